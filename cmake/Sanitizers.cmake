@@ -1,0 +1,5 @@
+option(VELLOMARK_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VELLOMARK_ASAN)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

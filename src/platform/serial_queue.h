@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vm {
+
+// One worker thread that runs submitted work in order, named as the queue is named.
+// Destruction runs what is still queued, then joins. Any thread may submit.
+class SerialQueue {
+public:
+    explicit SerialQueue(std::string name);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Queues work and returns at once.
+    void async(std::function<void()> work);
+    // Queues work and waits until it has run. Must not be called from the queue itself.
+    void sync(const std::function<void()>& work);
+    // True when called from this queue's worker.
+    bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
+
+private:
+    void run();
+
+    std::string name_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> work_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace vm

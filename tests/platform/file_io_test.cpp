@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("vm-file-io-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        ::chmod(folder_.c_str(), 0755);
+        fs::remove_all(folder_);
+    }
+    fs::path folder_;
+};
+
+using FileIo = TempFolder;
+
+TEST_F(FileIo, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
+    auto file = folder_ / "edit.json";
+    ASSERT_TRUE(writeFileAtomically(file, "first").ok());
+    ASSERT_TRUE(writeFileAtomically(file, "second, longer").ok());
+    EXPECT_EQ(readFile(file).value(), "second, longer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileIo, FailedAtomicWriteKeepsThePreviousFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    auto file = folder_ / "edit.json";
+    ASSERT_TRUE(writeFileAtomically(file, "kept").ok());
+    ::chmod(folder_.c_str(), 0555);
+    auto result = writeFileAtomically(file, "lost");
+    ::chmod(folder_.c_str(), 0755);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, kFileWriteErrorCode);
+    EXPECT_EQ(readFile(file).value(), "kept");
+}
+
+TEST_F(FileIo, WriteIntoMissingFolderFailsCleanly) {
+    auto result = writeFileAtomically(folder_ / "missing" / "x.json", "data");
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().message.find("x.json"), std::string::npos);
+}
+
+TEST_F(FileIo, ReadingMissingFileIsAnError) {
+    auto result = readFile(folder_ / "nothing");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, kFileReadErrorCode);
+}
+
+using Paths = TempFolder;
+
+TEST_F(Paths, FollowXdgFolders) {
+    setenv("HOME", folder_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(paths::recordingsRoot(), folder_ / "Videos" / "Vellomark");
+    EXPECT_EQ(paths::applicationSupport(), folder_ / ".local/share/Vellomark");
+
+    fs::create_directories(folder_ / ".config");
+    std::ofstream(folder_ / ".config/user-dirs.dirs") << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+    EXPECT_EQ(paths::recordingsRoot(), folder_ / "Filme" / "Vellomark");
+    std::ofstream(folder_ / ".config/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"/srv/clips\"\n";
+    EXPECT_EQ(paths::recordingsRoot(), fs::path("/srv/clips/Vellomark"));
+
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    EXPECT_EQ(paths::applicationSupport(), folder_ / "data" / "Vellomark");
+    unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace vm
