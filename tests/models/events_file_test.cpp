@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "models/events_file.h"
 #include "platform/file_io.h"
+#include "temp_folder.h"
 
 namespace vm {
 namespace {
@@ -108,18 +108,7 @@ TEST(EventsFile, ReadsWhatTheCoderConventionsAllow) {
     }
 }
 
-class EventsFileOnDisk : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("vm-events-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
-};
+using EventsFileOnDisk = testing::TempFolderTest;
 
 TEST_F(EventsFileOnDisk, DamagedLogIsAClearErrorAndStaysUntouched) {
     const std::string valid = fullLog().toJson();
