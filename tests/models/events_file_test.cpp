@@ -306,6 +306,29 @@ TEST(EventsFile, QuickReaderAgreesWithTheCoder) {
     }
 }
 
+TEST(EventsFile, QuickReaderAgreesWithTheCoderOnEveryCutAndChangedByte) {
+    const std::string valid = fullLog().toJson();
+    auto expectAgreement = [](const std::string& text) {
+        auto both = EventsFile::fromJson(text);
+        auto coder = json::decodeDocument<EventsFile>(text);
+        ASSERT_EQ(both.ok(), coder.ok()) << text;
+        if (coder.ok()) {
+            EXPECT_EQ(*both, *coder) << text;
+        }
+    };
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        expectAgreement(valid.substr(0, length));
+    }
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        for (char replacement :
+             {'"', '{', '}', '[', ']', ',', ':', '\\', '0', '-', 'e', ' ', 'x'}) {
+            std::string changed = valid;
+            changed[at] = replacement;
+            expectAgreement(changed);
+        }
+    }
+}
+
 TEST(EventsFile, DirectWriterAgreesWithTheCoder) {
     EventsFile spoiled = fullLog();
     spoiled.samples[1].y = kNaN;
