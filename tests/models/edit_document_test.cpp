@@ -173,7 +173,7 @@ const std::vector<std::pair<const char*, std::string>>& damagedCorpus() {
         {"empty", ""},
         {"only white space", " \n\t "},
         {"truncated", std::string(kFullEdit).substr(0, 400)},
-        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe", 14)},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe", 12)},
         {"invalid UTF-8 in a text",
          "{\"zoomEnabled\":true,\"zoomSegments\":[],\"musicPath\":\"\xc3\x28\"}"},
         {"null", "null"},
