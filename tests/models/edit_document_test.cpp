@@ -185,6 +185,8 @@ const std::vector<std::pair<const char*, std::string>>& damagedCorpus() {
         {"zoomEnabled as text", R"({"zoomEnabled":"true","zoomSegments":[]})"},
         {"zoomSegments as object", R"({"zoomEnabled":true,"zoomSegments":{}})"},
         {"keptRanges as number", R"({"zoomEnabled":true,"zoomSegments":[],"keptRanges":3})"},
+        {"number beyond double range",
+         R"({"zoomEnabled":true,"zoomSegments":[],"musicVolume":1e400})"},
         {"musicVolume as text", R"({"zoomEnabled":true,"zoomSegments":[],"musicVolume":"0.3"})"},
         {"invalid identifier",
          R"({"zoomEnabled":true,"zoomSegments":[{"id":"zoom-1","start":0,"end":1,"scale":2}]})"},
