@@ -45,7 +45,8 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
-// Keeps FFmpeg's own console messages to errors; called before opening anything.
+// Silences FFmpeg's own console messages (the layer reports errors itself); called before
+// opening anything.
 void quietLogs();
 
 FramePtr makeFrame();
