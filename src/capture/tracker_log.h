@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/x11/input_event.h"
 
 namespace vm {
 
@@ -32,17 +33,6 @@ struct TrackedCursorChange {
     double t = 0;
     int index = 0;
     bool operator==(const TrackedCursorChange&) const = default;
-};
-
-// One distinct cursor image: premultiplied ARGB pixels (one 32-bit value per pixel,
-// rows top to bottom), its size and hot spot in pixels.
-struct CursorImage {
-    int width = 0;
-    int height = 0;
-    int hotX = 0;
-    int hotY = 0;
-    std::vector<uint32_t> argb;
-    bool operator==(const CursorImage&) const = default;
 };
 
 // 64-bit FNV-1a over the image's size, hot spot and every pixel: equal images hash

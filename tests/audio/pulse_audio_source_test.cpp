@@ -8,7 +8,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/monotonic_clock.h"
-#include "tone_player.h"
+#include "support/tone_player.h"
 
 namespace vm {
 namespace {

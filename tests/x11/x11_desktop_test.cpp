@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/x11/x11_desktop.h"
-#include "x11_test_support.h"
+#include "support/x11_test_support.h"
 
 namespace vm {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/monotonic_clock.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_desktop.h"
-#include "x11_test_support.h"
+#include "support/x11_test_support.h"
 
 namespace vm {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -38,14 +39,23 @@ struct KeyPress {
     std::string characters;
 };
 
-// One mouse-button press (left or right) and where the pointer was then, in X11
-// root-window pixels (origin top-left, y down).
+// One mouse-button press (left or right) and where the pointer was then, in global
+// points.
 struct ButtonPress {
-    int64_t timeNs = 0;
+    int64_t timeNs = 0;  // monotonic clock
     double x = 0;
     double y = 0;
-    // The top-level window under the pointer, 0 for the root.
-    uint32_t window = 0;
+};
+
+// The cursor image showing: premultiplied ARGB pixels (one 32-bit value a pixel, rows
+// top to bottom), its size and hot spot in pixels.
+struct CursorImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> argb;
+    bool operator==(const CursorImage&) const = default;
 };
 
 }  // namespace vm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <xcb/randr.h>
+#include <xcb/xfixes.h>
 
 #include "platform/x11/x11_connection.h"
 
@@ -209,6 +210,34 @@ Point X11Desktop::pointerLocation() {
     if (!reply)
         return {};
     return space().toGlobal(Point{double(reply->root_x), double(reply->root_y)});
+}
+
+}  // namespace vm
+
+namespace vm {
+
+std::optional<CursorImage> X11Desktop::cursorImage() {
+    xcb_connection_t* c = connection_->get();
+    if (!xfixesReady_) {
+        if (!connection_->hasExtension(&xcb_xfixes_id))
+            return std::nullopt;
+        Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        if (!version)
+            return std::nullopt;
+        xfixesReady_ = true;
+    }
+    Reply<xcb_xfixes_get_cursor_image_reply_t> reply(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!reply || reply->width == 0 || reply->height == 0)
+        return std::nullopt;
+    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+    int count = xcb_xfixes_get_cursor_image_cursor_image_length(reply.get());
+    if (count < reply->width * reply->height)
+        return std::nullopt;
+    CursorImage image{reply->width, reply->height, reply->xhot, reply->yhot,
+                      std::vector<uint32_t>(pixels, pixels + count)};
+    return image;
 }
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/geometry.h"
 #include "platform/screen.h"
+#include "platform/x11/input_event.h"
 #include "platform/x11/screen_space.h"
 
 namespace vm {
@@ -60,6 +61,8 @@ class X11Desktop {
     // A window's current frame; nothing when it is gone or unmapped.
     std::optional<Rect> frameOfWindow(uint32_t id);
     Point pointerLocation();
+    // The cursor image showing now (XFixes); nothing when the server cannot say.
+    std::optional<CursorImage> cursorImage();
 
   private:
     explicit X11Desktop(std::unique_ptr<x11::Connection> connection);
@@ -67,6 +70,7 @@ class X11Desktop {
     std::optional<Rect> rootFrame(uint32_t id);
 
     std::unique_ptr<x11::Connection> connection_;
+    bool xfixesReady_ = false;
 };
 
 }  // namespace vm
