@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "models/events_file.h"
+#include "platform/file_io.h"
+#include "temp_folder.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+EventsFile fullLog() {
+    EventsFile events;
+    events.meta = {2880, 1800, 2, 12.5, Date{756000000.25}, 0.125};
+    events.samples = {{0, 10, 20}, {0.0083, 11.5, 20.25}, {12.5, 2879, 1799}};
+    events.clicks = {{1.5, 100, 200}};
+    events.cursorShapes = std::vector<CursorShape>{{"cursors/0.png", 64, 64, 32, 32, 4, 5.5}};
+    events.cursorTrack = std::vector<CursorSample>{{0, 0}};
+    events.keystrokes = std::vector<KeyEvent>{{2.25, "⌘⇧/"}};
+    return events;
+}
+
+EventsFile importedLog() {
+    EventsFile events;
+    events.meta = {1920, 1080, 1, 3, Date{0}, std::nullopt};
+    return events;
+}
+
+TEST(EventsFile, RoundTripsCompactAndLeavesOutAbsentMembers) {
+    struct Case {
+        const char* name;
+        EventsFile events;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"full",
+         fullLog(),
+         {"\"cameraDelay\"", "\"cursorShapes\"", "\"cursorTrack\"", R"("⌘⇧\/")"},
+         {}},
+        {"imported",
+         importedLog(),
+         {R"("samples":[])", R"("clicks":[])", "\"scale\":1"},
+         {"cameraDelay", "cursorShapes", "cursorTrack", "keystrokes", "null"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.events.toJson();
+        EXPECT_EQ(text.find_first_of(" \n\t"), std::string::npos) << text;
+        for (const char* piece : c.present)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+        for (const char* piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in " << text;
+        auto back = EventsFile::fromJson(text);
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        EXPECT_EQ(*back, c.events);
+    }
+}
+
+TEST(EventsFile, ReadsWhatTheCoderConventionsAllow) {
+    const std::string meta =
+        R"("meta":{"pixelWidth":1920,"pixelHeight":1080,"scale":2,"duration":3,"createdAt":0})";
+    struct Case {
+        const char* name;
+        std::string text;
+        void (*check)(const EventsFile&);
+    };
+    const Case cases[] = {
+        {"no camera delay", "{" + meta + R"(,"samples":[],"clicks":[]})",
+         [](const EventsFile& e) { EXPECT_FALSE(e.meta.cameraDelay.has_value()); }},
+        {"null keystrokes", "{" + meta + R"(,"samples":[],"clicks":[],"keystrokes":null})",
+         [](const EventsFile& e) { EXPECT_FALSE(e.keystrokes.has_value()); }},
+        {"unknown members",
+         "{" + meta + R"(,"samples":[{"t":1,"x":2,"y":3,"p":9}],"clicks":[],"extra":[1,{}]})",
+         [](const EventsFile& e) {
+             EXPECT_EQ(e.samples, (std::vector<MouseSample>{{1, 2, 3}}));
+         }},
+        {"whole numbers", "{" + meta + R"(,"samples":[],"clicks":[]})",
+         [](const EventsFile& e) {
+             EXPECT_EQ(e.meta.pixelWidth, 1920);
+             EXPECT_EQ(e.meta.duration, 3.0);
+             EXPECT_EQ(e.meta.createdAt.unixTime(), 978307200.0);
+         }},
+        {"whole number written with a fraction",
+         R"({"meta":{"pixelWidth":1920.0,"pixelHeight":1080,"scale":1,"duration":1,"createdAt":0},)"
+         R"("samples":[],"clicks":[]})",
+         [](const EventsFile& e) { EXPECT_EQ(e.meta.pixelWidth, 1920); }},
+        {"members in any order", R"({"clicks":[],"samples":[{"y":3,"x":2,"t":1}],)" + meta + "}",
+         [](const EventsFile& e) {
+             EXPECT_EQ(e.samples, (std::vector<MouseSample>{{1, 2, 3}}));
+         }},
+        {"escaped solidus",
+         "{" + meta + R"(,"samples":[],"clicks":[],"keystrokes":[{"t":0,"text":"\/"}]})",
+         [](const EventsFile& e) { EXPECT_EQ(e.keystrokes->at(0).text, "/"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto events = EventsFile::fromJson(c.text);
+        ASSERT_TRUE(events.ok()) << events.error().message;
+        c.check(*events);
+    }
+}
+
+using EventsFileOnDisk = testing::TempFolderTest;
+
+TEST_F(EventsFileOnDisk, DamagedLogIsAClearErrorAndStaysUntouched) {
+    const std::string valid = fullLog().toJson();
+    const std::string meta =
+        R"("meta":{"pixelWidth":1920,"pixelHeight":1080,"scale":1,"duration":1,"createdAt":0})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* mentions;  // part of the error message that says what is wrong
+    };
+    const Case cases[] = {
+        {"empty", "", "format"},
+        {"truncated", valid.substr(0, valid.size() / 2), "format"},
+        {"last brace missing", valid.substr(0, valid.size() - 1), "format"},
+        {"garbage", "\x89PNG\r\n\x1a\n\0\0", "format"},
+        {"invalid UTF-8", "{\"meta\":\"\xff\xfe\"}", "format"},
+        {"array at the root", "[]", "expected an object"},
+        {"null at the root", "null", "expected an object"},
+        {"no meta", R"({"samples":[],"clicks":[]})", "meta"},
+        {"meta null", R"({"meta":null,"samples":[],"clicks":[]})", "meta"},
+        {"capitalised samples", "{" + meta + R"(,"Samples":[],"clicks":[]})", "samples"},
+        {"fractional width",
+         R"({"meta":{"pixelWidth":1920.5,"pixelHeight":1080,"scale":1,"duration":1,)"
+         R"("createdAt":0},"samples":[],"clicks":[]})",
+         "meta.pixelWidth"},
+        {"width as text",
+         R"({"meta":{"pixelWidth":"1920","pixelHeight":1080,"scale":1,"duration":1,)"
+         R"("createdAt":0},"samples":[],"clicks":[]})",
+         "meta.pixelWidth"},
+        {"width beyond 64 bits",
+         R"({"meta":{"pixelWidth":1e20,"pixelHeight":1080,"scale":1,"duration":1,)"
+         R"("createdAt":0},"samples":[],"clicks":[]})",
+         "meta.pixelWidth"},
+        {"samples not a list", "{" + meta + R"(,"samples":{},"clicks":[]})", "samples"},
+        {"sample without y", "{" + meta + R"(,"samples":[{"t":0,"x":1}],"clicks":[]})",
+         "samples[0].y"},
+        {"sample x as text", "{" + meta + R"(,"samples":[{"t":0,"x":"1","y":1}],"clicks":[]})",
+         "samples[0].x"},
+        {"click as number", "{" + meta + R"(,"samples":[],"clicks":[1]})", "clicks[0]"},
+        {"fractional shape index",
+         "{" + meta + R"(,"samples":[],"clicks":[],"cursorTrack":[{"t":0,"shape":1.5}]})",
+         "cursorTrack[0].shape"},
+        {"key text as number",
+         "{" + meta + R"(,"samples":[],"clicks":[],"keystrokes":[{"t":0,"text":7}]})",
+         "keystrokes[0].text"},
+        {"shape without file",
+         "{" + meta +
+             R"(,"samples":[],"clicks":[],"cursorShapes":[{"pxW":1,"pxH":1,)"
+             R"("ptW":1,"ptH":1,"hotX":0,"hotY":0}]})",
+         "cursorShapes[0].file"},
+    };
+    const fs::path file = folder_ / EventsFile::kFileName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileAtomically(file, c.bytes).ok());
+        const auto writtenAt = fs::last_write_time(file);
+        auto events = EventsFile::load(file);
+        ASSERT_FALSE(events.ok());
+        EXPECT_EQ(events.error().code, json::kDecodeErrorCode);
+        EXPECT_NE(events.error().message.find(c.mentions), std::string::npos)
+            << events.error().message;
+        EXPECT_EQ(readFile(file).value(), c.bytes);
+        EXPECT_EQ(fs::last_write_time(file), writtenAt);
+    }
+}
+
+TEST_F(EventsFileOnDisk, MissingLogIsAReadError) {
+    auto events = EventsFile::load(folder_ / EventsFile::kFileName);
+    ASSERT_FALSE(events.ok());
+    EXPECT_EQ(events.error().code, kFileReadErrorCode);
+    EXPECT_NE(events.error().message.find("events.json"), std::string::npos);
+}
+
+TEST_F(EventsFileOnDisk, SaveReplacesTheWholeFileAndLoadsBack) {
+    const fs::path file = folder_ / EventsFile::kFileName;
+    ASSERT_TRUE(writeFileAtomically(file, std::string(100000, 'x')).ok());
+    ASSERT_TRUE(importedLog().save(file).ok());
+    EXPECT_EQ(readFile(file).value(), importedLog().toJson());
+    auto events = EventsFile::load(file);
+    ASSERT_TRUE(events.ok()) << events.error().message;
+    EXPECT_EQ(*events, importedLog());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(EventsFileOnDisk, NonFiniteNumbersAreMendedSoTheLogIsAlwaysWritten) {
+    struct Case {
+        const char* name;
+        void (*spoil)(EventsFile&);
+        void (*check)(const EventsFile&);
+    };
+    const Case cases[] = {
+        {"sample x not a number", [](EventsFile& e) { e.samples[1].x = kNaN; },
+         [](const EventsFile& e) {
+             EXPECT_EQ(e.samples, (std::vector<MouseSample>{{0, 10, 20}, {12.5, 2879, 1799}}));
+         }},
+        {"sample time infinite", [](EventsFile& e) { e.samples[0].t = kInf; },
+         [](const EventsFile& e) { EXPECT_EQ(e.samples.size(), 2u); }},
+        {"click y not a number", [](EventsFile& e) { e.clicks[0].y = kNaN; },
+         [](const EventsFile& e) { EXPECT_TRUE(e.clicks.empty()); }},
+        {"keystroke time infinite", [](EventsFile& e) { e.keystrokes->at(0).t = -kInf; },
+         [](const EventsFile& e) { EXPECT_TRUE(e.keystrokes->empty()); }},
+        {"cursor track time not a number", [](EventsFile& e) { e.cursorTrack->at(0).t = kNaN; },
+         [](const EventsFile& e) { EXPECT_TRUE(e.cursorTrack->empty()); }},
+        {"cursor shape hot spot not a number",
+         [](EventsFile& e) { e.cursorShapes->at(0).hotX = kNaN; },
+         [](const EventsFile& e) {
+             ASSERT_EQ(e.cursorShapes->size(), 1u);
+             EXPECT_EQ(e.cursorShapes->at(0).hotX, 0);
+             EXPECT_EQ(e.cursorShapes->at(0).hotY, 5.5);
+         }},
+        {"scale not a number", [](EventsFile& e) { e.meta.scale = kNaN; },
+         [](const EventsFile& e) { EXPECT_EQ(e.meta.scale, 1); }},
+        {"duration infinite", [](EventsFile& e) { e.meta.duration = kInf; },
+         [](const EventsFile& e) { EXPECT_EQ(e.meta.duration, 12.5); }},
+        {"duration not a number, no events",
+         [](EventsFile& e) {
+             e = importedLog();
+             e.meta.duration = kNaN;
+         },
+         [](const EventsFile& e) { EXPECT_EQ(e.meta.duration, 0); }},
+        {"camera delay infinite", [](EventsFile& e) { e.meta.cameraDelay = kInf; },
+         [](const EventsFile& e) { EXPECT_FALSE(e.meta.cameraDelay.has_value()); }},
+        {"date not a number", [](EventsFile& e) { e.meta.createdAt = Date{kNaN}; },
+         [](const EventsFile& e) { EXPECT_EQ(e.meta.createdAt.sinceReferenceDate, 0); }},
+    };
+    const fs::path file = folder_ / EventsFile::kFileName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsFile events = fullLog();
+        c.spoil(events);
+        ASSERT_TRUE(events.save(file).ok());
+        auto back = EventsFile::load(file);
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        c.check(*back);
+    }
+}
+
+TEST(EventsFile, RecordsCodeOnTheirOwn) {
+    auto meta = json::decodeDocument<SessionMeta>(
+        R"({"pixelWidth":640,"pixelHeight":480,"scale":1,"duration":2.5,"createdAt":-1,"cameraDelay":0.5})");
+    ASSERT_TRUE(meta.ok()) << meta.error().message;
+    EXPECT_EQ(*meta, (SessionMeta{640, 480, 1, 2.5, Date{-1}, 0.5}));
+    auto sample = json::encodeDocument(MouseSample{1, kNaN, 2});
+    EXPECT_FALSE(sample.ok());
+}
+
+}  // namespace
+}  // namespace vm
