@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& o, Rgb c) {
     return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-Rgb at(const VideoFrame& f, int x, int y) {
+Rgb at(const ScreenFrame& f, int x, int y) {
     const uint8_t* p = f.bgra.data() + (size_t(y) * f.width + x) * 4;
     return {p[2], p[1], p[0]};
 }
@@ -31,7 +31,7 @@ Rgb at(const VideoFrame& f, int x, int y) {
 class Sink {
   public:
     ScreenGrabber::FrameHandler handler() {
-        return [this](std::shared_ptr<const VideoFrame> f) {
+        return [this](std::shared_ptr<const ScreenFrame> f) {
             std::lock_guard lock(mutex_);
             frames_.push_back(std::move(f));
         };
@@ -40,18 +40,18 @@ class Sink {
         std::lock_guard lock(mutex_);
         return frames_.size();
     }
-    std::shared_ptr<const VideoFrame> last() {
+    std::shared_ptr<const ScreenFrame> last() {
         std::lock_guard lock(mutex_);
         return frames_.empty() ? nullptr : frames_.back();
     }
-    std::vector<std::shared_ptr<const VideoFrame>> all() {
+    std::vector<std::shared_ptr<const ScreenFrame>> all() {
         std::lock_guard lock(mutex_);
         return frames_;
     }
 
   private:
     std::mutex mutex_;
-    std::vector<std::shared_ptr<const VideoFrame>> frames_;
+    std::vector<std::shared_ptr<const ScreenFrame>> frames_;
 };
 
 class GrabberTest : public ::testing::Test {
@@ -174,7 +174,7 @@ TEST_F(GrabberTest, WindowTargetFollowsTheWindowAndScalesToFit) {
 
 TEST_F(GrabberTest, ScaleToFitKeepsTheAspect) {
     std::vector<uint8_t> src(4 * 2 * 4, 255);
-    VideoFrame into;
+    ScreenFrame into;
     into.width = 8;
     into.height = 8;
     scaleToFit(src.data(), 4, 2, 16, into);

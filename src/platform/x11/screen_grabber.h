@@ -12,7 +12,7 @@
 namespace vm {
 
 // One captured picture: BGRA, 4 bytes a pixel, rows top to bottom, stride = width × 4.
-struct VideoFrame {
+struct ScreenFrame {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bgra;
@@ -32,7 +32,7 @@ struct GrabTarget {
 // with the program's own windows left out of the picture.
 class ScreenGrabber {
   public:
-    using FrameHandler = std::function<void(std::shared_ptr<const VideoFrame>)>;
+    using FrameHandler = std::function<void(std::shared_ptr<const ScreenFrame>)>;
 
     struct Counters {
         uint64_t delivered = 0;  // handed to the queue
@@ -65,6 +65,6 @@ Result<std::unique_ptr<ScreenGrabber>> makeX11ScreenGrabber();
 
 // Scales a BGRA picture to fit into `into` keeping its aspect, centred on black
 // (bilinear). Any thread.
-void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, VideoFrame& into);
+void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, ScreenFrame& into);
 
 }  // namespace vm

@@ -94,14 +94,14 @@ class X11ScreenGrabber final : public ScreenGrabber {
     void run();
     bool takeDamage();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
-    bool grabRegion(VideoFrame& frame);
-    bool grabWindow(VideoFrame& frame);
+    bool grabRegion(ScreenFrame& frame);
+    bool grabWindow(ScreenFrame& frame);
     bool grabInto(xcb_drawable_t drawable, const PixelRect& source);
-    void excludeOwnWindows(VideoFrame& frame);
-    void paintBelow(VideoFrame& frame, const PixelRect& area,
+    void excludeOwnWindows(ScreenFrame& frame);
+    void paintBelow(ScreenFrame& frame, const PixelRect& area,
                     const std::vector<xcb_window_t>& stacking,
                     const std::vector<xcb_window_t>& own);
-    void deliver(std::shared_ptr<VideoFrame> frame);
+    void deliver(std::shared_ptr<ScreenFrame> frame);
 
     std::unique_ptr<x11::Connection> connection_;
     ShmSegment shm_;
@@ -213,7 +213,7 @@ void X11ScreenGrabber::run() {
     while (running_) {
         bool changed = takeDamage();
         if (first || changed) {
-            auto frame = std::make_shared<VideoFrame>();
+            auto frame = std::make_shared<ScreenFrame>();
             frame->width = target_.size.width;
             frame->height = target_.size.height;
             frame->ptsNs = monotonicNanoseconds();
@@ -232,7 +232,7 @@ void X11ScreenGrabber::run() {
     }
 }
 
-void X11ScreenGrabber::deliver(std::shared_ptr<VideoFrame> frame) {
+void X11ScreenGrabber::deliver(std::shared_ptr<ScreenFrame> frame) {
     if (inFlight_->load() >= kQueueDepth) {
         ++dropped_;
         return;
@@ -253,7 +253,7 @@ bool X11ScreenGrabber::grabInto(xcb_drawable_t drawable, const PixelRect& source
     return reply && reply->size >= uint32_t(source.width) * source.height * 4;
 }
 
-bool X11ScreenGrabber::grabRegion(VideoFrame& frame) {
+bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
     const auto& screen = connection_->screen();
     PixelRect rootRect{0, 0, screen.width_in_pixels, screen.height_in_pixels};
     PixelRect visible = regionPx_.intersect(rootRect);
@@ -291,7 +291,7 @@ std::optional<PixelRect> X11ScreenGrabber::windowSource(xcb_pixmap_t& pixmap) {
     return PixelRect{x, y, window->width, window->height};
 }
 
-bool X11ScreenGrabber::grabWindow(VideoFrame& frame) {
+bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
     xcb_pixmap_t pixmap = 0;
     auto source = windowSource(pixmap);
     if (!source)
@@ -305,7 +305,7 @@ bool X11ScreenGrabber::grabWindow(VideoFrame& frame) {
     return true;
 }
 
-void X11ScreenGrabber::excludeOwnWindows(VideoFrame& frame) {
+void X11ScreenGrabber::excludeOwnWindows(ScreenFrame& frame) {
     std::vector<uint32_t> excluded;
     {
         std::lock_guard lock(excludedMutex_);
@@ -343,7 +343,7 @@ void X11ScreenGrabber::excludeOwnWindows(VideoFrame& frame) {
 
 // Rebuilds one area of the frame from every other window's own picture, bottom to top,
 // on black where no window is: the screen as it would look without our windows.
-void X11ScreenGrabber::paintBelow(VideoFrame& frame, const PixelRect& area,
+void X11ScreenGrabber::paintBelow(ScreenFrame& frame, const PixelRect& area,
                                   const std::vector<xcb_window_t>& stacking,
                                   const std::vector<xcb_window_t>& own) {
     xcb_connection_t* c = connection_->get();
@@ -399,7 +399,7 @@ Result<std::unique_ptr<ScreenGrabber>> makeX11ScreenGrabber() {
     return std::unique_ptr<ScreenGrabber>(new X11ScreenGrabber(std::move(connection.value())));
 }
 
-void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, VideoFrame& into) {
+void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, ScreenFrame& into) {
     into.bgra.assign(size_t(into.width) * into.height * 4, 0);
     if (srcWidth <= 0 || srcHeight <= 0 || into.width <= 0 || into.height <= 0)
         return;
