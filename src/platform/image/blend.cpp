@@ -1,0 +1,53 @@
+#include "platform/image/blend.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/image/pixels.h"
+
+namespace vm::image {
+namespace {
+
+// Blend of two premultiplied pixels with weight w (0 … 256) on `top`: two channels at a
+// time in the halves of a 32-bit word.
+inline uint32_t mix(uint32_t top, uint32_t bottom, uint32_t w) {
+    const uint32_t rb =
+        ((top & 0x00ff00ff) * w + (bottom & 0x00ff00ff) * (256 - w) + 0x00800080) >> 8;
+    const uint32_t ag =
+        (((top >> 8) & 0x00ff00ff) * w + ((bottom >> 8) & 0x00ff00ff) * (256 - w) + 0x00800080) >>
+        8;
+    return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+}
+
+}  // namespace
+
+void blendWithMask(QImage& target, QPoint at, const QImage& source, const QImage& mask,
+                   float opacity, ThreadPool& pool) {
+    if (source.size() != mask.size() || channelsOf(source) != 4 || channelsOf(mask) != 1 ||
+        channelsOf(target) != 4)
+        return;
+    const QRect area = QRect(at, source.size()).intersected(target.rect());
+    if (area.isEmpty())
+        return;
+    const uint32_t scale = static_cast<uint32_t>(std::clamp(opacity, 0.0f, 1.0f) * 256.0f + 0.5f);
+    uchar* base = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    pool.parallelFor(area.height(), 16, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const int y = area.top() + row;
+            auto* out = reinterpret_cast<uint32_t*>(base + y * stride);
+            const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y - at.y()));
+            const uchar* m = mask.constScanLine(y - at.y());
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const uint32_t coverage = m[x - at.x()];
+                if (coverage == 0)
+                    continue;
+                // Coverage 0 … 255 becomes a weight 0 … 256 so that 255 means the source alone.
+                const uint32_t w = ((coverage + (coverage >> 7)) * scale) >> 8;
+                out[x] = mix(in[x - at.x()], out[x], w);
+            }
+        }
+    });
+}
+
+}  // namespace vm::image

@@ -1,0 +1,96 @@
+#include "platform/image/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/image/pixels.h"
+
+namespace vm::image {
+namespace {
+
+// One target column or row: the two source samples to mix, the weight of the second
+// (0 … 256) and the share of the target pixel inside the destination (0 … 256).
+struct Tap {
+    int first = 0;
+    int second = 0;
+    uint32_t weight = 0;
+    uint32_t coverage = 0;
+};
+
+// Taps for target pixels [begin, end) of an axis that maps `to` onto `from`, over a source
+// of `size` pixels.
+std::vector<Tap> tapsFor(int begin, int end, double toStart, double toEnd, double fromStart,
+                         double fromEnd, int size) {
+    std::vector<Tap> taps;
+    const double scale = (fromEnd - fromStart) / (toEnd - toStart);
+    for (int i = begin; i < end; ++i) {
+        const double inside = std::min<double>(i + 1, toEnd) - std::max<double>(i, toStart);
+        // Source pixel centres sit at k + 0.5, so the sample between k and k + 1 is at s − 0.5.
+        const double s = fromStart + (i + 0.5 - toStart) * scale - 0.5;
+        const double floorS = std::floor(s);
+        const int k = static_cast<int>(floorS);
+        Tap tap;
+        tap.first = std::clamp(k, 0, size - 1);
+        tap.second = std::clamp(k + 1, 0, size - 1);
+        tap.weight = static_cast<uint32_t>(std::lround((s - floorS) * 256.0));
+        tap.coverage = static_cast<uint32_t>(std::lround(std::clamp(inside, 0.0, 1.0) * 256.0));
+        taps.push_back(tap);
+    }
+    return taps;
+}
+
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t rb = ((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w + 0x00800080) >> 8;
+    const uint32_t ag =
+        (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >> 8;
+    return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+}
+
+}  // namespace
+
+void resampleInto(QImage& target, const QRectF& to, const QImage& source, const QRectF& from,
+                  const QImage* mask, ThreadPool& pool) {
+    if (source.isNull() || channelsOf(source) != 4 || channelsOf(target) != 4 || to.isEmpty() ||
+        from.isEmpty())
+        return;
+    if (mask && (mask->size() != target.size() || channelsOf(*mask) != 1))
+        return;
+    const int x0 = std::max(0, static_cast<int>(std::floor(to.left())));
+    const int x1 = std::min(target.width(), static_cast<int>(std::ceil(to.right())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(to.top())));
+    const int y1 = std::min(target.height(), static_cast<int>(std::ceil(to.bottom())));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const std::vector<Tap> columns =
+        tapsFor(x0, x1, to.left(), to.right(), from.left(), from.right(), source.width());
+    const std::vector<Tap> rows =
+        tapsFor(y0, y1, to.top(), to.bottom(), from.top(), from.bottom(), source.height());
+    uchar* base = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    pool.parallelFor(y1 - y0, 8, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            const Tap& row = rows[r];
+            const auto* upper = reinterpret_cast<const uint32_t*>(source.constScanLine(row.first));
+            const auto* lower = reinterpret_cast<const uint32_t*>(source.constScanLine(row.second));
+            auto* out = reinterpret_cast<uint32_t*>(base + (y0 + r) * stride) + x0;
+            const uchar* coverage = mask ? mask->constScanLine(y0 + r) + x0 : nullptr;
+            for (int c = 0; c < x1 - x0; ++c) {
+                const Tap& column = columns[c];
+                uint32_t share = (row.coverage * column.coverage) >> 8;
+                if (coverage)
+                    share = (share * (coverage[c] + (coverage[c] >> 7))) >> 8;
+                if (share == 0)
+                    continue;
+                const uint32_t top = mix(upper[column.first], upper[column.second], column.weight);
+                const uint32_t bottom =
+                    mix(lower[column.first], lower[column.second], column.weight);
+                const uint32_t sample = mix(top, bottom, row.weight);
+                out[c] = share >= 256 ? sample : mix(out[c], sample, share);
+            }
+        }
+    });
+}
+
+}  // namespace vm::image

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+#include "platform/image/thread_pool.h"
+
+namespace vm::image {
+
+// How the chroma of a 4:2:0 frame is stored.
+enum class ChromaLayout {
+    nv12,     // one plane of interleaved U, V pairs (what hardware decoders give)
+    yuv420p,  // separate U and V planes (what software decoders give)
+};
+
+// A decoded 4:2:0 frame, borrowed: plane pointers and strides in bytes, as a decoder hands
+// them out. For nv12 `v` and `vStride` are unused. The chroma planes have (width + 1) / 2
+// by (height + 1) / 2 samples. Nothing here is owned.
+struct YuvFrameView {
+    ChromaLayout layout = ChromaLayout::nv12;
+    int width = 0;
+    int height = 0;
+    const uint8_t* y = nullptr;
+    int yStride = 0;
+    const uint8_t* u = nullptr;  // the interleaved UV plane for nv12
+    int uStride = 0;
+    const uint8_t* v = nullptr;
+    int vStride = 0;
+};
+
+// Converts a frame in BT.709 limited range (the encoding of HEVC and H.264 screen and webcam
+// movies) to opaque colour pixels of the colour format (bytes B, G, R, 255) at `target`,
+// `targetStride` bytes per row, with one chroma sample per 2 × 2 block of pixels.
+// The target must hold width × height pixels. Rows are split across `pool`.
+void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStride,
+               ThreadPool& pool = ThreadPool::shared());
+
+// The frame as a new opaque colour image; a null image when the frame has no pixels.
+QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shared());
+
+}  // namespace vm::image

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/image/thread_pool.h"
+
+namespace vm::image {
+namespace {
+
+TEST(ThreadPool, CoversEveryIndexOnceForAnyCountAndChunk) {
+    ThreadPool pool(4);
+    struct Case {
+        int count;
+        int minChunk;
+    };
+    for (const Case& c :
+         {Case{0, 1}, Case{1, 1}, Case{7, 3}, Case{1000, 1}, Case{1001, 64}, Case{5, 100}}) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " chunk " << c.minChunk);
+        std::vector<std::atomic<int>> hits(c.count);
+        pool.parallelFor(c.count, c.minChunk, [&](int begin, int end) {
+            EXPECT_LT(begin, end);
+            for (int i = begin; i < end; ++i)
+                ++hits[i];
+        });
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(hits[i].load(), 1) << i;
+    }
+}
+
+TEST(ThreadPool, CallsFromManyThreadsAndFromInsideJobsAllFinish) {
+    ThreadPool pool(3);
+    std::atomic<long> total{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t) {
+        callers.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                pool.parallelFor(8, 1, [&](int begin, int end) {
+                    for (int i = begin; i < end; ++i) {
+                        pool.parallelFor(10, 1, [&](int b, int e) { total += e - b; });
+                    }
+                });
+            }
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(total.load(), 6L * 20 * 8 * 10);
+}
+
+TEST(ThreadPool, OneThreadRunsOnTheCaller) {
+    ThreadPool pool(1);
+    const auto caller = std::this_thread::get_id();
+    pool.parallelFor(100, 1, [&](int, int) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+}
+
+}  // namespace
+}  // namespace vm::image
