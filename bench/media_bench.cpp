@@ -43,8 +43,12 @@ void report(const char* what, double units, const char* unit, double ours, doubl
 }
 
 void make(const std::filesystem::path& path, const testing::TestMovieSpec& spec) {
-    std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
-                spec.height, spec.frameRate, spec.duration);
+    if (spec.video) {
+        std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
+                    spec.height, spec.frameRate, spec.duration);
+    } else {
+        std::printf("writing %s (audio only, %.0f s)\n", path.filename().c_str(), spec.duration);
+    }
     std::fflush(stdout);
     if (!testing::writeTestMovie(path, spec)) {
         std::fprintf(stderr, "could not write %s\n", path.c_str());
