@@ -473,3 +473,28 @@ TEST(MovieWriterTest, TakesPicturesInEveryLayout) {
 
 }  // namespace
 }  // namespace vm::media
+
+namespace vm::media {
+namespace {
+
+TEST(MovieWriterTest, ALateFirstPictureStartsTheVideoLate) {
+    TempDir dir;
+    MovieWriterSettings settings;
+    settings.container = Container::mov;
+    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64};
+    auto writer = MovieWriter::create(dir / "late.mov", settings);
+    ASSERT_TRUE(writer);
+    BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 200)};
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(writer->writeVideo(image.view(), 0.5 + n / 30.0));
+    }
+    ASSERT_TRUE(writer->finish());
+    auto decoder = VideoDecoder::open(dir / "late.mov");
+    ASSERT_TRUE(decoder);
+    auto first = decoder->next();
+    ASSERT_TRUE(first && first.value());
+    EXPECT_NEAR(first.value()->pts(), 0.5, 1e-3);
+}
+
+}  // namespace
+}  // namespace vm::media
