@@ -159,6 +159,7 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
     auto folder = this->folder();
     Performed done = perform(foreign, 450, 350);
+    double stopAt = now();
     auto session = engine_->stop();
     ASSERT_TRUE(session) << engine_->lastError().value_or("");
     EXPECT_EQ(session->folderURL, folder);
@@ -174,7 +175,7 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_EQ(video->pixelHeight, 1080);
     EXPECT_EQ(info->tracks.front().kind, media::TrackKind::video);
     ASSERT_TRUE(info->duration);
-    EXPECT_NEAR(*info->duration, 3.0, 0.6);
+    EXPECT_GT(*info->duration, 2.5);
     if (sound) {
         auto audio = info->tracksOf(media::TrackKind::audio);
         ASSERT_EQ(audio.size(), 1u);
@@ -201,7 +202,9 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_EQ(events->meta.pixelWidth, 1920);
     EXPECT_EQ(events->meta.pixelHeight, 1080);
     EXPECT_EQ(events->meta.scale, 1.0);
-    EXPECT_NEAR(events->meta.duration, now() - before, 1.0);
+    EXPECT_LE(events->meta.duration, stopAt - before + 0.1);
+    EXPECT_GE(events->meta.duration, stopAt - before - 1.0);
+    EXPECT_NEAR(*info->duration, events->meta.duration, 0.5);
     ASSERT_TRUE(events->meta.cameraDelay);
     double perSecond = events->samples.size() / events->meta.duration;
     EXPECT_GT(perSecond, 90);

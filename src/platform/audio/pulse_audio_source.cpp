@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <pulse/pulseaudio.h>
@@ -28,6 +29,9 @@ class PulseAudioSource final : public AudioSource {
     Result<void> connect();
     void read();
     void deliver(std::shared_ptr<AudioChunk> chunk);
+    int64_t stamp(int64_t measured, int64_t length);
+
+    static constexpr int64_t kResyncNs = 40'000'000;
 
     AudioInput input_;
     pa_threaded_mainloop* loop_ = nullptr;
@@ -37,6 +41,7 @@ class PulseAudioSource final : public AudioSource {
     ChunkHandler handler_;
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<uint64_t> dropped_{0};
+    std::optional<int64_t> nextPtsNs_;  // on the sound thread
 };
 
 void PulseAudioSource::onContextState(pa_context*, void* self) {
@@ -58,6 +63,7 @@ Error PulseAudioSource::failure(const std::string& what) {
 
 Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     stop();
+    nextPtsNs_.reset();
     queue_ = &queue;
     handler_ = std::move(handler);
     loop_ = pa_threaded_mainloop_new();
@@ -132,9 +138,21 @@ void PulseAudioSource::read() {
         if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
             latency = 0;
         int64_t length = chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
-        chunk->ptsNs = now - int64_t(latency) * 1000 - length;
+        chunk->ptsNs = stamp(now - int64_t(latency) * 1000 - length, length);
         deliver(std::move(chunk));
     }
+}
+
+// The latency the server reports jitters by milliseconds, most of all on a busy machine;
+// stamps follow the sample count from the first chunk on and move to the measured time
+// only when that runs ahead by more than kResyncNs (samples were lost), so they always
+// increase and a chunk never overlaps the one before.
+int64_t PulseAudioSource::stamp(int64_t measured, int64_t length) {
+    int64_t pts = nextPtsNs_ ? *nextPtsNs_ : measured;
+    if (measured > pts + kResyncNs)
+        pts = measured;
+    nextPtsNs_ = pts + length;
+    return pts;
 }
 
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
