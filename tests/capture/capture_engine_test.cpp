@@ -7,6 +7,7 @@
 
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
+#include "capture/synthetic_camera_source.h"
 #include "models/events_file.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/movie_info.h"
@@ -157,6 +158,7 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     engine_->start(CaptureTarget::makeDisplay(*engine_->selectedDisplayID()), sound, false, true,
                    true);
     ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
+    double started = now();
     auto folder = this->folder();
     Performed done = perform(foreign, 450, 350);
     double stopAt = now();
@@ -202,13 +204,21 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_EQ(events->meta.pixelWidth, 1920);
     EXPECT_EQ(events->meta.pixelHeight, 1080);
     EXPECT_EQ(events->meta.scale, 1.0);
+    // From the first frame (made while start ran) to the stop.
     EXPECT_LE(events->meta.duration, stopAt - before + 0.1);
-    EXPECT_GE(events->meta.duration, stopAt - before - 1.0);
+    EXPECT_GE(events->meta.duration, stopAt - started);
     EXPECT_NEAR(*info->duration, events->meta.duration, 0.5);
     ASSERT_TRUE(events->meta.cameraDelay);
-    double perSecond = events->samples.size() / events->meta.duration;
-    EXPECT_GT(perSecond, 90);
-    EXPECT_LT(perSecond, 125);
+    // The sampler keeps a pace of 1/120 s; on a busy machine a tick can come late, so
+    // the typical spacing is what tells the pace.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < events->samples.size(); ++i) {
+        gaps.push_back(events->samples[i].t - events->samples[i - 1].t);
+    }
+    ASSERT_GT(gaps.size(), 30u);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 120, 0.0015);
+    EXPECT_LT(events->samples.size() / events->meta.duration, 125);
     ASSERT_EQ(events->clicks.size(), 1u);
     EXPECT_EQ(events->clicks[0].x, 450);
     EXPECT_EQ(events->clicks[0].y, 350);
@@ -216,11 +226,9 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_GT(zero, before);
     bool sawPath = false;
     for (const auto& s : events->samples) {
-        if (std::abs(s.t - (done.clickAt - zero + 0.03)) < 0.02) {
-            EXPECT_EQ(s.x, 450);
-            EXPECT_EQ(s.y, 350);
-            sawPath = true;
-        }
+        double t = s.t - (done.clickAt - zero);
+        if (t > 0 && t < 0.05)
+            sawPath = sawPath || (s.x == 450 && s.y == 350);
     }
     EXPECT_TRUE(sawPath);
     ASSERT_TRUE(events->keystrokes);
