@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/uio.h>
+#include <xcb/randr.h>
+#include <xcb/xcbext.h>
+
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
 #include "capture/synthetic_camera_source.h"
@@ -348,6 +352,86 @@ TEST_F(CaptureEngineTest, AnEventLogThatCannotBeWrittenIsReportedAsNotSaved) {
     EXPECT_FALSE(std::filesystem::exists(folder))
         << "a folder without its event log is no recording";
     EXPECT_EQ(engine_->state().kind, CaptureEngine::StateKind::idle);
+}
+
+// Adds a monitor of its own to the X server for the length of a test. The request is
+// sent by hand: the generated SetMonitor call of this libxcb sends a wrong length.
+class ExtraMonitor {
+  public:
+    ExtraMonitor(TestDesktop& desktop, const char* name, xcb_rectangle_t area)
+        : desktop_(desktop), name_(desktop.connection().atom(name)) {
+        xcb_connection_t* c = desktop_.c();
+        free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+        struct {
+            uint8_t major = 0, minor = 0;
+            uint16_t length = 0;
+            uint32_t window = 0;
+            xcb_randr_monitor_info_t info{};
+        } request;
+        request.window = desktop_.connection().root();
+        request.info.name = name_;
+        request.info.x = area.x;
+        request.info.y = area.y;
+        request.info.width = area.width;
+        request.info.height = area.height;
+        request.info.width_in_millimeters = uint32_t(area.width / 4);
+        request.info.height_in_millimeters = uint32_t(area.height / 4);
+        static xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
+        iovec parts[3];
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof request;
+        xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            ADD_FAILURE() << "the X server refused the monitor: error " << int(error->error_code);
+            free(error);
+        }
+    }
+    ~ExtraMonitor() { remove(); }
+    void remove() {
+        xcb_randr_delete_monitor(desktop_.c(), desktop_.connection().root(), name_);
+        desktop_.sync();
+    }
+
+  private:
+    TestDesktop& desktop_;
+    xcb_atom_t name_;
+};
+
+TEST_F(CaptureEngineTest, ARecordingStopsAndIsSavedWhenItsDisplayGoesAway) {
+    ExtraMonitor monitor(test_, "VELLOMARK-TEST", {0, 0, 800, 600});
+    engine_->refreshDisplays();
+    auto displays = engine_->availableDisplays();
+    auto extra = std::find_if(displays.begin(), displays.end(),
+                              [](const DisplayInfo& d) { return d.name == "VELLOMARK-TEST"; });
+    ASSERT_NE(extra, displays.end());
+    EXPECT_EQ(extra->width, 800);
+    engine_->start(CaptureTarget::makeDisplay(extra->id), false, false, false, false);
+    ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
+    auto folder = this->folder();
+    test_.movePointer(300, 300);
+    pause(500);
+    monitor.remove();
+    ASSERT_TRUE(testing::eventually(
+        [&] { return engine_->state().kind == CaptureEngine::StateKind::idle; }));
+    EXPECT_TRUE(std::filesystem::exists(folder / "events.json")) << "stopped and saved";
+    EXPECT_TRUE(std::filesystem::exists(folder / "capture.mov"));
+}
+
+TEST_F(CaptureEngineTest, AWindowRecordingGoesOnWhenADisplayChanges) {
+    xcb_window_t target = window(200, 150, 320, 240, pixelOf(255, 0, 0));
+    std::optional<ExtraMonitor> monitor;
+    monitor.emplace(test_, "VELLOMARK-TEST2", xcb_rectangle_t{0, 0, 640, 480});
+    auto desktop = X11Desktop::open();
+    auto frame = (*desktop)->frameOfWindow(target);
+    ASSERT_TRUE(frame);
+    engine_->start(CaptureTarget::makeWindow({target, 0, "VmTest", "", *frame}), false, false,
+                   false, false);
+    ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
+    pause(300);
+    monitor.reset();
+    pause(500);
+    EXPECT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording);
+    EXPECT_TRUE(engine_->stop());
 }
 
 }  // namespace
