@@ -114,12 +114,14 @@ class CaptureEngineTest : public ::testing::Test {
     struct Performed {
         double clickAt = 0;
         double keyAt = 0;
+        bool tonePlayed = false;
     };
     Performed perform(xcb_window_t changing, int clickX, int clickY) {
         std::optional<testing::TonePlayer> tone;
         if (soundServerConfigured())
             tone.emplace(660, 1.2);
         Performed done;
+        done.tonePlayed = !tone;
         for (int step = 0; step < 30; ++step) {
             test_.fill(changing, step % 2 ? pixelOf(200, 0, 0) : pixelOf(255, 0, 0));
             test_.movePointer(100 + step * 10, 100 + step * 5);
@@ -138,6 +140,10 @@ class CaptureEngineTest : public ::testing::Test {
                 test_.key(kShift, false);
             }
             pause(100);
+        }
+        if (tone) {
+            tone->wait();
+            done.tonePlayed = tone->played();
         }
         return done;
     }
@@ -183,6 +189,7 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     ASSERT_TRUE(info->duration);
     EXPECT_GT(*info->duration, 2.5);
     if (sound) {
+        ASSERT_TRUE(done.tonePlayed) << "the sound server did not take the tone";
         auto audio = info->tracksOf(media::TrackKind::audio);
         ASSERT_EQ(audio.size(), 1u);
         EXPECT_EQ(audio[0].sampleRate, 48000);

@@ -19,7 +19,6 @@ class PulseAudioSource final : public AudioSource {
 
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
-    uint64_t droppedChunks() const override { return dropped_.load(); }
 
   private:
     static void onContextState(pa_context* context, void* self);
@@ -40,7 +39,6 @@ class PulseAudioSource final : public AudioSource {
     SerialQueue* queue_ = nullptr;
     ChunkHandler handler_;
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
-    std::atomic<uint64_t> dropped_{0};
     std::optional<int64_t> nextPtsNs_;  // on the sound thread
 };
 
@@ -156,10 +154,8 @@ int64_t PulseAudioSource::stamp(int64_t measured, int64_t length) {
 }
 
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
-    if (queued_->load() >= kMaxQueued) {
-        ++dropped_;
+    if (queued_->load() >= kMaxQueued)
         return;
-    }
     ++*queued_;
     queue_->async([handler = handler_, queued = queued_, chunk = std::move(chunk)] {
         handler(chunk);

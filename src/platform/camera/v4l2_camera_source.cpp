@@ -19,7 +19,7 @@ namespace vm {
 
 namespace {
 
-struct FormatDeleter {
+struct AvDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -89,8 +89,8 @@ class V4l2CameraSource final : public CameraSource {
 
     void run(SerialQueue& queue, const FrameHandler& handler) {
         pthread_setname_np(pthread_self(), "vellomark-webcam");
-        std::unique_ptr<AVPacket, FormatDeleter> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, FormatDeleter> picture(av_frame_alloc());
+        std::unique_ptr<AVPacket, AvDeleter> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, AvDeleter> picture(av_frame_alloc());
         while (running_) {
             if (av_read_frame(input_.get(), packet.get()) < 0)
                 return;
@@ -127,9 +127,9 @@ class V4l2CameraSource final : public CameraSource {
     }
 
     std::string device_;
-    std::unique_ptr<AVFormatContext, FormatDeleter> input_;
-    std::unique_ptr<AVCodecContext, FormatDeleter> decoder_;
-    std::unique_ptr<SwsContext, FormatDeleter> scaler_;
+    std::unique_ptr<AVFormatContext, AvDeleter> input_;
+    std::unique_ptr<AVCodecContext, AvDeleter> decoder_;
+    std::unique_ptr<SwsContext, AvDeleter> scaler_;
     int stream_ = -1;
     std::atomic<bool> running_{false};
     std::thread thread_;
