@@ -1,8 +1,10 @@
 #include "models/events_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "models/events_json_reader.h"
 #include "platform/file_io.h"
 
 namespace vm {
@@ -49,6 +51,41 @@ double lastEventTime(const EventsFile& events) {
     if (events.cursorTrack)
         last = std::max(last, lastFiniteTime(*events.cursorTrack));
     return last;
+}
+
+SessionMeta mendedMeta(const EventsFile& events) {
+    SessionMeta meta = events.meta;
+    if (!std::isfinite(meta.duration))
+        meta.duration = lastEventTime(events);
+    return meta;
+}
+
+// Shortest text that reads back to the same double; valid JSON for every finite value.
+void appendNumber(std::string& out, double value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
+// The pointer lists make up nearly all of a long log, so they are written directly
+// rather than through a JSON tree of one object per sample.
+template <class Point>
+void appendPoints(std::string& out, const std::vector<Point>& points) {
+    out += '[';
+    bool first = true;
+    for (const auto& point : points) {
+        if (!isFinite(point))
+            continue;
+        out += first ? "{\"t\":" : ",{\"t\":";
+        first = false;
+        appendNumber(out, point.t);
+        out += ",\"x\":";
+        appendNumber(out, point.x);
+        out += ",\"y\":";
+        appendNumber(out, point.y);
+        out += '}';
+    }
+    out += ']';
 }
 
 }  // namespace
@@ -150,10 +187,7 @@ EventsFile EventsFile::decode(const json::ObjectReader& r) {
 }
 
 void EventsFile::encode(json::ObjectWriter& w) const {
-    SessionMeta mended = meta;
-    if (!std::isfinite(mended.duration))
-        mended.duration = lastEventTime(*this);
-    w.set("meta", mended);
+    w.set("meta", mendedMeta(*this));
     w.set("samples", FiniteOnly<MouseSample>{samples});
     w.set("clicks", FiniteOnly<ClickEvent>{clicks});
     w.set("cursorShapes", cursorShapes);
@@ -164,11 +198,33 @@ void EventsFile::encode(json::ObjectWriter& w) const {
 }
 
 Result<EventsFile> EventsFile::fromJson(std::string_view text) {
+    if (auto events = decodeEventsQuickly(text))
+        return std::move(*events);
     return json::decodeDocument<EventsFile>(text);
 }
 
 std::string EventsFile::toJson() const {
-    return json::serialize(json::encodeValue(*this));
+    constexpr std::size_t kBytesPerPoint = 64;
+    std::string out;
+    out.reserve((samples.size() + clicks.size()) * kBytesPerPoint + 4096);
+    out += "{\"meta\":";
+    out += json::serialize(json::encodeValue(mendedMeta(*this)));
+    out += ",\"samples\":";
+    appendPoints(out, samples);
+    out += ",\"clicks\":";
+    appendPoints(out, clicks);
+    if (cursorShapes)
+        out += ",\"cursorShapes\":" + json::serialize(json::encodeValue(*cursorShapes));
+    if (cursorTrack) {
+        out += ",\"cursorTrack\":" +
+               json::serialize(json::encodeValue(FiniteOnly<CursorSample>{*cursorTrack}));
+    }
+    if (keystrokes) {
+        out += ",\"keystrokes\":" +
+               json::serialize(json::encodeValue(FiniteOnly<KeyEvent>{*keystrokes}));
+    }
+    out += '}';
+    return out;
 }
 
 Result<EventsFile> EventsFile::load(const std::filesystem::path& file) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "models/text_trim.h"
+#include "models/unicode_text.h"
 #include "platform/file_io.h"
 #include "platform/file_times.h"
 #include "platform/paths.h"

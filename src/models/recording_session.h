@@ -84,6 +84,24 @@ struct RecordingSession {
     // Creates the empty marker (replacing an existing one) or deletes it; errors ignored.
     void setFavorite(bool favorite) const;
 
+    // The import's own failures; each error carries kImportErrorDomain, the case as its
+    // code and the case's description as its message.
+    enum class ImportError { noVideoTrack = 1, unreadable = 2 };
+    static constexpr const char* kImportErrorDomain = "Vellomark.ImportError";
+    static Error importError(ImportError error);
+
+    // Makes a new recording of a movie file (any container; read by its content): checks
+    // that it has a video track with a picture of at least 1×1 and a positive duration,
+    // makes a new folder under `root` (default: paths::recordingsRoot()), copies the file
+    // byte for byte to "capture.mov", writes a minimal "events.json" (the picture's shown
+    // size, scale 1, the duration, `now` as its date) and names the recording after the
+    // file. The file itself is never changed. Fails with ImportError, the movie layer's
+    // error for a file that is no movie, or the file system's error; when it fails, no
+    // folder is left behind. Blocking: call it on a background thread.
+    static Result<RecordingSession> importVideo(const std::filesystem::path& file);
+    static Result<RecordingSession> importVideo(const std::filesystem::path& file,
+                                                const std::filesystem::path& root, Date now);
+
     // What the interface calls the recording: the custom name, else createdAt as a medium
     // date and a short time in the user's locale and time zone ("Mar 9, 2025 at 14:05").
     std::string title() const;

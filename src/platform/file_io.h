@@ -11,6 +11,9 @@ namespace vm {
 // Error codes of file access (domain "Vellomark").
 inline constexpr int kFileReadErrorCode = 260;
 inline constexpr int kFileWriteErrorCode = 512;
+// The domain of the system's error numbers (errno), attached as the underlying error of
+// file errors.
+inline constexpr const char* kPosixErrorDomain = "POSIX";
 
 // Reads a whole file. A missing or unreadable file is an error naming the path.
 Result<std::string> readFile(const std::filesystem::path& path);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "models/events_file.h"
+#include "models/events_json_reader.h"
 #include "platform/file_io.h"
 #include "temp_folder.h"
 
@@ -243,6 +244,99 @@ TEST_F(EventsFileOnDisk, NonFiniteNumbersAreMendedSoTheLogIsAlwaysWritten) {
         auto back = EventsFile::load(file);
         ASSERT_TRUE(back.ok()) << back.error().message;
         c.check(*back);
+    }
+}
+
+TEST(EventsFile, QuickReaderAgreesWithTheCoder) {
+    const std::string meta =
+        R"("meta":{"pixelWidth":8,"pixelHeight":6,"scale":1,"duration":2,"createdAt":0})";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool quick;  // whether the quick reader takes it on itself
+    };
+    const Case cases[] = {
+        {"our own output", fullLog().toJson(), true},
+        {"indented", json::parse(fullLog().toJson()).dump(2), true},
+        {"members and fields in any order",
+         R"({"clicks":[{"y":1,"t":2,"x":3}],"samples":[{"x":0.5,"y":-0.25,"t":1e-3}],)" + meta +
+             "}",
+         true},
+        {"number forms",
+         "{" + meta +
+             R"(,"clicks":[],"samples":[{"t":-0,"x":1E2,"y":12345678901234567890},)"
+             R"({"t":-0.0,"x":2.5e+1,"y":9007199254740993}]})",
+         true},
+        {"empty lists", "{" + meta + R"(,"samples":[ ],"clicks":[]})", true},
+        {"strings holding brackets",
+         "{" + meta + R"(,"samples":[],"clicks":[],"keystrokes":[{"t":0,"text":"\"}]"}]})", true},
+        {"unknown member in a sample",
+         "{" + meta + R"(,"samples":[{"t":0,"x":1,"y":2,"p":[3]}],"clicks":[]})", false},
+        {"samples twice",
+         "{" + meta + R"(,"samples":[{"t":0,"x":1,"y":2}],"clicks":[],"samples":[]})", false},
+        {"escaped member name", "{" + meta + R"(,"sampl\u0065s":[],"clicks":[]})", false},
+        {"null sample field", "{" + meta + R"(,"samples":[{"t":0,"x":1,"y":null}],"clicks":[]})",
+         false},
+        {"leading zero", "{" + meta + R"(,"samples":[{"t":01,"x":1,"y":2}],"clicks":[]})", false},
+        {"bare fraction", "{" + meta + R"(,"samples":[{"t":.5,"x":1,"y":2}],"clicks":[]})", false},
+        {"plus sign", "{" + meta + R"(,"samples":[{"t":+1,"x":1,"y":2}],"clicks":[]})", false},
+        {"huge exponent", "{" + meta + R"(,"samples":[{"t":1e400,"x":1,"y":2}],"clicks":[]})",
+         false},
+        {"trailing comma", "{" + meta + R"(,"samples":[{"t":1,"x":1,"y":2},],"clicks":[]})", false},
+        {"text after the object", "{" + meta + R"(,"samples":[],"clicks":[]} x)", false},
+        {"unclosed string elsewhere", "{" + meta + R"(,"samples":[],"clicks":[],"k":"abc})", false},
+        {"mismatched brackets elsewhere", "{" + meta + R"(,"samples":[],"clicks":[],"k":[1}})",
+         false},
+        {"missing meta", R"({"samples":[],"clicks":[]})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeEventsQuickly(c.text).has_value(), c.quick);
+        auto both = EventsFile::fromJson(c.text);
+        auto coder = json::decodeDocument<EventsFile>(c.text);
+        ASSERT_EQ(both.ok(), coder.ok());
+        if (coder.ok()) {
+            EXPECT_EQ(*both, *coder);
+            for (std::size_t i = 0; i < coder->samples.size(); ++i) {
+                EXPECT_EQ(std::signbit(both->samples[i].t), std::signbit(coder->samples[i].t));
+            }
+        } else {
+            EXPECT_EQ(both.error().message, coder.error().message);
+        }
+    }
+}
+
+TEST(EventsFile, QuickReaderAgreesWithTheCoderOnEveryCutAndChangedByte) {
+    const std::string valid = fullLog().toJson();
+    auto expectAgreement = [](const std::string& text) {
+        auto both = EventsFile::fromJson(text);
+        auto coder = json::decodeDocument<EventsFile>(text);
+        ASSERT_EQ(both.ok(), coder.ok()) << text;
+        if (coder.ok()) {
+            EXPECT_EQ(*both, *coder) << text;
+        }
+    };
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        expectAgreement(valid.substr(0, length));
+    }
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        for (char replacement :
+             {'"', '{', '}', '[', ']', ',', ':', '\\', '0', '-', 'e', ' ', 'x'}) {
+            std::string changed = valid;
+            changed[at] = replacement;
+            expectAgreement(changed);
+        }
+    }
+}
+
+TEST(EventsFile, DirectWriterAgreesWithTheCoder) {
+    EventsFile spoiled = fullLog();
+    spoiled.samples[1].y = kNaN;
+    spoiled.clicks.push_back({kInf, 1, 1});
+    spoiled.meta.duration = kNaN;
+    for (const EventsFile& events : {fullLog(), importedLog(), spoiled}) {
+        EXPECT_EQ(json::parse(events.toJson()),
+                  json::parse(json::serialize(json::encodeValue(events))));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "models/text_trim.h"
+#include "models/unicode_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,6 +72,17 @@ std::string_view trimmed(std::string_view text, TrimSet set) {
         text.remove_suffix(last->length);
     }
     return text;
+}
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        auto character = decodeAt(text, at);
+        out.push_back(character ? character->value : U'\uFFFD');
+        at += character ? character->length : 1;
+    }
+    return out;
 }
 
 }  // namespace vm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vm {
@@ -13,5 +14,8 @@ enum class TrimSet {
 // The UTF-8 text without the characters of `set` at either end; the middle is untouched.
 // Invalid UTF-8 is never trimmed. The result views into `text`.
 std::string_view trimmed(std::string_view text, TrimSet set);
+
+// The characters of UTF-8 text; each byte that is no valid UTF-8 becomes U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
 
 }  // namespace vm

@@ -1,0 +1,503 @@
+#include "capture/capture_engine.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "capture/capture_errors.h"
+#include "capture/capture_rates.h"
+#include "capture/cursor_images.h"
+#include "capture/free_space.h"
+#include "models/activity_log.h"
+#include "models/events_file.h"
+#include "platform/monotonic_clock.h"
+#include "platform/paths.h"
+#include "platform/session/sleep_watcher.h"
+#include "platform/x11/display_watcher.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace vm {
+
+struct CaptureEngine::Prepared {
+    const char* kind = "fullScreen";
+    Rect region;  // global points
+    double scale = 1.0;
+    PixelSize pixelSize;
+    uint32_t displayID = 0;
+    std::optional<uint32_t> windowID;
+    Rect displayBounds;
+};
+
+CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
+    if (options_.recordingsRoot.empty())
+        options_.recordingsRoot = paths::recordingsRoot();
+    if (!options_.log)
+        options_.log = [](std::string_view line) { Diagnostics::log(line); };
+}
+
+CaptureEngine::~CaptureEngine() {
+    controlQueue_.sync([] {});
+    (void)stop();
+}
+
+void CaptureEngine::publish(const std::function<void()>& change) {
+    {
+        std::lock_guard lock(stateMutex_);
+        change();
+    }
+    if (options_.onChange)
+        options_.onChange();
+}
+
+void CaptureEngine::log(std::string_view line) {
+    options_.log(line);
+}
+
+void CaptureEngine::setOwnWindows(std::vector<uint32_t> windows) {
+    std::lock_guard lock(ownWindowsMutex_);
+    ownWindows_ = std::move(windows);
+    if (grabber_)
+        grabber_->setExcludedWindows(ownWindows_);
+}
+
+void CaptureEngine::start(const CaptureTarget& target, bool systemAudio, bool microphone,
+                          bool keystrokes, bool camera) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (state_.kind != StateKind::idle)
+            return;
+        state_ = {StateKind::preparing, {}};
+        lastError_.reset();
+        permissionDenied_ = false;
+    }
+    if (options_.onChange)
+        options_.onChange();
+    auto prepared = prepare(target, systemAudio, microphone, keystrokes, camera);
+    if (!prepared) {
+        failStart(prepared.error());
+        return;
+    }
+    auto launched = launch(*prepared, systemAudio, microphone, keystrokes, camera);
+    if (!launched) {
+        failStart(launched.error());
+        cleanupFailedStart();
+        return;
+    }
+    recordedDisplayID_ = prepared->displayID;
+    recordedWindowID_ = prepared->windowID;
+    recordedDisplayBounds_ = prepared->displayBounds;
+    publish([&] {
+        currentTarget_ = target;
+        state_ = {StateKind::recording, Date::now()};
+    });
+    installInterruptionObservers();
+}
+
+namespace {
+
+std::string decimal(double v) {
+    std::ostringstream out;
+    out << v;
+    std::string text = out.str();
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+}  // namespace
+
+Result<CaptureEngine::Prepared> CaptureEngine::prepare(const CaptureTarget& target, bool, bool,
+                                                       bool, bool) {
+    auto desktop = X11Desktop::open();
+    if (!desktop)
+        return desktop.error();
+    std::vector<Screen> screens = (*desktop)->screens();
+    Prepared p;
+    const Screen* screen = nullptr;
+    switch (target.kind) {
+        case CaptureTarget::Kind::display:
+            if (screens.empty())
+                return noDisplayError();
+            screen = screenWithDisplayID(screens, target.display);
+            if (!screen)
+                screen = &screens.front();
+            p.region = recordedRegion(*screen, options_.hideMenuBar);
+            break;
+        case CaptureTarget::Kind::area:
+            screen = screenWithDisplayID(screens, target.display);
+            if (!screen)
+                return screenGoneError();
+            p.kind = "area";
+            p.region = clampArea(target.rect, screen->frame, 80);
+            break;
+        case CaptureTarget::Kind::window: {
+            auto frame = (*desktop)->frameOfWindow(target.window.id);
+            if (!frame)
+                return windowGoneError();
+            p.kind = "window";
+            p.region = *frame;
+            p.windowID = target.window.id;
+            screen = screenContaining(screens, p.region);
+            break;
+        }
+    }
+    if (screen) {
+        p.scale = screen->scale;
+        p.displayID = screen->displayID;
+        p.displayBounds = screen->frame;
+    }
+    p.pixelSize = evenPixelSize(p.region.size(), p.scale);
+    Size display = screen ? screen->frame.size() : Size{};
+    log("capture exclusion — Vellomark excluded · notifications allowed");
+    std::ostringstream line;
+    line << "capture " << p.kind << " — region " << int64_t(p.region.width) << "×"
+         << int64_t(p.region.height) << " pt → video " << p.pixelSize.width << "×"
+         << p.pixelSize.height << " px @" << decimal(p.scale) << "× (display "
+         << int64_t(display.width) << "×" << int64_t(display.height) << " @" << decimal(p.scale)
+         << "×)";
+    log(line.str());
+    pixelSize_ = p.pixelSize;
+    captureScale_ = p.scale;
+
+    auto capacity = availableCapacity(options_.recordingsRoot);
+    int64_t needed =
+        estimatedBytesPerSecond(p.pixelSize.width, p.pixelSize.height) * kFreeSpaceSeconds;
+    if (capacity && *capacity < uintmax_t(needed))
+        return diskSpaceError();
+
+    auto folder = RecordingSession::newSessionFolder(options_.recordingsRoot, Date::now());
+    if (!folder)
+        return folder.error();
+    sessionFolder_ = *folder;
+    publish([&] { currentSessionName_ = folder->filename().string(); });
+    return p;
+}
+
+Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphone, bool keystrokes,
+                                   bool camera) {
+    const auto& folder = *sessionFolder_;
+    if (camera) {
+        std::unique_ptr<CameraSource> source =
+            options_.makeCamera ? options_.makeCamera() : nullptr;
+        if (source) {
+            cameraRecorder_ =
+                std::make_unique<CameraRecorder>(std::move(source), options_.makeWriter);
+        }
+        if (!cameraRecorder_ || !cameraRecorder_->start(folder / RecordingSession::kCameraMovie)) {
+            cameraRecorder_.reset();
+            log("camera skipped — CameraRecorder failed to start");
+        }
+    }
+    CaptureMovieSettings settings;
+    settings.path = folder / RecordingSession::kCaptureMovie;
+    settings.size = p.pixelSize;
+    settings.frameRate = ScreenGrabber::kMaxFramesPerSecond;
+    settings.bitRate = videoBitRate(p.pixelSize.width, p.pixelSize.height);
+    settings.keyFrameInterval = 2.0;
+    settings.audioTracks = int(systemAudio) + int(microphone);
+    auto writer = options_.makeWriter(settings);
+    if (!writer)
+        return writer.error().message.empty() ? writerStartError() : writer.error();
+    pipeline_ = std::make_unique<EncodingPipeline>(std::move(writer.value()));
+    outputQueue_.sync([this] {
+        firstPtsNs_.reset();
+        lastPtsNs_.reset();
+        writerFailed_ = false;
+    });
+
+    auto grabber = makeX11ScreenGrabber();
+    if (!grabber)
+        return grabber.error();
+    grabber_ = std::move(grabber.value());
+    std::vector<uint32_t> own;
+    {
+        std::lock_guard lock(ownWindowsMutex_);
+        own = ownWindows_;
+    }
+    grabber_->setExcludedWindows(own);
+    if (systemAudio)
+        audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio));
+    if (microphone)
+        audioSources_.push_back(makePulseAudioSource(AudioInput::microphone));
+
+    mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
+                 keystrokes, own);
+    GrabTarget target{p.region, p.windowID.value_or(0), p.pixelSize};
+    auto started =
+        grabber_->start(target, outputQueue_, [this](auto frame) { handleFrame(frame); });
+    if (!started)
+        return started.error();
+    for (size_t track = 0; track < audioSources_.size(); ++track) {
+        auto begun = audioSources_[track]->start(
+            outputQueue_, [this, track](auto chunk) { handleAudio(int(track), chunk); });
+        if (!begun)
+            return begun.error();
+    }
+    return {};
+}
+
+void CaptureEngine::failStart(const Error& error) {
+    mouse_.stop();
+    publish([&] {
+        state_ = {StateKind::idle, {}};
+        permissionDenied_ = false;
+        lastError_ = friendlyError(error);
+    });
+}
+
+void CaptureEngine::cleanupFailedStart() {
+    if (grabber_)
+        grabber_->stop();
+    for (auto& source : audioSources_)
+        source->stop();
+    if (cameraRecorder_)
+        (void)cameraRecorder_->stop();
+    outputQueue_.sync([] {});
+    cameraRecorder_.reset();
+    grabber_.reset();
+    audioSources_.clear();
+    pipeline_.reset();
+    if (sessionFolder_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*sessionFolder_, ignored);
+    }
+    sessionFolder_.reset();
+    recordedDisplayID_.reset();
+    recordedWindowID_.reset();
+    recordedDisplayBounds_.reset();
+    publish([&] {
+        currentSessionName_.reset();
+        currentTarget_.reset();
+    });
+}
+
+// On outputQueue_.
+void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
+    if (!pipeline_)
+        return;
+    if (pipeline_->failed()) {
+        writerFailed_ = true;
+        return;
+    }
+    if (!firstPtsNs_)
+        firstPtsNs_ = frame->ptsNs;
+    lastPtsNs_ = frame->ptsNs;
+    pipeline_->offerVideo(frame, nanosecondsToSeconds(frame->ptsNs - *firstPtsNs_));
+}
+
+// On outputQueue_. Sound before the first frame is dropped, so the movie starts with a
+// picture.
+void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chunk) {
+    if (!pipeline_ || !firstPtsNs_)
+        return;
+    if (pipeline_->failed()) {
+        writerFailed_ = true;
+        return;
+    }
+    pipeline_->offerAudio(track, chunk, nanosecondsToSeconds(chunk->ptsNs - *firstPtsNs_));
+}
+
+void CaptureEngine::installInterruptionObservers() {
+    auto sleep = SleepWatcher::start([this] { controlQueue_.async([this] { (void)stop(); }); });
+    if (sleep) {
+        sleepWatcher_ = std::move(sleep.value());
+    } else {
+        log("capture — system sleep is not watched: " + sleep.error().message);
+    }
+    auto displays =
+        DisplayWatcher::start([this] { controlQueue_.async([this] { checkDisplays(); }); });
+    if (displays)
+        displayWatcher_ = std::move(displays.value());
+}
+
+void CaptureEngine::removeInterruptionObservers() {
+    sleepWatcher_.reset();
+    displayWatcher_.reset();
+}
+
+// On controlQueue_: a display or area recording ends when its display is gone, moved or
+// resized; a window recording goes on.
+void CaptureEngine::checkDisplays() {
+    if (state().kind != StateKind::recording || recordedWindowID_ || !recordedDisplayID_)
+        return;
+    auto desktop = X11Desktop::open();
+    if (!desktop)
+        return;
+    auto screens = (*desktop)->screens();
+    const Screen* screen = screenWithDisplayID(screens, *recordedDisplayID_);
+    if (screen && (!recordedDisplayBounds_ || screen->frame == *recordedDisplayBounds_))
+        return;
+    (void)stop();
+}
+
+std::optional<RecordingSession> CaptureEngine::stop() {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (state_.kind != StateKind::recording)
+            return std::nullopt;
+        state_ = {StateKind::stopping, state_.startedAt};
+    }
+    if (options_.onChange)
+        options_.onChange();
+    mouse_.stop();
+    removeInterruptionObservers();
+    double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
+    grabber_->stop();
+    for (auto& source : audioSources_)
+        source->stop();
+    std::optional<double> cameraFirst;
+    if (cameraRecorder_)
+        cameraFirst = cameraRecorder_->stop();
+    cameraRecorder_.reset();
+    std::optional<int64_t> first, last;
+    bool writerFailed = false;
+    outputQueue_.sync([&] {
+        first = firstPtsNs_;
+        last = lastPtsNs_;
+        writerFailed = writerFailed_;
+    });
+    Result<void> finished = pipeline_->finish();
+    auto counters = pipeline_->counters();
+    auto grabbed = grabber_->counters();
+    {
+        std::lock_guard lock(stateMutex_);
+        statistics_ = {grabbed.delivered, grabbed.dropped + counters.framesDropped,
+                       counters.framesWritten};
+    }
+    std::optional<RecordingSession> session;
+    if (finished && !writerFailed && sessionFolder_ && first && last) {
+        double zero = nanosecondsToSeconds(*first);
+        session = save(zero, std::max(stopTime - zero, 0.1), cameraFirst);
+    } else {
+        if (sessionFolder_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*sessionFolder_, ignored);
+        }
+        if (!finished || writerFailed) {
+            std::optional<Error> cause;
+            if (!finished)
+                cause = finished.error();
+            publish([&] { lastError_ = saveFailureMessage(cause); });
+        }
+    }
+    finishStop();
+    return session;
+}
+
+void CaptureEngine::finishStop() {
+    grabber_.reset();
+    audioSources_.clear();
+    pipeline_.reset();
+    sessionFolder_.reset();
+    recordedDisplayID_.reset();
+    recordedWindowID_.reset();
+    recordedDisplayBounds_.reset();
+    publish([&] {
+        currentSessionName_.reset();
+        currentTarget_.reset();
+        state_ = {StateKind::idle, {}};
+    });
+}
+
+std::optional<RecordingSession> CaptureEngine::save(double zero, double duration,
+                                                    std::optional<double> cameraFirst) {
+    const auto& folder = *sessionFolder_;
+    EventsFile events;
+    events.meta.pixelWidth = pixelSize_.width;
+    events.meta.pixelHeight = pixelSize_.height;
+    events.meta.scale = captureScale_;
+    events.meta.duration = duration;
+    events.meta.createdAt = Date::now();
+    std::error_code ignored;
+    if (cameraFirst && std::filesystem::exists(folder / RecordingSession::kCameraMovie, ignored)) {
+        events.meta.cameraDelay = zero - *cameraFirst;
+    }
+    for (const auto& s : mouse_.collectSamples(zero, duration)) {
+        events.samples.push_back({s.t, s.x, s.y});
+    }
+    for (const auto& c : mouse_.collectClicks(zero, duration)) {
+        events.clicks.push_back({c.t, c.x, c.y});
+    }
+    if (auto cursors = mouse_.collectCursors(zero, duration)) {
+        if (auto saved = saveCursorImages(folder, *cursors)) {
+            events.cursorShapes = std::move(saved->shapes);
+            events.cursorTrack = std::move(saved->track);
+        }
+    }
+    if (auto keys = mouse_.collectKeystrokes(zero, duration)) {
+        events.keystrokes.emplace();
+        for (const auto& k : *keys)
+            events.keystrokes->push_back({k.t, k.text});
+    }
+    // A folder without its event log is no recording: report it as not saved.
+    auto written = events.save(folder / RecordingSession::kEventsFile);
+    if (!written) {
+        std::filesystem::remove_all(folder, ignored);
+        publish([&] { lastError_ = saveFailureMessage(written.error()); });
+        return std::nullopt;
+    }
+    return RecordingSession{folder};
+}
+
+void CaptureEngine::refreshDisplays(std::optional<uint32_t> savedID,
+                                    std::optional<std::string> savedName) {
+    auto desktop = X11Desktop::open();
+    if (!desktop) {
+        publish([&] {
+            permissionDenied_ = true;
+            lastError_ = "Screen recording permission is required.";
+        });
+        return;
+    }
+    std::vector<DisplayInfo> displays;
+    for (const auto& s : (*desktop)->screens()) {
+        displays.push_back({s.displayID, s.name.empty() ? "Display" : s.name, int(s.frame.width),
+                            int(s.frame.height)});
+    }
+    publish([&] {
+        availableDisplays_ = displays;
+        selectedDisplayID_ = resolveSelection(
+            selectedDisplayID_, savedID,
+            savedName ? std::optional<std::string_view>(*savedName) : std::nullopt, displays);
+        lastError_.reset();
+        permissionDenied_ = false;
+    });
+}
+
+void CaptureEngine::selectDisplay(uint32_t id) {
+    publish([&] { selectedDisplayID_ = id; });
+}
+
+CaptureEngine::CaptureState CaptureEngine::state() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+std::optional<std::string> CaptureEngine::currentSessionName() const {
+    std::lock_guard lock(stateMutex_);
+    return currentSessionName_;
+}
+std::optional<std::string> CaptureEngine::lastError() const {
+    std::lock_guard lock(stateMutex_);
+    return lastError_;
+}
+bool CaptureEngine::permissionDenied() const {
+    std::lock_guard lock(stateMutex_);
+    return permissionDenied_;
+}
+std::vector<DisplayInfo> CaptureEngine::availableDisplays() const {
+    std::lock_guard lock(stateMutex_);
+    return availableDisplays_;
+}
+std::optional<uint32_t> CaptureEngine::selectedDisplayID() const {
+    std::lock_guard lock(stateMutex_);
+    return selectedDisplayID_;
+}
+std::optional<CaptureTarget> CaptureEngine::currentTarget() const {
+    std::lock_guard lock(stateMutex_);
+    return currentTarget_;
+}
+CaptureEngine::Statistics CaptureEngine::lastStatistics() const {
+    std::lock_guard lock(stateMutex_);
+    return statistics_;
+}
+
+}  // namespace vm

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/camera_recorder.h"
+#include "capture/capture_target.h"
+#include "capture/capture_writer.h"
+#include "capture/encoding_pipeline.h"
+#include "capture/mouse_tracker.h"
+#include "models/recording_session.h"
+#include "platform/audio/audio_source.h"
+#include "platform/date.h"
+#include "platform/serial_queue.h"
+#include "platform/x11/screen_grabber.h"
+
+namespace vm {
+
+class DisplayWatcher;
+class SleepWatcher;
+
+// Records one screen recording at a time into a new recording folder: "capture.mov"
+// (screen, then system audio, then microphone), "camera.mov" when the webcam is on,
+// "cursors/" and "events.json".
+//
+// Data flow: the screen grabber and the audio sources hand samples to the capture queue
+// "com.vellomark.capture", whose handler stamps them against the first frame and offers
+// them to the encoding pipeline (its own thread, bounded queue; the handler never waits
+// and drops what does not fit). The tracker samples the pointer on its own thread.
+//
+// Threads: start, stop and refreshDisplays are called from one controlling thread (the
+// application's main thread); they block while they work. The engine stops a recording by
+// itself (display changed or gone, system sleep) on its own queue. Published state is
+// read through the getters from any thread; onChange is called after every change, on
+// the thread that made it.
+class CaptureEngine {
+  public:
+    enum class StateKind { idle, preparing, recording, stopping };
+    struct CaptureState {
+        StateKind kind = StateKind::idle;
+        Date startedAt;  // for recording
+        bool operator==(const CaptureState&) const = default;
+    };
+
+    struct Options {
+        std::filesystem::path recordingsRoot;  // empty: paths::recordingsRoot()
+        bool hideMenuBar = true;
+        CaptureWriterFactory makeWriter = makeMovieFileWriter;
+        // Makes the webcam source; empty when the machine has none.
+        std::function<std::unique_ptr<CameraSource>()> makeCamera;
+        std::function<void()> onChange;
+        // Activity-log lines; empty: Diagnostics::log.
+        std::function<void(std::string_view)> log;
+    };
+
+    explicit CaptureEngine(Options options);
+    ~CaptureEngine();
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    // Starts a recording; the outcome shows in the published state: recording, or idle
+    // with lastError. Ignored unless idle.
+    void start(const CaptureTarget& target, bool systemAudio, bool microphone, bool keystrokes,
+               bool camera);
+    // Stops and saves the running recording; the new recording, or nothing when it was not
+    // kept (then its folder is gone and lastError may say why). Nothing at once unless
+    // recording.
+    std::optional<RecordingSession> stop();
+
+    // Rebuilds the display list and the selection (the saved identifier and name come
+    // from the user's preferences).
+    void refreshDisplays(std::optional<uint32_t> savedID = std::nullopt,
+                         std::optional<std::string> savedName = std::nullopt);
+    void selectDisplay(uint32_t id);
+
+    // The program's own windows (X11 ids), kept out of the picture and of the clicks.
+    // Any thread; applies to the running recording at its next frame.
+    void setOwnWindows(std::vector<uint32_t> windows);
+
+    CaptureState state() const;
+    std::optional<std::string> currentSessionName() const;
+    std::optional<std::string> lastError() const;
+    bool permissionDenied() const;
+    std::vector<DisplayInfo> availableDisplays() const;
+    std::optional<uint32_t> selectedDisplayID() const;
+    std::optional<CaptureTarget> currentTarget() const;
+
+    // What the last recording's pipeline did with the frames.
+    struct Statistics {
+        uint64_t framesDelivered = 0;  // grabbed and handed to the capture queue
+        uint64_t framesDropped = 0;    // dropped by the grabber or the encoder's queue
+        uint64_t framesWritten = 0;
+    };
+    Statistics lastStatistics() const;
+
+  private:
+    struct Prepared;
+    Result<Prepared> prepare(const CaptureTarget& target, bool systemAudio, bool microphone,
+                             bool keystrokes, bool camera);
+    Result<void> launch(Prepared& prepared, bool systemAudio, bool microphone, bool keystrokes,
+                        bool camera);
+    void failStart(const Error& error);
+    void cleanupFailedStart();
+    void handleFrame(std::shared_ptr<const ScreenFrame> frame);
+    void handleAudio(int track, std::shared_ptr<const AudioChunk> chunk);
+    void installInterruptionObservers();
+    void removeInterruptionObservers();
+    void checkDisplays();
+    std::optional<RecordingSession> save(double zero, double duration,
+                                         std::optional<double> cameraFirst);
+    void publish(const std::function<void()>& change);
+    void log(std::string_view line);
+    void finishStop();
+
+    Options options_;
+
+    mutable std::mutex stateMutex_;  // guards the published fields
+    CaptureState state_;
+    std::optional<std::string> currentSessionName_;
+    std::optional<std::string> lastError_;
+    bool permissionDenied_ = false;
+    std::vector<DisplayInfo> availableDisplays_;
+    std::optional<uint32_t> selectedDisplayID_;
+    std::optional<CaptureTarget> currentTarget_;
+    Statistics statistics_;
+
+    // The running recording; changed by start and stop only.
+    std::optional<std::filesystem::path> sessionFolder_;
+    PixelSize pixelSize_;
+    double captureScale_ = 1.0;
+    std::unique_ptr<ScreenGrabber> grabber_;
+    std::vector<std::unique_ptr<AudioSource>> audioSources_;
+    std::unique_ptr<EncodingPipeline> pipeline_;
+    std::unique_ptr<CameraRecorder> cameraRecorder_;
+    std::optional<uint32_t> recordedDisplayID_;
+    std::optional<Rect> recordedDisplayBounds_;
+    std::optional<uint32_t> recordedWindowID_;
+    std::unique_ptr<DisplayWatcher> displayWatcher_;
+    std::unique_ptr<SleepWatcher> sleepWatcher_;
+    MouseTracker mouse_;
+
+    std::mutex ownWindowsMutex_;
+    std::vector<uint32_t> ownWindows_;
+
+    // Written only on outputQueue_.
+    std::optional<int64_t> firstPtsNs_;
+    std::optional<int64_t> lastPtsNs_;
+    bool writerFailed_ = false;
+
+    // Declared after what their work touches, so they drain first when the engine goes.
+    SerialQueue outputQueue_{"com.vellomark.capture"};
+    SerialQueue controlQueue_{"com.vellomark.capture.control"};
+};
+
+}  // namespace vm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/geometry.h"
+
+namespace vm {
+
+struct ScreenFrame;
+struct AudioChunk;
+
+// What the capture side asks of a movie file: a fragmented QuickTime movie (5-second
+// fragments, so a crash loses at most the last one) with one video track and, after it,
+// the AAC audio tracks in the order given.
+struct CaptureMovieSettings {
+    std::filesystem::path path;
+    PixelSize size;
+    double frameRate = 60;
+    int64_t bitRate = 0;            // bits per second; 0 encodes by constant quality
+    double keyFrameInterval = 2.0;  // seconds
+    int audioTracks = 0;            // 48 kHz stereo each
+};
+
+// Writes one capture movie. One thread at a time (the encoder's). Times are seconds from
+// the movie's start and increase.
+class CaptureMovieWriter {
+  public:
+    virtual ~CaptureMovieWriter() = default;
+    virtual Result<void> writeVideo(const ScreenFrame& frame, double pts) = 0;
+    virtual Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) = 0;
+    // Completes the file. Called once.
+    virtual Result<void> finish() = 0;
+};
+
+using CaptureWriterFactory =
+    std::function<Result<std::unique_ptr<CaptureMovieWriter>>(const CaptureMovieSettings&)>;
+
+// The writer over the media layer: H.264 through libx264 at a preset that keeps up with
+// 60 frames a second on two cores, AAC audio.
+Result<std::unique_ptr<CaptureMovieWriter>> makeMovieFileWriter(
+    const CaptureMovieSettings& settings);
+
+}  // namespace vm

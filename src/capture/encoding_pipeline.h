@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "capture/capture_writer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/x11/screen_grabber.h"
+
+namespace vm {
+
+// Hands captured samples to a movie writer on a thread of its own, behind a bounded
+// queue: offering never waits, and what does not fit is dropped and counted. The first
+// writer failure stops all later writes and is kept for the stop.
+class EncodingPipeline {
+  public:
+    static constexpr size_t kMaxQueuedFrames = 8;
+    static constexpr size_t kMaxQueuedChunks = 400;
+
+    explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);
+    ~EncodingPipeline();
+
+    // Any thread; never blocks on the writer. False when the sample was dropped.
+    bool offerVideo(std::shared_ptr<const ScreenFrame> frame, double pts);
+    bool offerAudio(int track, std::shared_ptr<const AudioChunk> chunk, double pts);
+
+    // True once a write failed.
+    bool failed() const { return failed_.load(); }
+
+    // Writes what is queued, finishes the file and joins the thread. Returns the first
+    // error of any write or of finishing. Called once.
+    Result<void> finish();
+
+    struct Counters {
+        uint64_t framesWritten = 0;
+        uint64_t framesDropped = 0;
+        uint64_t chunksDropped = 0;
+    };
+    Counters counters() const;
+
+  private:
+    struct Item {
+        std::shared_ptr<const ScreenFrame> frame;
+        std::shared_ptr<const AudioChunk> chunk;
+        int track = 0;
+        double pts = 0;
+    };
+    bool offer(Item item, bool video);
+    void run();
+
+    std::unique_ptr<CaptureMovieWriter> writer_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Item> items_;
+    size_t queuedFrames_ = 0;
+    size_t queuedChunks_ = 0;
+    bool closing_ = false;
+    std::optional<Error> error_;
+    Counters counters_;
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
+}  // namespace vm

@@ -1,0 +1,170 @@
+#include "capture/mouse_tracker.h"
+
+#include <ctime>
+
+#include "capture/capture_target.h"
+#include "capture/key_description.h"
+#include "platform/monotonic_clock.h"
+#include "platform/x11/input_monitor.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace vm {
+
+namespace {
+constexpr int64_t kTickNs = 1'000'000'000 / 120;
+}
+
+MouseTracker::MouseTracker() = default;
+
+MouseTracker::~MouseTracker() {
+    stop();
+}
+
+void MouseTracker::start(const Rect& contentRect, Size videoSize,
+                         std::optional<uint32_t> followWindow, bool captureKeys,
+                         std::vector<uint32_t> ownWindows) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        contentRect_ = contentRect;
+        pixelSize_ = videoSize;
+        followWindow_ = followWindow;
+        rawSamples_.clear();
+        rawClicks_.clear();
+        rawKeys_.clear();
+        cursorShapes_.clear();
+        cursorSigs_.clear();
+        cursorTrack_.clear();
+        lastCursorIndex_ = -1;
+        tickCounter_ = 0;
+    }
+    running_ = true;
+    sampler_ = std::thread([this] { run(); });
+    InputMonitor::Handlers handlers;
+    handlers.onButton = [this](const ButtonPress& press) { click(press); };
+    if (captureKeys)
+        handlers.onKey = [this](const KeyPress& press) { keyPress(press); };
+    auto monitor = InputMonitor::start(std::move(handlers), std::move(ownWindows));
+    if (monitor)
+        monitor_ = std::move(monitor.value());
+}
+
+void MouseTracker::stop() {
+    monitor_.reset();
+    running_ = false;
+    if (sampler_.joinable())
+        sampler_.join();
+}
+
+void MouseTracker::run() {
+    pthread_setname_np(pthread_self(), "vellomark-mouse");
+    auto desktop = X11Desktop::open();
+    if (!desktop)
+        return;
+    int64_t next = monotonicNanoseconds();
+    while (running_) {
+        tick(**desktop);
+        next += kTickNs;
+        int64_t now = monotonicNanoseconds();
+        if (next < now)
+            next = now;
+        timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+    }
+}
+
+void MouseTracker::tick(X11Desktop& desktop) {
+    Point pointer = desktop.pointerLocation();
+    double now = nanosecondsToSeconds(monotonicNanoseconds());
+    bool fourth = false;
+    {
+        std::lock_guard lock(mutex_);
+        Point p = convertToVideo(pointer, contentRect_, pixelSize_, true);
+        rawSamples_.push_back({now, p.x, p.y});
+        fourth = tickCounter_++ % 4 == 3;
+    }
+    // The costly look-ups run 30 times a second.
+    if (fourth) {
+        sampleCursor(desktop, now);
+        followTheWindow(desktop);
+    }
+}
+
+void MouseTracker::sampleCursor(X11Desktop& desktop, double now) {
+    auto image = desktop.cursorImage();
+    if (!image)
+        return;
+    uint64_t hash = cursorHash(*image);
+    std::lock_guard lock(mutex_);
+    int index = 0;
+    if (auto known = cursorSigs_.find(hash); known != cursorSigs_.end()) {
+        index = known->second;
+    } else {
+        index = int(cursorShapes_.size());
+        cursorSigs_.emplace(hash, index);
+        cursorShapes_.push_back(std::move(*image));
+    }
+    if (index == lastCursorIndex_)
+        return;
+    cursorTrack_.push_back({now, index});
+    lastCursorIndex_ = index;
+}
+
+void MouseTracker::followTheWindow(X11Desktop& desktop) {
+    std::optional<uint32_t> window;
+    {
+        std::lock_guard lock(mutex_);
+        window = followWindow_;
+    }
+    if (!window)
+        return;
+    auto frame = desktop.frameOfWindow(*window);
+    if (!frame || frame->width <= 1 || frame->height <= 1)
+        return;
+    std::lock_guard lock(mutex_);
+    contentRect_ = *frame;
+}
+
+void MouseTracker::click(const ButtonPress& press) {
+    std::lock_guard lock(mutex_);
+    Point at{press.x, press.y};
+    if (!pointInRect(at, contentRect_))
+        return;
+    Point p = convertToVideo(at, contentRect_, pixelSize_, false);
+    rawClicks_.push_back({nanosecondsToSeconds(press.timeNs), p.x, p.y});
+}
+
+void MouseTracker::keyPress(const KeyPress& press) {
+    auto text = describeKey(press);
+    if (!text)
+        return;
+    std::lock_guard lock(mutex_);
+    rawKeys_.push_back({nanosecondsToSeconds(press.timeNs), std::move(*text)});
+}
+
+std::vector<TrackedPoint> MouseTracker::collectSamples(double zeroTime, double duration) const {
+    std::lock_guard lock(mutex_);
+    return vm::collectSamples(rawSamples_, zeroTime, duration);
+}
+
+std::vector<TrackedPoint> MouseTracker::collectClicks(double zeroTime, double duration) const {
+    std::lock_guard lock(mutex_);
+    return vm::collectClicks(rawClicks_, zeroTime, duration);
+}
+
+std::optional<std::vector<TrackedKey>> MouseTracker::collectKeystrokes(double zeroTime,
+                                                                       double duration) const {
+    std::lock_guard lock(mutex_);
+    return vm::collectKeystrokes(rawKeys_, zeroTime, duration);
+}
+
+std::optional<MouseTracker::Cursors> MouseTracker::collectCursors(double zeroTime,
+                                                                  double duration) const {
+    std::lock_guard lock(mutex_);
+    auto track = collectCursorTrack(cursorTrack_, cursorShapes_.size(), zeroTime, duration);
+    if (!track)
+        return std::nullopt;
+    return Cursors{cursorShapes_, std::move(*track)};
+}
+
+}  // namespace vm

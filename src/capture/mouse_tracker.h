@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "capture/tracker_log.h"
+#include "platform/geometry.h"
+#include "platform/x11/input_event.h"
+
+namespace vm {
+
+class InputMonitor;
+class X11Desktop;
+
+// Records, while a recording runs, what the editor needs to draw the pointer: its
+// position 120 times a second, left and right clicks inside the recorded region,
+// keystrokes (when asked) and each distinct cursor image with when it showed. Positions
+// are pixels of the recorded video; times are monotonic seconds. A window recording's
+// region follows the window (checked 30 times a second).
+//
+// Threads: the sampler runs on a thread of the tracker's own, clicks and keys arrive on
+// the input monitor's thread; start, stop and the collectors are called from one
+// controlling thread (the engine's).
+class MouseTracker {
+  public:
+    MouseTracker();
+    ~MouseTracker();
+    MouseTracker(const MouseTracker&) = delete;
+    MouseTracker& operator=(const MouseTracker&) = delete;
+
+    // Empties the log and starts sampling. contentRect is the recorded region in global
+    // points, videoSize the video's pixel size. Clicks on ownWindows are not recorded.
+    // When the X server or its input extension cannot be reached, that part is not
+    // recorded and the rest goes on.
+    void start(const Rect& contentRect, Size videoSize, std::optional<uint32_t> followWindow,
+               bool captureKeys, std::vector<uint32_t> ownWindows = {});
+    // Stops sampling and watching; the log stays until the next start. Idempotent.
+    void stop();
+
+    // The log relative to the first video frame (zeroTime, monotonic seconds).
+    std::vector<TrackedPoint> collectSamples(double zeroTime, double duration) const;
+    std::vector<TrackedPoint> collectClicks(double zeroTime, double duration) const;
+    std::optional<std::vector<TrackedKey>> collectKeystrokes(double zeroTime,
+                                                             double duration) const;
+    struct Cursors {
+        std::vector<CursorImage> shapes;
+        std::vector<TrackedCursorChange> track;
+    };
+    std::optional<Cursors> collectCursors(double zeroTime, double duration) const;
+
+  private:
+    void run();
+    void tick(X11Desktop& desktop);
+    void sampleCursor(X11Desktop& desktop, double now);
+    void followTheWindow(X11Desktop& desktop);
+    void click(const ButtonPress& press);
+    void keyPress(const KeyPress& press);
+
+    mutable std::mutex mutex_;  // guards everything below
+    Rect contentRect_;
+    Size pixelSize_;
+    std::optional<uint32_t> followWindow_;
+    std::vector<TrackedPoint> rawSamples_;
+    std::vector<TrackedPoint> rawClicks_;
+    std::vector<TrackedKey> rawKeys_;
+    std::vector<CursorImage> cursorShapes_;
+    std::map<uint64_t, int> cursorSigs_;
+    std::vector<TrackedCursorChange> cursorTrack_;
+    int lastCursorIndex_ = -1;
+    int64_t tickCounter_ = 0;
+
+    std::atomic<bool> running_{false};
+    std::thread sampler_;
+    std::unique_ptr<InputMonitor> monitor_;
+};
+
+}  // namespace vm

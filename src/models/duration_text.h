@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace vm {
+
+// A recording's length as the library and the panel's recent list show it: the seconds
+// rounded half away from zero, then whole minutes (no hours field, no upper limit), a
+// colon and two-digit seconds: 0 → "0:00", 59.5 → "1:00", 3725 → "62:05".
+// A negative or not-a-number duration shows as "0:00"; one too large for 64-bit whole
+// seconds shows as the largest such number.
+std::string durationString(double seconds);
+
+}  // namespace vm

@@ -1,0 +1,95 @@
+#include <cmath>
+#include <system_error>
+
+#include "models/events_file.h"
+#include "models/recording_session.h"
+#include "platform/file_io.h"
+#include "platform/media/movie_info.h"
+#include "platform/paths.h"
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MovieFacts {
+    int64_t width = 0;
+    int64_t height = 0;
+    double duration = 0;
+};
+
+Result<MovieFacts> measure(const fs::path& file) {
+    auto info = media::probeMovie(file);
+    if (!info) {
+        return info.error();
+    }
+    const media::TrackInfo* video = info->firstTrack(media::TrackKind::video);
+    if (!video) {
+        return RecordingSession::importError(RecordingSession::ImportError::noVideoTrack);
+    }
+    // The picture as shown: a track stored sideways and turned for display counts with
+    // its displayed width and height. std::round rounds halves away from zero.
+    media::SizeD shown = media::transformedSize(video->naturalSize, video->preferredTransform);
+    MovieFacts facts{static_cast<int64_t>(std::round(shown.width)),
+                     static_cast<int64_t>(std::round(shown.height)),
+                     info->duration.value_or(std::nan(""))};
+    if (facts.width < 1 || facts.height < 1 || !std::isfinite(facts.duration) ||
+        facts.duration <= 0) {
+        return RecordingSession::importError(RecordingSession::ImportError::unreadable);
+    }
+    return facts;
+}
+
+Result<void> fillFolder(const fs::path& file, const fs::path& folder, const MovieFacts& facts,
+                        Date now) {
+    std::error_code ec;
+    fs::copy_file(file, folder / RecordingSession::kCaptureMovie, ec);
+    if (ec) {
+        return Error::make(kFileWriteErrorCode, "“" + file.filename().string() +
+                                                    "” couldn’t be copied: " + ec.message() + ".");
+    }
+    EventsFile events;
+    events.meta.pixelWidth = facts.width;
+    events.meta.pixelHeight = facts.height;
+    events.meta.scale = 1;
+    events.meta.duration = facts.duration;
+    events.meta.createdAt = now;
+    return events.save(folder / RecordingSession::kEventsFile);
+}
+
+}  // namespace
+
+Error RecordingSession::importError(ImportError error) {
+    const char* text =
+        error == ImportError::noVideoTrack
+            ? "That file doesn’t contain a video track."
+            : "That video couldn’t be read — its dimensions or duration are unavailable.";
+    return {kImportErrorDomain, static_cast<int>(error), text, {}};
+}
+
+Result<RecordingSession> RecordingSession::importVideo(const fs::path& file) {
+    return importVideo(file, paths::recordingsRoot(), Date::now());
+}
+
+Result<RecordingSession> RecordingSession::importVideo(const fs::path& file, const fs::path& root,
+                                                       Date now) {
+    auto facts = measure(file);
+    if (!facts) {
+        return facts.error();
+    }
+    auto folder = newSessionFolder(root, now);
+    if (!folder) {
+        return folder.error();
+    }
+    if (auto filled = fillFolder(file, *folder, *facts, now); !filled) {
+        std::error_code ignored;
+        fs::remove_all(*folder, ignored);
+        return filled.error();
+    }
+    RecordingSession session{*folder};
+    session.setCustomName(file.filename().replace_extension().string());
+    return session;
+}
+
+}  // namespace vm

@@ -1,0 +1,325 @@
+#include "platform/media/audio_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/media/av_util.h"
+#include "platform/media/media_error.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace vm::media {
+
+namespace {
+
+// Decoding starts this far before a sought position so the codec's overlap is primed.
+constexpr double kPrerollSeconds = 0.1;
+// A jump in the track's timestamps larger than this is a gap (or overlap), not jitter.
+constexpr double kGapSeconds = 0.010;
+// Further ahead than this, read() seeks rather than decoding through.
+constexpr double kSeekAheadSeconds = 3.0;
+
+}  // namespace
+
+struct AudioReader::State {
+    av::InputPtr input;
+    av::CodecPtr codec;
+    AVStream* stream = nullptr;
+    AudioFormat format;
+    av::SwrPtr swr;
+    av::PacketPtr packet = av::makePacket();
+    av::FramePtr frame = av::makeFrame();
+    bool flushed = false;
+    bool drained = false;
+    // Output position of the next converted sample, and the input position (at the
+    // input rate) expected of the next decoded frame; unknown right after a seek.
+    std::optional<int64_t> outPos;
+    int64_t expectedInPos = 0;
+    std::vector<float> buffer;  // decoded frames kept for read(), from bufferStart
+    int64_t bufferStart = 0;
+    bool bufferValid = false;
+    bool atStart = true;  // opened and not yet moved: reading from the start needs no seek
+
+    Result<void> makeResampler();
+    Result<std::optional<AudioChunk>> decodeChunk();
+    Result<std::optional<AudioChunk>> convert(const AVFrame* input);
+    Result<std::optional<AudioChunk>> drain();
+    Result<void> seekTo(int64_t frame);
+    int64_t bufferEnd() const {
+        return bufferStart + static_cast<int64_t>(buffer.size()) / format.channels;
+    }
+};
+
+Result<void> AudioReader::State::makeResampler() {
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, format.channels);
+    AVChannelLayout inLayout;
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels == 0) {
+        av_channel_layout_default(&inLayout, std::max(1, codec->ch_layout.nb_channels));
+    } else {
+        av_channel_layout_copy(&inLayout, &codec->ch_layout);
+    }
+    SwrContext* raw = nullptr;
+    int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, format.sampleRate, &inLayout,
+                                 codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    swr.reset(raw);
+    int inChannels = inLayout.nb_channels;
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    if (rc < 0) {
+        return av::error(rc, "Could not set up audio conversion");
+    }
+    // Fixed matrices for the common cases: mono plays on both sides at full level, and
+    // stereo folds to mono as the average, so levels never clip or drop by 3 dB.
+    if (inChannels == 1 && format.channels == 2) {
+        const double matrix[2] = {1.0, 1.0};
+        swr_set_matrix(swr.get(), matrix, 1);
+    } else if (inChannels == 2 && format.channels == 1) {
+        const double matrix[2] = {0.5, 0.5};
+        swr_set_matrix(swr.get(), matrix, 2);
+    }
+    if (rc = swr_init(swr.get()); rc < 0) {
+        return av::error(rc, "Could not set up audio conversion");
+    }
+    return {};
+}
+
+Result<std::optional<AudioChunk>> AudioReader::State::convert(const AVFrame* input) {
+    int64_t inPos = input->pts == AV_NOPTS_VALUE
+                        ? expectedInPos
+                        : av_rescale_q(input->pts, stream->time_base, {1, input->sample_rate});
+    if (!outPos || std::abs(inPos - expectedInPos) > kGapSeconds * input->sample_rate) {
+        // A (re)start or a gap: the output position follows the track's own time again.
+        if (outPos) {
+            if (auto made = makeResampler(); !made) {
+                return made.error();
+            }
+        }
+        outPos = av_rescale(inPos, format.sampleRate, input->sample_rate);
+    }
+    expectedInPos = inPos + input->nb_samples;
+    int capacity = swr_get_out_samples(swr.get(), input->nb_samples);
+    AudioChunk chunk;
+    chunk.startFrame = *outPos;
+    chunk.samples.resize(static_cast<size_t>(std::max(capacity, 0)) * format.channels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
+    int made = swr_convert(swr.get(), out, capacity,
+                           const_cast<const uint8_t**>(input->extended_data), input->nb_samples);
+    if (made < 0) {
+        return av::error(made, "Could not convert audio");
+    }
+    chunk.samples.resize(static_cast<size_t>(made) * format.channels);
+    *outPos += made;
+    return std::optional<AudioChunk>(std::move(chunk));
+}
+
+Result<std::optional<AudioChunk>> AudioReader::State::drain() {
+    drained = true;
+    if (!outPos) {
+        return std::optional<AudioChunk>();
+    }
+    int capacity = std::max(0, swr_get_out_samples(swr.get(), 0));
+    AudioChunk chunk;
+    chunk.startFrame = *outPos;
+    chunk.samples.resize(static_cast<size_t>(capacity) * format.channels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
+    int made = capacity > 0 ? swr_convert(swr.get(), out, capacity, nullptr, 0) : 0;
+    if (made <= 0) {
+        return std::optional<AudioChunk>();
+    }
+    chunk.samples.resize(static_cast<size_t>(made) * format.channels);
+    *outPos += made;
+    return std::optional<AudioChunk>(std::move(chunk));
+}
+
+Result<std::optional<AudioChunk>> AudioReader::State::decodeChunk() {
+    for (;;) {
+        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        if (rc == 0) {
+            auto chunk = convert(frame.get());
+            av_frame_unref(frame.get());
+            if (!chunk || (chunk.value() && !chunk.value()->samples.empty())) {
+                return chunk;
+            }
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            return drained ? Result<std::optional<AudioChunk>>(std::optional<AudioChunk>())
+                           : drain();
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            return av::error(rc, "Could not decode audio");
+        }
+        rc = av_read_frame(input.get(), packet.get());
+        if (rc == AVERROR_EOF) {
+            flushed = true;
+            avcodec_send_packet(codec.get(), nullptr);
+            continue;
+        }
+        if (rc < 0) {
+            return av::error(rc, "Could not read the audio");
+        }
+        if (packet->stream_index == stream->index) {
+            rc = avcodec_send_packet(codec.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+        // A damaged packet is dropped (that stretch stays silent) rather than ending the read.
+        if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+            return av::error(rc, "Could not decode audio");
+        }
+    }
+}
+
+Result<void> AudioReader::State::seekTo(int64_t target) {
+    // A target near the start asks for a time before the first packet; the demuxer then
+    // goes to the first packet and restores the codec's start padding, which a seek to a
+    // later packet would lose.
+    double seconds = static_cast<double>(target) / format.sampleRate - kPrerollSeconds;
+    int64_t ts = static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
+    if (int rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD); rc < 0) {
+        if (int again = av_seek_frame(input.get(), stream->index, INT64_MIN, AVSEEK_FLAG_BACKWARD);
+            again < 0) {
+            return av::error(rc, "Could not seek in the audio");
+        }
+    }
+    avcodec_flush_buffers(codec.get());
+    flushed = false;
+    drained = false;
+    atStart = false;
+    outPos.reset();
+    buffer.clear();
+    bufferValid = false;
+    return makeResampler();
+}
+
+AudioReader::AudioReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioReader::AudioReader(AudioReader&&) noexcept = default;
+AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
+AudioReader::~AudioReader() = default;
+
+Result<AudioReader> AudioReader::open(const std::filesystem::path& path, AudioFormat format,
+                                      std::optional<int> trackIndex) {
+    if (format.sampleRate < 1 || format.channels < 1 || format.channels > 2) {
+        return mediaError(MediaErrorCode::badArgument, "Audio output must be mono or stereo");
+    }
+    auto input = av::openInput(path.c_str());
+    if (!input) {
+        return input.error();
+    }
+    auto state = std::make_unique<State>();
+    state->format = format;
+    state->input = std::move(input.value());
+    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
+        AVStream* s = state->input->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            (!trackIndex || *trackIndex == static_cast<int>(i))) {
+            state->stream = s;
+            break;
+        }
+    }
+    if (!state->stream) {
+        return mediaError(MediaErrorCode::noSuchTrack, "The file has no audio track");
+    }
+    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
+        if (state->input->streams[i] != state->stream) {
+            state->input->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    auto codec = av::openDecoder(state->stream, 1);
+    if (!codec) {
+        return codec.error();
+    }
+    state->codec = std::move(codec.value());
+    if (auto made = state->makeResampler(); !made) {
+        return made.error();
+    }
+    return AudioReader(std::move(state));
+}
+
+AudioFormat AudioReader::format() const {
+    return state_->format;
+}
+int AudioReader::trackIndex() const {
+    return state_->stream->index;
+}
+
+std::optional<double> AudioReader::duration() const {
+    const AVStream* s = state_->stream;
+    if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
+        return av::seconds(s->duration, s->time_base);
+    }
+    if (state_->input->duration != AV_NOPTS_VALUE && state_->input->duration > 0) {
+        return static_cast<double>(state_->input->duration) / AV_TIME_BASE;
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<AudioChunk>> AudioReader::next() {
+    state_->bufferValid = false;
+    state_->buffer.clear();
+    return state_->decodeChunk();
+}
+
+Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* out) {
+    State& s = *state_;
+    const int ch = s.format.channels;
+    std::fill(out, out + frameCount * ch, 0.0f);
+    int64_t endFrame = startFrame + frameCount;
+    int64_t farAhead = static_cast<int64_t>(kSeekAheadSeconds * s.format.sampleRate);
+    bool known = s.bufferValid || s.outPos || s.atStart;
+    int64_t position = s.bufferValid ? s.bufferStart : s.outPos.value_or(0);
+    int64_t reached = s.bufferValid ? s.bufferEnd() : position;
+    bool before = known && startFrame < position;
+    bool ahead = !known || startFrame > reached + farAhead;
+    if (before || ahead) {
+        if (auto sought = s.seekTo(startFrame); !sought) {
+            return sought;
+        }
+    }
+    while (!s.bufferValid || s.bufferEnd() < endFrame) {
+        auto chunk = s.decodeChunk();
+        if (!chunk) {
+            return chunk.error();
+        }
+        if (!chunk.value()) {
+            break;
+        }
+        AudioChunk& c = *chunk.value();
+        if (!s.bufferValid || c.startFrame < s.bufferStart ||
+            c.startFrame > s.bufferEnd() + farAhead) {
+            s.buffer = std::move(c.samples);
+            s.bufferStart = c.startFrame;
+            s.bufferValid = true;
+            continue;
+        }
+        // Overlaps are cut and gaps filled with silence so the buffer stays one run.
+        int64_t skip = std::max<int64_t>(0, s.bufferEnd() - c.startFrame);
+        s.buffer.resize(
+            static_cast<size_t>(std::max(s.bufferEnd(), c.startFrame) - s.bufferStart) * ch, 0.0f);
+        if (skip < c.frames(ch)) {
+            s.buffer.insert(s.buffer.end(), c.samples.begin() + skip * ch, c.samples.end());
+        }
+    }
+    if (s.bufferValid) {
+        int64_t from = std::max(startFrame, s.bufferStart);
+        int64_t to = std::min(endFrame, s.bufferEnd());
+        if (to > from) {
+            std::memcpy(out + (from - startFrame) * ch,
+                        s.buffer.data() + (from - s.bufferStart) * ch,
+                        static_cast<size_t>(to - from) * ch * sizeof(float));
+        }
+        // Keep a little before the request so a slightly earlier read needs no seek.
+        int64_t keepFrom =
+            std::clamp(startFrame - s.format.sampleRate / 10, s.bufferStart, s.bufferEnd());
+        if (keepFrom > s.bufferStart) {
+            s.buffer.erase(s.buffer.begin(), s.buffer.begin() + (keepFrom - s.bufferStart) * ch);
+            s.bufferStart = keepFrom;
+        }
+    }
+    return {};
+}
+
+}  // namespace vm::media

@@ -1,0 +1,45 @@
+#include "platform/media/composition_video_reader.h"
+
+#include <cmath>
+
+#include "platform/media/media_error.h"
+
+namespace vm::media {
+
+Result<CompositionVideoReader> CompositionVideoReader::open(const Composition& composition,
+                                                            int32_t trackID,
+                                                            const VideoDecoderOptions& options) {
+    const CompositionTrack* track = composition.track(trackID);
+    if (!track || track->kind != TrackKind::video) {
+        return mediaError(MediaErrorCode::badArgument, "The composition has no such video track");
+    }
+    return CompositionVideoReader(*track, options);
+}
+
+Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(Ticks t) {
+    const CompositionSegment* segment = track_.segmentAt(t);
+    if (!segment || segment->isEmpty()) {
+        return std::optional<VideoFrame>();
+    }
+    auto key = std::make_pair(segment->source->file, segment->source->trackIndex);
+    auto found = decoders_.find(key);
+    if (found == decoders_.end()) {
+        VideoDecoderOptions options = options_;
+        options.trackIndex = segment->source->trackIndex;
+        auto decoder = VideoDecoder::open(segment->source->file, options);
+        if (!decoder) {
+            return decoder.error();
+        }
+        found = decoders_.emplace(key, std::move(decoder.value())).first;
+    }
+    ExactTime source = segment->sourceTime(t);
+    return found->second.frameAtTick(source.value, source.perSecond);
+}
+
+Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(double seconds) {
+    // A hair of slack so that n / rate, which doubles cannot always hold exactly, still
+    // lands in the tick where frame n starts.
+    return frameAt(static_cast<Ticks>(std::floor(seconds * kTicksPerSecond + 1e-6)));
+}
+
+}  // namespace vm::media

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/media/composition.h"
+#include "platform/media/video_decoder.h"
+#include "platform/media/video_frame.h"
+
+namespace vm::media {
+
+// Reads one video track of a composition as pictures in output time. For an output tick
+// it finds the segment playing there, maps the tick to the segment's source time exactly
+// (scaled segments included) and hands out the source frame showing at that time, as the
+// decoder decoded it (no copy). One decoder per source file is kept open and read forward,
+// so asking for rising times, as a player or an exporter does, decodes each frame once.
+//
+// One reader belongs to one thread at a time. It holds its own copy of the composition.
+class CompositionVideoReader {
+  public:
+    // Fails with badArgument when the composition has no such video track. Files are
+    // opened on first use, so a missing file shows in frameAt.
+    static Result<CompositionVideoReader> open(const Composition& composition, int32_t trackID,
+                                               const VideoDecoderOptions& options = {});
+
+    // The picture at output tick t: nullopt inside an empty segment and past the track's
+    // end. Fails with the decoder's error when a source cannot be opened or decoded.
+    Result<std::optional<VideoFrame>> frameAt(Ticks t);
+    // As frameAt(Ticks) for a time in seconds, taken at the tick it falls in (the frame of
+    // frame n at n / rate is found whenever the rate divides 48,000).
+    Result<std::optional<VideoFrame>> frameAt(double seconds);
+
+    Ticks duration() const { return track_.end(); }
+    const CompositionTrack& track() const { return track_; }
+
+  private:
+    CompositionVideoReader(CompositionTrack track, VideoDecoderOptions options)
+        : track_(std::move(track)), options_(options) {}
+
+    CompositionTrack track_;
+    VideoDecoderOptions options_;
+    std::map<std::pair<std::filesystem::path, int>, VideoDecoder> decoders_;
+};
+
+}  // namespace vm::media

@@ -1,0 +1,390 @@
+#include "platform/media/movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/media/av_util.h"
+#include "platform/media/media_error.h"
+#include "platform/media/pixel_format.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+}
+
+namespace vm::media {
+
+namespace {
+
+constexpr AVRational kVideoTimeBase{1, 90000};
+constexpr double kAudioSlackSeconds = 0.020;
+
+struct VideoTrack {
+    av::CodecPtr codec;
+    AVStream* stream = nullptr;
+    av::FramePtr frame;
+    std::optional<Scaler> scaler;
+    int64_t lastPts = AV_NOPTS_VALUE;
+};
+
+struct AudioTrack {
+    av::CodecPtr codec;
+    AVStream* stream = nullptr;
+    int channels = 2;
+    std::vector<float> pending;  // interleaved frames not yet encoded
+    int64_t encodedFrames = 0;   // frames handed to the encoder so far
+};
+
+}  // namespace
+
+struct MovieWriter::State {
+    AVFormatContext* output = nullptr;
+    bool opened = false;
+    std::optional<VideoTrack> video;
+    std::vector<AudioTrack> audio;
+    av::PacketPtr packet = av::makePacket();
+    std::optional<Error> failure;
+    bool finished = false;
+
+    ~State() {
+        if (output) {
+            if (opened) {
+                avio_closep(&output->pb);
+            }
+            avformat_free_context(output);
+        }
+    }
+
+    Result<void> fail(Error error) {
+        failure = error;
+        return error;
+    }
+    Result<void> drainEncoder(AVCodecContext* codec, AVStream* stream, int64_t nominalDuration);
+    Result<void> encodeAudio(AudioTrack& track, bool flushAll);
+};
+
+Result<void> MovieWriter::State::drainEncoder(AVCodecContext* codec, AVStream* stream,
+                                              int64_t nominalDuration) {
+    for (;;) {
+        int rc = avcodec_receive_packet(codec, packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return {};
+        }
+        if (rc < 0) {
+            return av::error(rc, "Could not encode");
+        }
+        if (packet->duration == 0) {
+            packet->duration = nominalDuration;
+        }
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        rc = av_interleaved_write_frame(output, packet.get());
+        if (rc < 0) {
+            return av::error(rc, "Could not write to the movie");
+        }
+    }
+}
+
+Result<void> MovieWriter::State::encodeAudio(AudioTrack& track, bool flushAll) {
+    AVCodecContext* c = track.codec.get();
+    const int ch = track.channels;
+    size_t offset = 0;
+    while (true) {
+        int64_t available = static_cast<int64_t>(track.pending.size() - offset) / ch;
+        int64_t n = std::min<int64_t>(available, c->frame_size);
+        if (n == 0 || (n < c->frame_size && !flushAll)) {
+            break;
+        }
+        av::FramePtr frame = av::makeFrame();
+        frame->format = c->sample_fmt;
+        frame->nb_samples = static_cast<int>(n);
+        frame->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0) {
+            return av::error(rc, "Could not allocate audio");
+        }
+        for (int k = 0; k < ch; ++k) {
+            auto* plane = reinterpret_cast<float*>(frame->extended_data[k]);
+            for (int64_t i = 0; i < n; ++i) {
+                plane[i] = track.pending[offset + i * ch + k];
+            }
+        }
+        frame->pts = track.encodedFrames;
+        track.encodedFrames += n;
+        offset += static_cast<size_t>(n) * ch;
+        if (int rc = avcodec_send_frame(c, frame.get()); rc < 0) {
+            return av::error(rc, "Could not encode audio");
+        }
+        if (auto drained = drainEncoder(c, track.stream, 0); !drained) {
+            return drained;
+        }
+    }
+    track.pending.erase(track.pending.begin(), track.pending.begin() + offset);
+    return {};
+}
+
+namespace {
+
+Result<VideoTrack> openVideo(AVFormatContext* output, const VideoTrackSettings& s) {
+    const char* name = s.codec == VideoCodec::hevc ? "libx265" : "libx264";
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        return mediaError(MediaErrorCode::unsupported, std::string("No encoder ") + name);
+    }
+    VideoTrack track;
+    track.codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = track.codec.get();
+    c->width = s.width;
+    c->height = s.height;
+    bool odd = (s.width % 2) || (s.height % 2);
+    c->pix_fmt = odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    c->time_base = kVideoTimeBase;
+    c->framerate = av_d2q(s.frameRate, 100000);
+    c->gop_size = std::max(1, static_cast<int>(std::lround(s.keyFrameInterval * s.frameRate)));
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->thread_count = 0;
+    if (s.bitRate > 0) {
+        c->bit_rate = s.bitRate;
+    } else {
+        av_opt_set_double(c->priv_data, "crf", s.quality, 0);
+    }
+    av_opt_set(c->priv_data, "preset", s.preset.c_str(), 0);
+    if (s.codec == VideoCodec::hevc) {
+        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
+    }
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
+        return av::error(rc, std::string("Could not open the video encoder ") + name);
+    }
+    track.stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_from_context(track.stream->codecpar, c);
+    track.stream->time_base = c->time_base;
+    track.stream->avg_frame_rate = c->framerate;
+    if (s.codec == VideoCodec::hevc) {
+        // The tag players expect for HEVC in MP4 and MOV (parameter sets in the header).
+        track.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+    if (s.rotationDegrees != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(track.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (matrix) {
+            av_display_rotation_set(matrix, s.rotationDegrees);
+        }
+    }
+    track.frame = av::makeFrame();
+    track.frame->format = c->pix_fmt;
+    track.frame->width = c->width;
+    track.frame->height = c->height;
+    return track;
+}
+
+Result<AudioTrack> openAudio(AVFormatContext* output, const AudioTrackSettings& s) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec) {
+        return mediaError(MediaErrorCode::unsupported, "No AAC encoder");
+    }
+    AudioTrack track;
+    track.channels = s.channels;
+    track.codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = track.codec.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = s.sampleRate;
+    av_channel_layout_default(&c->ch_layout, s.channels);
+    c->bit_rate = s.bitRate;
+    c->time_base = {1, s.sampleRate};
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
+        return av::error(rc, "Could not open the audio encoder");
+    }
+    track.stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_from_context(track.stream->codecpar, c);
+    track.stream->time_base = c->time_base;
+    return track;
+}
+
+Result<void> checkSettings(const MovieWriterSettings& settings) {
+    if (settings.video) {
+        const auto& v = *settings.video;
+        if (v.width < 2 || v.height < 2 || !(v.frameRate > 0) || !(v.keyFrameInterval > 0)) {
+            return mediaError(MediaErrorCode::badArgument,
+                              "A video track needs a size of at least 2×2 and a positive rate");
+        }
+    }
+    for (const auto& a : settings.audio) {
+        if (a.sampleRate < 1 || a.channels < 1 || a.channels > 2) {
+            return mediaError(MediaErrorCode::badArgument, "Audio tracks must be mono or stereo");
+        }
+    }
+    if (!settings.video && settings.audio.empty()) {
+        return mediaError(MediaErrorCode::badArgument, "A movie needs at least one track");
+    }
+    return {};
+}
+
+}  // namespace
+
+MovieWriter::MovieWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+MovieWriter::MovieWriter(MovieWriter&&) noexcept = default;
+MovieWriter& MovieWriter::operator=(MovieWriter&&) noexcept = default;
+MovieWriter::~MovieWriter() = default;
+
+Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
+                                        const MovieWriterSettings& settings) {
+    if (auto checked = checkSettings(settings); !checked) {
+        return checked.error();
+    }
+    av::quietLogs();
+    auto state = std::make_unique<State>();
+    const char* format = settings.container == Container::mov ? "mov" : "mp4";
+    if (int rc = avformat_alloc_output_context2(&state->output, nullptr, format, path.c_str());
+        rc < 0) {
+        return av::error(rc, "Could not create the movie");
+    }
+    if (settings.video) {
+        auto video = openVideo(state->output, *settings.video);
+        if (!video) {
+            return video.error();
+        }
+        state->video = std::move(video.value());
+    }
+    for (const auto& a : settings.audio) {
+        auto audio = openAudio(state->output, a);
+        if (!audio) {
+            return audio.error();
+        }
+        state->audio.push_back(std::move(audio.value()));
+    }
+    if (int rc = avio_open(&state->output->pb, path.c_str(), AVIO_FLAG_WRITE); rc < 0) {
+        return av::error(rc, "Could not create " + path.string());
+    }
+    state->opened = true;
+    AVDictionary* options = nullptr;
+    if (settings.fragmented) {
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    }
+    int rc = avformat_write_header(state->output, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        return av::error(rc, "Could not start the movie");
+    }
+    return MovieWriter(std::move(state));
+}
+
+Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (s.finished || !s.video) {
+        return mediaError(MediaErrorCode::badState, "The movie has no open video track");
+    }
+    VideoTrack& v = *s.video;
+    AVCodecContext* c = v.codec.get();
+    int64_t ts = std::llround(pts * kVideoTimeBase.den);
+    if (!std::isfinite(pts) || (v.lastPts != AV_NOPTS_VALUE && ts <= v.lastPts) || !image.data[0]) {
+        return mediaError(MediaErrorCode::badArgument, "Video frames need pixels and rising times");
+    }
+    AVPixelFormat from = toAv(image.format);
+    if (!v.scaler ||
+        !v.scaler->fits(from, image.width, image.height, c->pix_fmt, c->width, c->height)) {
+        auto made = Scaler::make(from, image.width, image.height, image.fullRange, c->pix_fmt,
+                                 c->width, c->height);
+        if (!made) {
+            return s.fail(made.error());
+        }
+        v.scaler = std::move(made.value());
+    }
+    // A fresh buffer per frame: the encoder may still hold the previous one.
+    av_frame_unref(v.frame.get());
+    v.frame->format = c->pix_fmt;
+    v.frame->width = c->width;
+    v.frame->height = c->height;
+    if (int rc = av_frame_get_buffer(v.frame.get(), 0); rc < 0) {
+        return s.fail(av::error(rc, "Could not allocate a video frame"));
+    }
+    v.scaler->run(image.data.data(), image.stride.data(), v.frame->data, v.frame->linesize);
+    v.frame->pts = ts;
+    v.lastPts = ts;
+    if (int rc = avcodec_send_frame(c, v.frame.get()); rc < 0) {
+        return s.fail(av::error(rc, "Could not encode video"));
+    }
+    int64_t nominal = std::llround(kVideoTimeBase.den / av_q2d(c->framerate));
+    if (auto drained = s.drainEncoder(c, v.stream, nominal); !drained) {
+        return s.fail(drained.error());
+    }
+    return {};
+}
+
+Result<void> MovieWriter::writeAudio(int track, const float* samples, int64_t frames,
+                                     std::optional<double> pts) {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (s.finished || track < 0 || track >= static_cast<int>(s.audio.size()) || frames < 0) {
+        return mediaError(MediaErrorCode::badState, "No such open audio track");
+    }
+    AudioTrack& a = s.audio[track];
+    const int ch = a.channels;
+    int64_t skip = 0;
+    if (pts && std::isfinite(*pts)) {
+        int rate = a.codec->sample_rate;
+        int64_t at = a.encodedFrames + static_cast<int64_t>(a.pending.size()) / ch;
+        int64_t wanted = std::llround(*pts * rate);
+        if (wanted - at > kAudioSlackSeconds * rate) {
+            a.pending.resize(a.pending.size() + static_cast<size_t>(wanted - at) * ch, 0.0f);
+        } else if (at - wanted > kAudioSlackSeconds * rate) {
+            skip = std::min(frames, at - wanted);
+        }
+    }
+    a.pending.insert(a.pending.end(), samples + skip * ch, samples + frames * ch);
+    if (auto encoded = s.encodeAudio(a, false); !encoded) {
+        return s.fail(encoded.error());
+    }
+    return {};
+}
+
+Result<void> MovieWriter::finish() {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (s.finished) {
+        return mediaError(MediaErrorCode::badState, "The movie is already finished");
+    }
+    s.finished = true;
+    if (s.video) {
+        AVCodecContext* c = s.video->codec.get();
+        avcodec_send_frame(c, nullptr);
+        int64_t nominal = std::llround(kVideoTimeBase.den / av_q2d(c->framerate));
+        if (auto drained = s.drainEncoder(c, s.video->stream, nominal); !drained) {
+            return s.fail(drained.error());
+        }
+    }
+    for (auto& a : s.audio) {
+        if (auto encoded = s.encodeAudio(a, true); !encoded) {
+            return s.fail(encoded.error());
+        }
+        avcodec_send_frame(a.codec.get(), nullptr);
+        if (auto drained = s.drainEncoder(a.codec.get(), a.stream, 0); !drained) {
+            return s.fail(drained.error());
+        }
+    }
+    if (int rc = av_write_trailer(s.output); rc < 0) {
+        return s.fail(av::error(rc, "Could not complete the movie"));
+    }
+    if (int rc = avio_closep(&s.output->pb); rc < 0) {
+        return s.fail(av::error(rc, "Could not close the movie"));
+    }
+    s.opened = false;
+    return {};
+}
+
+}  // namespace vm::media

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/media/video_frame.h"
+
+namespace vm::media {
+
+enum class Container { mp4, mov };
+enum class VideoCodec { h264, hevc };
+
+struct VideoTrackSettings {
+    VideoCodec codec = VideoCodec::h264;
+    int width = 0;  // the encoded size; frames of another size are scaled to it
+    int height = 0;
+    double frameRate = 30;  // nominal rate: rate control, key-frame spacing, frame durations
+    int64_t bitRate = 0;    // bits per second; 0 encodes by constant quality instead
+    int quality = 20;       // constant-rate factor when bitRate is 0 (lower is better)
+    std::string preset = "veryfast";  // the encoder's speed preset
+    double keyFrameInterval = 2.0;    // seconds between key frames
+    // Stored as the track's display matrix: a picture to be turned counter-clockwise by
+    // this many degrees for display (0, 90, 180, 270).
+    double rotationDegrees = 0;
+};
+
+struct AudioTrackSettings {
+    int sampleRate = 48000;
+    int channels = 2;  // 1 or 2
+    int64_t bitRate = 192000;
+};
+
+struct MovieWriterSettings {
+    Container container = Container::mp4;
+    // MOV only: a movie in fragments, readable up to its last complete fragment even when
+    // the writer never finishes (the process dies mid-recording).
+    bool fragmented = false;
+    std::optional<VideoTrackSettings> video;
+    std::vector<AudioTrackSettings> audio;  // AAC; tracks follow the video in this order
+};
+
+// Writes a movie: at most one video track (H.264 through libx264 or HEVC through libx265,
+// 8-bit 4:2:0; 4:4:4 when a dimension is odd, since 4:2:0 needs even sizes) and any number
+// of AAC audio tracks.
+//
+// Threads: not thread-safe. All calls of one writer come from one thread at a time (for
+// capture, the encoder queue). Encoding happens inside the write calls on that thread; the
+// video encoders run worker threads of their own.
+// Ownership: the writer owns the file while it lives. finish() completes it; destroying a
+// writer that was not finished leaves an incomplete file (readable only when fragmented).
+// Errors: the first failure is returned and every later call returns the same error.
+class MovieWriter {
+  public:
+    // Creates (or replaces) the file and starts the encoders. Fails with badArgument for a
+    // video size below 2×2 or a rate that is not positive, and with FFmpeg's error when the
+    // file or an encoder cannot be opened.
+    static Result<MovieWriter> create(const std::filesystem::path& path,
+                                      const MovieWriterSettings& settings);
+
+    MovieWriter(MovieWriter&&) noexcept;
+    MovieWriter& operator=(MovieWriter&&) noexcept;
+    ~MovieWriter();
+
+    // Encodes one picture (NV12, 4:2:0 or BGRA, any size) shown from `pts` seconds on.
+    // Times must increase from frame to frame (at a resolution of 1/90,000 s); the movie's
+    // video starts at time zero whatever the first time. The view is read during the call
+    // only.
+    Result<void> writeVideo(const ImageView& image, double pts);
+
+    // Appends interleaved float samples to audio track `track` (an index into
+    // settings.audio). Samples are placed back to back from time zero; when `pts` is given
+    // and the samples would land more than 20 ms away from it, silence is inserted (late
+    // samples) or the overlapping start is dropped (early samples) so the track keeps to
+    // the caller's clock without drifting.
+    Result<void> writeAudio(int track, const float* samples, int64_t frames,
+                            std::optional<double> pts = std::nullopt);
+
+    // Flushes the encoders and completes the file. Called once; later writes fail.
+    Result<void> finish();
+
+  private:
+    struct State;
+    explicit MovieWriter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vm::media

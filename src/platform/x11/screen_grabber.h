@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/geometry.h"
+#include "platform/serial_queue.h"
+
+namespace vm {
+
+// One captured picture: BGRA, 4 bytes a pixel, rows top to bottom, stride = width × 4.
+struct ScreenFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;
+    int64_t ptsNs = 0;  // monotonic clock, when the grab was asked for
+};
+
+// What to grab. A region target records a rectangle of the desktop; a window target
+// follows one window wherever it goes and scales its picture to fit `size`, keeping
+// the aspect with black bands.
+struct GrabTarget {
+    Rect region;          // global points; for region targets
+    uint32_t window = 0;  // non-zero for a window target
+    PixelSize size;       // the frames' pixel size
+};
+
+// Delivers frames of a target at up to 60 a second, only when the picture changed,
+// with the program's own windows left out of the picture.
+class ScreenGrabber {
+  public:
+    using FrameHandler = std::function<void(std::shared_ptr<const ScreenFrame>)>;
+
+    struct Counters {
+        uint64_t delivered = 0;  // handed to the queue
+        uint64_t dropped = 0;    // grabbed but not delivered: the queue held too many
+    };
+
+    virtual ~ScreenGrabber() = default;
+
+    // Starts grabbing on a thread of the grabber's own. Each frame is handed to
+    // `handler` on `queue`; at most kQueueDepth frames wait there, later ones are
+    // dropped rather than waited for. The first frame comes at once; later ones when
+    // the target's picture changed. Fails when the X server lacks MIT-SHM, DAMAGE or
+    // Composite, or the target window does not exist. The queue must outlive stop().
+    virtual Result<void> start(const GrabTarget& target, SerialQueue& queue,
+                               FrameHandler handler) = 0;
+    // Stops grabbing; frames already queued still reach the handler. Idempotent.
+    virtual void stop() = 0;
+    // Windows of the program itself (X11 window ids) kept out of the picture: where
+    // one lies over the recorded region, the picture there is rebuilt from the windows
+    // below it. Any thread; takes effect at the next frame.
+    virtual void setExcludedWindows(std::vector<uint32_t> windows) = 0;
+    virtual Counters counters() const = 0;
+
+    static constexpr int kQueueDepth = 8;
+    static constexpr int kMaxFramesPerSecond = 60;
+};
+
+// The grabber of the X11 desktop ($DISPLAY). Fails when no X server answers.
+Result<std::unique_ptr<ScreenGrabber>> makeX11ScreenGrabber();
+
+// Scales a BGRA picture to fit into `into` keeping its aspect, centred on black
+// (bilinear). Any thread.
+void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, ScreenFrame& into);
+
+}  // namespace vm

@@ -1,0 +1,432 @@
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+
+#include "platform/monotonic_clock.h"
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace vm {
+
+using x11::Reply;
+
+namespace {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    PixelRect intersect(const PixelRect& o) const {
+        int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+        if (x1 <= x0 || y1 <= y0)
+            return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+// A shared-memory segment the server writes grabs into: attached on both sides,
+// marked for removal at once so it cannot outlive the process.
+class ShmSegment {
+  public:
+    ~ShmSegment() {
+        if (connection_)
+            xcb_shm_detach(connection_, segment_);
+        if (data_)
+            shmdt(data_);
+    }
+    bool create(xcb_connection_t* c, size_t bytes) {
+        int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* data = shmat(id, nullptr, 0);
+        if (data == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        data_ = static_cast<uint8_t*>(data);
+        segment_ = xcb_generate_id(c);
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_shm_attach_checked(c, segment_, id, 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        connection_ = c;
+        return true;
+    }
+    xcb_shm_seg_t id() const { return segment_; }
+    const uint8_t* data() const { return data_; }
+
+  private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
+class X11ScreenGrabber final : public ScreenGrabber {
+  public:
+    explicit X11ScreenGrabber(std::unique_ptr<x11::Connection> connection)
+        : connection_(std::move(connection)) {}
+    ~X11ScreenGrabber() override { stop(); }
+
+    Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler) override;
+    void stop() override;
+    void setExcludedWindows(std::vector<uint32_t> windows) override {
+        std::lock_guard lock(excludedMutex_);
+        excluded_ = std::move(windows);
+    }
+    Counters counters() const override { return {delivered_.load(), dropped_.load()}; }
+
+  private:
+    void run();
+    bool takeDamage();
+    std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
+    bool grabRegion(ScreenFrame& frame);
+    bool grabWindow(ScreenFrame& frame);
+    bool grabInto(xcb_drawable_t drawable, const PixelRect& source);
+    void excludeOwnWindows(ScreenFrame& frame);
+    void paintBelow(ScreenFrame& frame, const PixelRect& area,
+                    const std::vector<xcb_window_t>& stacking,
+                    const std::vector<xcb_window_t>& own);
+    void deliver(std::shared_ptr<ScreenFrame> frame);
+
+    std::unique_ptr<x11::Connection> connection_;
+    ShmSegment shm_;
+    GrabTarget target_;
+    PixelRect regionPx_;
+    x11::TopLevel topLevel_;
+    xcb_damage_damage_t damage_ = 0;
+    uint8_t damageEvent_ = 0;
+    bool redirected_ = false;
+
+    SerialQueue* queue_ = nullptr;
+    FrameHandler handler_;
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<uint64_t> delivered_{0};
+    std::atomic<uint64_t> dropped_{0};
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex excludedMutex_;
+    std::vector<uint32_t> excluded_;
+};
+
+Error x11Error(const char* text) {
+    return Error::make(x11::kX11ErrorCode, text);
+}
+
+Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queue,
+                                     FrameHandler handler) {
+    stop();
+    xcb_connection_t* c = connection_->get();
+    if (!connection_->hasExtension(&xcb_shm_id) || !connection_->hasExtension(&xcb_damage_id) ||
+        !connection_->hasExtension(&xcb_composite_id)) {
+        return x11Error("The X server lacks MIT-SHM, DAMAGE or Composite.");
+    }
+    target_ = target;
+    xcb_drawable_t watched = connection_->root();
+    if (target.window) {
+        auto top = x11::topLevelOf(*connection_, target.window);
+        if (!top)
+            return x11Error("The window to record is gone.");
+        topLevel_ = *top;
+        watched = top->window;
+    } else {
+        Rect px = x11::screenSpaceOf(*connection_).toX11(target.region);
+        regionPx_ = {int(std::lround(px.x)), int(std::lround(px.y)), target.size.width,
+                     target.size.height};
+    }
+    const auto& screen = connection_->screen();
+    size_t bytes = size_t(screen.width_in_pixels) * screen.height_in_pixels * 4;
+    if (!shm_.create(c,
+                     std::max<size_t>(bytes, size_t(target.size.width) * target.size.height * 4))) {
+        return x11Error("Could not share memory with the X server.");
+    }
+    // Every top-level window keeps its own picture off screen, so what lies under one
+    // of our windows can be read back; the server still draws the screen as before.
+    Reply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    xcb_composite_redirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    redirected_ = true;
+    Reply<xcb_damage_query_version_reply_t> version(
+        xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    damageEvent_ = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    damage_ = xcb_generate_id(c);
+    xcb_damage_create(c, damage_, watched, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
+    xcb_flush(c);
+    queue_ = &queue;
+    handler_ = std::move(handler);
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return {};
+}
+
+void X11ScreenGrabber::stop() {
+    if (!thread_.joinable())
+        return;
+    running_ = false;
+    thread_.join();
+    xcb_connection_t* c = connection_->get();
+    xcb_damage_destroy(c, damage_);
+    if (redirected_) {
+        xcb_composite_unredirect_subwindows(c, connection_->root(),
+                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
+    redirected_ = false;
+    xcb_flush(c);
+}
+
+bool X11ScreenGrabber::takeDamage() {
+    xcb_connection_t* c = connection_->get();
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7F) == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+            PixelRect area{notify->area.x + notify->geometry.x, notify->area.y + notify->geometry.y,
+                           notify->area.width, notify->area.height};
+            changed = changed || target_.window || !area.intersect(regionPx_).empty();
+        }
+        std::free(event);
+    }
+    if (changed)
+        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    return changed;
+}
+
+void X11ScreenGrabber::run() {
+    pthread_setname_np(pthread_self(), "vellomark-grab");
+    const int64_t interval = 1'000'000'000 / kMaxFramesPerSecond;
+    int64_t next = monotonicNanoseconds();
+    bool first = true;
+    while (running_) {
+        bool changed = takeDamage();
+        if (first || changed) {
+            auto frame = std::make_shared<ScreenFrame>();
+            frame->width = target_.size.width;
+            frame->height = target_.size.height;
+            frame->ptsNs = monotonicNanoseconds();
+            bool grabbed = target_.window ? grabWindow(*frame) : grabRegion(*frame);
+            if (grabbed) {
+                deliver(std::move(frame));
+                first = false;
+            }
+        }
+        next += interval;
+        int64_t now = monotonicNanoseconds();
+        if (next < now)
+            next = now;
+        timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+    }
+}
+
+void X11ScreenGrabber::deliver(std::shared_ptr<ScreenFrame> frame) {
+    if (inFlight_->load() >= kQueueDepth) {
+        ++dropped_;
+        return;
+    }
+    ++*inFlight_;
+    ++delivered_;
+    queue_->async([handler = handler_, inFlight = inFlight_, frame = std::move(frame)] {
+        handler(frame);
+        --*inFlight;
+    });
+}
+
+bool X11ScreenGrabber::grabInto(xcb_drawable_t drawable, const PixelRect& source) {
+    xcb_connection_t* c = connection_->get();
+    auto cookie = xcb_shm_get_image(c, drawable, source.x, source.y, source.width, source.height,
+                                    ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_.id(), 0);
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
+    return reply && reply->size >= uint32_t(source.width) * source.height * 4;
+}
+
+bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
+    const auto& screen = connection_->screen();
+    PixelRect rootRect{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+    PixelRect visible = regionPx_.intersect(rootRect);
+    frame.bgra.assign(size_t(frame.width) * frame.height * 4, 0);
+    if (visible.empty())
+        return true;
+    if (!grabInto(connection_->root(), visible))
+        return false;
+    const uint8_t* src = shm_.data();
+    for (int row = 0; row < visible.height; ++row) {
+        uint8_t* dst =
+            frame.bgra.data() +
+            (size_t(visible.y - regionPx_.y + row) * frame.width + (visible.x - regionPx_.x)) * 4;
+        std::memcpy(dst, src + size_t(row) * visible.width * 4, size_t(visible.width) * 4);
+    }
+    excludeOwnWindows(frame);
+    return true;
+}
+
+std::optional<PixelRect> X11ScreenGrabber::windowSource(xcb_pixmap_t& pixmap) {
+    xcb_connection_t* c = connection_->get();
+    Reply<xcb_get_geometry_reply_t> window(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, target_.window), nullptr));
+    Reply<xcb_get_geometry_reply_t> top(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, topLevel_.window), nullptr));
+    if (!window || !top)
+        return std::nullopt;
+    pixmap = xcb_generate_id(c);
+    xcb_composite_name_window_pixmap(c, topLevel_.window, pixmap);
+    // The top-level's picture starts at the outer edge of its border.
+    int x = topLevel_.offsetX + top->border_width;
+    int y = topLevel_.offsetY + top->border_width;
+    if (topLevel_.window == target_.window)
+        x = y = top->border_width;
+    return PixelRect{x, y, window->width, window->height};
+}
+
+bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
+    xcb_pixmap_t pixmap = 0;
+    auto source = windowSource(pixmap);
+    if (!source)
+        return false;
+    bool ok = grabInto(pixmap, *source);
+    xcb_free_pixmap(connection_->get(), pixmap);
+    if (!ok)
+        return false;
+    frame.bgra.assign(size_t(frame.width) * frame.height * 4, 0);
+    scaleToFit(shm_.data(), source->width, source->height, source->width * 4, frame);
+    return true;
+}
+
+void X11ScreenGrabber::excludeOwnWindows(ScreenFrame& frame) {
+    std::vector<uint32_t> excluded;
+    {
+        std::lock_guard lock(excludedMutex_);
+        excluded = excluded_;
+    }
+    if (excluded.empty())
+        return;
+    xcb_connection_t* c = connection_->get();
+    std::vector<xcb_window_t> own;
+    for (uint32_t id : excluded) {
+        if (auto top = x11::topLevelOf(*connection_, id))
+            own.push_back(top->window);
+    }
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr));
+    if (!tree)
+        return;
+    auto* children = xcb_query_tree_children(tree.get());
+    std::vector<xcb_window_t> stacking(children,
+                                       children + xcb_query_tree_children_length(tree.get()));
+    for (xcb_window_t window : own) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (!attributes || !g || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
+                        g->height + 2 * g->border_width};
+        PixelRect overlap = outer.intersect(regionPx_);
+        if (!overlap.empty())
+            paintBelow(frame, overlap, stacking, own);
+    }
+}
+
+// Rebuilds one area of the frame from every other window's own picture, bottom to top,
+// on black where no window is: the screen as it would look without our windows.
+void X11ScreenGrabber::paintBelow(ScreenFrame& frame, const PixelRect& area,
+                                  const std::vector<xcb_window_t>& stacking,
+                                  const std::vector<xcb_window_t>& own) {
+    xcb_connection_t* c = connection_->get();
+    for (int row = 0; row < area.height; ++row) {
+        uint8_t* dst =
+            frame.bgra.data() +
+            (size_t(area.y - regionPx_.y + row) * frame.width + (area.x - regionPx_.x)) * 4;
+        std::memset(dst, 0, size_t(area.width) * 4);
+    }
+    for (xcb_window_t window : stacking) {
+        if (std::find(own.begin(), own.end(), window) != own.end())
+            continue;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            continue;
+        }
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (!g || g->depth < 24)
+            continue;
+        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
+                        g->height + 2 * g->border_width};
+        PixelRect part = outer.intersect(area);
+        if (part.empty())
+            continue;
+        xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_composite_name_window_pixmap(c, window, pixmap);
+        auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, part.x - outer.x,
+                                    part.y - outer.y, part.width, part.height, ~0u);
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
+        xcb_free_pixmap(c, pixmap);
+        if (!image || xcb_get_image_data_length(image.get()) < part.width * part.height * 4) {
+            continue;
+        }
+        const uint8_t* src = xcb_get_image_data(image.get());
+        for (int row = 0; row < part.height; ++row) {
+            uint8_t* dst =
+                frame.bgra.data() +
+                (size_t(part.y - regionPx_.y + row) * frame.width + (part.x - regionPx_.x)) * 4;
+            std::memcpy(dst, src + size_t(row) * part.width * 4, size_t(part.width) * 4);
+        }
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ScreenGrabber>> makeX11ScreenGrabber() {
+    auto connection = x11::Connection::open();
+    if (!connection)
+        return connection.error();
+    return std::unique_ptr<ScreenGrabber>(new X11ScreenGrabber(std::move(connection.value())));
+}
+
+void scaleToFit(const uint8_t* src, int srcWidth, int srcHeight, int srcStride, ScreenFrame& into) {
+    into.bgra.assign(size_t(into.width) * into.height * 4, 0);
+    if (srcWidth <= 0 || srcHeight <= 0 || into.width <= 0 || into.height <= 0)
+        return;
+    double s = std::min(double(into.width) / srcWidth, double(into.height) / srcHeight);
+    int fittedW = std::max(1, int(std::lround(srcWidth * s)));
+    int fittedH = std::max(1, int(std::lround(srcHeight * s)));
+    int offX = (into.width - fittedW) / 2, offY = (into.height - fittedH) / 2;
+    for (int y = 0; y < fittedH; ++y) {
+        double sy = std::clamp((y + 0.5) / s - 0.5, 0.0, double(srcHeight - 1));
+        int y0 = int(sy), y1 = std::min(y0 + 1, srcHeight - 1);
+        double fy = sy - y0;
+        uint8_t* dst = into.bgra.data() + (size_t(offY + y) * into.width + offX) * 4;
+        for (int x = 0; x < fittedW; ++x) {
+            double sx = std::clamp((x + 0.5) / s - 0.5, 0.0, double(srcWidth - 1));
+            int x0 = int(sx), x1 = std::min(x0 + 1, srcWidth - 1);
+            double fx = sx - x0;
+            const uint8_t* p00 = src + size_t(y0) * srcStride + x0 * 4;
+            const uint8_t* p01 = src + size_t(y0) * srcStride + x1 * 4;
+            const uint8_t* p10 = src + size_t(y1) * srcStride + x0 * 4;
+            const uint8_t* p11 = src + size_t(y1) * srcStride + x1 * 4;
+            for (int k = 0; k < 4; ++k) {
+                double top = p00[k] + (p01[k] - p00[k]) * fx;
+                double bottom = p10[k] + (p11[k] - p10[k]) * fx;
+                dst[x * 4 + k] = uint8_t(std::lround(top + (bottom - top) * fy));
+            }
+        }
+    }
+}
+
+}  // namespace vm

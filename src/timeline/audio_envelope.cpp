@@ -1,0 +1,136 @@
+#include "timeline/audio_envelope.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace vm {
+
+namespace {
+
+constexpr std::int64_t kCacheVersion = 1;
+
+double atLeast(double value, double bound) {
+    return std::isnan(value) ? bound : std::max(value, bound);
+}
+
+// Hop index of a time, kept within 0 ... count - 1 before any integer conversion so that
+// huge, infinite or NaN times cannot overflow.
+std::size_t clampedHop(double hop, std::size_t count) {
+    if (std::isnan(hop) || hop <= 0)
+        return 0;
+    double last = static_cast<double>(count - 1);
+    return hop >= last ? count - 1 : static_cast<std::size_t>(hop);
+}
+
+std::vector<std::uint8_t> littleEndianBytes(const std::vector<float>& values) {
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto word = std::bit_cast<std::uint32_t>(values[i]);
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+    return bytes;
+}
+
+// Trailing bytes that do not fill a whole float are ignored.
+std::vector<float> floatsFromLittleEndian(const std::vector<std::uint8_t>& bytes) {
+    std::vector<float> values(bytes.size() / 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word |= static_cast<std::uint32_t>(bytes[i * 4 + b]) << (8 * b);
+        values[i] = std::bit_cast<float>(word);
+    }
+    return values;
+}
+
+// The value at index floor((n - 1) * p) of the ascending order; reorders `values`.
+float percentile(std::vector<float>& values, double p) {
+    auto index = static_cast<std::size_t>((static_cast<double>(values.size()) - 1) * p);
+    index = std::min(index, values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index),
+                     values.end());
+    return values[index];
+}
+
+}  // namespace
+
+AudioEnvelope::AudioEnvelope(double hops, double length, std::vector<float> peak,
+                             std::vector<float> rms)
+    : hopsPerSecond(atLeast(hops, 1)),
+      duration(atLeast(length, 0)),
+      peakDB(std::move(peak)),
+      rmsDB(std::move(rms)) {}
+
+AudioEnvelope AudioEnvelope::silent(double length, double hops) {
+    double wanted = std::ceil(atLeast(length, 0.1) * hops);
+    // Far beyond any real recording; bounds the allocation for absurd input.
+    constexpr double kMaxHops = 1e9;
+    auto count =
+        static_cast<std::size_t>(std::isnan(wanted) ? 1 : std::clamp(wanted, 1.0, kMaxHops));
+    std::vector<float> floor(count, static_cast<float>(kFloorDB));
+    return AudioEnvelope(hops, length, floor, floor);
+}
+
+AudioEnvelope::Levels AudioEnvelope::levels(double from, double to) const {
+    std::size_t n = std::min(peakDB.size(), rmsDB.size());
+    if (n == 0)
+        return {};
+    double earlier = std::min(from, to);
+    double later = std::max(from, to);
+    std::size_t first = clampedHop(std::floor(earlier * hopsPerSecond), n);
+    std::size_t last = clampedHop(std::ceil(later * hopsPerSecond) - 1, n);
+    last = std::max(last, first);
+    Levels out;
+    for (std::size_t i = first; i <= last; ++i) {
+        out.peak = std::max(out.peak, static_cast<double>(peakDB[i]));
+        out.rms = std::max(out.rms, static_cast<double>(rmsDB[i]));
+    }
+    return out;
+}
+
+bool AudioEnvelope::isEssentiallySilent() const {
+    if (peakDB.empty())
+        return true;
+    return *std::max_element(peakDB.begin(), peakDB.end()) < -70.0f;
+}
+
+double AudioEnvelope::suggestedThresholdDB() const {
+    if (rmsDB.size() < 9)
+        return -38;
+    std::vector<float> sorted = rmsDB;
+    // A damaged cache may hold NaN, which would break the ordering the selection relies on.
+    std::replace_if(
+        sorted.begin(), sorted.end(), [](float v) { return std::isnan(v); },
+        static_cast<float>(kFloorDB));
+    double top = *std::max_element(sorted.begin(), sorted.end());
+    double loud = std::max(static_cast<double>(percentile(sorted, 0.95)), top - 6);
+    double noise = percentile(sorted, 0.1);
+    double t = loud > noise + 6 ? std::max(noise + 8, std::min(loud - 12, noise + 14)) : noise + 6;
+    return std::min(std::max(t, -60.0), -18.0);
+}
+
+AudioEnvelope AudioEnvelope::decode(const json::ObjectReader& reader) {
+    if (reader.required<std::int64_t>("version") != kCacheVersion) {
+        throw json::DecodeError("Unsupported waveform cache version");
+    }
+    auto peak = floatsFromLittleEndian(reader.required<json::Bytes>("peak").data);
+    auto rms = floatsFromLittleEndian(reader.required<json::Bytes>("rms").data);
+    if (peak.size() != rms.size())
+        throw json::DecodeError("Mismatched waveform channels");
+    return AudioEnvelope(reader.required<double>("hopsPerSecond"),
+                         reader.required<double>("duration"), std::move(peak), std::move(rms));
+}
+
+void AudioEnvelope::encode(json::ObjectWriter& writer) const {
+    writer.set("version", kCacheVersion);
+    writer.set("hopsPerSecond", hopsPerSecond);
+    writer.set("duration", duration);
+    writer.set("peak", json::Bytes{littleEndianBytes(peakDB)});
+    writer.set("rms", json::Bytes{littleEndianBytes(rmsDB)});
+}
+
+}  // namespace vm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+#include "models/recording_session.h"
+
+namespace vm {
+
+// One still, the duration and the pixel size of every recording a window pictures,
+// computed once per recording folder in the background and kept for the life of the
+// process. Everything here belongs to the main thread; the file and movie work runs on
+// the global thread pool at low priority and comes back through a queued call.
+class ThumbnailStore : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Item {
+        std::optional<QImage> image;  // at most 720 × 480, turned upright
+        std::optional<double> duration;
+        std::optional<QSizeF> pixelSize;
+    };
+
+    // The instance every window uses; made on first use (main thread), never destroyed.
+    static ThumbnailStore& shared();
+
+    explicit ThumbnailStore(QObject* parent = nullptr);
+
+    // The stored result for the recording's folder. Without one it starts the computation
+    // (once per folder at a time) and returns an empty item; itemChanged tells when the
+    // result is stored. Main thread only.
+    Item item(const RecordingSession& session);
+
+    const QHash<QString, Item>& items() const { return items_; }
+    const QSet<QString>& inFlight() const { return inFlight_; }
+
+  signals:
+    // A result was stored under `key` (the folder's path); windows redraw.
+    void itemChanged(const QString& key);
+
+  private:
+    void load(const RecordingSession& session);
+    void store(const QString& key, Item item);
+
+    QHash<QString, Item> items_;
+    QSet<QString> inFlight_;
+};
+
+}  // namespace vm

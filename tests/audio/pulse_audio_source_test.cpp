@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/audio_source.h"
+#include "platform/monotonic_clock.h"
+#include "support/tone_player.h"
+
+namespace vm {
+namespace {
+
+bool soundServerConfigured() {
+    return std::getenv("XDG_RUNTIME_DIR") || std::getenv("PULSE_SERVER");
+}
+
+struct Collected {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const AudioChunk>> chunks;
+};
+
+// The strongest 100 ms stretch: its RMS level and its frequency by zero crossings.
+struct Loudest {
+    double rms = 0;
+    double frequency = 0;
+};
+
+Loudest loudest(const std::vector<float>& left) {
+    Loudest best;
+    const size_t window = 4800;
+    for (size_t start = 0; start + window <= left.size(); start += window) {
+        double sum = 0;
+        int crossings = 0;
+        for (size_t i = start; i < start + window; ++i) {
+            sum += double(left[i]) * left[i];
+            if (i > start && (left[i - 1] < 0) != (left[i] < 0))
+                ++crossings;
+        }
+        double rms = std::sqrt(sum / window);
+        if (rms > best.rms)
+            best = {rms, crossings / 2.0 / 0.1};
+    }
+    return best;
+}
+
+TEST(PulseAudioSource, SystemAudioHearsAToneOnTheMonitorWithMonotonicTimes) {
+    if (!soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    SerialQueue queue("com.vellomark.capture");
+    Collected collected;
+    auto source = makePulseAudioSource(AudioInput::systemAudio);
+    int64_t before = monotonicNanoseconds();
+    auto started = source->start(queue, [&](std::shared_ptr<const AudioChunk> chunk) {
+        std::lock_guard lock(collected.mutex);
+        collected.chunks.push_back(std::move(chunk));
+    });
+    ASSERT_TRUE(started) << started.error().message;
+    { testing::TonePlayer tone(440, 1.0); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    source->stop();
+    queue.sync([] {});
+
+    std::vector<float> left;
+    int64_t lastPts = 0;
+    for (const auto& chunk : collected.chunks) {
+        EXPECT_GT(chunk->ptsNs, lastPts);
+        EXPECT_GT(chunk->ptsNs, before - 1'000'000'000);
+        lastPts = chunk->ptsNs;
+        for (int64_t i = 0; i < chunk->frameCount(); ++i)
+            left.push_back(chunk->samples[i * 2]);
+    }
+    ASSERT_GT(left.size(), 48000u / 2) << "at least half a second arrived";
+    Loudest tone = loudest(left);
+    EXPECT_GT(tone.rms, 0.2);
+    EXPECT_NEAR(tone.frequency, 440, 30);
+}
+
+TEST(PulseAudioSource, MicrophoneRecordsFromTheDefaultInput) {
+    if (!soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    SerialQueue queue("com.vellomark.capture");
+    std::atomic<int64_t> frames{0};
+    auto source = makePulseAudioSource(AudioInput::microphone);
+    auto started = source->start(
+        queue, [&](std::shared_ptr<const AudioChunk> chunk) { frames += chunk->frameCount(); });
+    ASSERT_TRUE(started) << started.error().message;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    source->stop();
+    queue.sync([] {});
+    EXPECT_GT(frames.load(), 0);
+}
+
+TEST(PulseAudioSource, FailsClearlyWithoutAServer) {
+    setenv("PULSE_SERVER", "unix:/nonexistent/vellomark-test", 1);
+    SerialQueue queue("com.vellomark.capture");
+    auto source = makePulseAudioSource(AudioInput::systemAudio);
+    auto started = source->start(queue, [](std::shared_ptr<const AudioChunk>) {});
+    unsetenv("PULSE_SERVER");
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().code, kAudioErrorCode);
+    EXPECT_NE(started.error().message.find("sound server"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "capture/mouse_tracker.h"
+#include "platform/monotonic_clock.h"
+#include "platform/x11/x11_desktop.h"
+#include "support/x11_test_support.h"
+
+namespace vm {
+namespace {
+
+using testing::TestDesktop;
+
+// Key codes of the X server's default US keymap.
+constexpr uint8_t kA = 38, kReturn = 36, kShift = 50, kControl = 37, kSuper = 133, kLeft = 113,
+                  kAlt = 64, kF5 = 71;
+
+class MouseTrackerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VM_REQUIRE_DISPLAY();
+        ASSERT_TRUE(test_.ok());
+        auto desktop = X11Desktop::open();
+        ASSERT_TRUE(desktop);
+        space_ = (*desktop)->space();
+    }
+    void chord(std::initializer_list<uint8_t> modifiers, uint8_t key) {
+        for (auto m : modifiers)
+            test_.key(m, true);
+        test_.key(key, true);
+        test_.key(key, false);
+        for (auto m : modifiers)
+            test_.key(m, false);
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    static double now() { return nanosecondsToSeconds(monotonicNanoseconds()); }
+
+    TestDesktop test_;
+    ScreenSpace space_;
+    MouseTracker tracker_;
+};
+
+TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged) {
+    // The region is the root's top-left 960 × 540 pixels recorded at twice the size.
+    Rect region = space_.toGlobal(Rect{0, 0, 960, 540});
+    test_.movePointer(100, 100);
+    double zero = now();
+    tracker_.start(region, {1920, 1080}, std::nullopt, true);
+    pause(300);
+    test_.movePointer(480, 270);
+    pause(200);
+    double clickTime = now();
+    test_.button(1, true);
+    test_.button(1, false);
+    pause(100);
+    test_.movePointer(1500, 900);  // outside the region
+    test_.button(3, true);
+    test_.button(3, false);
+    pause(100);
+    double keyTime = now();
+    chord({kShift}, kA);
+    chord({kControl}, kA);
+    chord({}, kReturn);
+    chord({kSuper}, kLeft);
+    chord({kControl, kAlt}, kLeft);
+    chord({}, kF5);
+    pause(300);
+    double duration = now() - zero;
+    tracker_.stop();
+
+    auto samples = tracker_.collectSamples(zero, duration);
+    double perSecond = samples.size() / duration;
+    EXPECT_GT(perSecond, 60);
+    EXPECT_LE(perSecond, 125);
+    auto sampleAt = [&](double t) {
+        return *std::min_element(samples.begin(), samples.end(), [&](auto& a, auto& b) {
+            return std::abs(a.t - t) < std::abs(b.t - t);
+        });
+    };
+    EXPECT_EQ(sampleAt(0.15).x, 200);
+    EXPECT_EQ(sampleAt(0.15).y, 200);
+    EXPECT_EQ(sampleAt(clickTime - zero - 0.05).x, 960);
+    EXPECT_EQ(sampleAt(clickTime - zero - 0.05).y, 540);
+    EXPECT_EQ(samples.back().x, 1920) << "outside the region is clamped to its edge";
+
+    auto clicks = tracker_.collectClicks(zero, duration);
+    ASSERT_EQ(clicks.size(), 1u) << "the click outside the region is not recorded";
+    EXPECT_EQ(clicks[0].x, 960);
+    EXPECT_EQ(clicks[0].y, 540);
+    EXPECT_NEAR(clicks[0].t, clickTime - zero, 0.1);
+
+    auto keys = tracker_.collectKeystrokes(zero, duration);
+    ASSERT_TRUE(keys);
+    std::vector<std::string> texts;
+    for (const auto& k : *keys)
+        texts.push_back(k.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"⇧A", "⌃A", "return", "⌘←", "⌃⌥←"}));
+    EXPECT_NEAR(keys->front().t, keyTime - zero, 0.1);
+
+    auto cursors = tracker_.collectCursors(zero, duration);
+    ASSERT_TRUE(cursors);
+    ASSERT_FALSE(cursors->shapes.empty());
+    EXPECT_GT(cursors->shapes[0].width, 0);
+    EXPECT_EQ(cursors->track.front().t, 0);
+}
+
+TEST_F(MouseTrackerTest, ClicksOnOwnWindowsAreNotRecordedAndKeysOnlyWhenAsked) {
+    xcb_window_t own = test_.makeWindow(200, 200, 100, 100, testing::pixelOf(1, 2, 3));
+    Rect region = space_.toGlobal(Rect{0, 0, 960, 540});
+    double zero = now();
+    tracker_.start(region, {960, 540}, std::nullopt, false, {own});
+    pause(100);
+    test_.movePointer(250, 250);
+    test_.button(1, true);
+    test_.button(1, false);
+    // The position is read when the click is handled, as a global monitor does; give
+    // the monitor the moment it needs before the pointer moves on.
+    pause(100);
+    test_.movePointer(400, 250);
+    test_.button(1, true);
+    test_.button(1, false);
+    chord({}, kA);
+    pause(150);
+    double duration = now() - zero;
+    tracker_.stop();
+    test_.destroy(own);
+    auto clicks = tracker_.collectClicks(zero, duration);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].x, 400);
+    EXPECT_FALSE(tracker_.collectKeystrokes(zero, duration));
+}
+
+TEST_F(MouseTrackerTest, AWindowRecordingFollowsTheWindow) {
+    xcb_window_t w = test_.makeWindow(100, 100, 400, 300, testing::pixelOf(5, 5, 5));
+    auto desktop = X11Desktop::open();
+    Rect frame = *(*desktop)->frameOfWindow(w);
+    test_.movePointer(150, 150);
+    double zero = now();
+    tracker_.start(frame, {400, 300}, w, false);
+    pause(150);
+    test_.move(w, 600, 500);
+    pause(150);
+    test_.movePointer(650, 550);
+    pause(150);
+    double duration = now() - zero;
+    tracker_.stop();
+    test_.destroy(w);
+    auto samples = tracker_.collectSamples(zero, duration);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front().x, 50);
+    EXPECT_EQ(samples.back().x, 50) << "relative to the window's new place";
+    EXPECT_EQ(samples.back().y, 50);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "fixtures/frame_code.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/media_error.h"
+#include "platform/media/movie_info.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/video_decoder.h"
+
+namespace vm::media {
+namespace {
+
+using testing::TempDir;
+using testing::TestMovieSpec;
+using testing::ToneSpec;
+using testing::writeTestMovie;
+
+std::optional<uint32_t> codeOf(const VideoFrame& frame) {
+    return testing::readFrameCode(frame.view());
+}
+
+TEST(MovieWriterTest, WrittenMoviesProbeAsWritten) {
+    struct Case {
+        const char* name;
+        TestMovieSpec spec;
+        const char* codec;
+        int displayWidth, displayHeight;
+        int audioTracks;
+    };
+    auto spec = [](auto change) {
+        TestMovieSpec s;
+        s.duration = 1;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"mov h264", spec([](auto&) {}), "h264", 320, 240, 1},
+        {"mp4 hevc 60", spec([](auto& s) {
+             s.container = Container::mp4;
+             s.codec = VideoCodec::hevc;
+             s.frameRate = 60;
+         }),
+         "hevc", 320, 240, 1},
+        {"fragmented mov", spec([](auto& s) { s.fragmented = true; }), "h264", 320, 240, 1},
+        {"odd size", spec([](auto& s) {
+             s.width = 321;
+             s.height = 241;
+         }),
+         "h264", 321, 241, 1},
+        {"turned a quarter", spec([](auto& s) { s.rotationDegrees = 90; }), "h264", 240, 320, 1},
+        {"two audio tracks", spec([](auto& s) {
+             s.audio.push_back(ToneSpec{880, 0.3f, 1});
+         }),
+         "h264", 320, 240, 2},
+        {"no audio", spec([](auto& s) { s.audio.clear(); }), "h264", 320, 240, 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = dir / "movie";
+        ASSERT_TRUE(writeTestMovie(path, c.spec));
+        auto info = probeMovie(path);
+        ASSERT_TRUE(info) << info.error().message;
+        const TrackInfo* video = info->firstTrack(TrackKind::video);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->codec, c.codec);
+        EXPECT_EQ(video->pixelWidth, c.spec.width);
+        EXPECT_EQ(video->pixelHeight, c.spec.height);
+        SizeD shown = transformedSize(video->naturalSize, video->preferredTransform);
+        EXPECT_EQ(std::lround(shown.width), c.displayWidth);
+        EXPECT_EQ(std::lround(shown.height), c.displayHeight);
+        EXPECT_NEAR(video->frameRate, c.spec.frameRate, 0.01);
+        EXPECT_EQ(static_cast<int>(info->tracksOf(TrackKind::audio).size()), c.audioTracks);
+        ASSERT_TRUE(info->duration);
+        EXPECT_NEAR(*info->duration, c.spec.duration, 0.03);
+    }
+}
+
+TEST(MovieWriterTest, AudioOnlyMovieHasNoVideoTrack) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = 1.5;
+    ASSERT_TRUE(writeTestMovie(dir / "tone.m4a", spec));
+    auto info = probeMovie(dir / "tone.m4a");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->firstTrack(TrackKind::video), nullptr);
+    ASSERT_NE(info->firstTrack(TrackKind::audio), nullptr);
+    EXPECT_EQ(info->firstTrack(TrackKind::audio)->sampleRate, 48000);
+    EXPECT_NEAR(info->duration.value_or(0), 1.5, 0.03);
+    auto decoder = VideoDecoder::open(dir / "tone.m4a");
+    ASSERT_FALSE(decoder);
+    EXPECT_EQ(decoder.error().code, static_cast<int>(MediaErrorCode::noSuchTrack));
+}
+
+TEST(MovieWriterTest, RefusesWhatItCannotWrite) {
+    TempDir dir;
+    MovieWriterSettings tiny;
+    tiny.video = VideoTrackSettings{VideoCodec::h264, 1, 1};
+    EXPECT_FALSE(MovieWriter::create(dir / "a.mp4", tiny));
+    MovieWriterSettings empty;
+    EXPECT_FALSE(MovieWriter::create(dir / "b.mp4", empty));
+    EXPECT_FALSE(MovieWriter::create(
+        dir / "missing" / "folder" / "c.mp4",
+        MovieWriterSettings{Container::mp4, false, {}, {AudioTrackSettings{}}}));
+
+    MovieWriterSettings ok;
+    ok.video = VideoTrackSettings{VideoCodec::h264, 64, 64};
+    auto writer = MovieWriter::create(dir / "d.mp4", ok);
+    ASSERT_TRUE(writer);
+    BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 128)};
+    ASSERT_TRUE(writer->writeVideo(image.view(), 0.5));
+    EXPECT_FALSE(writer->writeVideo(image.view(), 0.5)) << "times must rise";
+    EXPECT_FALSE(writer->writeAudio(0, nullptr, 0)) << "there is no audio track";
+    ASSERT_TRUE(writer->finish());
+    EXPECT_FALSE(writer->writeVideo(image.view(), 1.0));
+    EXPECT_FALSE(writer->finish());
+}
+
+TEST(VideoDecoderTest, DecodesEveryFrameInOrderWithItsTime) {
+    struct Case {
+        const char* name;
+        VideoCodec codec;
+        double frameRate;
+        int threads;
+    };
+    const Case cases[] = {
+        {"h264 30 threaded", VideoCodec::h264, 30, 0},
+        {"h264 25 one thread", VideoCodec::h264, 25, 1},
+        {"hevc 60 threaded", VideoCodec::hevc, 60, 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieSpec spec;
+        spec.codec = c.codec;
+        spec.frameRate = c.frameRate;
+        spec.duration = 1;
+        ASSERT_TRUE(writeTestMovie(dir / "m.mov", spec));
+        auto decoder = VideoDecoder::open(dir / "m.mov", {c.threads, std::nullopt});
+        ASSERT_TRUE(decoder);
+        int n = 0;
+        for (;; ++n) {
+            auto frame = decoder->next();
+            ASSERT_TRUE(frame) << frame.error().message;
+            if (!frame.value()) {
+                break;
+            }
+            EXPECT_EQ(frame.value()->format(), PixelFormat::yuv420p);
+            EXPECT_EQ(codeOf(**frame), static_cast<uint32_t>(n));
+            EXPECT_NEAR(frame.value()->pts(), n / c.frameRate, 1e-6);
+        }
+        EXPECT_EQ(n, static_cast<int>(c.frameRate));
+    }
+}
+
+TEST(VideoDecoderTest, FrameAtGivesTheFrameShowingAtAnyTimeInAnyOrder) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 12;  // several key-frame intervals, so seeks are real seeks
+    ASSERT_TRUE(writeTestMovie(dir / "m.mov", spec));
+    auto decoder = VideoDecoder::open(dir / "m.mov");
+    ASSERT_TRUE(decoder);
+    struct Case {
+        double time;
+        uint32_t frame;
+    };
+    const Case cases[] = {
+        {0.0, 0},  {0.5, 15},    {0.51, 15},  {1.0, 30}, {9.99, 299}, {4.0, 120},
+        {-1.0, 0}, {11.99, 359}, {30.0, 359}, {0.0, 0},  {6.02, 180}, {6.04, 181},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        auto frame = decoder->frameAt(c.time);
+        ASSERT_TRUE(frame) << frame.error().message;
+        ASSERT_TRUE(frame.value());
+        EXPECT_EQ(codeOf(**frame), c.frame);
+    }
+}
+
+TEST(VideoDecoderTest, FrameAtTickComparesExactlyWithFrameTimes) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 1;
+    ASSERT_TRUE(writeTestMovie(dir / "m.mov", spec));
+    auto decoder = VideoDecoder::open(dir / "m.mov");
+    ASSERT_TRUE(decoder);
+    // At 30 frames per second frame n starts at tick 1,600 n of 48,000.
+    struct Case {
+        int64_t tick;
+        uint32_t frame;
+    };
+    const Case cases[] = {
+        {1600 * 7, 7}, {1600 * 7 - 1, 6}, {1600 * 8 - 1, 7}, {1600 * 8, 8}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick);
+        auto frame = decoder->frameAtTick(c.tick, 48000);
+        ASSERT_TRUE(frame && frame.value());
+        EXPECT_EQ(codeOf(**frame), c.frame);
+    }
+}
+
+TEST(VideoDecoderTest, OddSizedPicturesComeOutAs420AndConvert) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.width = 201;
+    spec.height = 99;
+    spec.duration = 0.5;
+    ASSERT_TRUE(writeTestMovie(dir / "odd.mov", spec));
+    auto decoder = VideoDecoder::open(dir / "odd.mov");
+    ASSERT_TRUE(decoder);
+    auto frame = decoder->frameAt(0.2);
+    ASSERT_TRUE(frame && frame.value());
+    EXPECT_EQ(frame.value()->format(), PixelFormat::yuv420p);
+    EXPECT_EQ(frame.value()->width(), 201);
+    EXPECT_EQ(codeOf(**frame), 6u);
+    auto bgra = convertToBgra(frame.value()->view(), 201, 99);
+    ASSERT_TRUE(bgra);
+    EXPECT_EQ(testing::readFrameCode(bgra->view()), 6u);
+}
+
+TEST(VideoDecoderTest, FramesOutliveTheirDecoder) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 0.5;
+    ASSERT_TRUE(writeTestMovie(dir / "m.mov", spec));
+    std::vector<VideoFrame> kept;
+    {
+        auto decoder = VideoDecoder::open(dir / "m.mov");
+        ASSERT_TRUE(decoder);
+        while (auto frame = decoder->next()) {
+            if (!frame.value()) {
+                break;
+            }
+            kept.push_back(**frame);
+        }
+    }
+    ASSERT_EQ(kept.size(), 15u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(codeOf(kept[i]), static_cast<uint32_t>(i));
+    }
+}
+
+TEST(MovieInputTest, BadFilesGiveErrorsNotCrashes) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 2;
+    ASSERT_TRUE(writeTestMovie(dir / "good.mov", spec));
+    auto size = std::filesystem::file_size(dir / "good.mov");
+    std::filesystem::copy_file(dir / "good.mov", dir / "truncated.mov");
+    std::filesystem::resize_file(dir / "truncated.mov", size / 2);
+    std::ofstream(dir / "empty.mov").close();
+    std::ofstream(dir / "text.mov") << "this is not a movie at all\n";
+
+    struct Case {
+        const char* file;
+        bool probes;
+    };
+    const Case cases[] = {{"missing.mov", false},
+                          {"empty.mov", false},
+                          {"text.mov", false},
+                          {"truncated.mov", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto info = probeMovie(dir / c.file);
+        EXPECT_EQ(static_cast<bool>(info), c.probes);
+        if (!info) {
+            EXPECT_FALSE(info.error().message.empty());
+        }
+        EXPECT_FALSE(VideoDecoder::open(dir / c.file));
+        EXPECT_FALSE(AudioReader::open(dir / c.file, {}));
+    }
+}
+
+TEST(MovieInputTest, TruncatedFragmentedMovieReadsUpToTheCut) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 6;
+    spec.fragmented = true;
+    ASSERT_TRUE(writeTestMovie(dir / "capture.mov", spec));
+    std::filesystem::resize_file(dir / "capture.mov",
+                                 std::filesystem::file_size(dir / "capture.mov") * 2 / 3);
+    auto decoder = VideoDecoder::open(dir / "capture.mov");
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    int frames = 0;
+    for (;;) {
+        auto frame = decoder->next();
+        if (!frame || !frame.value()) {
+            break;
+        }
+        EXPECT_EQ(codeOf(**frame), static_cast<uint32_t>(frames));
+        ++frames;
+    }
+    EXPECT_GE(frames, 60);
+    EXPECT_LT(frames, 180);
+}
+
+TEST(AudioReaderTest, DecodesTheToneAtTheRightPlace) {
+    struct Case {
+        const char* name;
+        ToneSpec tone;
+        AudioFormat out;
+    };
+    const Case cases[] = {
+        {"stereo 48k", ToneSpec{440, 0.5f, 2, 48000}, {48000, 2}},
+        {"mono spread to stereo", ToneSpec{440, 0.5f, 1, 48000}, {48000, 2}},
+        {"stereo folded to mono", ToneSpec{440, 0.5f, 2, 48000}, {48000, 1}},
+        {"44.1k resampled", ToneSpec{440, 0.5f, 2, 44100}, {48000, 2}},
+        {"late start", ToneSpec{440, 0.5f, 2, 48000, 0.5}, {48000, 2}},
+        {"to 22050 mono", ToneSpec{440, 0.5f, 2, 48000}, {22050, 1}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieSpec spec;
+        spec.video = false;
+        spec.duration = 2;
+        spec.audio = {c.tone};
+        ASSERT_TRUE(writeTestMovie(dir / "a.m4a", spec));
+        auto reader = AudioReader::open(dir / "a.m4a", c.out);
+        ASSERT_TRUE(reader);
+        // Windows read out of order: forward, back, and far ahead.
+        for (double at : {0.25, 1.5, 0.75, 0.05, 1.9}) {
+            SCOPED_TRACE(at);
+            int64_t start = std::llround(at * c.out.sampleRate);
+            std::vector<float> got(static_cast<size_t>(480) * c.out.channels);
+            ASSERT_TRUE(reader->read(start, 480, got.data()));
+            ToneSpec expected = c.tone;
+            expected.sampleRate = c.out.sampleRate;
+            double worst = 0;
+            for (int64_t i = 0; i < 480; ++i) {
+                for (int ch = 0; ch < c.out.channels; ++ch) {
+                    worst = std::max(worst, std::abs(double(got[i * c.out.channels + ch]) -
+                                                     testing::toneSample(expected, start + i)));
+                }
+            }
+            EXPECT_LT(worst, 0.03);
+        }
+    }
+}
+
+TEST(AudioReaderTest, ReadsSilenceOutsideTheTrack) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = 1;
+    ASSERT_TRUE(writeTestMovie(dir / "a.m4a", spec));
+    auto reader = AudioReader::open(dir / "a.m4a", {});
+    ASSERT_TRUE(reader);
+    std::vector<float> got(2000, 1.0f);
+    ASSERT_TRUE(reader->read(48000 * 5, 1000, got.data()));
+    EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
+    ASSERT_TRUE(reader->read(-1000, 1000, got.data()));
+    EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
+}
+
+TEST(MovieWriterTest, AudioTimesInsertSilenceOrDropOverlap) {
+    TempDir dir;
+    MovieWriterSettings settings;
+    settings.audio = {AudioTrackSettings{}};
+    auto writer = MovieWriter::create(dir / "a.m4a", settings);
+    ASSERT_TRUE(writer);
+    std::vector<float> tone(48000 * 2);
+    ToneSpec spec;
+    for (int i = 0; i < 48000; ++i) {
+        tone[2 * i] = tone[2 * i + 1] = testing::toneSample(spec, i);
+    }
+    // A second of tone, then a second of tone stamped at 2 s: a second of silence between.
+    ASSERT_TRUE(writer->writeAudio(0, tone.data(), 48000, 0.0));
+    ASSERT_TRUE(writer->writeAudio(0, tone.data(), 48000, 2.0));
+    ASSERT_TRUE(writer->finish());
+    auto reader = AudioReader::open(dir / "a.m4a", {});
+    ASSERT_TRUE(reader);
+    std::vector<float> window(2 * 4800);
+    ASSERT_TRUE(reader->read(48000 + 19200, 4800, window.data()));
+    EXPECT_LT(*std::max_element(window.begin(), window.end()), 0.01f);
+    ASSERT_TRUE(reader->read(2 * 48000 + 4800, 4800, window.data()));
+    EXPECT_GT(*std::max_element(window.begin(), window.end()), 0.45f);
+    auto info = probeMovie(dir / "a.m4a");
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->duration.value_or(0), 3.0, 0.03);
+}
+
+}  // namespace
+}  // namespace vm::media

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "models/events_file.h"
+#include "models/recording_session.h"
+#include "platform/base64.h"
+#include "platform/file_io.h"
+
+namespace vm {
+namespace {
+
+using testing::TempDir;
+using testing::TestMovieSpec;
+
+const Date kNow = Date::fromUnix(1735732800);
+
+size_t foldersIn(const std::filesystem::path& root) {
+    std::error_code ec;
+    size_t n = 0;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(MovieImportTest, MoviesBecomeRecordings) {
+    struct Case {
+        const char* file;
+        TestMovieSpec spec;
+        int64_t width, height;
+        std::optional<std::string> name;
+    };
+    auto spec = [](auto change) {
+        TestMovieSpec s;
+        s.duration = 1;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"Demo take.mp4", spec([](auto& s) { s.container = media::Container::mp4; }), 320, 240,
+         "Demo take"},
+        {"clip.final.mov", spec([](auto&) {}), 320, 240, "clip.final"},
+        {"phone.mov", spec([](auto& s) {
+             s.width = 320;
+             s.height = 176;
+             s.rotationDegrees = 90;
+         }),
+         176, 320, "phone"},
+        {"odd.mov", spec([](auto& s) {
+             s.width = 321;
+             s.height = 241;
+         }),
+         321, 241, "odd"},
+        {"hevc.mov", spec([](auto& s) { s.codec = media::VideoCodec::hevc; }), 320, 240, "hevc"},
+        {"silent.mov", spec([](auto& s) { s.audio.clear(); }), 320, 240, "silent"},
+        {".mov", spec([](auto&) {}), 320, 240, ".mov"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        auto source = dir / c.file;
+        ASSERT_TRUE(testing::writeTestMovie(source, c.spec));
+        auto before = readFile(source).value();
+        auto session = RecordingSession::importVideo(source, dir / "root", kNow);
+        ASSERT_TRUE(session) << session.error().message;
+        EXPECT_EQ(readFile(source).value(), before) << "the chosen file stays as it was";
+        EXPECT_EQ(readFile(session->folderURL / "capture.mov").value(), before);
+        auto events = EventsFile::load(session->folderURL / "events.json");
+        ASSERT_TRUE(events) << events.error().message;
+        EXPECT_EQ(events->meta.pixelWidth, c.width);
+        EXPECT_EQ(events->meta.pixelHeight, c.height);
+        EXPECT_EQ(events->meta.scale, 1);
+        EXPECT_NEAR(events->meta.duration, 1.0, 0.03);
+        EXPECT_EQ(events->meta.createdAt, kNow);
+        EXPECT_FALSE(events->meta.cameraDelay);
+        EXPECT_TRUE(events->samples.empty());
+        EXPECT_TRUE(events->clicks.empty());
+        EXPECT_FALSE(events->cursorShapes || events->cursorTrack || events->keystrokes);
+        EXPECT_EQ(session->customName(), c.name);
+        EXPECT_EQ(RecordingSession::loadAll(dir / "root").size(), 1u);
+    }
+}
+
+TEST(MovieImportTest, UnusableFilesFailWithTheirTextAndLeaveNoFolder) {
+    TempDir dir;
+    TestMovieSpec audioOnly;
+    audioOnly.video = false;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "voice.m4a", audioOnly));
+    TestMovieSpec good;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "truncated.mov", good));
+    std::filesystem::resize_file(dir / "truncated.mov",
+                                 std::filesystem::file_size(dir / "truncated.mov") / 2);
+    std::ofstream(dir / "empty.mov").close();
+    std::ofstream(dir / "notes.mov") << "not a movie";
+    // A movie without a single frame has no track at all.
+    media::MovieWriterSettings noFrames;
+    noFrames.video = media::VideoTrackSettings{media::VideoCodec::h264, 64, 64};
+    auto writer = media::MovieWriter::create(dir / "noframes.mov", noFrames);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->finish());
+    // A still picture opens as one video track whose duration cannot be determined.
+    auto png = base64::decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYI"
+        "I=");
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(writeFileAtomically(dir / "still.mov", std::string(png->begin(), png->end())));
+
+    struct Case {
+        const char* file;
+        std::optional<std::string> text;  // the exact description, for the import's own errors
+    };
+    const Case cases[] = {
+        {"voice.m4a", "That file doesn’t contain a video track."},
+        {"noframes.mov", "That file doesn’t contain a video track."},
+        {"still.mov", "That video couldn’t be read — its dimensions or duration are unavailable."},
+        {"truncated.mov", std::nullopt},
+        {"empty.mov", std::nullopt},
+        {"notes.mov", std::nullopt},
+        {"missing.mov", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto session = RecordingSession::importVideo(dir / c.file, dir / "root", kNow);
+        ASSERT_FALSE(session);
+        if (c.text) {
+            EXPECT_EQ(session.error().message, *c.text);
+            EXPECT_EQ(session.error().domain, RecordingSession::kImportErrorDomain);
+        } else {
+            EXPECT_FALSE(session.error().message.empty());
+        }
+        EXPECT_EQ(foldersIn(dir / "root"), 0u);
+    }
+}
+
+TEST(MovieImportTest, AFailedCopyRemovesTheNewFolder) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 2;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "big.mov", spec));
+    // Files may grow to 4 KiB only: the copy runs out of room as on a full disk.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto session = RecordingSession::importVideo(dir / "big.mov", dir / "root", kNow);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(session);
+    EXPECT_NE(session.error().message.find("big.mov"), std::string::npos);
+    EXPECT_EQ(foldersIn(dir / "root"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "big.mov"));
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "platform/monotonic_clock.h"
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/x11_desktop.h"
+#include "support/x11_test_support.h"
+
+namespace vm {
+namespace {
+
+using testing::eventually;
+using testing::pixelOf;
+using testing::TestDesktop;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, Rgb c) {
+    return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb at(const ScreenFrame& f, int x, int y) {
+    const uint8_t* p = f.bgra.data() + (size_t(y) * f.width + x) * 4;
+    return {p[2], p[1], p[0]};
+}
+
+// Collects what a grabber delivers on its queue.
+class Sink {
+  public:
+    ScreenGrabber::FrameHandler handler() {
+        return [this](std::shared_ptr<const ScreenFrame> f) {
+            std::lock_guard lock(mutex_);
+            frames_.push_back(std::move(f));
+        };
+    }
+    size_t count() {
+        std::lock_guard lock(mutex_);
+        return frames_.size();
+    }
+    std::shared_ptr<const ScreenFrame> last() {
+        std::lock_guard lock(mutex_);
+        return frames_.empty() ? nullptr : frames_.back();
+    }
+    std::vector<std::shared_ptr<const ScreenFrame>> all() {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<const ScreenFrame>> frames_;
+};
+
+class GrabberTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VM_REQUIRE_DISPLAY();
+        ASSERT_TRUE(test_.ok());
+        auto desktop = X11Desktop::open();
+        ASSERT_TRUE(desktop);
+        space_ = (*desktop)->space();
+        auto grabber = makeX11ScreenGrabber();
+        ASSERT_TRUE(grabber) << grabber.error().message;
+        grabber_ = std::move(grabber.value());
+    }
+    void TearDown() override {
+        if (grabber_)
+            grabber_->stop();
+        for (auto w : windows_)
+            test_.destroy(w);
+    }
+    xcb_window_t window(int x, int y, int w, int h, uint32_t rgb) {
+        windows_.push_back(test_.makeWindow(x, y, w, h, rgb));
+        return windows_.back();
+    }
+    // Starts on a region given in root pixels.
+    void startRegion(int x, int y, int w, int h) {
+        GrabTarget target{
+            space_.toGlobal(Rect{double(x), double(y), double(w), double(h)}), 0, {w, h}};
+        auto started = grabber_->start(target, queue_, sink_.handler());
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    // Waits for a frame whose pixel at (x, y) has the colour.
+    bool frameShows(int x, int y, Rgb colour) {
+        return eventually([&] {
+            auto f = sink_.last();
+            return f && at(*f, x, y) == colour;
+        });
+    }
+
+    TestDesktop test_;
+    ScreenSpace space_;
+    SerialQueue queue_{"com.vellomark.capture"};
+    Sink sink_;
+    std::unique_ptr<ScreenGrabber> grabber_;
+    std::vector<xcb_window_t> windows_;
+};
+
+TEST_F(GrabberTest, DeliversTheRegionInBgraWithMonotonicTimes) {
+    window(1000, 600, 200, 100, pixelOf(255, 0, 0));
+    window(1100, 650, 50, 20, pixelOf(0, 255, 0));
+    int64_t before = monotonicNanoseconds();
+    startRegion(1000, 600, 200, 100);
+    ASSERT_TRUE(frameShows(10, 10, {255, 0, 0}));
+    auto f = sink_.last();
+    EXPECT_EQ(f->width, 200);
+    EXPECT_EQ(f->height, 100);
+    EXPECT_EQ(at(*f, 100, 50), (Rgb{0, 255, 0}));
+    EXPECT_EQ(at(*f, 149, 69), (Rgb{0, 255, 0}));
+    EXPECT_EQ(at(*f, 150, 70), (Rgb{255, 0, 0}));
+    EXPECT_GE(f->ptsNs, before);
+    EXPECT_LE(f->ptsNs, monotonicNanoseconds());
+}
+
+TEST_F(GrabberTest, NewFramesOnlyWhenThePictureChanges) {
+    xcb_window_t w = window(1000, 600, 200, 100, pixelOf(255, 0, 0));
+    startRegion(1000, 600, 200, 100);
+    ASSERT_TRUE(frameShows(10, 10, {255, 0, 0}));
+    size_t before = sink_.count();
+    // A change outside the region brings no frame; the change inside does.
+    xcb_window_t outside = window(10, 10, 50, 50, pixelOf(9, 9, 9));
+    test_.fill(outside, pixelOf(8, 8, 8));
+    test_.fill(w, pixelOf(0, 0, 255));
+    ASSERT_TRUE(frameShows(10, 10, {0, 0, 255}));
+    auto frames = sink_.all();
+    for (size_t i = before; i + 1 < frames.size(); ++i) {
+        EXPECT_EQ(at(*frames[i], 10, 10), (Rgb{255, 0, 0})) << "frame " << i << " repeats";
+    }
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i]->ptsNs, frames[i - 1]->ptsNs);
+}
+
+TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
+    window(300, 300, 400, 300, pixelOf(255, 0, 0));                     // foreign, below
+    xcb_window_t own = window(400, 350, 100, 100, pixelOf(0, 0, 255));  // ours, above
+    window(450, 400, 20, 20, pixelOf(0, 255, 0));                       // foreign, above ours
+    startRegion(200, 200, 600, 500);
+    ASSERT_TRUE(frameShows(210, 160, {0, 0, 255})) << "without exclusion our window shows";
+
+    grabber_->setExcludedWindows({own});
+    test_.fill(own, pixelOf(0, 0, 254));  // a change so a new frame comes
+    ASSERT_TRUE(frameShows(210, 160, {255, 0, 0}));
+    auto f = sink_.last();
+    EXPECT_EQ(at(*f, 205, 155), (Rgb{255, 0, 0})) << "our window's corner";
+    EXPECT_EQ(at(*f, 295, 245), (Rgb{255, 0, 0})) << "our window's far corner";
+    EXPECT_EQ(at(*f, 260, 210), (Rgb{0, 255, 0})) << "a foreign window above ours stays";
+    for (int x = 200; x < 300; x += 7) {
+        for (int y = 150; y < 250; y += 7) {
+            ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GrabberTest, WindowTargetFollowsTheWindowAndScalesToFit) {
+    xcb_window_t w = window(100, 100, 320, 200, pixelOf(0, 200, 0));
+    window(150, 150, 50, 50, pixelOf(200, 0, 0));  // covers part of it on screen
+    GrabTarget target{{}, w, {640, 480}};
+    ASSERT_TRUE(grabber_->start(target, queue_, sink_.handler()));
+    ASSERT_TRUE(frameShows(320, 240, {0, 200, 0}));
+    auto f = sink_.last();
+    // 320 × 200 fits 640 × 400, with 40-pixel bands above and below.
+    EXPECT_EQ(at(*f, 320, 20), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(*f, 320, 460), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(*f, 2, 45), (Rgb{0, 200, 0}));
+    EXPECT_EQ(at(*f, 130, 150), (Rgb{0, 200, 0})) << "the covering window is not in it";
+
+    test_.move(w, 900, 500);
+    test_.fill(w, pixelOf(0, 100, 200));
+    EXPECT_TRUE(frameShows(320, 240, {0, 100, 200}));
+}
+
+TEST_F(GrabberTest, ScaleToFitKeepsTheAspect) {
+    std::vector<uint8_t> src(4 * 2 * 4, 255);
+    ScreenFrame into;
+    into.width = 8;
+    into.height = 8;
+    scaleToFit(src.data(), 4, 2, 16, into);
+    EXPECT_EQ(at(into, 4, 1), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(into, 4, 4), (Rgb{255, 255, 255}));
+    EXPECT_EQ(at(into, 0, 2), (Rgb{255, 255, 255}));
+    EXPECT_EQ(at(into, 4, 6), (Rgb{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace vm
