@@ -21,4 +21,12 @@ if ! XDG_RUNTIME_DIR="$runtime" pactl info >/dev/null 2>&1; then
         --load="module-always-sink" >/tmp/vellomark-pulse.log 2>&1 || true
     for _ in $(seq 50); do XDG_RUNTIME_DIR="$runtime" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 fi
+# A null server has no microphone: a source that plays a steady 660 Hz tone stands in for
+# one, so microphone tests record something real and recognisable.
+if ! XDG_RUNTIME_DIR="$runtime" pactl list short sources 2>/dev/null | grep -q vellomark_mic; then
+    XDG_RUNTIME_DIR="$runtime" pactl load-module module-sine-source source_name=vellomark_mic \
+        rate=48000 frequency=660 >/dev/null
+fi
+XDG_RUNTIME_DIR="$runtime" pactl set-default-sink vellomark_null
+XDG_RUNTIME_DIR="$runtime" pactl set-default-source vellomark_mic
 echo "export XDG_RUNTIME_DIR=$runtime"

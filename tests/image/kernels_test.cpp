@@ -123,5 +123,31 @@ TEST(BlendWithMask, CoverageMixesSourceOverTarget) {
     EXPECT_EQ(target.pixel(0, 1), qRgba(0, 0, 200, 255)) << "zero coverage keeps the target";
 }
 
+TEST(FillWithMask, BlackThroughAShadowMaskDarkensByItsCoverage) {
+    struct Case {
+        unsigned char coverage;
+        float opacity;
+        QRgb color;
+        QRgb target;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {255, 1.0f, qRgba(0, 0, 0, 255), qRgba(200, 100, 50, 255), qRgba(0, 0, 0, 255)},
+        {128, 1.0f, qRgba(0, 0, 0, 255), qRgba(200, 100, 50, 255), qRgba(100, 50, 25, 255)},
+        {255, 0.5f, qRgba(0, 0, 0, 255), qRgba(200, 100, 50, 255), qRgba(100, 50, 25, 255)},
+        {255, 1.0f, qRgba(255, 255, 255, 255), qRgba(255, 255, 255, 255),
+         qRgba(255, 255, 255, 255)},
+        {255, 1.0f, qRgba(60, 60, 60, 128), qRgba(0, 0, 200, 255), qRgba(60, 60, 160, 255)},
+        {0, 1.0f, qRgba(0, 0, 0, 255), qRgba(200, 100, 50, 255), qRgba(200, 100, 50, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.coverage) << " at " << c.opacity);
+        QImage target = makeColorImage(3, 3, c.target);
+        fillWithMask(target, QPoint(1, 1), makeMask(4, 4, c.coverage), c.color, c.opacity);
+        expectNear(target.pixel(2, 2), c.expected, 1);
+        EXPECT_EQ(target.pixel(0, 0), c.target) << "outside the placed mask";
+    }
+}
+
 }  // namespace
 }  // namespace vm::image

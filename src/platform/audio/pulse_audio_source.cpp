@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,7 @@ class PulseAudioSource final : public AudioSource {
     Result<void> connect();
     void read();
     void deliver(std::shared_ptr<AudioChunk> chunk);
+    int64_t stampChunk(int64_t measuredNs, int64_t frames);
 
     AudioInput input_;
     pa_threaded_mainloop* loop_ = nullptr;
@@ -37,6 +40,10 @@ class PulseAudioSource final : public AudioSource {
     ChunkHandler handler_;
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<uint64_t> dropped_{0};
+    // The clock of the stream: where its current run started and how many frames it has
+    // delivered since. Touched only on the sound thread.
+    int64_t runStartNs_ = -1;
+    int64_t runFrames_ = 0;
 };
 
 void PulseAudioSource::onContextState(pa_context*, void* self) {
@@ -132,9 +139,26 @@ void PulseAudioSource::read() {
         if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
             latency = 0;
         int64_t length = chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
-        chunk->ptsNs = now - int64_t(latency) * 1000 - length;
+        chunk->ptsNs = stampChunk(now - int64_t(latency) * 1000 - length, chunk->frameCount());
         deliver(std::move(chunk));
     }
+}
+
+// The latency the server reports jitters by several milliseconds from read to read, so
+// stamping every chunk with its own measurement would make times run backwards and leave
+// gaps or overlaps in the written track. Audio is continuous: times advance by the frames
+// delivered, and only a real break (a stall, a suspended source) moves the clock onto the
+// measured time again, never backwards.
+int64_t PulseAudioSource::stampChunk(int64_t measuredNs, int64_t frames) {
+    constexpr int64_t kResyncNs = 40'000'000;
+    int64_t expected = runStartNs_ + runFrames_ * 1'000'000'000 / AudioChunk::kSampleRate;
+    if (runStartNs_ < 0 || std::llabs(measuredNs - expected) > kResyncNs) {
+        runStartNs_ = runStartNs_ < 0 ? measuredNs : std::max(measuredNs, expected);
+        runFrames_ = 0;
+    }
+    int64_t pts = runStartNs_ + runFrames_ * 1'000'000'000 / AudioChunk::kSampleRate;
+    runFrames_ += frames;
+    return pts;
 }
 
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {

@@ -50,4 +50,38 @@ void blendWithMask(QImage& target, QPoint at, const QImage& source, const QImage
     });
 }
 
+void fillWithMask(QImage& target, QPoint at, const QImage& mask, QRgb color, float opacity,
+                  ThreadPool& pool) {
+    if (channelsOf(mask) != 1 || channelsOf(target) != 4)
+        return;
+    const QRect area = QRect(at, mask.size()).intersected(target.rect());
+    if (area.isEmpty())
+        return;
+    const uint32_t scale = static_cast<uint32_t>(std::clamp(opacity, 0.0f, 1.0f) * 256.0f + 0.5f);
+    const uint32_t alpha = qAlpha(color) + (qAlpha(color) >> 7);  // 0 … 256
+    uchar* base = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    pool.parallelFor(area.height(), 16, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const int y = area.top() + row;
+            auto* out = reinterpret_cast<uint32_t*>(base + y * stride);
+            const uchar* m = mask.constScanLine(y - at.y());
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const uint32_t coverage = m[x - at.x()];
+                if (coverage == 0)
+                    continue;
+                const uint32_t w = ((coverage + (coverage >> 7)) * scale) >> 8;
+                // Source-over of the colour scaled by w: the target keeps 1 − alpha × w.
+                const uint32_t keep = 256 - ((alpha * w + 128) >> 8);
+                const uint32_t rb =
+                    ((color & 0x00ff00ff) * w + (out[x] & 0x00ff00ff) * keep + 0x00800080) >> 8;
+                const uint32_t ag = (((color >> 8) & 0x00ff00ff) * w +
+                                     ((out[x] >> 8) & 0x00ff00ff) * keep + 0x00800080) >>
+                                    8;
+                out[x] = (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+            }
+        }
+    });
+}
+
 }  // namespace vm::image

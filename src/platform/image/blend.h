@@ -15,4 +15,10 @@ namespace vm::image {
 void blendWithMask(QImage& target, QPoint at, const QImage& source, const QImage& mask,
                    float opacity = 1.0f, ThreadPool& pool = ThreadPool::shared());
 
+// Paints one premultiplied colour through `mask` placed with its top-left pixel at `at`:
+// target = colour × m + target × (1 − alpha(colour) × m), m the coverage times `opacity`.
+// With opaque black this lays a shadow whose darkness is the mask.
+void fillWithMask(QImage& target, QPoint at, const QImage& mask, QRgb premultipliedColor,
+                  float opacity = 1.0f, ThreadPool& pool = ThreadPool::shared());
+
 }  // namespace vm::image

@@ -1,0 +1,160 @@
+// Movie-layer throughput beside the ffmpeg command-line tool doing the same work in the
+// same run. Inputs are written at start with our own writer into a temporary folder.
+//
+//   media_bench [--quick]     (--quick: shorter inputs, for a smoke run)
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "platform/media/composition_video_reader.h"
+#include "platform/media/video_decoder.h"
+
+namespace {
+
+using namespace vm;
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<bool()>& work) {
+    auto start = Clock::now();
+    if (!work()) {
+        std::fprintf(stderr, "benchmark step failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool runFfmpeg(const std::string& arguments) {
+    std::string command =
+        "ffmpeg -nostdin -hide_banner -v error " + arguments + " -f null - >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+void report(const char* what, double units, const char* unit, double ours, double theirs) {
+    std::printf("%-44s ours %9.1f %s/s   ffmpeg %9.1f %s/s   ours/ffmpeg %.2f\n", what,
+                units / ours, unit, units / theirs, unit, theirs / ours);
+}
+
+void make(const std::filesystem::path& path, const testing::TestMovieSpec& spec) {
+    std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
+                spec.height, spec.frameRate, spec.duration);
+    std::fflush(stdout);
+    if (!testing::writeTestMovie(path, spec)) {
+        std::fprintf(stderr, "could not write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+void decodeThroughput(const std::filesystem::path& movie, const char* label) {
+    int64_t frames = 0;
+    double ours = secondsOf([&] {
+        auto decoder = media::VideoDecoder::open(movie);
+        if (!decoder) {
+            return false;
+        }
+        for (;;) {
+            auto frame = decoder->next();
+            if (!frame) {
+                return false;
+            }
+            if (!frame.value()) {
+                return true;
+            }
+            ++frames;
+        }
+    });
+    double theirs =
+        secondsOf([&] { return runFfmpeg("-threads 0 -i '" + movie.string() + "' -map 0:v"); });
+    report(label, static_cast<double>(frames), "frames", ours, theirs);
+}
+
+// An edit of `cuts` + 1 clips spread over the source, `outputSeconds` long, read frame by
+// frame at 30 fps through the composition reader; ffmpeg trims and concatenates the same
+// ranges.
+void compositionRead(const std::filesystem::path& movie, double sourceSeconds, double outputSeconds,
+                     int cuts) {
+    int clips = cuts + 1;
+    double clipLength = outputSeconds / clips;
+    double stride = (sourceSeconds - clipLength) / (clips - 1);
+    media::Composition composition;
+    int32_t track = composition.addTrack(media::TrackKind::video);
+    std::string graph;
+    for (int i = 0; i < clips; ++i) {
+        int64_t from = std::llround(i * stride * 600);
+        int64_t length = std::llround(clipLength * 600);
+        if (!composition.insertRange(track, {movie, 0},
+                                     {media::ticksFrom600ths(from), media::ticksFrom600ths(length)},
+                                     media::ticksFrom600ths(length * i))) {
+            std::exit(1);
+        }
+        char part[160];
+        std::snprintf(part, sizeof part, "[0:v]trim=start=%.4f:end=%.4f,setpts=PTS-STARTPTS[v%d];",
+                      from / 600.0, (from + length) / 600.0, i);
+        graph += part;
+    }
+    for (int i = 0; i < clips; ++i) {
+        graph += "[v" + std::to_string(i) + "]";
+    }
+    graph += "concat=n=" + std::to_string(clips) + ":v=1:a=0[out]";
+    int64_t frames = std::llround(outputSeconds * 30);
+    double ours = secondsOf([&] {
+        auto reader = media::CompositionVideoReader::open(composition, track);
+        if (!reader) {
+            return false;
+        }
+        for (int64_t n = 0; n < frames; ++n) {
+            auto frame = reader->frameAt(media::Ticks{n * 1600});
+            if (!frame || !frame.value()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    double theirs = secondsOf([&] {
+        return runFfmpeg("-threads 0 -i '" + movie.string() + "' -filter_complex '" + graph +
+                         "' -map '[out]' -r 30");
+    });
+    char label[96];
+    std::snprintf(label, sizeof label, "composition read, %.0f min edit, %d cuts",
+                  outputSeconds / 60, cuts);
+    report(label, static_cast<double>(frames), "frames", ours, theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    testing::TempDir dir;
+
+    testing::TestMovieSpec hd;
+    hd.width = 1920;
+    hd.height = 1080;
+    hd.frameRate = 60;
+    hd.duration = quick ? 1 : 10;
+    hd.codec = media::VideoCodec::hevc;
+    make(dir / "hd.mov", hd);
+    decodeThroughput(dir / "hd.mov", "decode 1920x1080 60 fps HEVC");
+
+    testing::TestMovieSpec retina = hd;
+    retina.width = 2880;
+    retina.height = 1800;
+    retina.duration = quick ? 1 : 4;
+    make(dir / "retina.mov", retina);
+    decodeThroughput(dir / "retina.mov", "decode 2880x1800 60 fps HEVC");
+
+    testing::TestMovieSpec edit;
+    edit.width = 640;
+    edit.height = 360;
+    edit.frameRate = 30;
+    edit.duration = quick ? 70 : 660;
+    edit.audio.clear();
+    make(dir / "long.mov", edit);
+    compositionRead(dir / "long.mov", edit.duration, quick ? 60 : 600, 20);
+    return 0;
+}

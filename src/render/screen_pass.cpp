@@ -1,0 +1,81 @@
+#include "render/screen_pass.h"
+
+#include <QPainterPath>
+
+#include "platform/image/blend.h"
+#include "platform/image/pixels.h"
+#include "platform/image/resample.h"
+
+namespace vm {
+namespace {
+
+constexpr double kShown = 0.999;
+constexpr double kHidden = 0.001;
+
+QImage withShadow(const QImage& background, const QImage& shadow) {
+    QImage out = background.copy();
+    if (!shadow.isNull())
+        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255));
+    return out;
+}
+
+}  // namespace
+
+void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport& view,
+                             const QImage& mask, const Overlay& overlay) const {
+    const ZoomPlacement placement = zoomPlacement(geometry, view);
+    image::resampleInto(target, placement.to.inImage(geometry.canvasH), frame,
+                        placement.from.inImage(geometry.srcH), &mask);
+    if (!overlay && layers.chrome.isNull())
+        return;
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath block;
+    block.addRoundedRect(geometry.block.inImage(geometry.canvasH), geometry.cornerRadius,
+                         geometry.cornerRadius);
+    painter.setClipPath(block);
+    if (overlay)
+        overlay(painter);
+    if (!layers.chrome.isNull())
+        painter.drawImage(layers.chromeAt, layers.chrome);
+}
+
+QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, const QImage* animated,
+                        const Overlay& overlay) const {
+    if (s > kShown) {
+        QImage out =
+            animated ? withShadow(*animated, layers.shadow) : layers.backgroundWithShadow.copy();
+        drawContent(out, frame, view, layers.mask, overlay);
+        return out;
+    }
+    QImage out = animated ? animated->copy() : layers.backgroundPlain.copy();
+    if (s <= kHidden)
+        return out;
+    // Scaling by k about the block's centre, in image coordinates.
+    const double k = 1 - 0.06 * (1 - s);
+    const QPointF centre = geometry.block.inImage(geometry.canvasH).center();
+    QTransform shrink;
+    shrink.translate(centre.x(), centre.y());
+    shrink.scale(k, k);
+    shrink.translate(-centre.x(), -centre.y());
+    if (!layers.shadow.isNull()) {
+        QImage shadow = image::makeMask(geometry.canvasW, geometry.canvasH);
+        {
+            QPainter painter(&shadow);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(shrink);
+            painter.drawImage(0, 0, layers.shadow);
+        }
+        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), float(s));
+    }
+    QImage content = image::makeColorImage(geometry.canvasW, geometry.canvasH);
+    drawContent(content, frame, view, layers.mask, overlay);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(shrink);
+    painter.setOpacity(s);
+    painter.drawImage(0, 0, content);
+    return out;
+}
+
+}  // namespace vm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+#include "timeline/audio_envelope.h"
+
+namespace vm {
+
+// Reads the audio of a movie or audio file, mixes all its audio tracks down to one mono
+// signal at 22,050 Hz and reduces it to an AudioEnvelope of 50 hops per second.
+namespace AudioWaveformExtractor {
+
+struct Outcome {
+    enum class Kind {
+        envelope,  // the analysis produced `envelope`
+        noAudio,   // no audio track, or the file's tracks could not be listed
+        failed,    // reading the audio failed, or the analysis was stopped
+    };
+    Kind kind = Kind::failed;
+    std::optional<AudioEnvelope> envelope;  // only with Kind::envelope
+};
+
+// Analyses `url` over `duration` seconds (the file's own duration when 0.1 or less; at
+// least 0.1 s either way); audio past that length is ignored. `progress` (optional) gets
+// values in 0…1 on the calling thread, at most once per 256 blocks of samples, and 1.0
+// just before an envelope built from samples is returned. `stop` is checked once per
+// block; a stop ends the analysis with Kind::failed. Blocking, never fails otherwise:
+// run it on a background thread. Memory grows with the number of hops, not of samples.
+Outcome analyze(const std::filesystem::path& url, double duration,
+                const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+
+}  // namespace AudioWaveformExtractor
+
+}  // namespace vm

@@ -1,0 +1,146 @@
+#include "timeline/audio_waveform_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+
+namespace vm {
+namespace {
+
+using testing::TempDir;
+using testing::TestMovieSpec;
+using testing::ToneSpec;
+using Kind = AudioWaveformExtractor::Outcome::Kind;
+
+TestMovieSpec audioOnly(double duration, std::vector<ToneSpec> tones) {
+    TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = duration;
+    spec.audio = std::move(tones);
+    return spec;
+}
+
+TEST(AudioWaveformExtractorTest, OutcomesForFilesWithoutUsableAudio) {
+    TempDir dir;
+    TestMovieSpec silentMovie;
+    silentMovie.audio.clear();
+    silentMovie.duration = 0.5;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "no-audio.mov", silentMovie));
+    std::ofstream(dir / "text.mov") << "no movie";
+    struct Case {
+        const char* file;
+        Kind kind;
+    };
+    const Case cases[] = {{"no-audio.mov", Kind::noAudio},
+                          {"text.mov", Kind::noAudio},
+                          {"missing.mov", Kind::noAudio}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto outcome = AudioWaveformExtractor::analyze(dir / c.file, 0);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_FALSE(outcome.envelope);
+    }
+}
+
+TEST(AudioWaveformExtractorTest, LevelsLengthAndHopCount) {
+    struct Case {
+        const char* name;
+        TestMovieSpec spec;
+        double duration;  // asked
+        size_t hops;
+        double length;
+        std::vector<std::pair<size_t, double>> peaks;  // hop → expected peak dB
+    };
+    const Case cases[] = {
+        {"12 s, own duration",
+         audioOnly(12, {ToneSpec(440, 0.5f)}),
+         0,
+         600,
+         12,
+         {{0, -6.02}, {300, -6.02}, {599, -6.02}}},
+        {"audio past the asked 10 s is ignored",
+         audioOnly(11, {ToneSpec(440, 0.5f)}),
+         10,
+         500,
+         10,
+         {{499, -6.02}}},
+        {"digital silence",
+         audioOnly(2, {ToneSpec(440, 0.0f)}),
+         0,
+         100,
+         2,
+         {{0, -100}, {50, -100}, {99, -100}}},
+        {"late start stays at the floor before it",
+         audioOnly(2, {ToneSpec(440, 0.5f, 2, 48000, 1.0)}),
+         0,
+         100,
+         2,
+         {{10, -100}, {45, -100}, {51, -6.02}}},
+        {"two tracks are summed",
+         audioOnly(2, {ToneSpec(440, 0.25f), ToneSpec(440, 0.25f, 1)}),
+         0,
+         100,
+         2,
+         {{20, -6.02}}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::writeTestMovie(dir / "a.m4a", c.spec));
+        auto outcome = AudioWaveformExtractor::analyze(dir / "a.m4a", c.duration);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        const AudioEnvelope& e = *outcome.envelope;
+        EXPECT_EQ(e.hopsPerSecond, 50);
+        EXPECT_NEAR(e.duration, c.length, 0.03);
+        EXPECT_EQ(e.peakDB.size(), c.hops);
+        EXPECT_EQ(e.rmsDB.size(), c.hops);
+        for (auto [hop, peak] : c.peaks) {
+            SCOPED_TRACE(hop);
+            ASSERT_LT(hop, e.peakDB.size());
+            EXPECT_NEAR(e.peakDB[hop], peak, 0.3);
+            if (peak > -100) {
+                EXPECT_NEAR(e.rmsDB[hop], peak - 3.01, 0.3)
+                    << "a sine's RMS lies 3 dB under its peak";
+            } else {
+                EXPECT_EQ(e.rmsDB[hop], -100);
+            }
+        }
+    }
+}
+
+TEST(AudioWaveformExtractorTest, ProgressRisesToOneAndStopsEndTheAnalysis) {
+    TempDir dir;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "long.m4a", audioOnly(40, {ToneSpec(440, 0.5f, 1)})));
+    std::vector<double> reported;
+    auto outcome = AudioWaveformExtractor::analyze(dir / "long.m4a", 0,
+                                                   [&](double p) { reported.push_back(p); });
+    ASSERT_EQ(outcome.kind, Kind::envelope);
+    ASSERT_GE(reported.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GT(reported.front(), 0.0);
+    EXPECT_EQ(reported.back(), 1.0);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(AudioWaveformExtractor::analyze(dir / "long.m4a", 0, {}, stopped.get_token()).kind,
+              Kind::failed);
+
+    std::stop_source midway;
+    std::vector<double> beforeStop;
+    auto cancelled = AudioWaveformExtractor::analyze(
+        dir / "long.m4a", 0,
+        [&](double p) {
+            beforeStop.push_back(p);
+            midway.request_stop();
+        },
+        midway.get_token());
+    EXPECT_EQ(cancelled.kind, Kind::failed);
+    EXPECT_EQ(beforeStop.size(), 1u) << "no final report for a stopped analysis";
+}
+
+}  // namespace
+}  // namespace vm
