@@ -216,7 +216,7 @@ std::optional<QImage> TextCards::renderTextCard(const TextSegment& segment,
     const double tw = std::min(std::max(measureText.width(), w2), plan.wrapWidth);
     const double width = std::ceil(tw + 2 * m.padX + m.accent + m.barGap);
     const double height = std::ceil(h1 + h2 + m.lineGap + 2 * m.padY);
-    if (!(width > 1 && height > 1) || width >= kMaxCardWidth || height >= kMaxCardWidth)
+    if (!(width > 1 && height > 1) || width >= kMaxCardWidth)
         return std::nullopt;
     QImage card = makeTextImage(int(width), int(height));
     if (card.isNull())
