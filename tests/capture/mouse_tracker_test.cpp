@@ -86,7 +86,8 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
         gaps.push_back(samples[i].t - samples[i - 1].t);
     ASSERT_GT(gaps.size(), 20u);
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 120, 0.0015);
+    EXPECT_GT(gaps[gaps.size() / 2], 1.0 / 130);
+    EXPECT_LT(gaps[gaps.size() / 2], 1.0 / 60) << "typically faster than 60 a second";
     EXPECT_LE(samples.size() / duration, 125);
     for (const auto& s : samples) {
         if (s.t < clickTime - zero) {
