@@ -198,13 +198,11 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
         EXPECT_EQ(audio[0].channels, 2);
         auto reader = media::AudioReader::open(folder / "capture.mov", {48000, 1});
         ASSERT_TRUE(reader) << reader.error().message;
+        std::vector<float> samples(static_cast<size_t>(*info->duration * 48000));
+        ASSERT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
         double peak = 0;
-        while (auto chunk = reader->next()) {
-            if (!chunk.value())
-                break;
-            for (float s : chunk.value()->samples)
-                peak = std::max(peak, double(std::abs(s)));
-        }
+        for (float s : samples)
+            peak = std::max(peak, double(std::abs(s)));
         EXPECT_GT(peak, 0.2) << "the tone reached the system-audio track";
     }
 
