@@ -24,8 +24,9 @@ QImage withShadow(const QImage& background, const QImage& shadow) {
 void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport& view,
                              const QImage& mask, const Overlay& overlay) const {
     const ZoomPlacement placement = zoomPlacement(geometry, view);
+    // The recording is the lower srcW × srcH part of the frame: rows count from its bottom.
     image::resampleInto(target, placement.to.inImage(geometry.canvasH), frame,
-                        placement.from.inImage(geometry.srcH), &mask);
+                        placement.from.inImage(frame.height()), &mask);
     if (!overlay && layers.chrome.isNull())
         return;
     QPainter painter(&target);
