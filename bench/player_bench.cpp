@@ -81,6 +81,15 @@ int main(int argc, char** argv) {
                                        built->cameraTrackID, built->screenTransform, video.id()});
 
     vm::media::Player player;
+    double newestFrame = -1;
+    QObject::connect(&player, &vm::media::Player::frameShown, &player,
+                     [&](const QImage&, double time) { newestFrame = time; });
+    std::vector<double> offsets;  // report time − newest frame's time, ms
+    player.addPeriodicTimeObserver(1.0 / 30, [&](double time) {
+        if (player.isPlaying() && newestFrame >= 0) {
+            offsets.push_back((time - newestFrame) * 1000);
+        }
+    });
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
     auto start = player.frameCounts();
@@ -94,6 +103,14 @@ int main(int argc, char** argv) {
                 kPlaySeconds, composer->canvasW(), composer->canvasH(), shown,
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
+
+    if (!offsets.empty()) {
+        std::printf(
+            "time reports vs newest frame shown: median %.1f ms, p99 %.1f ms, max %.1f ms "
+            "(%zu reports)\n",
+            percentile(offsets, 0.5), percentile(offsets, 0.99), percentile(offsets, 1),
+            offsets.size());
+    }
 
     std::mt19937 random(7);
     std::uniform_real_distribution<double> anywhere(0, player.duration());

@@ -35,11 +35,16 @@ uint64_t PlaybackClock::run(double time, double rate, double hostTime, bool awai
 
 void PlaybackClock::sync(double time, double hostTime, uint64_t run) {
     std::lock_guard lock(mutex_);
-    if (run == run_ && rate_ > 0) {
-        awaiting_ = false;
-        anchorTime_ = std::clamp(time, 0.0, end_);
-        anchorHost_ = hostTime;
+    if (run != run_ || rate_ <= 0) {
+        return;
     }
+    // The clock never goes back: when the sound is behind (the device stalled for a
+    // moment), the clock stands still until the sound has caught up with it.
+    double shown = locked(hostTime);
+    double heard = std::clamp(time, 0.0, end_);
+    awaiting_ = false;
+    anchorTime_ = std::max(heard, shown);
+    anchorHost_ = hostTime + std::max(0.0, shown - heard) / rate_;
 }
 
 double PlaybackClock::timeAt(double hostTime) const {

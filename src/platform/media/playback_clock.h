@@ -25,7 +25,8 @@ class PlaybackClock {
     // on the host clock from then. Returns the run's number, which sync() must quote.
     uint64_t run(double time, double rate, double hostTime, bool awaitSync = false);
     static constexpr double kSyncGrace = 0.5;
-    // Re-anchors run number `run`: at host instant `hostTime` the media time is `time`.
+    // Re-anchors run number `run`: at host instant `hostTime` the sound is at `time`. The
+    // clock follows the sound but never goes back: when it is ahead, it waits for the sound.
     // Ignored once the clock has been paused or run again, so a late report of an old
     // run never moves the clock.
     void sync(double time, double hostTime, uint64_t run);
