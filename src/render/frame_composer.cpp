@@ -29,17 +29,19 @@ PointerLook pointerLook(const ComposeSettings& s) {
 
 std::unique_ptr<FrameComposer> FrameComposer::make(
     const EventsFile& events, const ComposeSettings& settings,
-    const std::optional<std::filesystem::path>& folder) {
+    const std::optional<std::filesystem::path>& folder, image::ThreadPool& pool) {
     const double w = double(events.meta.pixelWidth), h = double(events.meta.pixelHeight);
     // Past 2^24 pixels a side no canvas fits in an image anyway.
     if (!(w >= 1 && h >= 1 && w < (1 << 24) && h < (1 << 24)))
         return nullptr;
-    return std::unique_ptr<FrameComposer>(new FrameComposer(events, settings, folder));
+    return std::unique_ptr<FrameComposer>(new FrameComposer(events, settings, folder, pool));
 }
 
 FrameComposer::FrameComposer(const EventsFile& events, const ComposeSettings& settings,
-                             const std::optional<std::filesystem::path>& folder)
-    : events_(events),
+                             const std::optional<std::filesystem::path>& folder,
+                             image::ThreadPool& pool)
+    : pool_(pool),
+      events_(events),
       settings_(settings),
       geometry_(geometryFor(events, settings)),
       timeline_(events, settings.zoom.enabled ? settings.zoomSegments : std::vector<ZoomSegment>{},
@@ -75,7 +77,7 @@ QImage FrameComposer::compose(const QImage& source, double t) const {
     QImage background;
     if (animated_)
         background = animated_->image(t, geometry_.canvasW, geometry_.canvasH);
-    QImage frame = ScreenPass{geometry_, layers_}.draw(
+    QImage frame = ScreenPass{geometry_, layers_, pool_}.draw(
         screen, view, state.screen, animated_ ? &background : nullptr,
         [&](QPainter& painter) { pointer_.draw(painter, t, view); });
     if (state.screen > kKeystrokeScreenWeight && !keys_.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/events_file.h"
+#include "platform/image/thread_pool.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
 #include "render/compose_settings.h"
@@ -30,10 +31,12 @@ struct AnimatedPreset;
 class FrameComposer {
   public:
     // Nothing when the recording has no finite positive pixel size (no canvas can be laid
-    // out for it). folder: the recording folder, for the recorded cursor images.
-    static std::unique_ptr<FrameComposer> make(const EventsFile& events,
-                                               const ComposeSettings& settings,
-                                               const std::optional<std::filesystem::path>& folder);
+    // out for it). folder: the recording folder, for the recorded cursor images. pool: the
+    // threads that share each frame's pixel work; it must outlive the composer.
+    static std::unique_ptr<FrameComposer> make(
+        const EventsFile& events, const ComposeSettings& settings,
+        const std::optional<std::filesystem::path>& folder,
+        image::ThreadPool& pool = image::ThreadPool::shared());
 
     const CanvasGeometry& geometry() const { return geometry_; }
     int canvasW() const { return geometry_.canvasW; }
@@ -52,8 +55,9 @@ class FrameComposer {
 
   private:
     FrameComposer(const EventsFile& events, const ComposeSettings& settings,
-                  const std::optional<std::filesystem::path>& folder);
+                  const std::optional<std::filesystem::path>& folder, image::ThreadPool& pool);
 
+    image::ThreadPool& pool_;
     EventsFile events_;
     ComposeSettings settings_;
     CanvasGeometry geometry_;

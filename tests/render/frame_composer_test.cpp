@@ -69,9 +69,7 @@ TEST(FrameComposer, ZoomCentresOnTheFocusTheCameraPathHolds) {
     const Viewport view = composer->viewport(5);
     EXPECT_NEAR(view.z, 2, 1e-6);
     const QImage out = composer->compose(screenWithMark(600, 250), 5);
-    const CanvasRect video = composer->geometry().videoRect.inImage(composer->canvasH()).isValid()
-                                 ? composer->geometry().videoRect
-                                 : CanvasRect{};
+    const CanvasRect video = composer->geometry().videoRect;
     const QPointF found = redCentre(out);
     EXPECT_NEAR(found.x(), video.midX(), 1.0) << "the focus is the middle of the picture";
     EXPECT_NEAR(found.y(), composer->canvasH() - video.midY(), 1.0);
