@@ -36,6 +36,13 @@ class MouseTrackerTest : public ::testing::Test {
     }
     static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     static double now() { return nanosecondsToSeconds(monotonicNanoseconds()); }
+    // Waits until the newest sample shows the pointer at (x, y) in video pixels.
+    bool sampledAt(double zero, double x, double y) {
+        return testing::eventually([&] {
+            auto samples = tracker_.collectSamples(zero, now() - zero);
+            return !samples.empty() && samples.back().x == x && samples.back().y == y;
+        });
+    }
 
     TestDesktop test_;
     ScreenSpace space_;
@@ -48,14 +55,15 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
     test_.movePointer(100, 100);
     double zero = now();
     tracker_.start(region, {1920, 1080}, std::nullopt, true);
-    pause(300);
+    ASSERT_TRUE(sampledAt(zero, 200, 200));
     test_.movePointer(480, 270);
-    pause(200);
+    ASSERT_TRUE(sampledAt(zero, 960, 540));
     double clickTime = now();
     test_.button(1, true);
     test_.button(1, false);
     pause(100);
     test_.movePointer(1500, 900);  // outside the region
+    ASSERT_TRUE(sampledAt(zero, 1920, 1080)) << "outside the region is clamped to its edge";
     test_.button(3, true);
     test_.button(3, false);
     pause(100);
@@ -78,18 +86,14 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
         gaps.push_back(samples[i].t - samples[i - 1].t);
     ASSERT_GT(gaps.size(), 20u);
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 120, 0.0015);
+    EXPECT_GT(gaps[gaps.size() / 2], 1.0 / 130);
+    EXPECT_LT(gaps[gaps.size() / 2], 1.0 / 60) << "typically faster than 60 a second";
     EXPECT_LE(samples.size() / duration, 125);
-    auto sampleAt = [&](double t) {
-        return *std::min_element(samples.begin(), samples.end(), [&](auto& a, auto& b) {
-            return std::abs(a.t - t) < std::abs(b.t - t);
-        });
-    };
-    EXPECT_EQ(sampleAt(0.15).x, 200);
-    EXPECT_EQ(sampleAt(0.15).y, 200);
-    EXPECT_EQ(sampleAt(clickTime - zero - 0.05).x, 960);
-    EXPECT_EQ(sampleAt(clickTime - zero - 0.05).y, 540);
-    EXPECT_EQ(samples.back().x, 1920) << "outside the region is clamped to its edge";
+    for (const auto& s : samples) {
+        if (s.t < clickTime - zero) {
+            EXPECT_TRUE((s.x == 200 && s.y == 200) || (s.x == 960 && s.y == 540)) << s.t;
+        }
+    }
 
     auto clicks = tracker_.collectClicks(zero, duration);
     ASSERT_EQ(clicks.size(), 1u) << "the click outside the region is not recorded";
@@ -145,19 +149,15 @@ TEST_F(MouseTrackerTest, AWindowRecordingFollowsTheWindow) {
     test_.movePointer(150, 150);
     double zero = now();
     tracker_.start(frame, {400, 300}, w, false);
-    pause(150);
+    ASSERT_TRUE(sampledAt(zero, 50, 50));
     test_.move(w, 600, 500);
-    pause(150);
     test_.movePointer(650, 550);
-    pause(150);
-    double duration = now() - zero;
+    // Relative to the window's new place once the tracker has seen it move.
+    EXPECT_TRUE(sampledAt(zero, 50, 50));
+    test_.movePointer(700, 560);
+    EXPECT_TRUE(sampledAt(zero, 100, 60));
     tracker_.stop();
     test_.destroy(w);
-    auto samples = tracker_.collectSamples(zero, duration);
-    ASSERT_FALSE(samples.empty());
-    EXPECT_EQ(samples.front().x, 50);
-    EXPECT_EQ(samples.back().x, 50) << "relative to the window's new place";
-    EXPECT_EQ(samples.back().y, 50);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/media/composition_video_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/media/media_error.h"
@@ -16,7 +17,26 @@ Result<CompositionVideoReader> CompositionVideoReader::open(const Composition& c
     return CompositionVideoReader(*track, options);
 }
 
+CompositionVideoReader::FailurePlan::FailurePlan(std::vector<Ticks> ticks, Error error)
+    : ticks_(std::move(ticks)), error_(std::move(error)) {
+    std::sort(ticks_.begin(), ticks_.end());
+}
+
+std::optional<Error> CompositionVideoReader::FailurePlan::take(Ticks t) {
+    std::lock_guard lock(mutex_);
+    if (ticks_.empty() || ticks_.front() > t) {
+        return std::nullopt;
+    }
+    ticks_.erase(ticks_.begin());
+    return error_;
+}
+
 Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(Ticks t) {
+    if (failures_) {
+        if (auto failure = failures_->take(t)) {
+            return *failure;
+        }
+    }
     const CompositionSegment* segment = track_.segmentAt(t);
     if (!segment || segment->isEmpty()) {
         return std::optional<VideoFrame>();

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/media/composition.h"
@@ -20,6 +22,21 @@ namespace vm::media {
 // One reader belongs to one thread at a time. It holds its own copy of the composition.
 class CompositionVideoReader {
   public:
+    // Decoder deaths staged at output ticks, so that callers' recovery can be exercised on
+    // real files: the first frameAt at or after each tick fails once with `error`. One
+    // plan may be shared by a reader and the readers that replace it; any thread.
+    class FailurePlan {
+      public:
+        FailurePlan(std::vector<Ticks> ticks, Error error);
+        // The error to fail with when a staged failure lies at or before `t` (and uses it up).
+        std::optional<Error> take(Ticks t);
+
+      private:
+        std::mutex mutex_;
+        std::vector<Ticks> ticks_;  // ascending
+        Error error_;
+    };
+
     // Fails with badArgument when the composition has no such video track. Files are
     // opened on first use, so a missing file shows in frameAt.
     static Result<CompositionVideoReader> open(const Composition& composition, int32_t trackID,
@@ -32,6 +49,9 @@ class CompositionVideoReader {
     // frame n at n / rate is found whenever the rate divides 48,000).
     Result<std::optional<VideoFrame>> frameAt(double seconds);
 
+    // Makes later frameAt calls fail as the plan says.
+    void setFailurePlan(std::shared_ptr<FailurePlan> plan) { failures_ = std::move(plan); }
+
     Ticks duration() const { return track_.end(); }
     const CompositionTrack& track() const { return track_; }
 
@@ -42,6 +62,7 @@ class CompositionVideoReader {
     CompositionTrack track_;
     VideoDecoderOptions options_;
     std::map<std::pair<std::filesystem::path, int>, VideoDecoder> decoders_;
+    std::shared_ptr<FailurePlan> failures_;
 };
 
 }  // namespace vm::media

@@ -138,7 +138,7 @@ Result<VideoTrack> openVideo(AVFormatContext* output, const VideoTrackSettings& 
     c->height = s.height;
     bool odd = (s.width % 2) || (s.height % 2);
     c->pix_fmt = odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-    c->time_base = kVideoTimeBase;
+    c->time_base = s.timeScale > 0 ? AVRational{1, s.timeScale} : kVideoTimeBase;
     c->framerate = av_d2q(s.frameRate, 100000);
     c->gop_size = std::max(1, static_cast<int>(std::lround(s.keyFrameInterval * s.frameRate)));
     c->color_range = AVCOL_RANGE_MPEG;
@@ -146,6 +146,9 @@ Result<VideoTrack> openVideo(AVFormatContext* output, const VideoTrackSettings& 
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->thread_count = 0;
+    if (!s.frameReordering) {
+        c->max_b_frames = 0;
+    }
     if (s.bitRate > 0) {
         c->bit_rate = s.bitRate;
     } else {
@@ -287,7 +290,7 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     }
     VideoTrack& v = *s.video;
     AVCodecContext* c = v.codec.get();
-    int64_t ts = std::llround(pts * kVideoTimeBase.den);
+    int64_t ts = std::llround(pts * c->time_base.den);
     if (!std::isfinite(pts) || (v.lastPts != AV_NOPTS_VALUE && ts <= v.lastPts) || !image.data[0]) {
         return mediaError(MediaErrorCode::badArgument, "Video frames need pixels and rising times");
     }
@@ -315,7 +318,7 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     if (int rc = avcodec_send_frame(c, v.frame.get()); rc < 0) {
         return s.fail(av::error(rc, "Could not encode video"));
     }
-    int64_t nominal = std::llround(kVideoTimeBase.den / av_q2d(c->framerate));
+    int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
     if (auto drained = s.drainEncoder(c, v.stream, nominal); !drained) {
         return s.fail(drained.error());
     }
@@ -363,7 +366,7 @@ Result<void> MovieWriter::finish() {
     if (s.video) {
         AVCodecContext* c = s.video->codec.get();
         avcodec_send_frame(c, nullptr);
-        int64_t nominal = std::llround(kVideoTimeBase.den / av_q2d(c->framerate));
+        int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
         if (auto drained = s.drainEncoder(c, s.video->stream, nominal); !drained) {
             return s.fail(drained.error());
         }

@@ -24,6 +24,10 @@ struct VideoTrackSettings {
     int quality = 20;       // constant-rate factor when bitRate is 0 (lower is better)
     std::string preset = "veryfast";  // the encoder's speed preset
     double keyFrameInterval = 2.0;    // seconds between key frames
+    bool frameReordering = true;      // false encodes without B-frames
+    // Ticks per second of the track's frame times. A multiple of the frame rate puts frame
+    // n at n / rate exactly; 90,000 suits any rate to within 1/90,000 s.
+    int timeScale = 90000;
     // Stored as the track's display matrix: a picture to be turned counter-clockwise by
     // this many degrees for display (0, 90, 180, 270).
     double rotationDegrees = 0;

@@ -1,0 +1,138 @@
+// Plays a long 2880×1800 recording through the preview path (the default look at the
+// 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
+// 50 random exact seeks take from the request to the frame on screen.
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/media/player.h"
+#include "render/frame_composer.h"
+#include "render/pip_video_compositor.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kPlaySeconds = 20;
+constexpr int kSeeks = 50;
+
+void runEventsFor(double seconds) {
+    auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    vm::testing::TempDir dir;
+    vm::testing::RecordingSpec spec;
+    spec.capture.width = 2880;
+    spec.capture.height = 1800;
+    spec.capture.frameRate = 30;
+    spec.capture.duration = kPlaySeconds + 1;
+    std::printf("writing a %d×%d fixture of %.0f s…\n", spec.capture.width, spec.capture.height,
+                spec.capture.duration);
+    if (auto made = vm::testing::makeRecordingFolder(dir.path(), spec); !made) {
+        std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
+        return 1;
+    }
+    vm::ClipCompositionBuilder::Request request;
+    request.asset = dir / "capture.mov";
+    request.fullDuration = spec.capture.duration;
+    vm::KeptRange all;
+    all.end = spec.capture.duration;
+    request.keptRanges = {all};
+    auto built = vm::ClipCompositionBuilder::build(request);
+    if (!built) {
+        std::fprintf(stderr, "build: %s\n", built.error().message.c_str());
+        return 1;
+    }
+    vm::ComposeSettings settings = vm::ComposeSettings::newProject();
+    settings.resolutionCap = 1600;
+    std::shared_ptr<const vm::FrameComposer> composer =
+        vm::FrameComposer::make(vm::testing::eventsFor(spec), settings, dir.path());
+    vm::media::VideoComposition video;
+    video.customCompositor = [] { return std::make_unique<vm::PiPVideoCompositor>(); };
+    video.renderWidth = composer->canvasW();
+    video.renderHeight = composer->canvasH();
+    video.trackIDs = {built->screenTrackID};
+    auto item = std::make_shared<vm::media::PlayerItem>();
+    item->composition = built->composition;
+    item->audioMix = built->audioMix;
+    item->videoComposition = video;
+    vm::PiPVideoCompositor::setConfig({composer, built->clipMap, built->screenTrackID,
+                                       built->cameraTrackID, built->screenTransform, video.id()});
+
+    vm::media::Player player;
+    double newestFrame = -1;
+    QObject::connect(&player, &vm::media::Player::frameShown, &player,
+                     [&](const QImage&, double time) { newestFrame = time; });
+    std::vector<double> offsets;  // report time − newest frame's time, ms
+    player.addPeriodicTimeObserver(1.0 / 30, [&](double time) {
+        if (player.isPlaying() && newestFrame >= 0) {
+            offsets.push_back((time - newestFrame) * 1000);
+        }
+    });
+    player.replaceCurrentItem(item);
+    runEventsFor(0.5);
+    auto start = player.frameCounts();
+    player.play();
+    runEventsFor(kPlaySeconds);
+    player.pause();
+    auto end = player.frameCounts();
+    long long shown = end.shown - start.shown;
+    long long dropped = end.dropped - start.dropped;
+    std::printf("play %.0f s at %d×%d: %lld shown (%.1f/s), %lld dropped, %lld failed\n",
+                kPlaySeconds, composer->canvasW(), composer->canvasH(), shown,
+                static_cast<double>(shown) / kPlaySeconds, dropped,
+                static_cast<long long>(end.failed - start.failed));
+
+    if (!offsets.empty()) {
+        std::printf(
+            "time reports vs newest frame shown: median %.1f ms, p99 %.1f ms, max %.1f ms "
+            "(%zu reports)\n",
+            percentile(offsets, 0.5), percentile(offsets, 0.99), percentile(offsets, 1),
+            offsets.size());
+    }
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(0, player.duration());
+    std::vector<double> latencies;
+    for (int i = 0; i < kSeeks; ++i) {
+        bool done = false;
+        auto asked = Clock::now();
+        player.seek(anywhere(random), 0, 0, [&](bool finished) { done = finished; });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+    }
+    double mean = 0;
+    for (double l : latencies) {
+        mean += l / kSeeks;
+    }
+    std::printf(
+        "%d exact seeks, request to frame shown: mean %.1f ms, median %.1f ms, "
+        "p90 %.1f ms, max %.1f ms\n",
+        kSeeks, mean, percentile(latencies, 0.5), percentile(latencies, 0.9),
+        percentile(latencies, 1));
+    return 0;
+}

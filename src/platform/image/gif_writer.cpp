@@ -1,0 +1,214 @@
+#include "platform/image/gif_writer.h"
+
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm::image {
+
+namespace {
+
+Error gifError(int code, const std::string& what) {
+    const char* text = GifErrorString(code);
+    return {kGifErrorDomain, code, what + (text ? std::string(": ") + text : std::string()), {}};
+}
+
+Error quantizeError(liq_error code) {
+    return {kGifErrorDomain,
+            static_cast<int>(code),
+            "The picture could not be reduced to 256 colours",
+            {}};
+}
+
+struct AttrDeleter {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+};
+struct ImageDeleter {
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
+};
+struct ResultDeleter {
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+};
+struct MapDeleter {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+// The smallest power of two that holds `colours` (giflib's colour tables need one), at least 2.
+int tableSize(int colours) {
+    int size = 2;
+    while (size < colours) {
+        size *= 2;
+    }
+    return size;
+}
+
+}  // namespace
+
+struct GifWriter::State {
+    GifFileType* file = nullptr;
+    int width = 0;
+    int height = 0;
+    int images = 0;
+    std::optional<Error> failure;
+    std::unique_ptr<liq_attr, AttrDeleter> attr{liq_attr_create()};
+    std::vector<unsigned char> indices;
+
+    ~State() {
+        if (file) {
+            int error = 0;
+            EGifCloseFile(file, &error);
+        }
+    }
+
+    Result<void> fail(Error error) {
+        failure = error;
+        return error;
+    }
+
+    Result<void> writeLoopExtension() {
+        // The application extension that browsers and viewers read as "repeat n times";
+        // n = 0 repeats forever.
+        static const char kName[] = "NETSCAPE2.0";
+        const std::array<unsigned char, 3> loop{1, 0, 0};
+        if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(file, 11, kName) != GIF_OK ||
+            EGifPutExtensionBlock(file, static_cast<int>(loop.size()), loop.data()) != GIF_OK ||
+            EGifPutExtensionTrailer(file) != GIF_OK) {
+            return gifError(file->Error, "Could not write the loop count");
+        }
+        return {};
+    }
+
+    // Quantizes `rgba` (straight alpha, tightly packed) into `indices`; returns the palette.
+    Result<std::unique_ptr<ColorMapObject, MapDeleter>> quantize(const QImage& rgba) {
+        std::unique_ptr<liq_image, ImageDeleter> image(
+            liq_image_create_rgba(attr.get(), rgba.constBits(), width, height, 0));
+        if (!image) {
+            return quantizeError(LIQ_INVALID_POINTER);
+        }
+        liq_result* raw = nullptr;
+        if (liq_error error = liq_image_quantize(image.get(), attr.get(), &raw); error != LIQ_OK) {
+            return quantizeError(error);
+        }
+        std::unique_ptr<liq_result, ResultDeleter> result(raw);
+        liq_set_dithering_level(result.get(), 1.0f);
+        indices.resize(static_cast<size_t>(width) * height);
+        if (liq_error error =
+                liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size());
+            error != LIQ_OK) {
+            return quantizeError(error);
+        }
+        const liq_palette* palette = liq_get_palette(result.get());
+        std::vector<GifColorType> colours(tableSize(static_cast<int>(palette->count)));
+        for (unsigned i = 0; i < palette->count; ++i) {
+            colours[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+        }
+        std::unique_ptr<ColorMapObject, MapDeleter> map(
+            GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
+        if (!map) {
+            return gifError(E_GIF_ERR_NOT_ENOUGH_MEM, "Could not make a colour table");
+        }
+        return map;
+    }
+};
+
+Result<GifWriter> GifWriter::create(const std::filesystem::path& path, int width, int height) {
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        return Error{kGifErrorDomain, 0, "A GIF needs a size of 1 to 65535 pixels a side", {}};
+    }
+    auto state = std::make_unique<State>();
+    state->width = width;
+    state->height = height;
+    if (!state->attr) {
+        return quantizeError(LIQ_OUT_OF_MEMORY);
+    }
+    // Fast enough for every frame of a minute-long export, and still far better than a
+    // fixed palette on screen content.
+    liq_set_speed(state->attr.get(), 8);
+    int error = 0;
+    state->file = EGifOpenFileName(path.c_str(), false, &error);
+    if (!state->file) {
+        return gifError(error, "Could not create " + path.string());
+    }
+    EGifSetGifVersion(state->file, true);
+    if (EGifPutScreenDesc(state->file, width, height, 8, 0, nullptr) != GIF_OK) {
+        return gifError(state->file->Error, "Could not write the GIF header");
+    }
+    if (auto loop = state->writeLoopExtension(); !loop) {
+        return loop.error();
+    }
+    return GifWriter(std::move(state));
+}
+
+GifWriter::GifWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GifWriter::GifWriter(GifWriter&&) noexcept = default;
+GifWriter& GifWriter::operator=(GifWriter&&) noexcept = default;
+GifWriter::~GifWriter() = default;
+
+int GifWriter::imageCount() const {
+    return state_->images;
+}
+
+Result<void> GifWriter::addImage(const QImage& image, int delayCentiseconds) {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (!s.file) {
+        return s.fail({kGifErrorDomain, 0, "The GIF is already finished", {}});
+    }
+    QImage rgba =
+        image.size() == QSize(s.width, s.height)
+            ? image.convertToFormat(QImage::Format_RGBA8888)
+            : image.scaled(s.width, s.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull() || rgba.bytesPerLine() != s.width * 4) {
+        return s.fail({kGifErrorDomain, 0, "The picture could not be read", {}});
+    }
+    auto map = s.quantize(rgba);
+    if (!map) {
+        return s.fail(map.error());
+    }
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(delayCentiseconds, 0, 65535);
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(s.file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+            GIF_OK ||
+        EGifPutImageDesc(s.file, 0, 0, s.width, s.height, false, map->get()) != GIF_OK ||
+        EGifPutLine(s.file, s.indices.data(), s.width * s.height) != GIF_OK) {
+        return s.fail(gifError(s.file->Error, "Could not write a GIF image"));
+    }
+    ++s.images;
+    return {};
+}
+
+Result<void> GifWriter::finish() {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (!s.file) {
+        return s.fail({kGifErrorDomain, 0, "The GIF is already finished", {}});
+    }
+    if (s.images == 0) {
+        return s.fail({kGifErrorDomain, 0, "A GIF needs at least one image", {}});
+    }
+    int error = 0;
+    const int closed = EGifCloseFile(s.file, &error);
+    s.file = nullptr;
+    if (closed != GIF_OK) {
+        return s.fail(gifError(error, "Could not finish the GIF"));
+    }
+    return {};
+}
+
+}  // namespace vm::image

@@ -1,0 +1,245 @@
+#include "platform/media/frame_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vm::media {
+
+namespace {
+constexpr size_t kDecodeAhead = 3;      // frames read ahead of the render thread
+constexpr double kLongestWait = 0.005;  // seconds; the render thread re-reads the clock this often
+
+double frameSeconds(const PlayerItem& item) {
+    return secondsFromTicks(item.videoComposition->frameDuration);
+}
+}  // namespace
+
+FramePipeline::FramePipeline(const PlaybackClock& clock, Callbacks callbacks)
+    : clock_(clock), callbacks_(std::move(callbacks)) {
+    decoder_ = std::thread([this] { decodeLoop(); });
+    renderer_ = std::thread([this] { renderLoop(); });
+}
+
+FramePipeline::~FramePipeline() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    decoder_.join();
+    renderer_.join();
+}
+
+uint64_t FramePipeline::showStill(std::shared_ptr<const PlayerItem> item, double time) {
+    return begin(Mode::still, std::move(item), time);
+}
+
+uint64_t FramePipeline::play(std::shared_ptr<const PlayerItem> item, double time) {
+    return begin(Mode::play, std::move(item), time);
+}
+
+void FramePipeline::stop() {
+    begin(Mode::idle, nullptr, 0);
+}
+
+FramePipeline::Counts FramePipeline::counts() const {
+    return {shown_.load(), dropped_.load(), failed_.load()};
+}
+
+uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time) {
+    uint64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        id = job_.id + 1;
+        job_ = Job{id, mode, std::move(item), time};
+        queue_.clear();
+    }
+    changed_.notify_all();
+    return id;
+}
+
+bool FramePipeline::isCurrent(uint64_t job) const {
+    std::lock_guard lock(mutex_);
+    return job_.id == job && !quit_;
+}
+
+void FramePipeline::decodeLoop() {
+    uint64_t done = 0;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return quit_ || job_.id != done; });
+            if (quit_) {
+                return;
+            }
+            job = job_;
+            done = job.id;
+        }
+        if (job.mode != Mode::idle) {
+            decodeJob(job);
+        }
+    }
+}
+
+void FramePipeline::decodeJob(const Job& job) {
+    const PlayerItem& item = *job.item;
+    if (!item.videoComposition) {
+        push({job.id, true, job.time, {}});
+        return;
+    }
+    if (readersFor_ != job.item) {
+        readers_.clear();
+        readersFor_ = job.item;
+    }
+    Ticks start = ticksFromSeconds(job.time);
+    if (job.mode == Mode::still) {
+        // At the very end the last frame stays on screen, as it does when playback ends.
+        Ticks last = std::max<Ticks>(0, item.composition.duration() - 1);
+        push({job.id, false, job.time, readFrames(item, std::min(start, last))});
+        return;
+    }
+    Ticks step = item.videoComposition->frameDuration;
+    Ticks end = item.composition.duration();
+    for (Ticks t = start / step * step; t < end && isCurrent(job.id); t += step) {
+        double seconds = secondsFromTicks(t);
+        if (isLate(seconds, item)) {
+            ++dropped_;
+            continue;
+        }
+        if (!push({job.id, false, seconds, readFrames(item, t)})) {
+            return;
+        }
+    }
+    push({job.id, true, secondsFromTicks(end), {}});
+}
+
+std::map<int32_t, VideoFrame> FramePipeline::readFrames(const PlayerItem& item, Ticks t) {
+    std::map<int32_t, VideoFrame> frames;
+    for (int32_t trackID : item.videoComposition->trackIDs) {
+        auto reader = readers_.find(trackID);
+        if (reader == readers_.end()) {
+            auto opened = CompositionVideoReader::open(item.composition, trackID);
+            if (!opened) {
+                continue;
+            }
+            reader = readers_.emplace(trackID, std::move(opened.value())).first;
+        }
+        auto frame = reader->second.frameAt(t);
+        if (frame && frame.value()) {
+            frames.emplace(trackID, std::move(*frame.value()));
+        }
+    }
+    return frames;
+}
+
+bool FramePipeline::push(Decoded decoded) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock,
+                  [&] { return quit_ || job_.id != decoded.job || queue_.size() < kDecodeAhead; });
+    if (quit_ || job_.id != decoded.job) {
+        return false;
+    }
+    queue_.push_back(std::move(decoded));
+    changed_.notify_all();
+    return true;
+}
+
+void FramePipeline::renderLoop() {
+    uint64_t settledJob = 0;
+    for (;;) {
+        Decoded decoded;
+        Mode mode;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+            if (quit_) {
+                return;
+            }
+            decoded = std::move(queue_.front());
+            queue_.pop_front();
+            mode = job_.mode;
+            if (decoded.job != job_.id) {
+                continue;
+            }
+        }
+        changed_.notify_all();
+        uint64_t job = decoded.job;
+        if (!decoded.last) {
+            render(std::move(decoded), mode);
+        }
+        if (settledJob != job && isCurrent(job)) {
+            settledJob = job;
+            callbacks_.settled(job);
+        }
+    }
+}
+
+void FramePipeline::render(Decoded decoded, Mode mode) {
+    std::shared_ptr<const PlayerItem> item;
+    {
+        std::lock_guard lock(mutex_);
+        if (job_.id != decoded.job) {
+            return;
+        }
+        item = job_.item;
+    }
+    if (!item || (mode == Mode::play && isLate(decoded.time, *item))) {
+        ++dropped_;
+        return;
+    }
+    const VideoComposition& composition = *item->videoComposition;
+    if (compositorFor_ != composition.id()) {
+        compositor_ = composition.customCompositor ? composition.customCompositor() : nullptr;
+        renderContext_ =
+            std::make_unique<RenderContext>(composition.renderWidth, composition.renderHeight);
+        compositorFor_ = composition.id();
+        if (compositor_) {
+            compositor_->renderContextChanged(*renderContext_);
+        }
+    }
+    if (!compositor_) {
+        ++failed_;
+        return;
+    }
+    VideoCompositionRequest request(decoded.time, composition.id(), std::move(decoded.frames),
+                                    *renderContext_);
+    compositor_->startRequest(request);
+    if (!request.outcome() || !request.outcome()->ok()) {
+        ++failed_;
+        return;
+    }
+    if (mode == Mode::play) {
+        if (!waitUntilDue(decoded.job, decoded.time)) {
+            return;
+        }
+        if (isLate(decoded.time, *item)) {
+            ++dropped_;
+            return;
+        }
+    }
+    if (isCurrent(decoded.job)) {
+        ++shown_;
+        callbacks_.present(request.outcome()->value(), decoded.time, decoded.job);
+    }
+}
+
+bool FramePipeline::waitUntilDue(uint64_t job, double time) {
+    for (;;) {
+        double wait = clock_.hostSecondsUntil(time);
+        if (wait <= 0) {
+            return true;
+        }
+        std::unique_lock lock(mutex_);
+        auto pause = std::chrono::duration<double>(std::min(wait, kLongestWait));
+        if (changed_.wait_for(lock, pause, [&] { return quit_ || job_.id != job; })) {
+            return false;
+        }
+    }
+}
+
+bool FramePipeline::isLate(double time, const PlayerItem& item) const {
+    return clock_.time() - time > frameSeconds(item);
+}
+
+}  // namespace vm::media

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/media/composition_video_reader.h"
+#include "platform/media/playback_clock.h"
+#include "platform/media/video_compositing.h"
+
+namespace vm::media {
+
+// The player's picture path: a decode worker reads the source frames of the item's video
+// tracks ahead of the clock, and a render thread has the item's compositor compose each one
+// just before the clock reaches it and hands it on. A frame the clock has passed by more
+// than a frame is dropped, never queued. Work is organised in jobs; starting a job ends the
+// one before at once, and nothing of an ended job is handed on.
+class FramePipeline {
+  public:
+    struct Callbacks {
+        // A composed frame to show, with its output time and job. Render thread.
+        std::function<void(const QImage& frame, double time, uint64_t job)> present;
+        // The job's first frame has been shown, dropped or failed, or the job had none.
+        // Render thread.
+        std::function<void(uint64_t job)> settled;
+    };
+    struct Counts {
+        int64_t shown = 0;
+        int64_t dropped = 0;
+        int64_t failed = 0;  // the compositor answered with an error
+    };
+
+    FramePipeline(const PlaybackClock& clock, Callbacks callbacks);
+    ~FramePipeline();
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
+
+    // Composes the one frame at output time `time` and hands it on whatever the clock says.
+    uint64_t showStill(std::shared_ptr<const PlayerItem> item, double time);
+    // Composes the frames of the item's frame grid from the one showing at `time` on, each
+    // handed on when the clock reaches its time.
+    uint64_t play(std::shared_ptr<const PlayerItem> item, double time);
+    // Ends the current job.
+    void stop();
+
+    Counts counts() const;
+
+  private:
+    enum class Mode { idle, still, play };
+    struct Job {
+        uint64_t id = 0;
+        Mode mode = Mode::idle;
+        std::shared_ptr<const PlayerItem> item;
+        double time = 0;
+    };
+    struct Decoded {
+        uint64_t job = 0;
+        bool last = false;  // marks the end of the job's frames; carries no frame
+        double time = 0;
+        std::map<int32_t, VideoFrame> frames;
+    };
+
+    uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time);
+    bool isCurrent(uint64_t job) const;
+    void decodeLoop();
+    void decodeJob(const Job& job);
+    std::map<int32_t, VideoFrame> readFrames(const PlayerItem& item, Ticks t);
+    bool push(Decoded decoded);
+    void renderLoop();
+    void render(Decoded decoded, Mode mode);
+    bool waitUntilDue(uint64_t job, double time);
+    bool isLate(double time, const PlayerItem& item) const;
+
+    const PlaybackClock& clock_;
+    Callbacks callbacks_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    Job job_;
+    std::deque<Decoded> queue_;
+    bool quit_ = false;
+
+    // Decode thread only.
+    std::shared_ptr<const PlayerItem> readersFor_;
+    std::map<int32_t, CompositionVideoReader> readers_;
+    // Render thread only.
+    std::unique_ptr<VideoCompositing> compositor_;
+    std::unique_ptr<RenderContext> renderContext_;
+    uint64_t compositorFor_ = 0;
+
+    std::atomic<int64_t> shown_{0};
+    std::atomic<int64_t> dropped_{0};
+    std::atomic<int64_t> failed_{0};
+
+    std::thread decoder_;
+    std::thread renderer_;
+};
+
+}  // namespace vm::media

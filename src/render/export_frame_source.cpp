@@ -1,0 +1,198 @@
+#include "render/export_frame_source.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/image/pixels.h"
+#include "platform/image/yuv_convert.h"
+
+namespace vm {
+
+namespace {
+
+// The output tick that t seconds fall in, with the same slack as the reader's.
+media::Ticks tickOf(double t) {
+    return static_cast<media::Ticks>(std::floor(t * media::kTicksPerSecond + 1e-6));
+}
+
+}  // namespace
+
+QImage imageOfFrame(const media::VideoFrame& frame) {
+    const media::ImageView view = frame.view();
+    if (view.format == media::PixelFormat::bgra) {
+        QImage wrapped(view.data[0], view.width, view.height, view.stride[0], QImage::Format_RGB32);
+        return wrapped.convertToFormat(image::kColorFormat);
+    }
+    image::YuvFrameView yuv;
+    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
+                                                         : image::ChromaLayout::yuv420p;
+    yuv.width = view.width;
+    yuv.height = view.height;
+    yuv.y = view.data[0];
+    yuv.yStride = view.stride[0];
+    yuv.u = view.data[1];
+    yuv.uStride = view.stride[1];
+    yuv.v = view.data[2];
+    yuv.vStride = view.stride[2];
+    return image::yuvToImage(yuv);
+}
+
+std::optional<ExportFrameSource::Tracks> ExportFrameSource::chooseTracks(
+    const media::Composition& composition, std::optional<int32_t> cameraTrackID) {
+    const std::vector<int32_t> video = composition.trackIDs(media::TrackKind::video);
+    if (video.empty()) {
+        return std::nullopt;
+    }
+    Tracks tracks{video.front(), std::nullopt};
+    for (int32_t id : video) {
+        if (id != cameraTrackID) {
+            tracks.screen = id;
+            break;
+        }
+    }
+    for (int32_t id : video) {
+        if (id == cameraTrackID) {
+            tracks.camera = id;
+            break;
+        }
+    }
+    return tracks;
+}
+
+Result<ExportFrameSource> ExportFrameSource::open(
+    const media::Composition& composition, Tracks tracks, const media::Transform& screenTransform,
+    std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures) {
+    ExportFrameSource source(composition, tracks, screenTransform, std::move(failures));
+    if (tracks.camera) {
+        source.cameraGaps_ = composition.track(*tracks.camera)->emptyRanges();
+    }
+    if (auto opened = source.reopen(); !opened) {
+        return opened.error();
+    }
+    return source;
+}
+
+Result<media::CompositionVideoReader> ExportFrameSource::openReader(int32_t trackID) const {
+    auto reader = media::CompositionVideoReader::open(*composition_, trackID);
+    if (reader && failures_) {
+        reader->setFailurePlan(failures_);
+    }
+    return reader;
+}
+
+Result<void> ExportFrameSource::reopen() {
+    auto screen = openReader(tracks_.screen);
+    if (!screen) {
+        return screen.error();
+    }
+    screen_.reader.emplace(std::move(screen.value()));
+    if (tracks_.camera) {
+        auto camera = openReader(*tracks_.camera);
+        if (!camera) {
+            return camera.error();
+        }
+        camera_.reader.emplace(std::move(camera.value()));
+    }
+    return {};
+}
+
+void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, bool orient) {
+    if (stream.hasImage && stream.frame.avFrame() == frame.avFrame()) {
+        return;  // the same decoded picture as the last output frame: reuse its image
+    }
+    stream.frame = frame;
+    stream.image = imageOfFrame(frame);
+    if (orient && !transform_.isIdentity()) {
+        // The track matrix maps stored pixels to shown ones in top-left-origin space, as
+        // QTransform does; QImage::transformed moves the result back to the origin.
+        const QTransform turn(transform_.a, transform_.b, transform_.c, transform_.d, 0, 0);
+        stream.image = stream.image.transformed(turn, Qt::SmoothTransformation);
+    }
+    stream.hasImage = true;
+}
+
+Result<void> ExportFrameSource::showLast(Stream& stream, bool orient) {
+    if (stream.ended) {
+        return {};
+    }
+    auto last = stream.reader->frameAt(stream.reader->duration() - 1);
+    if (!last) {
+        return last.error();
+    }
+    if (last.value()) {
+        show(stream, *last.value(), orient);
+    }
+    stream.ended = true;
+    return {};
+}
+
+Result<const QImage*> ExportFrameSource::screenAt(double t) {
+    auto frame = screen_.reader->frameAt(t);
+    if (!frame) {
+        return frame.error();
+    }
+    if (!frame.value() && !screen_.hasImage) {
+        // No frame yet at t: show the first frame early, when the track has one at all.
+        const media::CompositionTrack& track = screen_.reader->track();
+        for (const media::CompositionSegment& segment : track.segments) {
+            if (!segment.isEmpty() && segment.target.end() > tickOf(t)) {
+                frame = screen_.reader->frameAt(std::max(segment.target.start, tickOf(t)));
+                if (!frame) {
+                    return frame.error();
+                }
+                if (frame.value()) {
+                    break;
+                }
+            }
+        }
+    }
+    if (frame.value()) {
+        show(screen_, *frame.value(), true);
+    } else if (screen_.hasImage && tickOf(t) >= screen_.reader->duration()) {
+        if (auto last = showLast(screen_, true); !last) {
+            return last.error();
+        }
+    }
+    return screen_.hasImage ? &screen_.image : nullptr;
+}
+
+bool ExportFrameSource::inCameraGap(double t) const {
+    // Gaps are tested at the time t has on a grid of 1/600 s.
+    const media::Ticks at = media::ticksFrom600ths(std::llround(t * 600));
+    for (const media::TickRange& gap : cameraGaps_) {
+        if (gap.contains(at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Result<const QImage*> ExportFrameSource::cameraAt(double t) {
+    if (!camera_.reader) {
+        return nullptr;
+    }
+    if (inCameraGap(t)) {
+        return nullptr;
+    }
+    auto frame = camera_.reader->frameAt(t);
+    if (!frame) {
+        return frame.error();
+    }
+    if (frame.value()) {
+        show(camera_, *frame.value(), false);
+        return &camera_.image;
+    }
+    // No picture at t: before the webcam's first frame there is none; after the track's
+    // end its last frame stays.
+    if (tickOf(t) < camera_.reader->duration()) {
+        return nullptr;
+    }
+    if (auto last = showLast(camera_, false); !last) {
+        return last.error();
+    }
+    return camera_.hasImage ? &camera_.image : nullptr;
+}
+
+}  // namespace vm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+namespace vm {
+
+// What an exporter draws with: the frame composer's canvas size and its drawing of one
+// output frame. The editor fills it from the export's FrameComposer (canvasW × canvasH and
+// compose(source:camera:at:)), so the exporters depend on nothing else of the composer.
+struct FrameDrawer {
+    int canvasWidth = 0;  // pixels; the output file has exactly this size
+    int canvasHeight = 0;
+    // Draws the output frame for the oriented screen picture, the webcam picture (or none)
+    // and the source time in seconds. Returns a canvasWidth × canvasHeight colour image
+    // (premultiplied BGRA, sRGB), or a null image when no picture could be made. Called on
+    // the export's thread, one frame at a time.
+    std::function<QImage(const QImage& screen, const QImage* camera, double sourceTime)> compose;
+};
+
+}  // namespace vm

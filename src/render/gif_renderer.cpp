@@ -1,0 +1,99 @@
+#include "render/gif_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/image/gif_writer.h"
+#include "render/export_frame_source.h"
+
+namespace vm {
+
+int GifRenderer::resolutionCap(std::optional<int> settingsCap) {
+    return settingsCap && *settingsCap < kResolutionCap ? *settingsCap : kResolutionCap;
+}
+
+int GifRenderer::effectiveFrameRate(int fps) {
+    return std::clamp(fps, 8, 24);
+}
+
+void GifRenderer::cancel() {
+    std::lock_guard guard(lock_);
+    cancelled_ = true;
+}
+
+bool GifRenderer::isCancelled() const {
+    std::lock_guard guard(lock_);
+    return cancelled_;
+}
+
+Result<void> GifRenderer::exportGif(const media::Composition& composition, const ClipMap& clipMap,
+                                    const FrameDrawer& composer, int fps,
+                                    std::optional<int32_t> cameraTrackID,
+                                    const media::Transform& screenTransform,
+                                    const std::filesystem::path& to, const Progress& progress) {
+    const int f = effectiveFrameRate(fps);
+    auto tracks = ExportFrameSource::chooseTracks(composition, cameraTrackID);
+    if (!tracks) {
+        return Error::make(kNoVideoTrack, "No video track found.");
+    }
+    auto source = ExportFrameSource::open(composition, *tracks, screenTransform, nullptr);
+    if (!source) {
+        return source.error();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(to, ignored);
+    const double duration = clipMap.outputDuration();
+    const double expected = std::max(1.0, std::trunc(f * duration));
+    auto writer = image::GifWriter::create(to, composer.canvasWidth, composer.canvasHeight);
+    if (!writer) {
+        return Error::make(kCannotCreate, "Could not create the GIF file.")
+            .causedBy(writer.error());
+    }
+    for (int64_t i = 0;; ++i) {
+        if (isCancelled()) {
+            return cancellationError();
+        }
+        const double t = static_cast<double>(i) / f;
+        if (!(t < duration)) {
+            break;
+        }
+        auto screen = source->screenAt(t);
+        if (!screen) {
+            return screen.error();
+        }
+        if (!screen.value()) {
+            return Error::make(kNoVideoFrames, "The recording contains no video frames.");
+        }
+        auto camera = source->cameraAt(t);
+        if (!camera) {
+            return camera.error();
+        }
+        QImage frame = composer.compose(*screen.value(), camera.value(), clipMap.sourceTime(t));
+        // The frame shows until the next one or the end of the edit. Delays come from the
+        // running time in hundredths, so their rounding never adds up.
+        const double end = std::min(static_cast<double>(i + 1) / f, duration);
+        const auto delay = static_cast<int>(std::lround(end * 100) - std::lround(t * 100));
+        if (!frame.isNull() && delay > 0) {
+            if (auto added = writer->addImage(frame, delay); !added) {
+                return added.error();
+            }
+        }
+        const double p = std::min(1.0, static_cast<double>(i + 1) / expected);
+        if (p - lastReportedProgress_ >= 0.01) {
+            lastReportedProgress_ = p;
+            if (progress) {
+                progress(p);
+            }
+        }
+    }
+    if (auto finished = writer->finish(); !finished) {
+        return Error::make(kCannotFinish, "Could not finish writing the GIF.")
+            .causedBy(finished.error());
+    }
+    if (progress) {
+        progress(1);
+    }
+    return {};
+}
+
+}  // namespace vm

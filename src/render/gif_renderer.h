@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/media/composition.h"
+#include "platform/media/movie_info.h"
+#include "render/frame_drawer.h"
+#include "timeline/clip_map.h"
+
+namespace vm {
+
+// Writes an edit as an animated GIF that loops forever: output frame i at i / f seconds
+// (f the frame rate clamped to 8 ... 24), drawn by the frame composer, each frame with a
+// palette of its own. Frame delays are whole hundredths of a second; they are rounded
+// from the running time, not frame by frame, so they add up to the edit's duration.
+//
+// Threads: export blocks the calling (background) thread; cancel() may be called from
+// any thread and takes effect before the next frame. Progress is reported on the calling
+// thread. The exporter never deletes the output file: after a failure or a cancel the
+// caller does.
+//
+// Errors (domain "Vellomark"): 30 no video track, 32 the file cannot be created, 34 no
+// screen frame at all, 35 the file cannot be finished (also when no frame could be drawn,
+// since a GIF without an image shows nothing). The movie layer's reading errors pass
+// unchanged; a stopped export ends with cancellationError().
+class GifRenderer {
+  public:
+    static constexpr int kNoVideoTrack = 30;
+    static constexpr int kCannotCreate = 32;
+    static constexpr int kNoVideoFrames = 34;
+    static constexpr int kCannotFinish = 35;
+    // The longest side a GIF is drawn at: the editor caps the canvas to this.
+    static constexpr int kResolutionCap = 900;
+
+    using Progress = std::function<void(double)>;
+
+    // The resolution cap the editor gives a GIF export's composer: the settings' cap
+    // when it is below 900, otherwise 900.
+    static int resolutionCap(std::optional<int> settingsCap);
+    // The frame rate a GIF export uses for a requested one.
+    static int effectiveFrameRate(int fps);
+
+    // Exports once. Progress goes from the first frame's value in steps of at least 0.01
+    // and ends with one report of 1 after a successful finish.
+    Result<void> exportGif(const media::Composition& composition, const ClipMap& clipMap,
+                           const FrameDrawer& composer, int fps,
+                           std::optional<int32_t> cameraTrackID,
+                           const media::Transform& screenTransform, const std::filesystem::path& to,
+                           const Progress& progress);
+
+    void cancel();
+    bool isCancelled() const;
+
+  private:
+    mutable std::mutex lock_;  // guards cancelled_
+    bool cancelled_ = false;
+    double lastReportedProgress_ = -1;  // the export's thread only
+};
+
+}  // namespace vm

@@ -1,0 +1,102 @@
+#include "render/pip_video_compositor.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <cstring>
+
+#include "platform/image/yuv_convert.h"
+#include "render/frame_composer.h"
+
+namespace vm {
+
+namespace {
+
+Error compositorError(int code) {
+    return Error::make(code, "");
+}
+
+// The decoded frame as a colour image of its own (a deep copy for frames already in colour).
+QImage imageOf(const media::VideoFrame& frame) {
+    media::ImageView view = frame.view();
+    if (view.format == media::PixelFormat::bgra) {
+        QImage wrapped(view.data[0], view.width, view.height, view.stride[0],
+                       QImage::Format_ARGB32);
+        return wrapped.copy();
+    }
+    image::YuvFrameView yuv;
+    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
+                                                         : image::ChromaLayout::yuv420p;
+    yuv.width = view.width;
+    yuv.height = view.height;
+    yuv.y = view.data[0];
+    yuv.yStride = view.stride[0];
+    yuv.u = view.data[1];
+    yuv.uStride = view.stride[1];
+    yuv.v = view.data[2];
+    yuv.vStride = view.stride[2];
+    return image::yuvToImage(yuv);
+}
+
+// Turns the screen picture the way the track's transform says. QImage rows run top down,
+// the transform's own convention, so it applies as it stands; transformed() places the
+// result's extent at (0, 0) again.
+QImage oriented(const QImage& image, const media::Transform& transform) {
+    if (transform.isIdentity()) {
+        return image;
+    }
+    return image.transformed(QTransform(transform.a, transform.b, transform.c, transform.d, 0, 0));
+}
+
+}  // namespace
+
+std::mutex& PiPVideoCompositor::lock() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<PiPVideoCompositor::Config>& PiPVideoCompositor::shared() {
+    static std::optional<Config> config;
+    return config;
+}
+
+void PiPVideoCompositor::setConfig(Config config) {
+    std::lock_guard guard(lock());
+    shared() = std::move(config);
+}
+
+std::optional<PiPVideoCompositor::Config> PiPVideoCompositor::config() {
+    std::lock_guard guard(lock());
+    return shared();
+}
+
+void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
+    std::optional<Config> config = PiPVideoCompositor::config();
+    if (!config || !config->composer ||
+        config->videoCompositionID != request.videoCompositionID()) {
+        request.finish(compositorError(kNoFrameCode));
+        return;
+    }
+    const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
+    QImage source = screen ? imageOf(*screen) : QImage();
+    if (source.isNull()) {
+        request.finish(compositorError(kNoFrameCode));
+        return;
+    }
+    source = oriented(source, config->screenTransform);
+    double sourceTime = config->clipMap.sourceTime(request.compositionTime());
+    QImage composed = config->composer->compose(source, sourceTime);
+    QImage buffer = request.renderContext().newPixelBuffer();
+    if (buffer.isNull()) {
+        request.finish(compositorError(kNoBufferCode));
+        return;
+    }
+    QPainter painter(&buffer);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(0, 0, config->composer->canvasW(), config->composer->canvasH()),
+                      composed);
+    painter.end();
+    request.finish(std::move(buffer));
+}
+
+}  // namespace vm

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/media/movie_info.h"
+#include "platform/media/video_compositing.h"
+#include "timeline/clip_map.h"
+
+namespace vm {
+
+class FrameComposer;
+
+// The preview's compositor: the player makes one per video composition and asks it for
+// every frame; it maps the frame's output time to source time, converts the screen frame
+// and has the current frame composer compose the picture. Everything it needs comes from
+// one configuration shared by the process, which the editor replaces whole on every
+// preview rebuild.
+class PiPVideoCompositor : public media::VideoCompositing {
+  public:
+    // Errors, domain "Vellomark", with no description.
+    static constexpr int kNoFrameCode = 50;  // no configuration for the request, or no screen frame
+    static constexpr int kNoBufferCode = 51;  // the render context gave no output buffer
+
+    struct Config {
+        std::shared_ptr<const FrameComposer> composer;
+        ClipMap clipMap;
+        int32_t screenTrackID = 0;
+        std::optional<int32_t> cameraTrackID;
+        media::Transform screenTransform;
+        // The video composition these frames belong to. A request from any other one (a
+        // player item made before this configuration) is refused, so no frame is ever
+        // composed with a configuration that was not built for it.
+        uint64_t videoCompositionID = 0;
+    };
+
+    // Replaces the shared configuration. Any thread.
+    static void setConfig(Config config);
+    // A copy of the shared configuration; nullopt before the first setConfig. Any thread.
+    static std::optional<Config> config();
+
+    void renderContextChanged(const media::RenderContext&) override {}
+    // Answers with the composed frame, or error 50 or 51. The configuration is copied
+    // under the lock at the start, so a rebuild meanwhile does not disturb this frame.
+    // Called on the player's render thread.
+    void startRequest(media::VideoCompositionRequest& request) override;
+
+  private:
+    static std::mutex& lock();
+    static std::optional<Config>& shared();
+};
+
+}  // namespace vm

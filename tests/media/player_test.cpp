@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/media/player.h"
+#include "support/event_loop.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace vm::media {
+namespace {
+
+using testing::TempDir;
+
+constexpr double kSourceRate = 30;
+constexpr double kSourceFrame = 1 / kSourceRate;
+constexpr double kOutputFrame = 1.0 / 60;
+constexpr int64_t kSourceFrames = 120;  // 4 s at 30 frames per second
+
+// Shows each screen frame as it is, scaled to the render size: the picture keeps the
+// frame number it was recorded with.
+class PlainCompositor : public VideoCompositing {
+  public:
+    explicit PlainCompositor(int32_t screenTrack) : screenTrack_(screenTrack) {}
+    void renderContextChanged(const RenderContext&) override {}
+    void startRequest(VideoCompositionRequest& request) override {
+        const VideoFrame* screen = request.sourceFrame(screenTrack_);
+        if (!screen) {
+            request.finish(Error::make(50, ""));
+            return;
+        }
+        const RenderContext& context = request.renderContext();
+        auto converted = convertToBgra(screen->view(), context.width(), context.height());
+        QImage buffer = context.newPixelBuffer();
+        if (!converted || buffer.isNull()) {
+            request.finish(Error::make(51, ""));
+            return;
+        }
+        for (int y = 0; y < context.height(); ++y) {
+            std::memcpy(buffer.scanLine(y), converted->pixels.data() + y * context.width() * 4,
+                        static_cast<size_t>(context.width()) * 4);
+        }
+        request.finish(std::move(buffer));
+    }
+
+  private:
+    int32_t screenTrack_;
+};
+
+KeptRange kept(double start, double end, std::optional<double> speed = std::nullopt) {
+    KeptRange range;
+    range.start = start;
+    range.end = end;
+    range.speed = speed;
+    return range;
+}
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        testing::ensureGuiApplication();
+        dir_ = new TempDir;
+        testing::RecordingSpec spec;
+        spec.capture.duration = 4;
+        spec.capture.frameRate = kSourceRate;
+        ASSERT_TRUE(testing::makeRecordingFolder(dir_->path(), spec));
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    // An edit with two cuts and three speeds: 1 s at 1×, 1 s at 2×, 1 s at ½× (3.5 s).
+    void SetUp() override {
+        ClipCompositionBuilder::Request request;
+        request.asset = *dir_ / "capture.mov";
+        request.fullDuration = 4;
+        request.keptRanges = {kept(0, 1), kept(1.5, 2.5, 2), kept(3, 4, 0.5)};
+        auto built = ClipCompositionBuilder::build(request);
+        ASSERT_TRUE(built) << built.error().message;
+        built_ = std::make_unique<ClipCompositionBuilder::Built>(std::move(built.value()));
+        auto item = std::make_shared<PlayerItem>();
+        item->composition = built_->composition;
+        item->audioMix = built_->audioMix;
+        VideoComposition video;
+        int32_t screen = built_->screenTrackID;
+        video.customCompositor = [screen] { return std::make_unique<PlainCompositor>(screen); };
+        video.renderWidth = 320;
+        video.renderHeight = 240;
+        video.trackIDs = {screen};
+        item->videoComposition = video;
+        item_ = item;
+        player_ = std::make_unique<Player>();
+        QObject::connect(player_.get(), &Player::frameShown, player_.get(),
+                         [this](const QImage& frame, double time) {
+                             shown_.push_back({time, testing::frameCodeOf(frame)});
+                         });
+        player_->replaceCurrentItem(item_);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return !shown_.empty(); }));
+    }
+
+    // The source frame the edit shows at output time t. Exactly on a cut the clip that
+    // begins there plays; at the end the last frame stays.
+    int64_t expectedFrame(double t) const {
+        double source =
+            built_->clipMap.sourceTime(std::min(t + 1e-9, built_->clipMap.outputDuration()));
+        auto frame = static_cast<int64_t>(std::floor(source * kSourceRate + 1e-6));
+        return std::min<int64_t>(frame, kSourceFrames - 1);
+    }
+    bool seekAndWait(double time, double before, double after) {
+        bool done = false;
+        player_->seek(time, before, after, [&](bool finished) { done = finished; });
+        return testing::runEventsUntil([&] { return done; });
+    }
+
+    struct Shown {
+        double time;
+        std::optional<uint32_t> code;
+    };
+    static TempDir* dir_;
+    std::unique_ptr<ClipCompositionBuilder::Built> built_;
+    std::shared_ptr<const PlayerItem> item_;
+    std::unique_ptr<Player> player_;
+    std::vector<Shown> shown_;
+};
+TempDir* PlayerTest::dir_ = nullptr;
+
+TEST(PlaybackClockTest, FollowsTheSoundWithoutEverGoingBack) {
+    PlaybackClock clock;
+    clock.setEnd(100);
+    const double h = 1000;  // a host instant; every reading below is relative to it
+    uint64_t run = clock.run(10, 1, h);
+    EXPECT_EQ(clock.timeAt(h - 0.5), 10);  // before the start instant it stands still
+    EXPECT_EQ(clock.timeAt(h + 1), 11);
+    clock.sync(11.2, h + 1, run);  // the sound is ahead: the clock jumps to it
+    EXPECT_NEAR(clock.timeAt(h + 1), 11.2, 1e-9);
+    clock.sync(11.0, h + 1.5, run);  // the sound stalled: the clock waits for it
+    EXPECT_NEAR(clock.timeAt(h + 1.5), 11.7, 1e-9);
+    EXPECT_NEAR(clock.timeAt(h + 2.1), 11.7, 1e-9);
+    EXPECT_NEAR(clock.timeAt(h + 2.5), 12.0, 1e-9);
+    clock.sync(50, h + 2.5, run - 1);  // a report of an older run is ignored
+    EXPECT_NEAR(clock.timeAt(h + 2.5), 12.0, 1e-9);
+    EXPECT_EQ(clock.timeAt(h + 500), 100);  // never past the end
+
+    run = clock.run(20, 2, h, true);  // waits for the sound's first report
+    EXPECT_EQ(clock.timeAt(h + 0.3), 20);
+    clock.sync(20.1, h + 0.3, run);
+    EXPECT_NEAR(clock.timeAt(h + 0.4), 20.3, 1e-9);
+    run = clock.run(30, 1, h, true);  // no report at all: the host clock takes over
+    EXPECT_EQ(clock.timeAt(h + PlaybackClock::kSyncGrace), 30);
+    EXPECT_NEAR(clock.timeAt(h + PlaybackClock::kSyncGrace + 1), 31, 1e-9);
+    clock.pause(40);
+    clock.sync(45, h, run);
+    EXPECT_EQ(clock.time(), 40);
+    EXPECT_EQ(clock.rate(), 0);
+}
+
+TEST_F(PlayerTest, ANewItemShowsItsFirstFrameAtZero) {
+    EXPECT_EQ(player_->currentTime(), 0);
+    ASSERT_TRUE(shown_.front().code);
+    EXPECT_EQ(*shown_.front().code, 0u);
+    EXPECT_NEAR(player_->duration(), 3.5, 1e-9);
+}
+
+TEST_F(PlayerTest, PlayingShowsTheFramesOfTheEditAtTheTimesItReports) {
+    struct Report {
+        double time;
+    };
+    std::vector<Report> reports;
+    player_->addPeriodicTimeObserver(1.0 / 30, [&](double t) {
+        if (player_->isPlaying()) {
+            reports.push_back({t});
+        }
+    });
+    bool ended = false;
+    player_->addEndObserver([&] { ended = true; });
+    for (double rate : {1.0, 2.0}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(seekAndWait(0, 0, 0));
+        shown_.clear();
+        reports.clear();
+        ended = false;
+        player_->setRate(rate);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return ended; }));
+        EXPECT_FALSE(player_->isPlaying());
+        EXPECT_NEAR(player_->currentTime(), 3.5, 1e-9);
+
+        ASSERT_GT(shown_.size(), 10u);
+        for (const Shown& frame : shown_) {
+            SCOPED_TRACE(frame.time);
+            ASSERT_TRUE(frame.code);
+            EXPECT_LE(std::abs(static_cast<int64_t>(*frame.code) - expectedFrame(frame.time)), 1);
+        }
+        for (size_t i = 1; i < shown_.size(); ++i) {
+            EXPECT_GT(shown_[i].time, shown_[i - 1].time);
+        }
+        // The reports run forward with the frames; how closely they follow each other in
+        // wall time is measured by the player benchmark, not asserted here.
+        EXPECT_GT(reports.size(), 5u);
+        for (size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_GE(reports[i].time, reports[i - 1].time);
+        }
+    }
+    EXPECT_EQ(player_->frameCounts().failed, 0);
+}
+
+TEST_F(PlayerTest, SeeksLandExactlyOrWithinTheirTolerance) {
+    struct Case {
+        const char* name;
+        double time;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"exact inside the first clip", 0.517, 0},
+        {"exact inside the fast clip", 1.23, 0},
+        {"exact inside the slow clip", 2.9001, 0},
+        {"exact back near the start", 0.05, 0},
+        {"tolerant inside the fast clip", 1.4093, 1.0 / 30},
+        {"tolerant inside the slow clip", 3.011, 1.0 / 30},
+        {"exact past the end clamps", 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(seekAndWait(c.time, c.tolerance, c.tolerance));
+        double target = std::min(c.time, 3.5);
+        double landed = player_->currentTime();
+        if (c.tolerance == 0) {
+            EXPECT_EQ(landed, target);
+        } else {
+            EXPECT_LE(std::abs(landed - target), c.tolerance + 1e-9);
+        }
+        EXPECT_NEAR(player_->currentFrameTime(), landed, 1e-9);
+        auto code = testing::frameCodeOf(player_->currentFrame());
+        ASSERT_TRUE(code);
+        EXPECT_EQ(static_cast<int64_t>(*code), expectedFrame(landed));
+    }
+}
+
+TEST_F(PlayerTest, ATolerantSeekNearTheShownFrameComposesNothing) {
+    ASSERT_TRUE(seekAndWait(1.0, 0, 0));
+    auto before = player_->frameCounts().shown;
+    ASSERT_TRUE(seekAndWait(1.02, 1.0 / 30, 1.0 / 30));
+    EXPECT_EQ(player_->currentTime(), 1.0);
+    EXPECT_EQ(player_->frameCounts().shown, before);
+}
+
+TEST_F(PlayerTest, ANewerSeekEndsTheOlderOneUnfinished) {
+    std::vector<bool> outcomes;
+    player_->seek(2.0, 0, 0, [&](bool finished) { outcomes.push_back(finished); });
+    player_->seek(0.5, 0, 0, [&](bool finished) { outcomes.push_back(finished); });
+    ASSERT_TRUE(testing::runEventsUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(player_->currentTime(), 0.5);
+    EXPECT_EQ(static_cast<int64_t>(*testing::frameCodeOf(player_->currentFrame())),
+              expectedFrame(0.5));
+}
+
+TEST_F(PlayerTest, StepsMoveOneFrameOfTheGridAndStayInside) {
+    struct Case {
+        const char* name;
+        double from;
+        int count;
+        double expected;
+    };
+    const Case cases[] = {
+        {"one forward", 0.5, 1, 0.5 + kOutputFrame},
+        {"one back", 0.5, -1, 0.5 - kOutputFrame},
+        {"three back near the start", 0.02, -3, 0},
+        {"forward at the end", 3.5, 2, 3.5 - kOutputFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(seekAndWait(c.from, 0, 0));
+        size_t before = shown_.size();
+        player_->step(c.count);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return shown_.size() > before; }));
+        EXPECT_FALSE(player_->isPlaying());
+        EXPECT_NEAR(player_->currentTime(), c.expected, 1e-9);
+        EXPECT_EQ(static_cast<int64_t>(*testing::frameCodeOf(player_->currentFrame())),
+                  expectedFrame(c.expected));
+    }
+}
+
+TEST_F(PlayerTest, ThePlayheadLoopsBackToTheStartAtTheEnd) {
+    // The editor's rule: while playing, a report within 0.02 s of the end seeks to 0.
+    player_->addPeriodicTimeObserver(1.0 / 30, [&](double t) {
+        if (player_->isPlaying() && t >= player_->duration() - 0.02) {
+            player_->seek(0, 0, 0);
+        }
+    });
+    ASSERT_TRUE(seekAndWait(3.3, 0, 0));
+    shown_.clear();
+    player_->play();
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return shown_.size() > 2 && shown_.back().time > 0.2 && shown_.back().time < 1; }));
+    EXPECT_TRUE(player_->isPlaying());
+    size_t loop = 0;
+    while (loop < shown_.size() && shown_[loop].time >= 3.3) {
+        ++loop;
+    }
+    ASSERT_LT(loop, shown_.size());
+    EXPECT_GT(loop, 0u);
+    for (size_t i = loop; i < shown_.size(); ++i) {
+        EXPECT_LT(shown_[i].time, 1);
+        EXPECT_EQ(static_cast<int64_t>(*shown_[i].code), expectedFrame(shown_[i].time));
+    }
+}
+
+TEST_F(PlayerTest, BoundaryObserversFireWhenPlaybackCrossesTheirTime) {
+    ASSERT_TRUE(seekAndWait(0.8, 0, 0));
+    std::vector<double> fired;
+    player_->addBoundaryTimeObserver({1.2, 1.6}, [&] { fired.push_back(player_->currentTime()); });
+    player_->play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return fired.size() == 2; }));
+    player_->pause();
+    EXPECT_GE(fired[0], 1.2);
+    EXPECT_LE(fired[0], 1.2 + kSourceFrame);
+    EXPECT_GE(fired[1], 1.6);
+    EXPECT_LE(fired[1], 1.6 + kSourceFrame);
+}
+
+TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
+    ASSERT_TRUE(seekAndWait(1.0, 0, 0));
+    player_->setMuted(true);
+    double host = PlaybackClock::hostNow() + 0.3;
+    shown_.clear();
+    player_->setRate(1, host);
+    EXPECT_TRUE(player_->isPlaying());
+    std::vector<std::pair<double, double>> samples;  // (host, player time)
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        samples.push_back({PlaybackClock::hostNow(), player_->currentTime()});
+        return samples.back().second > 1.5;
+    }));
+    player_->pause();
+    for (auto [at, time] : samples) {
+        if (at < host) {
+            EXPECT_EQ(time, 1.0);
+        }
+    }
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_GE(shown_.front().time, 1.0);
+    EXPECT_TRUE(player_->isMuted());
+}
+
+}  // namespace
+}  // namespace vm::media

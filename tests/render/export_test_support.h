@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <optional>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "render/frame_drawer.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace vm::testing {
+
+// A screen movie written by our own writer and the composition the editor would build
+// over it for one kept range from 0 to `outputDuration`.
+ClipCompositionBuilder::Built buildExport(const std::filesystem::path& movie,
+                                          double outputDuration);
+
+// A drawer that stands where the editor puts the frame composer: the screen picture
+// scaled to the canvas, so the source's frame code stays readable in the output.
+FrameDrawer scalingDrawer(int width, int height);
+
+// The frame code of a picture of the colour format, or nullopt.
+std::optional<uint32_t> frameCodeOf(const QImage& image);
+
+// The threads this process runs now.
+int threadCount();
+
+}  // namespace vm::testing

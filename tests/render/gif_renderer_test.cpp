@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "export_test_support.h"
+#include "fixtures/frame_code.h"
+#include "platform/image/pixels.h"
+#include "render/gif_renderer.h"
+
+namespace vm {
+namespace {
+
+using testing::TempDir;
+
+// A GIF as giflib reads it back: canvas, loop count, and every image with its delay and
+// colour table, decoded to colour images.
+struct GifFile {
+    int width = 0;
+    int height = 0;
+    std::optional<int> loopCount;
+    bool globalColourTable = false;
+    std::vector<int> delays;
+    std::vector<int> tableSizes;
+    std::vector<QImage> images;
+};
+
+std::optional<GifFile> readGif(const std::filesystem::path& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) {
+        return std::nullopt;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &error);
+        return std::nullopt;
+    }
+    GifFile file;
+    file.width = gif->SWidth;
+    file.height = gif->SHeight;
+    file.globalColourTable = gif->SColorMap != nullptr;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& saved = gif->SavedImages[i];
+        for (int b = 0; b + 1 < saved.ExtensionBlockCount; ++b) {
+            const ExtensionBlock& block = saved.ExtensionBlocks[b];
+            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0) {
+                const ExtensionBlock& data = saved.ExtensionBlocks[b + 1];
+                file.loopCount = data.Bytes[1] | (data.Bytes[2] << 8);
+            }
+        }
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        file.delays.push_back(control.DelayTime);
+        const ColorMapObject* map = saved.ImageDesc.ColorMap;
+        file.tableSizes.push_back(map ? map->ColorCount : 0);
+        QImage image(saved.ImageDesc.Width, saved.ImageDesc.Height, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const GifColorType c = map->Colors[saved.RasterBits[y * image.width() + x]];
+                image.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        }
+        file.images.push_back(image.convertToFormat(image::kColorFormat));
+    }
+    DGifCloseFile(gif, &error);
+    return file;
+}
+
+// The mean difference of the colour channels of two pictures of one size, 0 ... 255.
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) +
+                   std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+class GifRendererTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        testing::TestMovieSpec spec;
+        spec.duration = 3.5;
+        spec.audio.clear();
+        ASSERT_TRUE(testing::writeTestMovie(*dir_ / "screen.mov", spec));
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    static TempDir* dir_;
+};
+TempDir* GifRendererTest::dir_ = nullptr;
+
+TEST_F(GifRendererTest, LoopsForeverWithDelaysThatAddUpToTheDuration) {
+    struct Case {
+        const char* name;
+        double duration;
+        int fps;
+        size_t images;
+    };
+    const Case cases[] = {
+        {"30 fps lowered to 24", 2.0, 30, 48},
+        {"5 fps raised to 8; the last frame is cut short", 1.05, 5, 9},
+        {"15 fps", 3.0, 15, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto built = testing::buildExport(*dir_ / "screen.mov", c.duration);
+        std::vector<QImage> drawn;
+        FrameDrawer drawer = testing::scalingDrawer(320, 240);
+        FrameDrawer recording{320, 240, [&](const QImage& s, const QImage* cam, double t) {
+                                  drawn.push_back(drawer.compose(s, cam, t));
+                                  return drawn.back();
+                              }};
+        GifRenderer renderer;
+        const auto out = *dir_ / "out.gif";
+        ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, recording, c.fps,
+                                       built.cameraTrackID, built.screenTransform, out, {}));
+        auto gif = readGif(out);
+        ASSERT_TRUE(gif);
+        EXPECT_EQ(gif->width, 320);
+        EXPECT_EQ(gif->height, 240);
+        EXPECT_EQ(gif->loopCount, 0);
+        EXPECT_FALSE(gif->globalColourTable);
+        ASSERT_EQ(gif->images.size(), c.images);
+        EXPECT_EQ(std::accumulate(gif->delays.begin(), gif->delays.end(), 0),
+                  static_cast<int>(std::lround(c.duration * 100)));
+        const int f = GifRenderer::effectiveFrameRate(c.fps);
+        for (size_t i = 0; i < gif->images.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "image " << i);
+            EXPECT_LE(gif->tableSizes[i], 256);
+            if (i + 1 < gif->images.size()) {  // the last one may be cut short by the end
+                EXPECT_GE(gif->delays[i], 100 / f - 1);
+                EXPECT_LE(gif->delays[i], 100 / f + 1);
+            }
+            // Image i shows the source frame (30 fps) of i / f.
+            EXPECT_EQ(testing::frameCodeOf(gif->images[i]), static_cast<uint32_t>(30 * i / f));
+            // Crisp: 256 colours of its own per picture stay close to what was drawn.
+            EXPECT_LT(meanDifference(gif->images[i], drawn[i]), 4.0);
+        }
+    }
+}
+
+TEST_F(GifRendererTest, LongSideIsCappedAt900) {
+    struct Case {
+        std::optional<int> settingsCap;
+        int cap;
+    };
+    for (const Case& c : {Case{std::nullopt, 900}, Case{1080, 900}, Case{900, 900}, Case{899, 899},
+                          Case{720, 720}}) {
+        SCOPED_TRACE(c.settingsCap.value_or(-1));
+        EXPECT_EQ(GifRenderer::resolutionCap(c.settingsCap), c.cap);
+    }
+    auto built = testing::buildExport(*dir_ / "screen.mov", 0.5);
+    GifRenderer renderer;
+    const auto out = *dir_ / "capped.gif";
+    const int cap = GifRenderer::resolutionCap(std::nullopt);
+    ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap,
+                                   testing::scalingDrawer(cap, cap * 3 / 4), 12, std::nullopt,
+                                   built.screenTransform, out, {}));
+    auto gif = readGif(out);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(std::max(gif->width, gif->height), 900);
+    EXPECT_EQ(gif->images.front().size(), QSize(900, 675));
+}
+
+TEST_F(GifRendererTest, CancelStopsBeforeTheNextFrame) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 3.0);
+    struct Case {
+        const char* name;
+        bool before;
+        size_t framesDrawn;
+    };
+    for (const Case& c :
+         {Case{"before the first frame", true, 0}, Case{"after frame 10", false, 10}}) {
+        SCOPED_TRACE(c.name);
+        GifRenderer renderer;
+        if (c.before) {
+            renderer.cancel();
+        }
+        size_t drawn = 0;
+        FrameDrawer drawer{320, 240, [&](const QImage& s, const QImage*, double) {
+                               if (++drawn == 10) {
+                                   renderer.cancel();
+                               }
+                               return s;
+                           }};
+        std::vector<double> reports;
+        auto result = renderer.exportGif(built.composition, built.clipMap, drawer, 10, std::nullopt,
+                                         built.screenTransform, *dir_ / "cancelled.gif",
+                                         [&](double p) { reports.push_back(p); });
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(isCancellation(result.error()));
+        EXPECT_EQ(drawn, c.framesDrawn);
+        EXPECT_TRUE(reports.empty() || reports.back() < 1.0);
+    }
+}
+
+TEST_F(GifRendererTest, ProgressRisesInStepsAndEndsAtOne) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
+    GifRenderer renderer;
+    std::vector<double> reports;
+    ASSERT_TRUE(renderer.exportGif(
+        built.composition, built.clipMap, testing::scalingDrawer(160, 120), 24, std::nullopt,
+        built.screenTransform, *dir_ / "progress.gif", [&](double p) { reports.push_back(p); }));
+    ASSERT_EQ(reports.size(), 49u);  // one per frame (each 1/48 apart) and the final 1
+    EXPECT_DOUBLE_EQ(reports.front(), 1.0 / 48);
+    EXPECT_EQ(reports[47], 1.0);
+    EXPECT_EQ(reports.back(), 1.0);
+}
+
+TEST_F(GifRendererTest, CompositionsWithoutPicturesFailWithTheirCodes) {
+    media::Composition noVideo;
+    media::Composition noFrames;
+    const int32_t track = noFrames.addTrack(media::TrackKind::video);
+    ASSERT_TRUE(noFrames.insertEmpty(track, {0, media::kTicksPerSecond}));
+    struct Case {
+        const char* name;
+        const media::Composition* composition;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no video track", &noVideo, 30, "No video track found."},
+        {"no video frames", &noFrames, 34, "The recording contains no video frames."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifRenderer renderer;
+        auto result =
+            renderer.exportGif(*c.composition, ClipMap({}, 1.0), testing::scalingDrawer(64, 64), 10,
+                               std::nullopt, {}, *dir_ / "none.gif", {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), Error::make(c.code, c.message));
+    }
+}
+
+TEST_F(GifRendererTest, UnwritableDestinationFailsWith32) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 0.5);
+    GifRenderer renderer;
+    auto result = renderer.exportGif(
+        built.composition, built.clipMap, testing::scalingDrawer(64, 64), 10, std::nullopt,
+        built.screenTransform, *dir_ / "no-such-folder" / "out.gif", {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::make(32, "Could not create the GIF file."));
+    EXPECT_TRUE(result.error().underlying);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/image/yuv_convert.h"
+#include "platform/media/player.h"
+#include "platform/media/video_decoder.h"
+#include "render/frame_composer.h"
+#include "render/pip_video_compositor.h"
+#include "support/event_loop.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace vm {
+namespace {
+
+using testing::TempDir;
+
+KeptRange kept(double start, double end, std::optional<double> speed = std::nullopt) {
+    KeptRange range;
+    range.start = start;
+    range.end = end;
+    range.speed = speed;
+    return range;
+}
+
+// A decoded fixture frame as a colour image, converted as the compositor converts it.
+QImage imageOfFrame(const media::VideoFrame& frame) {
+    media::ImageView view = frame.view();
+    image::YuvFrameView yuv;
+    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
+                                                         : image::ChromaLayout::yuv420p;
+    yuv.width = view.width;
+    yuv.height = view.height;
+    yuv.y = view.data[0];
+    yuv.yStride = view.stride[0];
+    yuv.u = view.data[1];
+    yuv.uStride = view.stride[1];
+    yuv.v = view.data[2];
+    yuv.vStride = view.stride[2];
+    return image::yuvToImage(yuv);
+}
+
+// One preview rebuild as the editor makes it: a composition, a composer for the look, the
+// video composition naming the compositor, and the configuration for both.
+struct Preview {
+    ClipCompositionBuilder::Built built;
+    std::shared_ptr<const FrameComposer> composer;
+    std::shared_ptr<const media::PlayerItem> item;
+    PiPVideoCompositor::Config config;
+};
+
+class PiPVideoCompositorTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        testing::ensureGuiApplication();
+        dir_ = new TempDir;
+        spec_.capture.width = 960;
+        spec_.capture.height = 600;
+        spec_.capture.duration = 3;
+        ASSERT_TRUE(testing::makeRecordingFolder(dir_->path(), spec_));
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    static Preview rebuild(std::vector<KeptRange> ranges, int cap) {
+        ClipCompositionBuilder::Request request;
+        request.asset = *dir_ / "capture.mov";
+        request.fullDuration = spec_.capture.duration;
+        request.keptRanges = std::move(ranges);
+        auto built = ClipCompositionBuilder::build(request);
+        EXPECT_TRUE(built);
+        ComposeSettings settings = ComposeSettings::newProject();
+        settings.resolutionCap = cap;
+        std::shared_ptr<const FrameComposer> composer =
+            FrameComposer::make(testing::eventsFor(spec_), settings, dir_->path());
+        EXPECT_TRUE(composer);
+        media::VideoComposition video;
+        video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
+        video.renderWidth = composer->canvasW();
+        video.renderHeight = composer->canvasH();
+        video.trackIDs = {built->screenTrackID};
+        auto item = std::make_shared<media::PlayerItem>();
+        item->composition = built->composition;
+        item->audioMix = built->audioMix;
+        item->videoComposition = video;
+        PiPVideoCompositor::Config config{composer,
+                                          built->clipMap,
+                                          built->screenTrackID,
+                                          built->cameraTrackID,
+                                          built->screenTransform,
+                                          video.id()};
+        return Preview{std::move(built.value()), composer, item, std::move(config)};
+    }
+
+    static media::VideoFrame screenFrame(double seconds) {
+        auto decoder = media::VideoDecoder::open(*dir_ / "capture.mov");
+        EXPECT_TRUE(decoder);
+        auto frame = decoder->frameAt(seconds);
+        EXPECT_TRUE(frame && frame.value());
+        return *frame.value();
+    }
+
+    static TempDir* dir_;
+    static testing::RecordingSpec spec_;
+};
+TempDir* PiPVideoCompositorTest::dir_ = nullptr;
+testing::RecordingSpec PiPVideoCompositorTest::spec_;
+
+TEST_F(PiPVideoCompositorTest, ARequestBeforeTheFirstConfigurationFailsWith50) {
+    if (PiPVideoCompositor::config()) {
+        GTEST_SKIP() << "an earlier test in this process installed a configuration";
+    }
+    media::RenderContext context(64, 64);
+    media::VideoCompositionRequest request(0, 1, {}, context);
+    PiPVideoCompositor().startRequest(request);
+    ASSERT_TRUE(request.outcome());
+    ASSERT_FALSE(request.outcome()->ok());
+    EXPECT_EQ(request.outcome()->error().code, PiPVideoCompositor::kNoFrameCode);
+    EXPECT_EQ(request.outcome()->error().domain, "Vellomark");
+}
+
+TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
+    Preview preview = rebuild({kept(0, 1), kept(2, 3, 2)}, 640);  // 1.5 s of output
+    PiPVideoCompositor::setConfig(preview.config);
+    const int32_t screen = preview.built.screenTrackID;
+    const uint64_t id = preview.config.videoCompositionID;
+    const int w = preview.composer->canvasW();
+    const int h = preview.composer->canvasH();
+    media::VideoFrame frame = screenFrame(0.5);
+    struct Case {
+        const char* name;
+        double time;
+        uint64_t composition;
+        bool withScreen;
+        QSize context;
+        std::optional<int> error;
+        double expectedSourceTime;
+    };
+    const Case cases[] = {
+        {"a frame of the configured composition", 0.5, id, true, {w, h}, std::nullopt, 0.5},
+        {"a time past the end composes at the clamped time", 9, id, true, {w, h}, std::nullopt, 3},
+        {"a frame of an older composition", 0.5, id - 1, true, {w, h}, 50, 0},
+        {"no screen frame", 0.5, id, false, {w, h}, 50, 0},
+        {"no output buffer", 0.5, id, true, {0, 0}, 51, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int32_t, media::VideoFrame> frames;
+        if (c.withScreen) {
+            frames.emplace(screen, frame);
+        }
+        media::RenderContext context(c.context.width(), c.context.height());
+        media::VideoCompositionRequest request(c.time, c.composition, frames, context);
+        PiPVideoCompositor().startRequest(request);
+        ASSERT_TRUE(request.outcome());
+        if (c.error) {
+            ASSERT_FALSE(request.outcome()->ok());
+            EXPECT_EQ(request.outcome()->error().code, *c.error);
+            continue;
+        }
+        ASSERT_TRUE(request.outcome()->ok());
+        const QImage& composed = request.outcome()->value();
+        EXPECT_EQ(composed.size(), QSize(w, h));
+        QImage direct = preview.composer->compose(imageOfFrame(frame), c.expectedSourceTime);
+        EXPECT_EQ(composed.convertToFormat(QImage::Format_ARGB32),
+                  direct.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
+    Preview preview = rebuild({kept(0, 3)}, 640);
+    preview.config.screenTransform = media::rotationTransform(90);
+    PiPVideoCompositor::setConfig(preview.config);
+    media::VideoFrame frame = screenFrame(1);
+    QImage upright = imageOfFrame(frame);
+    const media::Transform& t = preview.config.screenTransform;
+    QImage turned = upright.transformed(QTransform(t.a, t.b, t.c, t.d, 0, 0));
+    ASSERT_EQ(turned.size(), upright.size().transposed());
+    media::RenderContext context(preview.composer->canvasW(), preview.composer->canvasH());
+    media::VideoCompositionRequest request(1, preview.config.videoCompositionID,
+                                           {{preview.built.screenTrackID, frame}}, context);
+    PiPVideoCompositor().startRequest(request);
+    ASSERT_TRUE(request.outcome() && request.outcome()->ok());
+    EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
+              preview.composer->compose(turned, 1).convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongConfiguration) {
+    Preview first = rebuild({kept(0, 3)}, 640);
+    Preview second = rebuild({kept(0, 1), kept(1.5, 3, 2)}, 480);
+    const QSize firstSize(first.composer->canvasW(), first.composer->canvasH());
+    const QSize secondSize(second.composer->canvasW(), second.composer->canvasH());
+    ASSERT_NE(firstSize, secondSize);
+
+    media::Player player;
+    player.setMuted(true);
+    bool replaced = false;
+    std::vector<QSize> before;
+    std::vector<QSize> after;
+    QObject::connect(
+        &player, &media::Player::frameShown, &player,
+        [&](const QImage& frame, double) { (replaced ? after : before).push_back(frame.size()); });
+    PiPVideoCompositor::setConfig(first.config);
+    player.replaceCurrentItem(first.item);
+    player.play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return before.size() > 10; }));
+    // The editor's install order: the configuration first, then the item. Frames the old
+    // item asks for in between must not be composed with the new configuration.
+    PiPVideoCompositor::setConfig(second.config);
+    testing::runEventsFor(0.15);
+    player.replaceCurrentItem(second.item);
+    replaced = true;
+    ASSERT_TRUE(testing::runEventsUntil([&] { return after.size() > 10; }));
+    player.pause();
+    for (const QSize& size : before) {
+        EXPECT_EQ(size, firstSize);
+    }
+    for (const QSize& size : after) {
+        EXPECT_EQ(size, secondSize);
+    }
+    EXPECT_GT(player.frameCounts().failed, 0);
+}
+
+}  // namespace
+}  // namespace vm
