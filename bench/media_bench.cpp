@@ -15,6 +15,7 @@
 #include "fixtures/test_movie.h"
 #include "platform/media/composition_video_reader.h"
 #include "platform/media/video_decoder.h"
+#include "timeline/audio_waveform_extractor.h"
 
 namespace {
 
@@ -42,8 +43,12 @@ void report(const char* what, double units, const char* unit, double ours, doubl
 }
 
 void make(const std::filesystem::path& path, const testing::TestMovieSpec& spec) {
-    std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
-                spec.height, spec.frameRate, spec.duration);
+    if (spec.video) {
+        std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
+                    spec.height, spec.frameRate, spec.duration);
+    } else {
+        std::printf("writing %s (audio only, %.0f s)\n", path.filename().c_str(), spec.duration);
+    }
     std::fflush(stdout);
     if (!testing::writeTestMovie(path, spec)) {
         std::fprintf(stderr, "could not write %s\n", path.c_str());
@@ -126,6 +131,24 @@ void compositionRead(const std::filesystem::path& movie, double sourceSeconds, d
     report(label, static_cast<double>(frames), "frames", ours, theirs);
 }
 
+// The envelope of a recording's audio (decode, mix to 22,050 Hz mono, levels per 1/50 s);
+// ffmpeg resamples, folds to mono and measures peak and RMS per 441 samples.
+void audioAnalysis(const std::filesystem::path& movie, double seconds) {
+    double ours = secondsOf([&] {
+        auto outcome = AudioWaveformExtractor::analyze(movie, seconds);
+        return outcome.kind == AudioWaveformExtractor::Outcome::Kind::envelope;
+    });
+    double theirs = secondsOf([&] {
+        return runFfmpeg("-i '" + movie.string() +
+                         "' -map 0:a -af 'aresample=22050,pan=mono|c0=0.5*c0+0.5*c1,"
+                         "astats=metadata=1:reset=441:measure_perchannel=Peak_level+RMS_level:"
+                         "measure_overall=none'");
+    });
+    char label[96];
+    std::snprintf(label, sizeof label, "audio analysis, %.0f min recording", seconds / 60);
+    report(label, seconds, "audio s", ours, theirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,5 +179,11 @@ int main(int argc, char** argv) {
     edit.audio.clear();
     make(dir / "long.mov", edit);
     compositionRead(dir / "long.mov", edit.duration, quick ? 60 : 600, 20);
+
+    testing::TestMovieSpec hour;
+    hour.video = false;
+    hour.duration = quick ? 120 : 3600;
+    make(dir / "hour.mov", hour);
+    audioAnalysis(dir / "hour.mov", hour.duration);
     return 0;
 }

@@ -7,6 +7,7 @@ set -euo pipefail
 display="${VELLOMARK_TEST_DISPLAY:-:97}"
 if ! xdpyinfo -display "$display" >/dev/null 2>&1 && [[ ! -S /tmp/.X11-unix/X${display#:} ]]; then
     Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension Composite +extension DAMAGE \
+        +extension XFIXES +extension XInputExtension +extension RANDR +extension XTEST \
         >/tmp/vellomark-xvfb.log 2>&1 &
     for _ in $(seq 50); do [[ -S /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
 fi

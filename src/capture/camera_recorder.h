@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "capture/camera_source.h"
 #include "capture/capture_writer.h"
+#include "platform/camera/camera_source.h"
 #include "platform/serial_queue.h"
 
 namespace vm {

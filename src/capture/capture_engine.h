@@ -53,8 +53,8 @@ class CaptureEngine {
         std::filesystem::path recordingsRoot;  // empty: paths::recordingsRoot()
         bool hideMenuBar = true;
         CaptureWriterFactory makeWriter = makeMovieFileWriter;
-        // Makes the webcam source; empty when the machine has none.
-        std::function<std::unique_ptr<CameraSource>()> makeCamera;
+        // Makes the webcam source.
+        std::function<std::unique_ptr<CameraSource>()> makeCamera = makeV4l2CameraSource;
         std::function<void()> onChange;
         // Activity-log lines; empty: Diagnostics::log.
         std::function<void(std::string_view)> log;

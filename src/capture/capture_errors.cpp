@@ -57,8 +57,4 @@ std::string saveFailureMessage(const std::optional<Error>& error) {
     return "The recording could not be saved: " + error->message;
 }
 
-std::string stoppedBySystemMessage(const std::string& reason) {
-    return "Recording was stopped by the system: " + reason;
-}
-
 }  // namespace vm

@@ -33,7 +33,4 @@ std::string saveFailureMessage(const std::optional<Error>& error);
 // from FFmpeg).
 bool isDiskFull(const Error& error);
 
-// "Recording was stopped by the system: " and the reason.
-std::string stoppedBySystemMessage(const std::string& reason);
-
 }  // namespace vm

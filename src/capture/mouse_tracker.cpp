@@ -1,6 +1,7 @@
 #include "capture/mouse_tracker.h"
 
 #include <ctime>
+#include <deque>
 
 #include "capture/capture_target.h"
 #include "capture/key_description.h"
@@ -36,10 +37,10 @@ void MouseTracker::start(const Rect& contentRect, Size videoSize,
         cursorSigs_.clear();
         cursorTrack_.clear();
         lastCursorIndex_ = -1;
-        tickCounter_ = 0;
     }
     running_ = true;
     sampler_ = std::thread([this] { run(); });
+    shapes_ = std::thread([this] { runShapes(); });
     InputMonitor::Handlers handlers;
     handlers.onButton = [this](const ButtonPress& press) { click(press); };
     if (captureKeys)
@@ -54,39 +55,73 @@ void MouseTracker::stop() {
     running_ = false;
     if (sampler_.joinable())
         sampler_.join();
+    if (shapes_.joinable())
+        shapes_.join();
 }
 
+namespace {
+
+// Sleeps until the next tick of a fixed pace; a tick that is already late is not made
+// up, so a stalled thread resumes at the pace instead of bursting.
+void waitForTick(int64_t& next, int64_t interval) {
+    next += interval;
+    int64_t now = monotonicNanoseconds();
+    if (next < now)
+        next = now;
+    timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+}
+
+}  // namespace
+
+// The pointer is asked for 120 times a second without waiting for each answer, so a
+// busy X server delays the answers but not the pace; each sample keeps the time it was
+// asked at.
 void MouseTracker::run() {
     pthread_setname_np(pthread_self(), "vellomark-mouse");
     auto desktop = X11Desktop::open();
     if (!desktop)
         return;
+    std::deque<std::pair<uint32_t, double>> asked;
     int64_t next = monotonicNanoseconds();
     while (running_) {
-        tick(**desktop);
-        next += kTickNs;
-        int64_t now = monotonicNanoseconds();
-        if (next < now)
-            next = now;
-        timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        asked.emplace_back((*desktop)->askPointer(), nanosecondsToSeconds(monotonicNanoseconds()));
+        while (!asked.empty()) {
+            bool backlog = asked.size() > kMaxPointerQuestions;
+            auto answer = (*desktop)->takePointer(asked.front().first, backlog);
+            if (!answer && !backlog)
+                break;
+            if (answer)
+                record(*answer, asked.front().second);
+            asked.pop_front();
+        }
+        waitForTick(next, kTickNs);
+    }
+    for (const auto& [ticket, time] : asked) {
+        if (auto answer = (*desktop)->takePointer(ticket, true))
+            record(*answer, time);
     }
 }
 
-void MouseTracker::tick(X11Desktop& desktop) {
-    Point pointer = desktop.pointerLocation();
-    double now = nanosecondsToSeconds(monotonicNanoseconds());
-    bool fourth = false;
-    {
-        std::lock_guard lock(mutex_);
-        Point p = convertToVideo(pointer, contentRect_, pixelSize_, true);
-        rawSamples_.push_back({now, p.x, p.y});
-        fourth = tickCounter_++ % 4 == 3;
-    }
-    // The costly look-ups run 30 times a second.
-    if (fourth) {
-        sampleCursor(desktop, now);
-        followTheWindow(desktop);
+void MouseTracker::record(Point pointer, double time) {
+    std::lock_guard lock(mutex_);
+    Point p = convertToVideo(pointer, contentRect_, pixelSize_, true);
+    rawSamples_.push_back({time, p.x, p.y});
+}
+
+// The costly look-ups (the cursor image, the followed window's frame) run 30 times a
+// second on a thread of their own.
+void MouseTracker::runShapes() {
+    pthread_setname_np(pthread_self(), "vellomark-cursor");
+    auto desktop = X11Desktop::open();
+    if (!desktop)
+        return;
+    int64_t next = monotonicNanoseconds() + kTickNs * 3;
+    waitForTick(next, kTickNs);
+    while (running_) {
+        sampleCursor(**desktop, nanosecondsToSeconds(monotonicNanoseconds()));
+        followTheWindow(**desktop);
+        waitForTick(next, kTickNs * 4);
     }
 }
 

@@ -24,9 +24,9 @@ class X11Desktop;
 // are pixels of the recorded video; times are monotonic seconds. A window recording's
 // region follows the window (checked 30 times a second).
 //
-// Threads: the sampler runs on a thread of the tracker's own, clicks and keys arrive on
-// the input monitor's thread; start, stop and the collectors are called from one
-// controlling thread (the engine's).
+// Threads: the pointer and the cursor are sampled on two threads of the tracker's own,
+// clicks and keys arrive on the input monitor's thread; start, stop and the collectors are called
+// from one controlling thread (the engine's).
 class MouseTracker {
   public:
     MouseTracker();
@@ -55,8 +55,11 @@ class MouseTracker {
     std::optional<Cursors> collectCursors(double zeroTime, double duration) const;
 
   private:
+    static constexpr size_t kMaxPointerQuestions = 16;
+
     void run();
-    void tick(X11Desktop& desktop);
+    void runShapes();
+    void record(Point pointer, double time);
     void sampleCursor(X11Desktop& desktop, double now);
     void followTheWindow(X11Desktop& desktop);
     void click(const ButtonPress& press);
@@ -73,10 +76,10 @@ class MouseTracker {
     std::map<uint64_t, int> cursorSigs_;
     std::vector<TrackedCursorChange> cursorTrack_;
     int lastCursorIndex_ = -1;
-    int64_t tickCounter_ = 0;
 
     std::atomic<bool> running_{false};
     std::thread sampler_;
+    std::thread shapes_;
     std::unique_ptr<InputMonitor> monitor_;
 };
 

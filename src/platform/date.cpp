@@ -2,7 +2,9 @@
 
 namespace vm {
 
-Date Date::now() { return fromSystem(std::chrono::system_clock::now()); }
+Date Date::now() {
+    return fromSystem(std::chrono::system_clock::now());
+}
 
 Date Date::fromSystem(std::chrono::system_clock::time_point time) {
     return fromUnix(std::chrono::duration<double>(time.time_since_epoch()).count());

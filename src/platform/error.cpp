@@ -6,8 +6,12 @@ namespace {
 constexpr const char* kCancellationDomain = "Cancellation";
 }
 
-Error cancellationError() { return {kCancellationDomain, 0, "The operation was cancelled.", {}}; }
+Error cancellationError() {
+    return {kCancellationDomain, 0, "The operation was cancelled.", {}};
+}
 
-bool isCancellation(const Error& error) { return error.domain == kCancellationDomain; }
+bool isCancellation(const Error& error) {
+    return error.domain == kCancellationDomain;
+}
 
 }  // namespace vm

@@ -17,7 +17,9 @@ struct Error {
     std::string message;
     std::shared_ptr<const Error> underlying;
 
-    static Error make(int code, std::string message) { return {kDomain, code, std::move(message), {}}; }
+    static Error make(int code, std::string message) {
+        return {kDomain, code, std::move(message), {}};
+    }
     Error causedBy(Error cause) && {
         underlying = std::make_shared<const Error>(std::move(cause));
         return std::move(*this);
@@ -35,7 +37,7 @@ bool isCancellation(const Error& error);
 // A value or an error. Exceptions never cross threads or library boundaries: this does.
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::move(value)) {}
     Result(Error error) : state_(std::move(error)) {}
 
@@ -50,13 +52,13 @@ public:
     const T& operator*() const& { return value(); }
     const Error& error() const { return std::get<1>(state_); }
 
-private:
+  private:
     std::variant<T, Error> state_;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::make_shared<Error>(std::move(error))) {}
 
@@ -64,7 +66,7 @@ public:
     explicit operator bool() const { return ok(); }
     const Error& error() const { return *error_; }
 
-private:
+  private:
     std::shared_ptr<Error> error_;
 };
 

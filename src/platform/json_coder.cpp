@@ -11,12 +11,14 @@ void failDecode(const std::string& path, std::string_view what) {
 
 ObjectReader::ObjectReader(const Value& value, std::string path)
     : object_(value), path_(std::move(path)) {
-    if (!object_.is_object()) failDecode(path_, "expected an object");
+    if (!object_.is_object())
+        failDecode(path_, "expected an object");
 }
 
 const Value* ObjectReader::find(const char* key) const {
     auto it = object_.find(key);
-    if (it == object_.end() || it->is_null()) return nullptr;
+    if (it == object_.end() || it->is_null())
+        return nullptr;
     return &*it;
 }
 
@@ -25,29 +27,35 @@ std::string ObjectReader::memberPath(const char* key) const {
 }
 
 bool Coder<bool>::decode(const Value& v, const std::string& path) {
-    if (!v.is_boolean()) failDecode(path, "expected a Boolean");
+    if (!v.is_boolean())
+        failDecode(path, "expected a Boolean");
     return v.get<bool>();
 }
 
 double Coder<double>::decode(const Value& v, const std::string& path) {
-    if (!v.is_number()) failDecode(path, "expected a number");
+    if (!v.is_number())
+        failDecode(path, "expected a number");
     return v.get<double>();
 }
 
 Value Coder<double>::encode(double v) {
-    if (!std::isfinite(v)) throw EncodeError("The data couldn’t be written: a number is not finite.");
+    if (!std::isfinite(v))
+        throw EncodeError("The data couldn’t be written: a number is not finite.");
     return v;
 }
 
 std::int64_t Coder<std::int64_t>::decode(const Value& v, const std::string& path) {
     if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        if (v.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             failDecode(path, "integer does not fit 64 bits");
         }
         return static_cast<std::int64_t>(v.get<std::uint64_t>());
     }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (!v.is_number_float()) failDecode(path, "expected a number");
+    if (v.is_number_integer())
+        return v.get<std::int64_t>();
+    if (!v.is_number_float())
+        failDecode(path, "expected a number");
     double d = v.get<double>();
     // 2^63 is exactly representable; anything at or past it does not fit.
     if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
@@ -65,30 +73,36 @@ int Coder<int>::decode(const Value& v, const std::string& path) {
 }
 
 std::string Coder<std::string>::decode(const Value& v, const std::string& path) {
-    if (!v.is_string()) failDecode(path, "expected a string");
+    if (!v.is_string())
+        failDecode(path, "expected a string");
     return v.get<std::string>();
 }
 
 Uuid Coder<Uuid>::decode(const Value& v, const std::string& path) {
     auto id = Uuid::parse(Coder<std::string>::decode(v, path));
-    if (!id) failDecode(path, "invalid UUID string");
+    if (!id)
+        failDecode(path, "invalid UUID string");
     return *id;
 }
 
 Bytes Coder<Bytes>::decode(const Value& v, const std::string& path) {
     auto bytes = base64::decode(Coder<std::string>::decode(v, path));
-    if (!bytes) failDecode(path, "invalid Base64 data");
+    if (!bytes)
+        failDecode(path, "invalid Base64 data");
     return {std::move(*bytes)};
 }
 
-Value Coder<Bytes>::encode(const Bytes& v) { return base64::encode(v.data); }
+Value Coder<Bytes>::encode(const Bytes& v) {
+    return base64::encode(v.data);
+}
 
 Value parse(std::string_view text) {
     try {
         return Value::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw DecodeError(std::string("The data couldn’t be read because it isn’t in the correct format: ") +
-                          e.what());
+        throw DecodeError(
+            std::string("The data couldn’t be read because it isn’t in the correct format: ") +
+            e.what());
     }
 }
 
@@ -98,7 +112,8 @@ std::string serialize(const Value& value) {
     std::string out;
     out.reserve(text.size() + text.size() / 64);
     for (char c : text) {
-        if (c == '/') out += '\\';
+        if (c == '/')
+            out += '\\';
         out += c;
     }
     return out;

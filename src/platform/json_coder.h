@@ -60,7 +60,8 @@ struct EnumTable;
 template <class E>
 std::optional<E> enumFromRaw(std::string_view raw) {
     for (const auto& [value, name] : EnumTable<E>::kEntries) {
-        if (name == raw) return value;
+        if (name == raw)
+            return value;
     }
     return std::nullopt;
 }
@@ -68,7 +69,8 @@ std::optional<E> enumFromRaw(std::string_view raw) {
 template <class E>
 const char* enumRaw(E value) {
     for (const auto& [entry, name] : EnumTable<E>::kEntries) {
-        if (entry == value) return name;
+        if (entry == value)
+            return name;
     }
     return EnumTable<E>::kEntries[0].second;
 }
@@ -77,7 +79,9 @@ template <class T>
 struct Coder;
 
 template <class T>
-concept HasEnumTable = requires { EnumTable<T>::kEntries; };
+concept HasEnumTable = requires {
+    EnumTable<T>::kEntries;
+};
 
 class ObjectReader;
 class ObjectWriter;
@@ -102,20 +106,22 @@ Value encodeValue(const T& value) {
 
 // Reads the members of one JSON object; the path names the object in error messages.
 class ObjectReader {
-public:
+  public:
     ObjectReader(const Value& value, std::string path);
 
     template <class T>
     T required(const char* key) const {
         const Value* member = find(key);
-        if (member == nullptr) failDecode(memberPath(key), "required member is missing");
+        if (member == nullptr)
+            failDecode(memberPath(key), "required member is missing");
         return decodeValue<T>(*member, memberPath(key));
     }
 
     template <class T>
     std::optional<T> optional(const char* key) const {
         const Value* member = find(key);
-        if (member == nullptr) return std::nullopt;
+        if (member == nullptr)
+            return std::nullopt;
         return decodeValue<T>(*member, memberPath(key));
     }
 
@@ -137,7 +143,7 @@ public:
     bool has(const char* key) const { return find(key) != nullptr; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     const Value* find(const char* key) const;
     std::string memberPath(const char* key) const;
 
@@ -147,7 +153,7 @@ private:
 
 // Builds one JSON object; optional members that are absent are left out.
 class ObjectWriter {
-public:
+  public:
     template <class T>
     void set(const char* key, const T& value) {
         object_[key] = encodeValue<T>(value);
@@ -155,12 +161,13 @@ public:
 
     template <class T>
     void set(const char* key, const std::optional<T>& value) {
-        if (value) object_[key] = encodeValue<T>(*value);
+        if (value)
+            object_[key] = encodeValue<T>(*value);
     }
 
     Value take() && { return std::move(object_); }
 
-private:
+  private:
     Value object_ = Value::object();
 };
 
@@ -217,7 +224,8 @@ struct Coder<Bytes> {
 template <class T>
 struct Coder<std::vector<T>> {
     static std::vector<T> decode(const Value& v, const std::string& path) {
-        if (!v.is_array()) failDecode(path, "expected an array");
+        if (!v.is_array())
+            failDecode(path, "expected an array");
         std::vector<T> out;
         out.reserve(v.size());
         for (size_t i = 0; i < v.size(); ++i) {
@@ -228,7 +236,8 @@ struct Coder<std::vector<T>> {
     static Value encode(const std::vector<T>& items) {
         Value out = Value::array();
         out.get_ref<Value::array_t&>().reserve(items.size());
-        for (const auto& item : items) out.push_back(encodeValue<T>(item));
+        for (const auto& item : items)
+            out.push_back(encodeValue<T>(item));
         return out;
     }
 };
@@ -238,7 +247,8 @@ struct Coder<E> {
     static E decode(const Value& v, const std::string& path) {
         auto raw = Coder<std::string>::decode(v, path);
         auto value = enumFromRaw<E>(raw);
-        if (!value) failDecode(path, "unknown value \"" + raw + "\"");
+        if (!value)
+            failDecode(path, "unknown value \"" + raw + "\"");
         return *value;
     }
     static Value encode(E v) { return enumRaw(v); }
@@ -246,7 +256,9 @@ struct Coder<E> {
 
 template <DocumentType T>
 struct Coder<T> {
-    static T decode(const Value& v, const std::string& path) { return T::decode(ObjectReader(v, path)); }
+    static T decode(const Value& v, const std::string& path) {
+        return T::decode(ObjectReader(v, path));
+    }
     static Value encode(const T& v) {
         ObjectWriter writer;
         v.encode(writer);

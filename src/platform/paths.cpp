@@ -10,7 +10,8 @@ namespace {
 
 std::filesystem::path envPath(const char* name) {
     const char* value = std::getenv(name);
-    return (value != nullptr && value[0] == '/') ? std::filesystem::path(value) : std::filesystem::path();
+    return (value != nullptr && value[0] == '/') ? std::filesystem::path(value)
+                                                 : std::filesystem::path();
 }
 
 std::filesystem::path configHome() {
@@ -24,13 +25,16 @@ std::filesystem::path videosFolder() {
     std::string line;
     const std::string key = "XDG_VIDEOS_DIR=";
     while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
+        if (line.rfind(key, 0) != 0)
+            continue;
         std::string value = line.substr(key.size());
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        if (value.rfind("$HOME", 0) == 0) return home() / value.substr(value.size() > 5 ? 6 : 5);
-        if (!value.empty() && value.front() == '/') return value;
+        if (value.rfind("$HOME", 0) == 0)
+            return home() / value.substr(value.size() > 5 ? 6 : 5);
+        if (!value.empty() && value.front() == '/')
+            return value;
     }
     return home() / "Videos";
 }
@@ -42,7 +46,9 @@ std::filesystem::path home() {
     return value.empty() ? std::filesystem::path("/tmp") : value;
 }
 
-std::filesystem::path recordingsRoot() { return videosFolder() / "Vellomark"; }
+std::filesystem::path recordingsRoot() {
+    return videosFolder() / "Vellomark";
+}
 
 std::filesystem::path applicationSupport() {
     auto data = envPath("XDG_DATA_HOME");

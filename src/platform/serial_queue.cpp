@@ -1,7 +1,7 @@
 #include "platform/serial_queue.h"
 
-#include <future>
 #include <pthread.h>
+#include <future>
 
 namespace vm {
 
@@ -40,7 +40,8 @@ void SerialQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-        if (work_.empty()) return;
+        if (work_.empty())
+            return;
         auto work = std::move(work_.front());
         work_.pop_front();
         lock.unlock();

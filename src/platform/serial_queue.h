@@ -12,7 +12,7 @@ namespace vm {
 // One worker thread that runs submitted work in order, named as the queue is named.
 // Destruction runs what is still queued, then joins. Any thread may submit.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string name);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -27,7 +27,7 @@ public:
     // True when called from this queue's worker.
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
-private:
+  private:
     void run();
 
     std::string name_;

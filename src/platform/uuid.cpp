@@ -7,13 +7,18 @@ namespace vm {
 namespace {
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-bool isDashPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+bool isDashPosition(size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 }  // namespace
 
@@ -22,7 +27,8 @@ Uuid Uuid::random() {
     Uuid id;
     for (size_t i = 0; i < 16; i += 8) {
         std::uint64_t word = engine();
-        for (size_t j = 0; j < 8; ++j) id.bytes_[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+        for (size_t j = 0; j < 8; ++j)
+            id.bytes_[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
     }
     id.bytes_[6] = static_cast<std::uint8_t>((id.bytes_[6] & 0x0F) | 0x40);
     id.bytes_[8] = static_cast<std::uint8_t>((id.bytes_[8] & 0x3F) | 0x80);
@@ -30,18 +36,21 @@ Uuid Uuid::random() {
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
+    if (text.size() != 36)
+        return std::nullopt;
     Uuid id;
     size_t byte = 0;
     for (size_t i = 0; i < 36;) {
         if (isDashPosition(i)) {
-            if (text[i] != '-') return std::nullopt;
+            if (text[i] != '-')
+                return std::nullopt;
             ++i;
             continue;
         }
         int high = hexValue(text[i]);
         int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0 || isDashPosition(i + 1)) return std::nullopt;
+        if (high < 0 || low < 0 || isDashPosition(i + 1))
+            return std::nullopt;
         id.bytes_[byte++] = static_cast<std::uint8_t>(high * 16 + low);
         i += 2;
     }
@@ -53,7 +62,8 @@ std::string Uuid::text() const {
     std::string out;
     out.reserve(36);
     for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out.push_back('-');
         out.push_back(kDigits[bytes_[i] >> 4]);
         out.push_back(kDigits[bytes_[i] & 0x0F]);
     }

@@ -11,7 +11,7 @@ namespace vm {
 
 // A random (version 4) identifier, stored and shown as its 36-character upper-case text.
 class Uuid {
-public:
+  public:
     Uuid() = default;
     static Uuid random();
     // Accepts upper- or lower-case hex in the 8-4-4-4-12 form; anything else is nullopt.
@@ -21,7 +21,7 @@ public:
     const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
     auto operator<=>(const Uuid&) const = default;
 
-private:
+  private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 

@@ -12,10 +12,10 @@ namespace {
 constexpr double kShown = 0.999;
 constexpr double kHidden = 0.001;
 
-QImage withShadow(const QImage& background, const QImage& shadow) {
+QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadPool& pool) {
     QImage out = background.copy();
     if (!shadow.isNull())
-        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255));
+        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), 1.0f, pool);
     return out;
 }
 
@@ -24,8 +24,9 @@ QImage withShadow(const QImage& background, const QImage& shadow) {
 void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport& view,
                              const QImage& mask, const Overlay& overlay) const {
     const ZoomPlacement placement = zoomPlacement(geometry, view);
+    // The recording is the lower srcW × srcH part of the frame: rows count from its bottom.
     image::resampleInto(target, placement.to.inImage(geometry.canvasH), frame,
-                        placement.from.inImage(geometry.srcH), &mask);
+                        placement.from.inImage(frame.height()), &mask, pool);
     if (!overlay && layers.chrome.isNull())
         return;
     QPainter painter(&target);
@@ -43,8 +44,8 @@ void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport
 QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, const QImage* animated,
                         const Overlay& overlay) const {
     if (s > kShown) {
-        QImage out =
-            animated ? withShadow(*animated, layers.shadow) : layers.backgroundWithShadow.copy();
+        QImage out = animated ? withShadow(*animated, layers.shadow, pool)
+                              : layers.backgroundWithShadow.copy();
         drawContent(out, frame, view, layers.mask, overlay);
         return out;
     }
@@ -66,7 +67,7 @@ QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, con
             painter.setTransform(shrink);
             painter.drawImage(0, 0, layers.shadow);
         }
-        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), float(s));
+        image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), float(s), pool);
     }
     QImage content = image::makeColorImage(geometry.canvasW, geometry.canvasH);
     drawContent(content, frame, view, layers.mask, overlay);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/image/thread_pool.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
 
@@ -19,6 +20,7 @@ namespace vm {
 struct ScreenPass {
     const CanvasGeometry& geometry;
     const CanvasLayers& layers;
+    image::ThreadPool& pool = image::ThreadPool::shared();  // splits the per-pixel work
 
     // Draws over the content in canvas image coordinates (rows from the top), clipped to the
     // block; may be empty.

@@ -11,6 +11,9 @@ namespace vm {
 namespace {
 
 constexpr std::int64_t kCacheVersion = 1;
+// A day at 200 hops a second. The length comes from a recording's event log, which may be
+// damaged; past this the allocation alone could end the program.
+constexpr double kMaxSilentHops = 86400.0 * 200;
 
 double atLeast(double value, double bound) {
     return std::isnan(value) ? bound : std::max(value, bound);
@@ -66,11 +69,9 @@ AudioEnvelope::AudioEnvelope(double hops, double length, std::vector<float> peak
       rmsDB(std::move(rms)) {}
 
 AudioEnvelope AudioEnvelope::silent(double length, double hops) {
-    double wanted = std::ceil(atLeast(length, 0.1) * hops);
-    // Far beyond any real recording; bounds the allocation for absurd input.
-    constexpr double kMaxHops = 1e9;
-    auto count =
-        static_cast<std::size_t>(std::isnan(wanted) ? 1 : std::clamp(wanted, 1.0, kMaxHops));
+    const double wanted = std::ceil(atLeast(length, 0.1) * hops);
+    const auto count =
+        static_cast<std::size_t>(std::isnan(wanted) ? 1 : std::clamp(wanted, 1.0, kMaxSilentHops));
     std::vector<float> floor(count, static_cast<float>(kFloorDB));
     return AudioEnvelope(hops, length, floor, floor);
 }

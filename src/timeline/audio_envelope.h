@@ -31,7 +31,8 @@ struct AudioEnvelope {
     AudioEnvelope(double hopsPerSecond, double duration, std::vector<float> peakDB,
                   std::vector<float> rmsDB);
 
-    // Every hop at the floor: ceil(max(duration, 0.1) * hopsPerSecond) hops, at least one.
+    // Every hop at the floor: ceil(max(duration, 0.1) * hopsPerSecond) hops, at least one and
+    // at most a day's worth at 200 hops a second.
     static AudioEnvelope silent(double duration, double hopsPerSecond);
 
     // The loudest peak and RMS over the hops that the span touches; the bounds may come in

@@ -2,23 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <string>
-#include <tuple>
 
-#include "timeline/clip_map.h"
+#include "timeline/camera_members.h"
 
 namespace vm {
 
 namespace {
 
+using camera_path::Group;
+using camera_path::Member;
+using camera_path::MemberChooser;
+using camera_path::OutputClock;
+
 // A damaged log could claim any length; past a day the grid would only exhaust memory.
 constexpr double kMaxGridSeconds = 24 * 3600;
-constexpr double kMinZoomScale = 1.001;
-// A zoom whose output span is shorter than this lies in a cut.
-constexpr double kMinOutputSpan = 0.001;
-// Kept ranges closer than this form one contiguous stretch for the lead time.
-constexpr double kStretchJoin = 0.001;
 // Log scale at or below which the camera counts as not zoomed.
 constexpr double kAtRest = 0.0005;
 
@@ -35,215 +32,6 @@ Point operator-(Point a, Point b) {
 Point operator*(Point a, double f) {
     return {a.x * f, a.y * f};
 }
-
-// Maps source time to output time over the kept ranges (identity without them) and knows
-// how early a zoom may begin: never before the contiguous kept stretch holding its start.
-class OutputClock {
-  public:
-    OutputClock(const std::optional<std::vector<KeptRange>>& keptRanges, double duration) {
-        if (!keptRanges || keptRanges->empty())
-            return;
-        map_.emplace(*keptRanges, duration);
-        const auto& ranges = map_->ranges();
-        double stretch = ranges.front().start;
-        double largestEnd = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            if (i > 0 && ranges[i - 1].end + kStretchJoin < ranges[i].start)
-                stretch = ranges[i].start;
-            largestEnd = std::max(largestEnd, ranges[i].end);
-            stretchStarts_.push_back(stretch);
-            endsSoFar_.push_back(largestEnd);
-        }
-    }
-
-    double output(double source) const { return map_ ? map_->collapsedOutputTime(source) : source; }
-
-    double earliestStart(double source) const {
-        if (!map_)
-            return -std::numeric_limits<double>::infinity();
-        // The first range ending at or after `source` is where the running largest end first
-        // reaches it; that running maximum ascends, so a binary search finds it.
-        auto it = std::lower_bound(endsSoFar_.begin(), endsSoFar_.end(), source);
-        if (it == endsSoFar_.end())
-            return output(source);
-        auto i = static_cast<std::size_t>(it - endsSoFar_.begin());
-        if (source < map_->ranges()[i].start)
-            return output(source);
-        return output(stretchStarts_[i]);
-    }
-
-  private:
-    std::optional<ClipMap> map_;
-    std::vector<double> stretchStarts_;  // start of the contiguous stretch holding range i
-    std::vector<double> endsSoFar_;      // largest end among ranges 0 ... i
-};
-
-// One zoom placed in output time; `start` already moved earlier by the lead time.
-struct Member {
-    std::size_t index = 0;
-    const ZoomSegment* segment = nullptr;
-    std::string idText;
-    double start = 0;
-    double end = 0;
-};
-
-// Zooms close enough in output time to keep the camera zoomed between them; its members are
-// members[first] ... members[first + count - 1].
-struct Group {
-    double start = 0;
-    double end = 0;
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
-
-std::vector<Member> makeMembers(const std::vector<ZoomSegment>& segments, const OutputClock& clock,
-                                const CameraMotion& motion) {
-    std::vector<Member> usable;
-    for (const auto& segment : segments) {
-        if (segment.end > segment.start && segment.scale > kMinZoomScale) {
-            usable.push_back({0, &segment, segment.id.text(), 0, 0});
-        }
-    }
-    std::stable_sort(usable.begin(), usable.end(), [](const Member& a, const Member& b) {
-        const auto& x = *a.segment;
-        const auto& y = *b.segment;
-        return std::tie(x.start, x.end, x.scale, a.idText) <
-               std::tie(y.start, y.end, y.scale, b.idText);
-    });
-    std::vector<Member> members;
-    for (auto& member : usable) {
-        double outStart = clock.output(member.segment->start);
-        double outEnd = clock.output(member.segment->end);
-        if (outEnd - outStart < kMinOutputSpan)
-            continue;
-        member.index = members.size();
-        member.end = outEnd;
-        member.start =
-            std::max(outStart - motion.leadTime, clock.earliestStart(member.segment->start));
-        members.push_back(std::move(member));
-    }
-    return members;
-}
-
-std::vector<Group> makeGroups(const std::vector<Member>& members, double groupGap) {
-    std::vector<Group> groups;
-    for (const auto& member : members) {
-        if (!groups.empty() && member.start - groups.back().end < groupGap) {
-            groups.back().end = std::max(groups.back().end, member.end);
-            ++groups.back().count;
-        } else {
-            groups.push_back({member.start, member.end, member.index, 1});
-        }
-    }
-    return groups;
-}
-
-// Heap orders over member indices: each says whether a ranks below b. Equal keys rank the
-// later member lower, so ties keep the member met first.
-struct CoveringOrder {
-    const std::vector<Member>* members;
-    bool operator()(std::size_t a, std::size_t b) const {
-        const Member& x = (*members)[a];
-        const Member& y = (*members)[b];
-        auto kx = std::tie(x.start, x.end, x.segment->scale, x.idText);
-        auto ky = std::tie(y.start, y.end, y.segment->scale, y.idText);
-        return kx < ky || (kx == ky && a > b);
-    }
-};
-
-struct ScaleOrder {
-    const std::vector<Member>* members;
-    bool operator()(std::size_t a, std::size_t b) const {
-        return (*members)[a].segment->scale < (*members)[b].segment->scale;
-    }
-};
-
-struct EndedOrder {
-    const std::vector<Member>* members;
-    bool operator()(std::size_t a, std::size_t b) const {
-        const Member& x = (*members)[a];
-        const Member& y = (*members)[b];
-        auto kx = std::tie(x.end, x.start, x.idText);
-        auto ky = std::tie(y.end, y.start, y.idText);
-        return kx < ky || (kx == ky && a > b);
-    }
-};
-
-// Picks the zoom that steers the camera inside one group. Output time only grows, so members
-// enter the covering set once (start < out) and leave it for good (end < out); heaps with lazy
-// removal keep each frame's choice logarithmic instead of a scan over the whole group.
-class MemberChooser {
-  public:
-    explicit MemberChooser(const std::vector<Member>& members) : members_(members) {}
-
-    struct Choice {
-        const Member* member;
-        double scale;
-    };
-
-    void enterGroup(const Group& group) {
-        group_ = group;
-        byStart_.clear();
-        for (std::size_t i = group.first; i < group.first + group.count; ++i)
-            byStart_.push_back(i);
-        byEnd_ = byStart_;
-        std::stable_sort(byStart_.begin(), byStart_.end(), [&](std::size_t a, std::size_t b) {
-            return members_[a].start < members_[b].start;
-        });
-        std::stable_sort(byEnd_.begin(), byEnd_.end(), [&](std::size_t a, std::size_t b) {
-            return members_[a].end < members_[b].end;
-        });
-        nextStart_ = nextEnd_ = 0;
-        covering_.clear();
-        byScale_.clear();
-        lastEnded_.reset();
-    }
-
-    // `out` lies inside the group (after its start, not after its end) and never decreases.
-    Choice choose(double out) {
-        for (; nextStart_ < byStart_.size() && members_[byStart_[nextStart_]].start < out;
-             ++nextStart_) {
-            push(covering_, byStart_[nextStart_], CoveringOrder{&members_});
-            push(byScale_, byStart_[nextStart_], ScaleOrder{&members_});
-        }
-        for (; nextEnd_ < byEnd_.size() && members_[byEnd_[nextEnd_]].end < out; ++nextEnd_) {
-            std::size_t i = byEnd_[nextEnd_];
-            if (!lastEnded_ || EndedOrder{&members_}(*lastEnded_, i))
-                lastEnded_ = i;
-        }
-        dropEnded(covering_, CoveringOrder{&members_}, out);
-        dropEnded(byScale_, ScaleOrder{&members_}, out);
-        if (!covering_.empty()) {
-            return {&members_[covering_.front()], members_[byScale_.front()].segment->scale};
-        }
-        const Member& chosen = members_[lastEnded_ ? *lastEnded_ : group_.first];
-        return {&chosen, chosen.segment->scale};
-    }
-
-  private:
-    template <class Order>
-    static void push(std::vector<std::size_t>& heap, std::size_t i, Order order) {
-        heap.push_back(i);
-        std::push_heap(heap.begin(), heap.end(), order);
-    }
-    template <class Order>
-    void dropEnded(std::vector<std::size_t>& heap, Order order, double out) {
-        while (!heap.empty() && members_[heap.front()].end < out) {
-            std::pop_heap(heap.begin(), heap.end(), order);
-            heap.pop_back();
-        }
-    }
-
-    const std::vector<Member>& members_;
-    Group group_;
-    std::vector<std::size_t> byStart_;
-    std::vector<std::size_t> byEnd_;
-    std::size_t nextStart_ = 0;
-    std::size_t nextEnd_ = 0;
-    std::vector<std::size_t> covering_;
-    std::vector<std::size_t> byScale_;
-    std::optional<std::size_t> lastEnded_;
-};
 
 // The pointer position at source times that only grow; linear between samples.
 class PointerTrack {
@@ -452,21 +240,21 @@ CameraTimeline::CameraTimeline(const EventsFile& events, const std::vector<ZoomS
                                const CameraMotion& motion)
     : width_(static_cast<double>(events.meta.pixelWidth)),
       height_(static_cast<double>(events.meta.pixelHeight)) {
-    const double centred[] = {width_ / 2, height_ / 2};
+    const CameraFrame centred{1, width_ / 2, height_ / 2};
     const double duration =
         std::isnan(events.meta.duration) ? 0.1 : std::max(events.meta.duration, 0.1);
     // Without a picture size there is nothing to pan over.
     if (!(width_ > 0 && height_ > 0)) {
-        frames_ = {{1, centred[0], centred[1]}};
+        frames_ = {centred};
         return;
     }
     const OutputClock clock(keptRanges, duration);
-    const auto members = makeMembers(segments, clock, motion);
+    const auto members = camera_path::makeMembers(segments, clock, motion);
     if (members.empty()) {
-        frames_ = {{1, centred[0], centred[1]}};
+        frames_ = {centred};
         return;
     }
-    const auto groups = makeGroups(members, motion.groupGap);
+    const auto groups = camera_path::makeGroups(members, motion.groupGap);
     const auto count = static_cast<std::size_t>(std::min(duration, kMaxGridSeconds) * kGridFPS) + 2;
     frames_ = PathBuilder(events, motion, clock, members, groups, width_, height_).run(count);
 }

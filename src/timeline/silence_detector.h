@@ -8,11 +8,11 @@
 
 namespace vm {
 
-// What the user asks of the silence cut.
+// What the user asks of the silence cut; the defaults are the editor's starting values.
 struct SilenceOptions {
     double thresholdDB = -38;  // RMS level at or below which a hop counts as silent
-    double minSilence = 0;     // seconds; quieter gaps shorter than this are not cut
-    double padding = 0;        // seconds kept before and after every voiced stretch
+    double minSilence = 0.7;   // seconds; quieter gaps shorter than this are not cut
+    double padding = 0.12;     // seconds kept before and after every voiced stretch
     bool operator==(const SilenceOptions&) const = default;
 };
 

@@ -71,9 +71,15 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
     tracker_.stop();
 
     auto samples = tracker_.collectSamples(zero, duration);
-    double perSecond = samples.size() / duration;
-    EXPECT_GT(perSecond, 60);
-    EXPECT_LE(perSecond, 125);
+    // A pace of 1/120 s; on a busy machine a tick can come late, so the typical spacing
+    // is what tells the pace.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < samples.size(); ++i)
+        gaps.push_back(samples[i].t - samples[i - 1].t);
+    ASSERT_GT(gaps.size(), 20u);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 120, 0.0015);
+    EXPECT_LE(samples.size() / duration, 125);
     auto sampleAt = [&](double t) {
         return *std::min_element(samples.begin(), samples.end(), [&](auto& a, auto& b) {
             return std::abs(a.t - t) < std::abs(b.t - t);

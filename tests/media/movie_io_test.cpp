@@ -388,3 +388,113 @@ TEST(MovieWriterTest, AudioTimesInsertSilenceOrDropOverlap) {
 
 }  // namespace
 }  // namespace vm::media
+
+namespace vm::media {
+namespace {
+
+// Pictures reach the writer in every layout the layer knows; each must come back with its
+// frame code and the colours it went in with.
+TEST(MovieWriterTest, TakesPicturesInEveryLayout) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 0.5;
+    spec.audio.clear();
+    ASSERT_TRUE(writeTestMovie(dir / "source.mov", spec));
+    auto decoder = VideoDecoder::open(dir / "source.mov");
+    ASSERT_TRUE(decoder);
+    std::vector<VideoFrame> frames;
+    while (auto frame = decoder->next()) {
+        if (!frame.value()) {
+            break;
+        }
+        frames.push_back(**frame);
+    }
+    ASSERT_EQ(frames.size(), 15u);
+
+    for (PixelFormat format : {PixelFormat::yuv420p, PixelFormat::nv12, PixelFormat::bgra}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        MovieWriterSettings settings;
+        settings.video = VideoTrackSettings{VideoCodec::h264, 320, 240};
+        auto writer = MovieWriter::create(dir / "copy.mp4", settings);
+        ASSERT_TRUE(writer);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ImageView view = frames[i].view();
+            BgraImage bgra;
+            std::vector<uint8_t> nv12;
+            if (format == PixelFormat::bgra) {
+                bgra = convertToBgra(view, view.width, view.height).value();
+                view = bgra.view();
+            } else if (format == PixelFormat::nv12) {
+                // Interleave the two chroma planes into one, as capture hardware delivers.
+                int cw = (view.width + 1) / 2, ch = (view.height + 1) / 2;
+                nv12.resize(static_cast<size_t>(cw) * ch * 2);
+                for (int y = 0; y < ch; ++y) {
+                    for (int x = 0; x < cw; ++x) {
+                        nv12[(y * cw + x) * 2] = view.data[1][y * view.stride[1] + x];
+                        nv12[(y * cw + x) * 2 + 1] = view.data[2][y * view.stride[2] + x];
+                    }
+                }
+                view.format = PixelFormat::nv12;
+                view.data[1] = nv12.data();
+                view.stride[1] = cw * 2;
+                view.data[2] = nullptr;
+                view.stride[2] = 0;
+            }
+            ASSERT_TRUE(writer->writeVideo(view, static_cast<double>(i) / 30));
+        }
+        ASSERT_TRUE(writer->finish());
+        auto copy = VideoDecoder::open(dir / "copy.mp4");
+        ASSERT_TRUE(copy);
+        for (uint32_t n = 0; n < frames.size(); ++n) {
+            auto frame = copy->next();
+            ASSERT_TRUE(frame && frame.value());
+            EXPECT_EQ(codeOf(**frame), n);
+        }
+        // The moving square is drawn in B 40, G 200, R 230: it must keep its colour.
+        auto still = convertToBgra(frames[5].view(), 320, 240).value();
+        auto again = copy->frameAt(5 / 30.0);
+        ASSERT_TRUE(again && again.value());
+        auto back = convertToBgra(again.value()->view(), 320, 240).value();
+        int worst = 0;
+        for (size_t i = 0; i < still.pixels.size(); i += 4 * 97) {
+            for (int c = 0; c < 3; ++c) {
+                worst =
+                    std::max(worst, std::abs(int(still.pixels[i + c]) - int(back.pixels[i + c])));
+            }
+        }
+        EXPECT_LT(worst, 40);
+        // Frame 5 has the square at x 35…75, y 100…140; its middle keeps the drawn colour.
+        const uint8_t* p = &back.pixels[(120 * 320 + 55) * 4];
+        EXPECT_NEAR(p[0], 40, 12);
+        EXPECT_NEAR(p[1], 200, 12);
+        EXPECT_NEAR(p[2], 230, 12);
+    }
+}
+
+}  // namespace
+}  // namespace vm::media
+
+namespace vm::media {
+namespace {
+
+TEST(MovieWriterTest, ALateFirstPictureStartsTheVideoLate) {
+    TempDir dir;
+    MovieWriterSettings settings;
+    settings.container = Container::mov;
+    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64};
+    auto writer = MovieWriter::create(dir / "late.mov", settings);
+    ASSERT_TRUE(writer);
+    BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 200)};
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(writer->writeVideo(image.view(), 0.5 + n / 30.0));
+    }
+    ASSERT_TRUE(writer->finish());
+    auto decoder = VideoDecoder::open(dir / "late.mov");
+    ASSERT_TRUE(decoder);
+    auto first = decoder->next();
+    ASSERT_TRUE(first && first.value());
+    EXPECT_NEAR(first.value()->pts(), 0.5, 1e-3);
+}
+
+}  // namespace
+}  // namespace vm::media

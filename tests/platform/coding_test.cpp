@@ -13,7 +13,8 @@ TEST(Uuid, TextIsUpperCaseAndRoundTrips) {
         std::string text = id.text();
         ASSERT_EQ(text.size(), 36u);
         EXPECT_EQ(text[14], '4') << "version 4 identifiers";
-        for (char c : text) EXPECT_FALSE(c >= 'a' && c <= 'z') << text;
+        for (char c : text)
+            EXPECT_FALSE(c >= 'a' && c <= 'z') << text;
         EXPECT_EQ(Uuid::parse(text), id);
     }
 }
@@ -45,8 +46,13 @@ TEST(Base64, EncodesAndDecodesEveryPaddingLength) {
         std::string plain;
         std::string coded;
     };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                          {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    const Case cases[] = {{"", ""},
+                          {"f", "Zg=="},
+                          {"fo", "Zm8="},
+                          {"foo", "Zm9v"},
+                          {"foob", "Zm9vYg=="},
+                          {"fooba", "Zm9vYmE="},
+                          {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
         std::vector<std::uint8_t> bytes(c.plain.begin(), c.plain.end());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("vm-file-io-" + std::to_string(::getpid()) + "-" +
@@ -39,7 +39,8 @@ TEST_F(FileIo, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FileIo, FailedAtomicWriteKeepsThePreviousFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
     auto file = folder_ / "edit.json";
     ASSERT_TRUE(writeFileAtomically(file, "kept").ok());
     ::chmod(folder_.c_str(), 0555);
@@ -72,7 +73,8 @@ TEST_F(Paths, FollowXdgFolders) {
     EXPECT_EQ(paths::applicationSupport(), folder_ / ".local/share/Vellomark");
 
     fs::create_directories(folder_ / ".config");
-    std::ofstream(folder_ / ".config/user-dirs.dirs") << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+    std::ofstream(folder_ / ".config/user-dirs.dirs")
+        << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
     EXPECT_EQ(paths::recordingsRoot(), folder_ / "Filme" / "Vellomark");
     std::ofstream(folder_ / ".config/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"/srv/clips\"\n";
     EXPECT_EQ(paths::recordingsRoot(), fs::path("/srv/clips/Vellomark"));

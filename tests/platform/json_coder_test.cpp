@@ -91,24 +91,30 @@ TEST(JsonCoder, StrictReadingFailsTheWholeDocument) {
          R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":1,"createdAt":0,"label":"","shade":null})",
          true},
         {"whole float in integer member",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":2.0,"level":1,"createdAt":0,"label":""})", true},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":2.0,"level":1,"createdAt":0,"label":""})",
+         true},
         {"fractional integer",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":2.5,"level":1,"createdAt":0,"label":""})", false},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":2.5,"level":1,"createdAt":0,"label":""})",
+         false},
         {"integer beyond 64 bits",
          R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":18446744073709551615,"level":1,"createdAt":0,"label":""})",
          false},
         {"integer as text",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":"2","level":1,"createdAt":0,"label":""})", false},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":"2","level":1,"createdAt":0,"label":""})",
+         false},
         {"missing required",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","level":1,"createdAt":0,"label":""})", false},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","level":1,"createdAt":0,"label":""})",
+         false},
         {"null required",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":null,"level":1,"createdAt":0,"label":""})", false},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":null,"level":1,"createdAt":0,"label":""})",
+         false},
         {"bad uuid", R"({"id":"not-a-uuid","count":1,"level":1,"createdAt":0,"label":""})", false},
         {"unknown enumeration text",
          R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":1,"createdAt":0,"label":"","shade":"dim"})",
          false},
         {"bool for number",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":true,"createdAt":0,"label":""})", false},
+         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":true,"createdAt":0,"label":""})",
+         false},
         {"bad base64",
          R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":1,"createdAt":0,"label":"","payload":"%%"})",
          false},
@@ -145,7 +151,8 @@ TEST(JsonCoder, LenientEnumKeepsUnknownTextAbsent) {
     EXPECT_EQ(reader.lenientEnum<Shade>("a"), Shade::dark);
     EXPECT_EQ(reader.lenientEnum<Shade>("b"), std::nullopt);
     EXPECT_EQ(reader.lenientEnum<Shade>("missing"), std::nullopt);
-    EXPECT_THROW(reader.lenientEnum<Shade>("c"), json::DecodeError) << "a wrong JSON type still fails";
+    EXPECT_THROW(reader.lenientEnum<Shade>("c"), json::DecodeError)
+        << "a wrong JSON type still fails";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ TEST(SerialQueue, RunsWorkInOrderOnOneThread) {
         SerialQueue queue("com.vellomark.test");
         for (int i = 0; i < 1000; ++i) {
             queue.async([&, i] {
-                if (i == 0) worker = std::this_thread::get_id();
+                if (i == 0)
+                    worker = std::this_thread::get_id();
                 EXPECT_EQ(std::this_thread::get_id(), worker);
                 EXPECT_TRUE(queue.isCurrent());
                 order.push_back(i);
@@ -24,7 +25,8 @@ TEST(SerialQueue, RunsWorkInOrderOnOneThread) {
         EXPECT_FALSE(queue.isCurrent());
     }
     ASSERT_EQ(order.size(), 1000u) << "destruction drains queued work";
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(order[i], i);
 }
 
 TEST(SerialQueue, SyncWaitsForItsWorkFromManyThreads) {
@@ -33,10 +35,12 @@ TEST(SerialQueue, SyncWaitsForItsWorkFromManyThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) queue.sync([&] { ++counter; });
+            for (int i = 0; i < 200; ++i)
+                queue.sync([&] { ++counter; });
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     int seen = 0;
     queue.sync([&] { seen = counter; });
     EXPECT_EQ(seen, 1600);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "render/compose_settings.h"
 #include "render/export_preset.h"
+#include "render/style_preset.h"
 
 namespace vm {
 namespace {
@@ -44,6 +48,57 @@ TEST(ExportPreset, TableOrderAndTexts) {
     EXPECT_EQ(rows[2].name, "High");
     EXPECT_FALSE(rows[2].resolutionCap);
     EXPECT_EQ(rows[4].aspect, CanvasAspect::vertical);
+}
+
+TEST(ComposeSettings, EqualityComparesEveryMember) {
+    const ComposeSettings base = ComposeSettings::newProject();
+    EXPECT_EQ(base, ComposeSettings::newProject());
+    ComposeSettings narrated = base;
+    narrated.voiceovers.push_back({});
+    EXPECT_NE(narrated, base);
+    ComposeSettings cut = base;
+    cut.keptRanges = std::vector<KeptRange>{KeptRange{}};
+    EXPECT_NE(cut, base);
+    ComposeSettings native = base;
+    native.resolutionCap.reset();
+    EXPECT_NE(native, base) << "cap 2560 against no cap";
+    ComposeSettings broken = base;
+    broken.cornerRadius = std::nan("");
+    EXPECT_NE(broken, broken) << "a NaN member is unequal even to itself";
+}
+
+const StylePreset& styleNamed(std::string_view id) {
+    for (const StylePreset& preset : StylePreset::presets())
+        if (preset.id == id)
+            return preset;
+    throw std::out_of_range("no such preset");
+}
+
+TEST(StylePreset, PresetsChangeOnlyTheirOwnMembers) {
+    ComposeSettings settings = ComposeSettings::newProject();
+    settings.zoomSegments.push_back(ZoomSegment{});
+    settings.spotlightDim = 0.8;
+    styleNamed("social").apply(settings);
+    EXPECT_EQ(settings.aspect, CanvasAspect::vertical);
+    EXPECT_EQ(settings.background, BackgroundChoice::gradient("sunset"));
+    EXPECT_DOUBLE_EQ(settings.zoom.maxZoom, 2.0);
+    styleNamed("clean").apply(settings);
+    EXPECT_EQ(settings.aspect, CanvasAspect::automatic) << "clean sets the aspect back";
+    EXPECT_DOUBLE_EQ(settings.paddingFraction, 0.06);
+    EXPECT_DOUBLE_EQ(settings.spotlightDim, 0.8) << "only focus touches the dim";
+    styleNamed("focus").apply(settings);
+    EXPECT_TRUE(settings.cursorSpotlight);
+    EXPECT_DOUBLE_EQ(settings.spotlightDim, 0.5);
+    EXPECT_FALSE(settings.shadow);
+    EXPECT_EQ(settings.zoomSegments.size(), 1u) << "placed zooms stay";
+    for (const StylePreset& preset : StylePreset::presets()) {
+        SCOPED_TRACE(std::string(preset.id));
+        ComposeSettings applied = ComposeSettings::newProject();
+        applied.zoom.enabled = false;
+        preset.apply(applied);
+        EXPECT_EQ(applied.background, preset.previewBackground);
+        EXPECT_TRUE(applied.zoom.enabled);
+    }
 }
 
 }  // namespace

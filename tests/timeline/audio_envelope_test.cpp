@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -125,9 +126,10 @@ TEST(AudioEnvelope, SilentEnvelopeLength) {
     };
     const Case cases[] = {
         {0, 50, 5, 50, 0},  // 0.1 s at 50 hops a second
-        {2, 50, 100, 50, 2}, {2.001, 50, 101, 50, 2.001}, {-3, 50, 5, 50, 0},
+        {2, 50, 100, 50, 2}, {2.001, 50, 101, 50, 2.001},       {-3, 50, 5, 50, 0},
         {1, 0.5, 1, 1, 1},  // hop count from the given rate, stored rate at least 1
-        {1, -4, 1, 1, 1},
+        {1, -4, 1, 1, 1},    {1e12, 50, 86400 * 200, 50, 1e12},  // a damaged length cannot exhaust
+                                                                 // memory
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration << " s at " << c.hops);
@@ -136,8 +138,9 @@ TEST(AudioEnvelope, SilentEnvelopeLength) {
         EXPECT_EQ(envelope.rmsDB.size(), c.count);
         EXPECT_EQ(envelope.hopsPerSecond, c.storedHops);
         EXPECT_EQ(envelope.duration, c.storedDuration);
-        for (float v : envelope.rmsDB)
-            EXPECT_EQ(v, -100.0f);
+        auto atFloor = [](float v) { return v == -100.0f; };
+        EXPECT_TRUE(std::all_of(envelope.rmsDB.begin(), envelope.rmsDB.end(), atFloor));
+        EXPECT_TRUE(std::all_of(envelope.peakDB.begin(), envelope.peakDB.end(), atFloor));
         EXPECT_TRUE(envelope.isEssentiallySilent());
     }
 }

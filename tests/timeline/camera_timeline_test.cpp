@@ -303,6 +303,13 @@ TEST(CameraTimeline, AFasterClipMovesTheCameraFasterPerSourceSecond) {
     EXPECT_GT(fast.camera(2 * 2.5).scale, 1.5);
 }
 
+TEST(CameraTimeline, ADamagedDurationCannotExhaustMemory) {
+    // The grid stops after a day; lookups past it give the last frame.
+    CameraTimeline path(recording(1e12), {zoom(1, 5, 2)}, std::nullopt);
+    EXPECT_EQ(path.frames().size(), 86400u * 60 + 2);
+    EXPECT_EQ(path.camera(1e11), path.frames().back());
+}
+
 TEST(CameraTimeline, ARecordingWithoutAPictureSizeGetsOneFrame) {
     CameraTimeline path(recording(10, {}, 0, 0), {zoom(1, 5, 2)}, std::nullopt);
     EXPECT_EQ(path.frames().size(), 1u);

@@ -41,7 +41,6 @@ class AudioSource {
     virtual Result<void> start(SerialQueue& queue, ChunkHandler handler) = 0;
     // Stops; chunks already queued still reach the handler. Idempotent.
     virtual void stop() = 0;
-    virtual uint64_t droppedChunks() const = 0;
 
     static constexpr int kMaxQueued = 200;
 };

@@ -20,7 +20,6 @@ class PulseAudioSource final : public AudioSource {
 
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
-    uint64_t droppedChunks() const override { return dropped_.load(); }
 
   private:
     static void onContextState(pa_context* context, void* self);
@@ -39,7 +38,6 @@ class PulseAudioSource final : public AudioSource {
     SerialQueue* queue_ = nullptr;
     ChunkHandler handler_;
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
-    std::atomic<uint64_t> dropped_{0};
     // The clock of the stream: where its current run started and how many frames it has
     // delivered since. Touched only on the sound thread.
     int64_t runStartNs_ = -1;
@@ -162,10 +160,8 @@ int64_t PulseAudioSource::stampChunk(int64_t measuredNs, int64_t frames) {
 }
 
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
-    if (queued_->load() >= kMaxQueued) {
-        ++dropped_;
+    if (queued_->load() >= kMaxQueued)
         return;
-    }
     ++*queued_;
     queue_->async([handler = handler_, queued = queued_, chunk = std::move(chunk)] {
         handler(chunk);

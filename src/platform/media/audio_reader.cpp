@@ -22,6 +22,14 @@ constexpr double kGapSeconds = 0.010;
 // Further ahead than this, read() seeks rather than decoding through.
 constexpr double kSeekAheadSeconds = 3.0;
 
+// A run of decoded samples; startFrame counts output frames from the track's time zero.
+struct AudioChunk {
+    int64_t startFrame = 0;
+    std::vector<float> samples;  // frames × channels, interleaved
+
+    int64_t frames(int channels) const { return static_cast<int64_t>(samples.size()) / channels; }
+};
+
 }  // namespace
 
 struct AudioReader::State {
@@ -237,30 +245,6 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path, AudioFo
         return made.error();
     }
     return AudioReader(std::move(state));
-}
-
-AudioFormat AudioReader::format() const {
-    return state_->format;
-}
-int AudioReader::trackIndex() const {
-    return state_->stream->index;
-}
-
-std::optional<double> AudioReader::duration() const {
-    const AVStream* s = state_->stream;
-    if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
-        return av::seconds(s->duration, s->time_base);
-    }
-    if (state_->input->duration != AV_NOPTS_VALUE && state_->input->duration > 0) {
-        return static_cast<double>(state_->input->duration) / AV_TIME_BASE;
-    }
-    return std::nullopt;
-}
-
-Result<std::optional<AudioChunk>> AudioReader::next() {
-    state_->bufferValid = false;
-    state_->buffer.clear();
-    return state_->decodeChunk();
 }
 
 Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* out) {

@@ -17,16 +17,6 @@ struct AudioFormat {
     bool operator==(const AudioFormat&) const = default;
 };
 
-// A run of decoded samples. startFrame counts sample frames at the reader's output rate
-// from the track's time zero; it comes from the track's timestamps, never from summing
-// durations, so it does not drift.
-struct AudioChunk {
-    int64_t startFrame = 0;
-    std::vector<float> samples;  // frames × channels, interleaved
-
-    int64_t frames(int channels) const { return static_cast<int64_t>(samples.size()) / channels; }
-};
-
 // Decodes one audio track of a file and converts it (libswresample) to the output format.
 // Mono is spread to both channels at full level; stereo is folded to mono as the average.
 // One reader belongs to one thread at a time.
@@ -42,17 +32,11 @@ class AudioReader {
     AudioReader& operator=(AudioReader&&) noexcept;
     ~AudioReader();
 
-    AudioFormat format() const;
-    int trackIndex() const;
-    std::optional<double> duration() const;  // of the track, else of the file; seconds
-
-    // The next decoded run in file order; nullopt at the end.
-    Result<std::optional<AudioChunk>> next();
-
     // Fills out[0 .. frameCount × channels) with the frames [startFrame, startFrame +
     // frameCount) of the track at the output rate; frames where the track holds no sound
-    // (before its start, after its end, in gaps) are zeros. Reads forward from where it
-    // is and seeks only for an earlier or far later position.
+    // (before its start, after its end, in gaps) are zeros. Sample positions come from the
+    // track's timestamps, never from summed durations, so they do not drift. Reads forward
+    // from where it is and seeks only for an earlier or far later position.
     Result<void> read(int64_t startFrame, int64_t frameCount, float* out);
 
   private:

@@ -98,7 +98,9 @@ CompositionTrack* Composition::find(int32_t trackID) {
 }
 
 const CompositionTrack* Composition::track(int32_t trackID) const {
-    return const_cast<Composition*>(this)->find(trackID);
+    auto it = std::find_if(tracks_.begin(), tracks_.end(),
+                           [trackID](const CompositionTrack& t) { return t.trackID == trackID; });
+    return it == tracks_.end() ? nullptr : &*it;
 }
 
 std::vector<int32_t> Composition::trackIDs(TrackKind kind) const {

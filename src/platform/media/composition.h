@@ -31,7 +31,6 @@ struct TickRange {
     Ticks duration = 0;
 
     Ticks end() const { return start + duration; }
-    bool contains(Ticks t) const { return t >= start && t < end(); }
     bool operator==(const TickRange&) const = default;
 };
 

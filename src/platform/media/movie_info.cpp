@@ -1,7 +1,6 @@
 #include "platform/media/movie_info.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "platform/media/av_util.h"
 
@@ -76,12 +75,6 @@ bool isPlayable(const AVStream* stream) {
 }
 
 }  // namespace
-
-Transform rotationTransform(double degrees) {
-    double r = degrees * std::numbers::pi / 180.0;
-    auto clean = [](double v) { return std::abs(v) < 1e-12 ? 0.0 : v; };
-    return {clean(std::cos(r)), clean(std::sin(r)), clean(-std::sin(r)), clean(std::cos(r)), 0, 0};
-}
 
 SizeD transformedSize(SizeD natural, const Transform& t) {
     return {std::abs(t.a * natural.width + t.c * natural.height),

@@ -21,10 +21,6 @@ struct Transform {
     bool operator==(const Transform&) const = default;
 };
 
-// A quarter-turn (or other) rotation by `degrees` counter-clockwise, as the transform a
-// movie stores for a picture that must be turned for display.
-Transform rotationTransform(double degrees);
-
 struct SizeD {
     double width = 0;
     double height = 0;

@@ -71,9 +71,9 @@ class MovieWriter {
     ~MovieWriter();
 
     // Encodes one picture (NV12, 4:2:0 or BGRA, any size) shown from `pts` seconds on.
-    // Times must increase from frame to frame (at a resolution of 1/90,000 s); the movie's
-    // video starts at time zero whatever the first time. The view is read during the call
-    // only.
+    // Times are on the movie's own timeline, shared with the audio tracks: a first picture
+    // later than 0 starts the video that much later. Times must increase from frame to
+    // frame (at a resolution of 1/90,000 s). The view is read during the call only.
     Result<void> writeVideo(const ImageView& image, double pts);
 
     // Appends interleaved float samples to audio track `track` (an index into

@@ -208,32 +208,6 @@ Result<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path,
     return VideoDecoder(std::move(state));
 }
 
-int VideoDecoder::trackIndex() const {
-    return state_->stream->index;
-}
-int VideoDecoder::width() const {
-    return state_->stream->codecpar->width;
-}
-int VideoDecoder::height() const {
-    return state_->stream->codecpar->height;
-}
-
-double VideoDecoder::frameRate() const {
-    AVRational rate = state_->stream->avg_frame_rate;
-    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
-}
-
-std::optional<double> VideoDecoder::duration() const {
-    const AVStream* s = state_->stream;
-    if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
-        return av::seconds(s->duration, s->time_base);
-    }
-    if (state_->input->duration != AV_NOPTS_VALUE && state_->input->duration > 0) {
-        return static_cast<double>(state_->input->duration) / AV_TIME_BASE;
-    }
-    return std::nullopt;
-}
-
 Result<std::optional<VideoFrame>> VideoDecoder::next() {
     state_->current.reset();
     if (state_->lookahead) {
@@ -249,10 +223,6 @@ Result<std::optional<VideoFrame>> VideoDecoder::next() {
         return std::optional<VideoFrame>();
     }
     return std::optional<VideoFrame>(std::move(decoded.value()->frame));
-}
-
-Result<void> VideoDecoder::seek(double seconds) {
-    return state_->seekTo(static_cast<int64_t>(seconds / av_q2d(state_->stream->time_base)));
 }
 
 Result<std::optional<VideoFrame>> VideoDecoder::frameAt(double seconds) {

@@ -36,20 +36,9 @@ class VideoDecoder {
     VideoDecoder& operator=(VideoDecoder&&) noexcept;
     ~VideoDecoder();
 
-    int trackIndex() const;
-    int width() const;
-    int height() const;
-    double frameRate() const;                // average frames per second; 0 when unknown
-    std::optional<double> duration() const;  // of the track, else of the movie
-
     // The next frame in presentation order; nullopt at the end of the track. A damaged
-    // packet the decoder cannot get over is an error; the decoder may be used again after
-    // a seek.
+    // packet the decoder cannot get over is an error.
     Result<std::optional<VideoFrame>> next();
-
-    // Moves to the key frame at or before `seconds`; the next call of next() gives the
-    // first frame decodable from there (which may lie before `seconds`).
-    Result<void> seek(double seconds);
 
     // The frame showing at `seconds`: the last one whose time is at or before it. Before
     // the first frame it gives the first frame; after the last, the last. Decodes forward

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
+#include "platform/monotonic_clock.h"
 #include "platform/x11/x11_connection.h"
 
 namespace vm {
@@ -215,6 +217,29 @@ Point X11Desktop::pointerLocation() {
 }  // namespace vm
 
 namespace vm {
+
+uint32_t X11Desktop::askPointer() {
+    xcb_connection_t* c = connection_->get();
+    uint32_t ticket = xcb_query_pointer(c, connection_->root()).sequence;
+    xcb_flush(c);
+    return ticket;
+}
+
+std::optional<Point> X11Desktop::takePointer(uint32_t ticket, bool wait) {
+    xcb_connection_t* c = connection_->get();
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (wait) {
+        reply = xcb_wait_for_reply(c, ticket, &error);
+    } else if (!xcb_poll_for_reply(c, ticket, &reply, &error)) {
+        return std::nullopt;
+    }
+    std::free(error);
+    Reply<xcb_query_pointer_reply_t> pointer(static_cast<xcb_query_pointer_reply_t*>(reply));
+    if (!pointer)
+        return std::nullopt;
+    return space().toGlobal(Point{double(pointer->root_x), double(pointer->root_y)});
+}
 
 std::optional<CursorImage> X11Desktop::cursorImage() {
     xcb_connection_t* c = connection_->get();

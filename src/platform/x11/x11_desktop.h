@@ -51,7 +51,8 @@ class X11Desktop {
     // without RandR monitors, the whole root window as one screen. Identifiers are
     // RandR output numbers, stable while the output stays connected.
     std::vector<Screen> screens();
-    // The conversion in force now (follows the primary monitor).
+    // The conversion in force (follows the primary monitor; looked up at most once a
+    // second).
     ScreenSpace space();
 
     // Normal top-level windows front to back: from the window manager's stacking list
@@ -61,6 +62,12 @@ class X11Desktop {
     // A window's current frame; nothing when it is gone or unmapped.
     std::optional<Rect> frameOfWindow(uint32_t id);
     Point pointerLocation();
+    // The same, without waiting: askPointer sends the question and returns its ticket;
+    // takePointer gives the answer, or nothing while the server has not answered yet
+    // (wait false) or when the question failed. Lets a sampler keep its pace while the
+    // server is busy.
+    uint32_t askPointer();
+    std::optional<Point> takePointer(uint32_t ticket, bool wait);
     // The cursor image showing now (XFixes); nothing when the server cannot say.
     std::optional<CursorImage> cursorImage();
 
@@ -71,6 +78,8 @@ class X11Desktop {
 
     std::unique_ptr<x11::Connection> connection_;
     bool xfixesReady_ = false;
+    std::optional<ScreenSpace> space_;
+    int64_t spaceAskedNs_ = 0;
 };
 
 }  // namespace vm

@@ -37,7 +37,7 @@ class X11DisplayWatcher final : public DisplayWatcher {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 uint8_t type = event->response_type & 0x7F;
                 changed = changed || type == firstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                          type == firstEvent_ + XCB_RANDR_NOTIFY;
+                          type == firstEvent_ + XCB_RANDR_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
                 std::free(event);
             }
             if (changed && running_)
@@ -68,6 +68,10 @@ Result<std::unique_ptr<DisplayWatcher>> DisplayWatcher::start(std::function<void
     xcb_randr_select_input(c, (*connection)->root(),
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    // Monitors set or removed without an output change announce themselves only as the
+    // root window being configured.
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, (*connection)->root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
     return std::unique_ptr<DisplayWatcher>(new X11DisplayWatcher(
         std::move(connection.value()), std::move(onChange), randr->first_event));

@@ -102,6 +102,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
                     const std::vector<xcb_window_t>& stacking,
                     const std::vector<xcb_window_t>& own);
     void deliver(std::shared_ptr<ScreenFrame> frame);
+    std::shared_ptr<ScreenFrame> reusableFrame();
 
     std::unique_ptr<x11::Connection> connection_;
     ShmSegment shm_;
@@ -121,6 +122,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
     std::thread thread_;
     std::mutex excludedMutex_;
     std::vector<uint32_t> excluded_;
+    std::vector<std::shared_ptr<ScreenFrame>> pool_;  // grab thread only
 };
 
 Error x11Error(const char* text) {
@@ -213,7 +215,7 @@ void X11ScreenGrabber::run() {
     while (running_) {
         bool changed = takeDamage();
         if (first || changed) {
-            auto frame = std::make_shared<ScreenFrame>();
+            auto frame = reusableFrame();
             frame->width = target_.size.width;
             frame->height = target_.size.height;
             frame->ptsNs = monotonicNanoseconds();
@@ -230,6 +232,21 @@ void X11ScreenGrabber::run() {
         timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
     }
+}
+
+// Frames are reused once nobody holds them any more: a fresh 8 MB picture a frame costs
+// thousands of page faults.
+std::shared_ptr<ScreenFrame> X11ScreenGrabber::reusableFrame() {
+    for (auto& frame : pool_) {
+        if (frame.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return frame;
+        }
+    }
+    auto frame = std::make_shared<ScreenFrame>();
+    if (pool_.size() < kQueueDepth + 4)
+        pool_.push_back(frame);
+    return frame;
 }
 
 void X11ScreenGrabber::deliver(std::shared_ptr<ScreenFrame> frame) {
@@ -257,7 +274,13 @@ bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
     const auto& screen = connection_->screen();
     PixelRect rootRect{0, 0, screen.width_in_pixels, screen.height_in_pixels};
     PixelRect visible = regionPx_.intersect(rootRect);
-    frame.bgra.assign(size_t(frame.width) * frame.height * 4, 0);
+    size_t bytes = size_t(frame.width) * frame.height * 4;
+    // A region wholly on the screen is overwritten row by row; only one that reaches
+    // past the screen's edge needs its outside cleared.
+    if (frame.bgra.size() != bytes || visible.width != regionPx_.width ||
+        visible.height != regionPx_.height) {
+        frame.bgra.assign(bytes, 0);
+    }
     if (visible.empty())
         return true;
     if (!grabInto(connection_->root(), visible))
@@ -300,7 +323,7 @@ bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
     xcb_free_pixmap(connection_->get(), pixmap);
     if (!ok)
         return false;
-    frame.bgra.assign(size_t(frame.width) * frame.height * 4, 0);
+
     scaleToFit(shm_.data(), source->width, source->height, source->width * 4, frame);
     return true;
 }

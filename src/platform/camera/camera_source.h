@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/error.h"
 #include "platform/serial_queue.h"
@@ -24,22 +22,12 @@ class CameraSource {
     virtual void stop() = 0;
 };
 
-// A camera that draws a moving pattern at a fixed size and rate, for machines without
-// a webcam and for tests.
-class SyntheticCameraSource final : public CameraSource {
-  public:
-    SyntheticCameraSource(PixelSize size, int framesPerSecond);
-    ~SyntheticCameraSource() override;
-    Result<void> start(SerialQueue& queue, FrameHandler handler) override;
-    void stop() override;
+// Error code of webcam failures (domain "Vellomark").
+inline constexpr int kCameraErrorCode = 5400;
 
-  private:
-    void run(SerialQueue& queue, FrameHandler handler);
-
-    PixelSize size_;
-    int framesPerSecond_;
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-};
+// The system's default webcam (the first V4L2 device, /dev/video0) read through FFmpeg's
+// device layer, its pictures turned into BGRA and stamped when they arrive. start fails
+// when there is no such device or it cannot be opened.
+std::unique_ptr<CameraSource> makeV4l2CameraSource();
 
 }  // namespace vm

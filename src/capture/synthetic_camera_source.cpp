@@ -1,4 +1,4 @@
-#include "capture/camera_source.h"
+#include "capture/synthetic_camera_source.h"
 
 #include <ctime>
 

@@ -1,0 +1,93 @@
+// Cost of composing one output frame from a 2880 × 1800 screen frame with the look of a new
+// project while a zoom is ramping in (pointer, a click ripple and keystrokes on screen), at the
+// 1920 × 1080 canvas of the "Fast" export and at the 2560 × 1600 default canvas. The argument
+// is the number of threads that share each frame's pixel work. Wall-clock milliseconds per frame.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "platform/image/pixels.h"
+#include "render/frame_composer.h"
+
+namespace vm {
+namespace {
+
+image::ThreadPool& poolWith(int threads) {
+    static std::map<int, std::unique_ptr<image::ThreadPool>> pools;
+    auto& pool = pools[threads];
+    if (!pool)
+        pool = std::make_unique<image::ThreadPool>(threads);
+    return *pool;
+}
+
+EventsFile recording() {
+    EventsFile events;
+    events.meta.pixelWidth = 2880;
+    events.meta.pixelHeight = 1800;
+    events.meta.scale = 2;
+    events.meta.duration = 10;
+    for (int i = 0; i <= 1200; ++i) {
+        const double t = i / 120.0;
+        events.samples.push_back({t, 1400 + 600 * std::sin(t), 900 + 300 * std::cos(1.3 * t)});
+    }
+    events.clicks.push_back({2.9, 1500, 1000});
+    events.keystrokes = std::vector<KeyEvent>{{2.5, "⌘C"}, {2.7, "⌘V"}, {2.9, "Return"}};
+    return events;
+}
+
+QImage screenFrame() {
+    QImage frame = image::makeColorImage(2880, 1800);
+    std::mt19937 random(9);
+    auto* pixels = reinterpret_cast<uint32_t*>(frame.bits());
+    for (qsizetype i = 0; i < qsizetype(2880) * 1800; ++i)
+        pixels[i] = 0xff000000u | (random() & 0xffffff);
+    return frame;
+}
+
+void compose(benchmark::State& state, bool fastPreset) {
+    ComposeSettings settings = ComposeSettings::newProject();
+    if (fastPreset) {
+        settings.aspect = CanvasAspect::wide;
+        settings.resolutionCap = 1920;
+    }
+    ZoomSegment zoom;
+    zoom.start = 2.5;
+    zoom.end = 8;
+    zoom.scale = 1.8;
+    settings.zoomSegments = {zoom};
+    const auto composer = FrameComposer::make(recording(), settings, std::nullopt,
+                                              poolWith(static_cast<int>(state.range(0))));
+    const QImage frame = screenFrame();
+    const double t = 2.95;  // the zoom is still ramping in
+    for (auto _ : state)
+        benchmark::DoNotOptimize(composer->compose(frame, t));
+    state.counters["canvasW"] = composer->canvasW();
+    state.counters["canvasH"] = composer->canvasH();
+}
+
+void threadArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(static_cast<int>(std::thread::hardware_concurrency()));
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(compose, canvas1920x1080, true)->Apply(threadArgs);
+BENCHMARK_CAPTURE(compose, canvas2560x1600, false)->Apply(threadArgs);
+
+}  // namespace
+}  // namespace vm
+
+int main(int argc, char** argv) {
+    // Key capsules draw text, which needs a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/events_file.h"
+#include "platform/image/thread_pool.h"
+#include "render/canvas_geometry.h"
+#include "render/canvas_layers.h"
+#include "render/compose_settings.h"
+#include "render/keystroke_overlay.h"
+#include "render/pointer_overlay.h"
+#include "render/redaction.h"
+#include "timeline/camera_timeline.h"
+#include "timeline/layout_timeline.h"
+
+namespace vm {
+
+struct AnimatedPreset;
+
+// Turns one recorded screen frame into one finished output frame for a source time: the
+// zoomed, redacted screen in its rounded frame on the styled canvas, with pointer effects,
+// chrome bar and keystrokes, shrinking and fading through scene changes. Built once per
+// recording and settings value (a settings change builds a new composer); everything that
+// does not change with time is prepared here. After construction nothing changes, so
+// compose() may run on any number of threads at once.
+class FrameComposer {
+  public:
+    // Nothing when the recording has no finite positive pixel size (no canvas can be laid
+    // out for it). folder: the recording folder, for the recorded cursor images. pool: the
+    // threads that share each frame's pixel work; it must outlive the composer.
+    static std::unique_ptr<FrameComposer> make(
+        const EventsFile& events, const ComposeSettings& settings,
+        const std::optional<std::filesystem::path>& folder,
+        image::ThreadPool& pool = image::ThreadPool::shared());
+
+    const CanvasGeometry& geometry() const { return geometry_; }
+    int canvasW() const { return geometry_.canvasW; }
+    int canvasH() const { return geometry_.canvasH; }
+
+    // The part of the recording the camera shows at a source time.
+    Viewport viewport(double t) const;
+
+    // The redaction regions active at t on the canvas, for the editor's handles.
+    std::vector<RegionFrame> blurFrames(double t, const Viewport& view) const;
+
+    // The output frame at source time t from the screen frame (a colour image whose lower
+    // srcW × srcH pixels are the recording; larger frames are cropped to that). The result
+    // is a new canvasW × canvasH colour image.
+    QImage compose(const QImage& source, double t) const;
+
+  private:
+    FrameComposer(const EventsFile& events, const ComposeSettings& settings,
+                  const std::optional<std::filesystem::path>& folder, image::ThreadPool& pool);
+
+    image::ThreadPool& pool_;
+    EventsFile events_;
+    ComposeSettings settings_;
+    CanvasGeometry geometry_;
+    CameraTimeline timeline_;
+    LayoutTimeline layoutTimeline_;
+    CanvasLayers layers_;
+    const AnimatedPreset* animated_ = nullptr;
+    PointerOverlay pointer_;
+    KeystrokeOverlay keys_;
+};
+
+}  // namespace vm

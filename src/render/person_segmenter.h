@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace vm {
+
+// The step that tells the person from the room in a webcam frame. A backend sees one frame
+// at a time (PersonSegmenter serialises the calls) and may keep state between calls.
+class SegmentationBackend {
+  public:
+    virtual ~SegmentationBackend() = default;
+
+    // `frame` is a colour image (premultiplied) at most 1024 pixels wide. Returns a mask
+    // (QImage::Format_Alpha8, or Grayscale8 read as coverage; any size: it is stretched over
+    // the frame) that is 255 where
+    // the person is and 0 elsewhere, or nothing when no person mask can be made.
+    virtual std::optional<QImage> segment(const QImage& frame) = 0;
+};
+
+// The backend used until one with a person model exists: it never finds a person, so the
+// webcam picture is drawn as recorded whatever backdrop is chosen.
+class NoPersonBackend final : public SegmentationBackend {
+  public:
+    std::optional<QImage> segment(const QImage& frame) override;
+};
+
+// Person masks of webcam frames, one backend call per 1/15 s of source time. The masks are
+// cut hard from the backend's answer (uncertain pixels go to the room) and then given a soft
+// edge. One segmenter belongs to one frame composer.
+class PersonSegmenter {
+  public:
+    static constexpr int kMaxCache = 6;          // masks kept, oldest dropped first
+    static constexpr double kRate = 15;          // keys per second of source time
+    static constexpr int kMaxInputWidth = 1024;  // wider frames are scaled down for the backend
+
+    // Takes the backend; NoPersonBackend when none is given.
+    explicit PersonSegmenter(std::unique_ptr<SegmentationBackend> backend = nullptr);
+
+    // The person mask of `frame` (a colour image) at source time `t` seconds: an Alpha8
+    // image of the frame's size, 255 on the person. Frames whose times share a key
+    // (t × 15 truncated toward zero) share one mask, whatever the frame; the six newest
+    // keys are kept. Nothing, and nothing cached, for an empty frame, a time that is not a
+    // finite number, or a backend that finds no person. Any thread: whole calls are
+    // serialised, so the backend runs for one frame at a time and each key once.
+    std::optional<QImage> mask(const QImage& frame, double t);
+
+    // The cache key of a source time; nothing for a time that is not finite or whose key
+    // would not fit 64 bits.
+    static std::optional<std::int64_t> keyFor(double t);
+
+    // The sigma of the blur that softens the mask's edge: max(width / 900, 1).
+    static double edgeSigma(int frameWidth);
+
+    // Hardens the backend's answer (scaled to the frame): brightness −0.05, contrast 4 about
+    // the middle grey, limited to 0 … 1. Coverage in 0 … 255.
+    static std::uint8_t harden(std::uint8_t coverage);
+
+  private:
+    std::optional<QImage> makeMask(const QImage& frame);
+
+    std::mutex lock_;
+    std::unique_ptr<SegmentationBackend> backend_;
+    std::deque<std::pair<std::int64_t, QImage>> cache_;  // oldest first
+};
+
+}  // namespace vm
