@@ -162,7 +162,7 @@ bool ExportFrameSource::inCameraGap(double t) const {
     // Gaps are tested at the time t has on a grid of 1/600 s.
     const media::Ticks at = media::ticksFrom600ths(std::llround(t * 600));
     for (const media::TickRange& gap : cameraGaps_) {
-        if (gap.contains(at)) {
+        if (at >= gap.start && at < gap.end()) {
             return true;
         }
     }

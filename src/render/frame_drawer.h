@@ -6,6 +6,8 @@
 
 namespace vm {
 
+class FrameComposer;
+
 // What an exporter draws with: the frame composer's canvas size and its drawing of one
 // output frame. The editor fills it from the export's FrameComposer (canvasW × canvasH and
 // compose(source:camera:at:)), so the exporters depend on nothing else of the composer.
@@ -18,5 +20,9 @@ struct FrameDrawer {
     // the export's thread, one frame at a time.
     std::function<QImage(const QImage& screen, const QImage* camera, double sourceTime)> compose;
 };
+
+// The drawer of an export's composer, which must outlive it. The composer draws no webcam
+// picture yet, so the camera picture goes no further.
+FrameDrawer drawerFor(const FrameComposer& composer);
 
 }  // namespace vm

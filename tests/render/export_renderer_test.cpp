@@ -11,6 +11,7 @@
 #include "movie_packets.h"
 #include "platform/media/video_decoder.h"
 #include "render/export_renderer.h"
+#include "render/frame_composer.h"
 
 namespace vm {
 namespace {
@@ -373,6 +374,33 @@ TEST_F(ExportRendererTest, WebcamPictureFollowsItsTrackAndItsGaps) {
             EXPECT_EQ(s.camera, 29u);  // the track has ended: its last picture stays
         }
     }
+}
+
+TEST_F(ExportRendererTest, ExportsThroughTheFrameComposerAtItsCanvasSize) {
+    TempDir folder;
+    testing::RecordingSpec spec;
+    spec.capture.width = 640;
+    spec.capture.height = 400;
+    spec.capture.duration = 1;
+    spec.clicks = 2;
+    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
+    auto composer =
+        FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(), folder.path());
+    ASSERT_TRUE(composer);
+    auto built = testing::buildExport(folder / "capture.mov", 1.0);
+    ExportRenderer exporter;
+    const auto out = *dir_ / "composed.mp4";
+    ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawerFor(*composer),
+                                     {30, false}, built.cameraTrackID, built.audioMix,
+                                     built.screenTransform, out, {}));
+    auto file = testing::readMoviePackets(out);
+    ASSERT_TRUE(file);
+    const testing::StreamPackets* video = file->stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->width, composer->canvasW());
+    EXPECT_EQ(video->height, composer->canvasH());
+    EXPECT_EQ(video->packets.size(), 30u);
+    EXPECT_TRUE(file->stream("audio"));
 }
 
 }  // namespace

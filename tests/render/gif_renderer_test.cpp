@@ -9,7 +9,9 @@
 
 #include "export_test_support.h"
 #include "fixtures/frame_code.h"
+#include "fixtures/recording_fixture.h"
 #include "platform/image/pixels.h"
+#include "render/frame_composer.h"
 #include "render/gif_renderer.h"
 
 namespace vm {
@@ -173,6 +175,30 @@ TEST_F(GifRendererTest, LongSideIsCappedAt900) {
     ASSERT_TRUE(gif);
     EXPECT_EQ(std::max(gif->width, gif->height), 900);
     EXPECT_EQ(gif->images.front().size(), QSize(900, 675));
+}
+
+TEST_F(GifRendererTest, ComposerWithTheEditorsCapDrawsAtMost900Wide) {
+    TempDir folder;
+    testing::RecordingSpec spec;
+    spec.capture.width = 1920;
+    spec.capture.height = 1080;
+    spec.capture.duration = 0.5;
+    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
+    ComposeSettings settings = ComposeSettings::newProject();
+    settings.resolutionCap = GifRenderer::resolutionCap(settings.resolutionCap);
+    auto composer = FrameComposer::make(testing::eventsFor(spec), settings, folder.path());
+    ASSERT_TRUE(composer);
+    auto built = testing::buildExport(folder / "capture.mov", 0.5);
+    GifRenderer renderer;
+    const auto out = *dir_ / "composed.gif";
+    ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, drawerFor(*composer), 12,
+                                   built.cameraTrackID, built.screenTransform, out, {}));
+    auto gif = readGif(out);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->width, composer->canvasW());
+    EXPECT_EQ(gif->height, composer->canvasH());
+    EXPECT_EQ(std::max(gif->width, gif->height), 900);
+    EXPECT_EQ(gif->images.size(), 6u);
 }
 
 TEST_F(GifRendererTest, CancelStopsBeforeTheNextFrame) {

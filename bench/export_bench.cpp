@@ -1,0 +1,162 @@
+// Export throughput beside the ffmpeg command-line tool doing the plain job in the same
+// run: a 1080p 30 fps screen capture (HEVC, with a tone) written at start with our own
+// writer, exported to MP4 (H.264 and HEVC, the export's bit rate, no B-frames) and to a
+// GIF (24 fps, 900 wide). The frame drawer passes the screen picture through, so the
+// figures are the exporter's own cost: reading, conversion, encoding and muxing.
+//
+//   export_bench [--quick]     (--quick: a 2 s capture, for a smoke run)
+
+#include <QGuiApplication>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "render/export_renderer.h"
+#include "render/gif_renderer.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace {
+
+using namespace vm;
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<bool()>& work) {
+    auto start = Clock::now();
+    if (!work()) {
+        std::fprintf(stderr, "benchmark step failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs ffmpeg and returns what it printed on standard error.
+std::string ffmpeg(const std::string& arguments, bool* ok) {
+    const std::string command = "ffmpeg -nostdin -hide_banner -y -v info " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *ok = false;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe)) {
+        output += buffer.data();
+    }
+    *ok = pclose(pipe) == 0;
+    return output;
+}
+
+double ssimOf(const std::string& output) {
+    const auto at = output.rfind("All:");
+    return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 4);
+}
+
+FrameDrawer passThrough(int width, int height) {
+    return {width, height, [width, height](const QImage& screen, const QImage*, double) {
+                return screen.size() == QSize(width, height)
+                           ? screen
+                           : screen.scaled(width, height, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
+            }};
+}
+
+void report(const char* what, double frames, double ours, double theirs) {
+    std::printf(
+        "%-24s ours %6.2f s (%6.1f frames/s)   ffmpeg %6.2f s (%6.1f frames/s)   ours/ffmpeg "
+        "%.2f\n",
+        what, ours, frames / ours, theirs, frames / theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    testing::TempDir dir;
+    testing::TestMovieSpec capture;
+    capture.width = 1920;
+    capture.height = 1080;
+    capture.duration = quick ? 2 : 10;
+    capture.codec = media::VideoCodec::hevc;
+    const auto source = dir / "capture.mov";
+    std::printf("writing capture.mov (1920x1080, 30 fps, %.0f s, HEVC)\n", capture.duration);
+    std::fflush(stdout);
+    if (!testing::writeTestMovie(source, capture)) {
+        std::fprintf(stderr, "could not write the capture\n");
+        return 1;
+    }
+    ClipCompositionBuilder::Request request;
+    request.asset = source;
+    request.keptRanges = {KeptRange{Uuid::random(), 0, capture.duration, std::nullopt}};
+    request.fullDuration = capture.duration;
+    auto built = ClipCompositionBuilder::build(request);
+    if (!built) {
+        std::fprintf(stderr, "could not build the composition: %s\n",
+                     built.error().message.c_str());
+        return 1;
+    }
+    const double frames = capture.duration * 30;
+
+    for (bool hevc : {false, true}) {
+        const ExportEncoding encoding = ExportEncoding::choose(1920, 1080, {30, hevc});
+        const double ours = secondsOf([&] {
+            ExportRenderer exporter;
+            auto done =
+                exporter.exportMovie(built->composition, built->clipMap, passThrough(1920, 1080),
+                                     {30, hevc}, built->cameraTrackID, built->audioMix,
+                                     built->screenTransform, dir / "ours.mp4", {});
+            if (!done) {
+                std::fprintf(stderr, "%s\n", done.error().message.c_str());
+            }
+            return done.ok();
+        });
+        const std::string codec =
+            hevc ? "-c:v libx265 -x265-params log-level=error:bframes=0:keyint=60"
+                 : "-c:v libx264 -bf 0 -g 60";
+        const double theirs = secondsOf([&] {
+            bool ok = false;
+            ffmpeg("-i " + source.string() + " " + codec + " -preset veryfast -b:v " +
+                       std::to_string(encoding.bitRate) + " -c:a aac -b:a 192k -ar 48000 -ac 2 " +
+                       (dir / "ffmpeg.mp4").string(),
+                   &ok);
+            return ok;
+        });
+        report(hevc ? "MP4 HEVC 1080p30" : "MP4 H.264 1080p30", frames, ours, theirs);
+    }
+
+    const double gifFrames = capture.duration * 24;
+    const double ours = secondsOf([&] {
+        GifRenderer renderer;
+        return renderer
+            .exportGif(built->composition, built->clipMap, passThrough(900, 506), 24, std::nullopt,
+                       built->screenTransform, dir / "ours.gif", {})
+            .ok();
+    });
+    const std::string frames24 = "fps=24,scale=900:506:flags=bicubic";
+    const double theirs = secondsOf([&] {
+        bool ok = false;
+        ffmpeg("-i " + source.string() + " -lavfi \"" + frames24 +
+                   ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1\" -loop "
+                   "0 " +
+                   (dir / "ffmpeg.gif").string(),
+               &ok);
+        return ok;
+    });
+    report("GIF 900x506 24 fps", gifFrames, ours, theirs);
+    for (const char* which : {"ours.gif", "ffmpeg.gif"}) {
+        bool ok = false;
+        const std::string output =
+            ffmpeg("-i " + (dir / which).string() + " -i " + source.string() + " -lavfi \"[1:v]" +
+                       frames24 + "[ref];[0:v][ref]ssim\" -f null -",
+                   &ok);
+        std::printf("  SSIM of %-10s against the capture: %.4f\n", which,
+                    ok ? ssimOf(output) : 0.0);
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+#include "render/frame_drawer.h"
+
+#include "render/frame_composer.h"
+
+namespace vm {
+
+FrameDrawer drawerFor(const FrameComposer& composer) {
+    return {composer.canvasW(), composer.canvasH(),
+            [&composer](const QImage& screen, const QImage*, double sourceTime) {
+                return composer.compose(screen, sourceTime);
+            }};
+}
+
+}  // namespace vm
