@@ -173,7 +173,7 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
 
 TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     Preview preview = rebuild({kept(0, 3)}, 640);
-    preview.config.screenTransform = media::rotationTransform(90);
+    preview.config.screenTransform = {0, 1, -1, 0, 0, 0};  // a quarter turn
     PiPVideoCompositor::setConfig(preview.config);
     media::VideoFrame frame = screenFrame(1);
     QImage upright = imageOfFrame(frame);

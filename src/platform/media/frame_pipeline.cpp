@@ -103,7 +103,7 @@ void FramePipeline::decodeJob(const Job& job) {
     Ticks end = item.composition.duration();
     for (Ticks t = start / step * step; t < end && isCurrent(job.id); t += step) {
         double seconds = secondsFromTicks(t);
-        if (isLate(seconds, item)) {
+        if (isLate(seconds - composeSeconds(), item)) {
             ++dropped_;
             continue;
         }
@@ -184,7 +184,8 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
         }
         item = job_.item;
     }
-    if (!item || (mode == Mode::play && isLate(decoded.time, *item))) {
+    // A frame that would be late once composed is dropped before the work is spent on it.
+    if (!item || (mode == Mode::play && isLate(decoded.time - composeSeconds(), *item))) {
         ++dropped_;
         return;
     }
@@ -204,7 +205,10 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
     }
     VideoCompositionRequest request(decoded.time, composition.id(), std::move(decoded.frames),
                                     *renderContext_);
+    auto started = std::chrono::steady_clock::now();
     compositor_->startRequest(request);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    composeTime_.store(composeTime_.load() * 0.8 + took * 0.2);
     if (!request.outcome() || !request.outcome()->ok()) {
         ++failed_;
         return;
@@ -236,6 +240,10 @@ bool FramePipeline::waitUntilDue(uint64_t job, double time) {
             return false;
         }
     }
+}
+
+double FramePipeline::composeSeconds() const {
+    return composeTime_.load() * clock_.rate();
 }
 
 bool FramePipeline::isLate(double time, const PlayerItem& item) const {

@@ -77,7 +77,11 @@ class FramePipeline {
     void renderLoop();
     void render(Decoded decoded, Mode mode);
     bool waitUntilDue(uint64_t job, double time);
+    // Whether the clock has passed `time` by more than a frame.
     bool isLate(double time, const PlayerItem& item) const;
+    // How far the clock moves while one frame is composed (a running average), in output
+    // seconds: frames closer to the clock than that cannot be shown in time.
+    double composeSeconds() const;
 
     const PlaybackClock& clock_;
     Callbacks callbacks_;
@@ -99,6 +103,7 @@ class FramePipeline {
     std::atomic<int64_t> shown_{0};
     std::atomic<int64_t> dropped_{0};
     std::atomic<int64_t> failed_{0};
+    std::atomic<double> composeTime_{0};  // host seconds
 
     std::thread decoder_;
     std::thread renderer_;
