@@ -165,7 +165,8 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
         ASSERT_TRUE(request.outcome()->ok());
         const QImage& composed = request.outcome()->value();
         EXPECT_EQ(composed.size(), QSize(w, h));
-        QImage direct = preview.composer->compose(imageOfFrame(frame), c.expectedSourceTime);
+        QImage direct =
+            preview.composer->compose(imageOfFrame(frame), nullptr, c.expectedSourceTime);
         EXPECT_EQ(composed.convertToFormat(QImage::Format_ARGB32),
                   direct.convertToFormat(QImage::Format_ARGB32));
     }
@@ -186,7 +187,7 @@ TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     PiPVideoCompositor().startRequest(request);
     ASSERT_TRUE(request.outcome() && request.outcome()->ok());
     EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
-              preview.composer->compose(turned, 1).convertToFormat(QImage::Format_ARGB32));
+              preview.composer->compose(turned, nullptr, 1).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongConfiguration) {
