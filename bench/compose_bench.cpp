@@ -65,7 +65,7 @@ void compose(benchmark::State& state, bool fastPreset) {
     const QImage frame = screenFrame();
     const double t = 2.95;  // the zoom is still ramping in
     for (auto _ : state)
-        benchmark::DoNotOptimize(composer->compose(frame, t));
+        benchmark::DoNotOptimize(composer->compose(frame, nullptr, t));
     state.counters["canvasW"] = composer->canvasW();
     state.counters["canvasH"] = composer->canvasH();
 }

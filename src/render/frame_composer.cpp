@@ -12,6 +12,8 @@ namespace {
 
 // Keystrokes stay while most of the screen shows.
 constexpr double kKeystrokeScreenWeight = 0.4;
+// Below this camera weight the webcam would not show.
+constexpr double kCameraVisibleWeight = 0.01;
 
 CanvasGeometry geometryFor(const EventsFile& events, const ComposeSettings& s) {
     return CanvasGeometry::make({double(events.meta.pixelWidth), double(events.meta.pixelHeight),
@@ -23,6 +25,11 @@ CanvasGeometry geometryFor(const EventsFile& events, const ComposeSettings& s) {
 PointerLook pointerLook(const ComposeSettings& s) {
     return {s.cursorSize, s.cursorSmoothing, s.hideCursor,  s.clickRipples,
             s.cursorHalo, s.cursorSpotlight, s.spotlightDim};
+}
+
+CameraLook cameraLook(const ComposeSettings& s) {
+    return {s.cameraShape,    s.cameraBorder, s.cameraBorderWidth, s.cameraShadow,
+            s.cameraBackdrop, s.cameraScene,  s.cameraPosition,    s.cameraSize};
 }
 
 }  // namespace
@@ -54,7 +61,9 @@ FrameComposer::FrameComposer(const EventsFile& events, const ComposeSettings& se
                     ? &AnimatedPreset::preset(settings.background.payload)
                     : nullptr),
       pointer_(events, pointerLook(settings), geometry_, folder),
-      keys_(events, settings.showKeystrokes, geometry_.uiScale) {}
+      keys_(events, settings.showKeystrokes, geometry_.uiScale),
+      camera_(geometry_, cameraLook(settings)),
+      texts_(settings.textSegments, geometry_.canvasW, geometry_.canvasH) {}
 
 Viewport FrameComposer::viewport(double t) const {
     const CameraFrame camera = timeline_.camera(t);
@@ -65,7 +74,11 @@ std::vector<RegionFrame> FrameComposer::blurFrames(double t, const Viewport& vie
     return vm::blurFrames(settings_.blurRegions, t, geometry_, view);
 }
 
-QImage FrameComposer::compose(const QImage& source, double t) const {
+std::vector<TextCards::TextFrame> FrameComposer::textFrames(double t) const {
+    return texts_.textFrames(t);
+}
+
+QImage FrameComposer::compose(const QImage& source, const QImage* camera, double t) const {
     const LayoutState state = layoutTimeline_.state(t);
     const Viewport view = viewport(t);
     QImage redacted;
@@ -85,6 +98,10 @@ QImage FrameComposer::compose(const QImage& source, double t) const {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         keys_.draw(painter, t, geometry_.canvasW, geometry_.canvasH);
     }
+    if (settings_.cameraEnabled && camera && !camera->isNull() &&
+        state.camera > kCameraVisibleWeight)
+        camera_.drawCameraLayer(frame, camera_.processCamera(*camera, t), state);
+    texts_.drawTexts(frame, t);
     return frame;
 }
 

@@ -9,12 +9,14 @@
 
 #include "models/events_file.h"
 #include "platform/image/thread_pool.h"
+#include "render/camera_layer.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
 #include "render/compose_settings.h"
 #include "render/keystroke_overlay.h"
 #include "render/pointer_overlay.h"
 #include "render/redaction.h"
+#include "render/text_cards.h"
 #include "timeline/camera_timeline.h"
 #include "timeline/layout_timeline.h"
 
@@ -24,10 +26,11 @@ struct AnimatedPreset;
 
 // Turns one recorded screen frame into one finished output frame for a source time: the
 // zoomed, redacted screen in its rounded frame on the styled canvas, with pointer effects,
-// chrome bar and keystrokes, shrinking and fading through scene changes. Built once per
-// recording and settings value (a settings change builds a new composer); everything that
-// does not change with time is prepared here. After construction nothing changes, so
-// compose() may run on any number of threads at once.
+// chrome bar and keystrokes, shrinking and fading through scene changes, then the webcam
+// and the text cards on top. Built once per recording and settings value (a settings
+// change builds a new composer); everything that does not change with time is prepared
+// here. After construction only the webcam layer's and the text cards' caches change, each
+// under its own lock, so compose() may run on any number of threads at once.
 class FrameComposer {
   public:
     // Nothing when the recording has no finite positive pixel size (no canvas can be laid
@@ -48,10 +51,16 @@ class FrameComposer {
     // The redaction regions active at t on the canvas, for the editor's handles.
     std::vector<RegionFrame> blurFrames(double t, const Viewport& view) const;
 
+    // The text cards active at t with their full rectangles on the canvas, for the editor's
+    // handles. Any thread.
+    std::vector<TextCards::TextFrame> textFrames(double t) const;
+
     // The output frame at source time t from the screen frame (a colour image whose lower
-    // srcW × srcH pixels are the recording; larger frames are cropped to that). The result
-    // is a new canvasW × canvasH colour image.
-    QImage compose(const QImage& source, double t) const;
+    // srcW × srcH pixels are the recording; larger frames are cropped to that) and the
+    // webcam picture at that time (not owned; null when there is none or the webcam track
+    // has a gap there; ignored when the webcam is off). The result is a new
+    // canvasW × canvasH colour image.
+    QImage compose(const QImage& source, const QImage* camera, double t) const;
 
   private:
     FrameComposer(const EventsFile& events, const ComposeSettings& settings,
@@ -67,6 +76,9 @@ class FrameComposer {
     const AnimatedPreset* animated_ = nullptr;
     PointerOverlay pointer_;
     KeystrokeOverlay keys_;
+    // Both lock their own caches; mutable so the const compose() can fill them.
+    mutable CameraLayer camera_;
+    mutable TextCards texts_;
 };
 
 }  // namespace vm

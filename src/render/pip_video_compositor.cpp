@@ -84,8 +84,13 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
         return;
     }
     source = oriented(source, config->screenTransform);
+    // A missing webcam frame (a gap in its track) leaves the webcam out of this frame only.
+    const media::VideoFrame* cameraFrame =
+        config->cameraTrackID ? request.sourceFrame(*config->cameraTrackID) : nullptr;
+    const QImage camera = cameraFrame ? imageOf(*cameraFrame) : QImage();
     double sourceTime = config->clipMap.sourceTime(request.compositionTime());
-    QImage composed = config->composer->compose(source, sourceTime);
+    QImage composed =
+        config->composer->compose(source, camera.isNull() ? nullptr : &camera, sourceTime);
     QImage buffer = request.renderContext().newPixelBuffer();
     if (buffer.isNull()) {
         request.finish(compositorError(kNoBufferCode));

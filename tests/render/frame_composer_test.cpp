@@ -3,7 +3,9 @@
 #include <QPainter>
 
 #include "platform/image/pixels.h"
+#include "render/camera_shape.h"
 #include "render/frame_composer.h"
+#include "render/text_card_layout.h"
 
 namespace vm {
 namespace {
@@ -68,12 +70,12 @@ TEST(FrameComposer, ZoomCentresOnTheFocusTheCameraPathHolds) {
     ASSERT_TRUE(composer);
     const Viewport view = composer->viewport(5);
     EXPECT_NEAR(view.z, 2, 1e-6);
-    const QImage out = composer->compose(screenWithMark(600, 250), 5);
+    const QImage out = composer->compose(screenWithMark(600, 250), nullptr, 5);
     const CanvasRect video = composer->geometry().videoRect;
     const QPointF found = redCentre(out);
     EXPECT_NEAR(found.x(), video.midX(), 1.0) << "the focus is the middle of the picture";
     EXPECT_NEAR(found.y(), composer->canvasH() - video.midY(), 1.0);
-    EXPECT_NEAR(redCentre(composer->compose(screenWithMark(600, 250), 11)).x(),
+    EXPECT_NEAR(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 11)).x(),
                 video.x + 600 * composer->geometry().fit, 1.0)
         << "after the zoom the whole recording shows again";
 }
@@ -97,9 +99,9 @@ TEST(FrameComposer, RedactionStaysOnItsContentThroughTheZoom) {
     cover.style = RedactStyle::block;
     settings.blurRegions = {cover};
     const auto composer = FrameComposer::make(recording(), settings, std::nullopt);
-    EXPECT_EQ(redCentre(composer->compose(screenWithMark(600, 250), 5)), QPointF(-1, -1))
+    EXPECT_EQ(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 5)), QPointF(-1, -1))
         << "hidden";
-    EXPECT_NE(redCentre(composer->compose(screenWithMark(600, 250), 7)), QPointF(-1, -1))
+    EXPECT_NE(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 7)), QPointF(-1, -1))
         << "shown again";
     const auto handles = composer->blurFrames(5, composer->viewport(5));
     ASSERT_EQ(handles.size(), 1u);
@@ -117,16 +119,18 @@ TEST(FrameComposer, KeystrokesShowThenFadeAtTheirTimes) {
     // The capsule's middle, half-way up the row that sits at 6 % of the canvas height.
     const int x = composer->canvasW() / 2;
     const int y = int(composer->canvasH() - 0.06 * composer->canvasH() - 5);
-    const QRgb bare = composer->compose(screen, 0.5).pixel(x, y);
-    const QRgb shown = composer->compose(screen, 1.5).pixel(x, y);
-    const QRgb fading = composer->compose(screen, 2.2).pixel(x, y);
-    const QRgb gone = composer->compose(screen, 2.5).pixel(x, y);
+    const QRgb bare = composer->compose(screen, nullptr, 0.5).pixel(x, y);
+    const QRgb shown = composer->compose(screen, nullptr, 1.5).pixel(x, y);
+    const QRgb fading = composer->compose(screen, nullptr, 2.2).pixel(x, y);
+    const QRgb gone = composer->compose(screen, nullptr, 2.5).pixel(x, y);
     // The fill (0.09, 0.09, 0.11) at 0.9 over the frame, then at half that opacity.
     EXPECT_NEAR(qBlue(shown), 0.9 * 0.11 * 255 + 0.1 * qBlue(bare), 4);
     EXPECT_NEAR(qBlue(fading), 0.45 * 0.11 * 255 + 0.55 * qBlue(bare), 4);
     EXPECT_EQ(gone, bare);
     settings.showKeystrokes = false;
-    EXPECT_EQ(FrameComposer::make(events, settings, std::nullopt)->compose(screen, 1.5).pixel(x, y),
+    EXPECT_EQ(FrameComposer::make(events, settings, std::nullopt)
+                  ->compose(screen, nullptr, 1.5)
+                  .pixel(x, y),
               bare);
 }
 
@@ -138,13 +142,151 @@ TEST(FrameComposer, LargerSourceFramesAreCroppedToTheRecording) {
         painter.fillRect(QRect(0, 30, kSrcW, kSrcH), QColor(0, 0, 255));
         painter.fillRect(QRectF(600 - 5, 30 + 250 - 5, 10, 10), Qt::red);
     }
-    const QImage out = composer->compose(tall, 0.5);
+    const QImage out = composer->compose(tall, nullptr, 0.5);
     const CanvasRect video = composer->geometry().videoRect;
     EXPECT_NEAR(redCentre(out).x(), video.x + 600 * composer->geometry().fit, 1.0);
     EXPECT_NEAR(redCentre(out).y(),
                 composer->canvasH() - video.maxY() + 250 * composer->geometry().fit, 1.0);
     EXPECT_LT(qGreen(out.pixel(int(video.midX()), int(composer->canvasH() - video.maxY() + 3))), 40)
         << "the extra rows above the recording stay out";
+}
+
+constexpr QRgb kWebcam = 0xff00c800;
+
+// The webcam's colour, allowing for rounding in the scaling and blending.
+bool isWebcam(QRgb p) {
+    return qRed(p) < 8 && std::abs(qGreen(p) - 200) < 8 && qBlue(p) < 8;
+}
+
+// The pixel at a canvas point (origin lower left, y upwards).
+QRgb at(const QImage& image, double x, double y) {
+    return image.pixel(int(x), int(image.height() - y));
+}
+
+// The default look with the webcam on: a bottom-right bubble 0.24 of the video wide.
+ComposeSettings withWebcam() {
+    ComposeSettings s = plainLook();
+    const ComposeSettings fresh = ComposeSettings::newProject();
+    s.cameraEnabled = true;
+    s.cameraPosition = fresh.cameraPosition;
+    s.cameraSize = fresh.cameraSize;
+    s.cameraShape = fresh.cameraShape;
+    s.cameraBorder = fresh.cameraBorder;
+    s.cameraBorderWidth = fresh.cameraBorderWidth;
+    s.cameraShadow = fresh.cameraShadow;
+    return s;
+}
+
+TEST(FrameComposer, WebcamBubbleSitsInTheLowerRightOfTheVideo) {
+    const QImage webcam = image::makeColorImage(320, 240, kWebcam);
+    const QImage screen = screenWithMark(-50, -50);
+    const auto composer = FrameComposer::make(recording(), withWebcam(), std::nullopt);
+    ASSERT_TRUE(composer);
+    const CanvasRect video = composer->geometry().videoRect;
+    const ComposeSettings look = withWebcam();
+    const CanvasRect bubble =
+        bubbleRect(composer->geometry(), look.cameraShape, look.cameraPosition, look.cameraSize);
+    ASSERT_GT(bubble.x, video.midX());
+    ASSERT_LT(bubble.maxY(), video.midY());
+    const double side = bubble.width, cx = bubble.midX(), cy = bubble.midY();
+    struct Case {
+        const char* name;
+        bool enabled;
+        const QImage* camera;
+        bool bubble;
+    };
+    for (const Case& c : std::vector<Case>{{"webcam", true, &webcam, true},
+                                           {"camera gap", true, nullptr, false},
+                                           {"webcam switched off", false, &webcam, false}}) {
+        SCOPED_TRACE(c.name);
+        ComposeSettings settings = withWebcam();
+        settings.cameraEnabled = c.enabled;
+        const QImage out =
+            FrameComposer::make(recording(), settings, std::nullopt)->compose(screen, c.camera, 6);
+        for (double dx : {-0.25, 0.0, 0.25})
+            for (double dy : {-0.25, 0.0, 0.25}) {
+                SCOPED_TRACE(testing::Message() << "offset " << dx << ", " << dy);
+                const QRgb p = at(out, cx + dx * side, cy + dy * bubble.height);
+                EXPECT_EQ(isWebcam(p), c.bubble) << std::hex << p;
+            }
+        EXPECT_FALSE(isWebcam(at(out, video.x + side / 2, video.maxY() - side / 2)))
+            << "the far corner of the video shows the screen";
+        EXPECT_FALSE(isWebcam(at(out, cx - side, cy))) << "left of the bubble";
+        EXPECT_FALSE(isWebcam(at(out, cx, cy + side))) << "above the bubble";
+    }
+}
+
+TEST(FrameComposer, CameraSceneShowsTheWebcamOverTheWholeVideo) {
+    ComposeSettings settings = withWebcam();
+    LayoutSegment scene;
+    scene.id = Uuid::random();
+    scene.start = 0;
+    scene.end = 12;
+    scene.mode = CameraLayout::cameraOnly;
+    settings.layoutSegments = {scene};
+    const auto composer = FrameComposer::make(recording(), settings, std::nullopt);
+    const QImage webcam = image::makeColorImage(320, 240, kWebcam);
+    const QImage out = composer->compose(screenWithMark(480, 300), &webcam, 6);
+    const CanvasRect video = composer->geometry().videoRect;
+    for (double fx : {0.1, 0.5, 0.9})
+        for (double fy : {0.1, 0.5, 0.9}) {
+            SCOPED_TRACE(testing::Message() << "at " << fx << ", " << fy);
+            EXPECT_TRUE(isWebcam(at(out, video.x + fx * video.width, video.y + fy * video.height)));
+        }
+    EXPECT_EQ(redCentre(out), QPointF(-1, -1)) << "the screen is hidden";
+    const QImage gap = composer->compose(screenWithMark(480, 300), nullptr, 6);
+    EXPECT_EQ(redCentre(gap), QPointF(-1, -1)) << "a webcam gap does not bring the screen back";
+    EXPECT_FALSE(isWebcam(at(gap, video.midX(), video.midY())));
+}
+
+TEST(FrameComposer, TextCardIsDrawnWhereItsLayoutPlacesItWhileItsSegmentRuns) {
+    TextSegment text;
+    text.id = Uuid::random();
+    text.start = 2;
+    text.end = 4;
+    text.text = "Chapter two";
+    text.style = TextStyle::caption;
+    text.animation = TextAnimation::none;
+    text.bgColorHex = "#FF00FF";
+    text.bgOpacity = 1;
+    ComposeSettings settings = plainLook();
+    settings.hideCursor = true;
+    const auto bare = FrameComposer::make(recording(), settings, std::nullopt);
+    settings.textSegments = {text};
+    const auto titled = FrameComposer::make(recording(), settings, std::nullopt);
+    const int w = titled->canvasW(), h = titled->canvasH();
+
+    const std::optional<QImage> card = TextCards({text}, w, h).fullCard(text);
+    ASSERT_TRUE(card);
+    const CanvasPosition origin = textOrigin(text, card->width(), card->height(), w, h);
+    const CanvasRect expected{origin.x, origin.y, double(card->width()), double(card->height())};
+    const auto frames = titled->textFrames(3);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, text.id);
+    EXPECT_EQ(frames[0].frame, expected);
+    EXPECT_TRUE(titled->textFrames(5).empty());
+
+    const QImage screen = screenWithMark(-50, -50);
+    const QImage plain = bare->compose(screen, nullptr, 3);
+    const QImage shown = titled->compose(screen, nullptr, 3);
+    const QRectF rows = expected.inImage(h);
+    int changed = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (shown.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            ++changed;
+            ASSERT_TRUE(rows.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)))
+                << "a changed pixel at " << x << ", " << y << " lies outside the card";
+        }
+    EXPECT_GT(changed, 0);
+    const QRgb middle = shown.pixel(int(rows.center().x()), int(rows.top() + 2));
+    EXPECT_GT(qRed(middle), 200);
+    EXPECT_GT(qBlue(middle), 200) << "the card's magenta background";
+    for (double t : {1.5, 4.5}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(titled->compose(screen, nullptr, t), bare->compose(screen, nullptr, t));
+    }
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
         ASSERT_TRUE(request.outcome()->ok());
         const QImage& composed = request.outcome()->value();
         EXPECT_EQ(composed.size(), QSize(w, h));
-        QImage direct = preview.composer->compose(imageOfFrame(frame), c.expectedSourceTime);
+        QImage direct =
+            preview.composer->compose(imageOfFrame(frame), nullptr, c.expectedSourceTime);
         EXPECT_EQ(composed.convertToFormat(QImage::Format_ARGB32),
                   direct.convertToFormat(QImage::Format_ARGB32));
     }
@@ -186,7 +187,42 @@ TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     PiPVideoCompositor().startRequest(request);
     ASSERT_TRUE(request.outcome() && request.outcome()->ok());
     EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
-              preview.composer->compose(turned, 1).convertToFormat(QImage::Format_ARGB32));
+              preview.composer->compose(turned, nullptr, 1).convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(PiPVideoCompositorTest, TheWebcamFrameOfTheRequestGoesIntoTheComposedFrame) {
+    Preview preview = rebuild({kept(0, 3)}, 640);
+    const int32_t cameraTrack = preview.built.screenTrackID + 1;
+    preview.config.cameraTrackID = cameraTrack;
+    PiPVideoCompositor::setConfig(preview.config);
+    const media::VideoFrame screen = screenFrame(1);
+    // Any decoded picture serves as the webcam's; a later frame differs from the screen's.
+    const media::VideoFrame webcam = screenFrame(2);
+    const QImage screenImage = imageOfFrame(screen);
+    const QImage webcamImage = imageOfFrame(webcam);
+    struct Case {
+        const char* name;
+        bool withWebcam;
+        const QImage* expectedCamera;
+    };
+    for (const Case& c : std::vector<Case>{{"a webcam frame", true, &webcamImage},
+                                           {"a gap in the webcam track", false, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        std::map<int32_t, media::VideoFrame> frames{{preview.built.screenTrackID, screen}};
+        if (c.withWebcam)
+            frames.emplace(cameraTrack, webcam);
+        media::RenderContext context(preview.composer->canvasW(), preview.composer->canvasH());
+        media::VideoCompositionRequest request(1, preview.config.videoCompositionID, frames,
+                                               context);
+        PiPVideoCompositor().startRequest(request);
+        ASSERT_TRUE(request.outcome() && request.outcome()->ok());
+        EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
+                  preview.composer->compose(screenImage, c.expectedCamera, 1)
+                      .convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_NE(preview.composer->compose(screenImage, &webcamImage, 1),
+              preview.composer->compose(screenImage, nullptr, 1))
+        << "the webcam shows in this look";
 }
 
 TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongConfiguration) {
