@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image/pixels.h"
-#include "platform/image/yuv_convert.h"
+#include "render/frame_image.h"
 
 namespace vm {
 
@@ -18,26 +17,6 @@ media::Ticks tickOf(double t) {
 }
 
 }  // namespace
-
-QImage imageOfFrame(const media::VideoFrame& frame) {
-    const media::ImageView view = frame.view();
-    if (view.format == media::PixelFormat::bgra) {
-        QImage wrapped(view.data[0], view.width, view.height, view.stride[0], QImage::Format_RGB32);
-        return wrapped.convertToFormat(image::kColorFormat);
-    }
-    image::YuvFrameView yuv;
-    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
-                                                         : image::ChromaLayout::yuv420p;
-    yuv.width = view.width;
-    yuv.height = view.height;
-    yuv.y = view.data[0];
-    yuv.yStride = view.stride[0];
-    yuv.u = view.data[1];
-    yuv.uStride = view.stride[1];
-    yuv.v = view.data[2];
-    yuv.vStride = view.stride[2];
-    return image::yuvToImage(yuv);
-}
 
 std::optional<ExportFrameSource::Tracks> ExportFrameSource::chooseTracks(
     const media::Composition& composition, std::optional<int32_t> cameraTrackID) {

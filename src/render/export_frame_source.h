@@ -85,7 +85,4 @@ class ExportFrameSource {
     Stream camera_;
 };
 
-// A decoded picture as an opaque colour image (a copy in the imaging layer's format).
-QImage imageOfFrame(const media::VideoFrame& frame);
-
 }  // namespace vm

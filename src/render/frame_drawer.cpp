@@ -6,8 +6,8 @@ namespace vm {
 
 FrameDrawer drawerFor(const FrameComposer& composer) {
     return {composer.canvasW(), composer.canvasH(),
-            [&composer](const QImage& screen, const QImage*, double sourceTime) {
-                return composer.compose(screen, sourceTime);
+            [&composer](const QImage& screen, const QImage* camera, double sourceTime) {
+                return composer.compose(screen, camera, sourceTime);
             }};
 }
 

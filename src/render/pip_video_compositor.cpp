@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/image/yuv_convert.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 
 namespace vm {
 
@@ -14,28 +14,6 @@ namespace {
 
 Error compositorError(int code) {
     return Error::make(code, "");
-}
-
-// The decoded frame as a colour image of its own (a deep copy for frames already in colour).
-QImage imageOf(const media::VideoFrame& frame) {
-    media::ImageView view = frame.view();
-    if (view.format == media::PixelFormat::bgra) {
-        QImage wrapped(view.data[0], view.width, view.height, view.stride[0],
-                       QImage::Format_ARGB32);
-        return wrapped.copy();
-    }
-    image::YuvFrameView yuv;
-    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
-                                                         : image::ChromaLayout::yuv420p;
-    yuv.width = view.width;
-    yuv.height = view.height;
-    yuv.y = view.data[0];
-    yuv.yStride = view.stride[0];
-    yuv.u = view.data[1];
-    yuv.uStride = view.stride[1];
-    yuv.v = view.data[2];
-    yuv.vStride = view.stride[2];
-    return image::yuvToImage(yuv);
 }
 
 // Turns the screen picture the way the track's transform says. QImage rows run top down,
@@ -78,7 +56,7 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
         return;
     }
     const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
-    QImage source = screen ? imageOf(*screen) : QImage();
+    QImage source = screen ? imageOfFrame(*screen) : QImage();
     if (source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;
@@ -87,7 +65,7 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     // A missing webcam frame (a gap in its track) leaves the webcam out of this frame only.
     const media::VideoFrame* cameraFrame =
         config->cameraTrackID ? request.sourceFrame(*config->cameraTrackID) : nullptr;
-    const QImage camera = cameraFrame ? imageOf(*cameraFrame) : QImage();
+    const QImage camera = cameraFrame ? imageOfFrame(*cameraFrame) : QImage();
     double sourceTime = config->clipMap.sourceTime(request.compositionTime());
     QImage composed =
         config->composer->compose(source, camera.isNull() ? nullptr : &camera, sourceTime);

@@ -7,10 +7,10 @@
 
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "platform/image/yuv_convert.h"
 #include "platform/media/player.h"
 #include "platform/media/video_decoder.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 #include "render/pip_video_compositor.h"
 #include "support/event_loop.h"
 #include "timeline/clip_composition_builder.h"
@@ -26,23 +26,6 @@ KeptRange kept(double start, double end, std::optional<double> speed = std::null
     range.end = end;
     range.speed = speed;
     return range;
-}
-
-// A decoded fixture frame as a colour image, converted as the compositor converts it.
-QImage imageOfFrame(const media::VideoFrame& frame) {
-    media::ImageView view = frame.view();
-    image::YuvFrameView yuv;
-    yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
-                                                         : image::ChromaLayout::yuv420p;
-    yuv.width = view.width;
-    yuv.height = view.height;
-    yuv.y = view.data[0];
-    yuv.yStride = view.stride[0];
-    yuv.u = view.data[1];
-    yuv.uStride = view.stride[1];
-    yuv.v = view.data[2];
-    yuv.vStride = view.stride[2];
-    return image::yuvToImage(yuv);
 }
 
 // One preview rebuild as the editor makes it: a composition, a composer for the look, the
