@@ -109,7 +109,13 @@ AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
 
 AudioOutput::~AudioOutput() {
     QMetaObject::invokeMethod(
-        context_, [this] { stopOnThread(); }, Qt::BlockingQueuedConnection);
+        context_,
+        [this] {
+            stopOnThread();
+            delete sink_;
+            sink_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -153,9 +159,18 @@ void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double t
                             static_cast<int64_t>(std::llround(lead * kRate)), gain_);
     source_->setParent(context_);
     source_->open(QIODevice::ReadOnly);
-    sink_ = new QAudioSink(device, format, context_);
-    sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
-                         static_cast<qsizetype>(sizeof(float)));
+    // One sink serves every start on the same device: the sound backend tears a sink down
+    // on threads of its own, and deleting one at every seek raced with that teardown.
+    if (sink_ && sinkDevice_ != device) {
+        delete sink_;
+        sink_ = nullptr;
+    }
+    if (!sink_) {
+        sink_ = new QAudioSink(device, format, context_);
+        sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
+                             static_cast<qsizetype>(sizeof(float)));
+        sinkDevice_ = device;
+    }
     item_ = std::move(item);
     startTime_ = time;
     rate_ = rate;
@@ -172,8 +187,6 @@ void AudioOutput::stopOnThread() {
     syncTimer_ = nullptr;
     if (sink_) {
         sink_->stop();
-        delete sink_;
-        sink_ = nullptr;
     }
     delete source_;
     source_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAudioDevice>
 #include <QObject>
 #include <QThread>
 
@@ -50,7 +51,8 @@ class AudioOutput {
     std::atomic<float> gain_{1};
     QThread thread_;
     QObject* context_ = nullptr;  // lives on thread_; owns the sink, source and timer
-    QAudioSink* sink_ = nullptr;
+    QAudioSink* sink_ = nullptr;  // kept across starts; deleted when the output goes
+    QAudioDevice sinkDevice_;
     MixSource* source_ = nullptr;
     QTimer* syncTimer_ = nullptr;
     std::shared_ptr<const PlayerItem> item_;
