@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -39,16 +41,24 @@ TEST_F(FileIo, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FileIo, FailedAtomicWriteKeepsThePreviousFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     auto file = folder_ / "edit.json";
     ASSERT_TRUE(writeFileAtomically(file, "kept").ok());
-    ::chmod(folder_.c_str(), 0555);
-    auto result = writeFileAtomically(file, "lost");
-    ::chmod(folder_.c_str(), 0755);
+    // A file-size limit makes the write fail part way, even for root; the signal such a
+    // write raises is ignored so the call returns an error instead.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto result = writeFileAtomically(file, std::string(4096, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, kFileWriteErrorCode);
     EXPECT_EQ(readFile(file).value(), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
 }
 
 TEST_F(FileIo, WriteIntoMissingFolderFailsCleanly) {
