@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +22,7 @@ class TempFolder : public ::testing::Test {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
-    void TearDown() override {
-        ::chmod(folder_.c_str(), 0755);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { fs::remove_all(folder_); }
     fs::path folder_;
 };
 
