@@ -6,20 +6,11 @@
 #include <cstdio>
 
 #include "models/unicode_text.h"
+#include "platform/hex.h"
 
 namespace vm {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads a whole text as an unsigned base-16 number: an optional sign, then at least one
 // digit; a minus sign only when the value is zero.
@@ -31,7 +22,7 @@ std::optional<std::uint32_t> parseUnsignedHex(std::string_view text) {
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
-        int digit = hexDigit(c);
+        int digit = hexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + static_cast<std::uint64_t>(digit);
