@@ -21,6 +21,7 @@ void PlaybackClock::pause(double time) {
     anchorHost_ = hostNow();
     rate_ = 0;
     awaiting_ = false;
+    latestRead_ = kNoRead;
     ++run_;
 }
 
@@ -30,6 +31,7 @@ uint64_t PlaybackClock::run(double time, double rate, double hostTime, bool awai
     anchorHost_ = awaitSync ? hostTime + kSyncGrace : hostTime;
     rate_ = rate;
     awaiting_ = awaitSync;
+    latestRead_ = kNoRead;
     return ++run_;
 }
 
@@ -40,15 +42,20 @@ void PlaybackClock::sync(double time, double hostTime, uint64_t run) {
     }
     // The clock never goes back: when the sound is behind (the device stalled for a
     // moment), the clock stands still until the sound has caught up with it.
-    double shown = locked(hostTime);
-    double heard = std::clamp(time, 0.0, end_);
+    // A reading may have been taken after the sound's report was stamped but before it got
+    // here; weigh the report at the latest instant anyone has read, so that reading is
+    // never undercut.
+    double at = std::max(hostTime, latestRead_);
+    double shown = locked(at);
+    double heard = std::clamp(time + (at - hostTime) * rate_, 0.0, end_);
     awaiting_ = false;
     anchorTime_ = std::max(heard, shown);
-    anchorHost_ = hostTime + std::max(0.0, shown - heard) / rate_;
+    anchorHost_ = at + std::max(0.0, shown - heard) / rate_;
 }
 
 double PlaybackClock::timeAt(double hostTime) const {
     std::lock_guard lock(mutex_);
+    latestRead_ = std::max(latestRead_, hostTime);
     return locked(hostTime);
 }
 

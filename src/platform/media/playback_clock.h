@@ -48,6 +48,9 @@ class PlaybackClock {
     double end_ = 0;
     uint64_t run_ = 0;
     bool awaiting_ = false;
+    // The latest host instant the clock was read at in this run.
+    static constexpr double kNoRead = -1e300;
+    mutable double latestRead_ = kNoRead;
 };
 
 }  // namespace vm::media
