@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "fixtures/frame_code.h"
+#include "fixtures/movie_fragments.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/movie_info.h"
+#include "platform/media/video_decoder.h"
+
+namespace vm::media {
+namespace {
+
+using testing::TempDir;
+using testing::TestMovieSpec;
+
+// A 12-second recording as the capture side writes it: 30 frames a second, key frames
+// every 2 s, one stereo sound track, fragmented.
+TestMovieSpec twelveSeconds() {
+    TestMovieSpec spec;
+    spec.duration = 12;
+    spec.fragmented = true;
+    return spec;
+}
+
+// Frames decoded in order from the start, each carrying its own number; stops at the end
+// or at the first frame out of sequence.
+int framesInSequence(const std::filesystem::path& path) {
+    auto decoder = VideoDecoder::open(path);
+    EXPECT_TRUE(decoder) << decoder.error().message;
+    int frames = 0;
+    while (decoder) {
+        auto frame = decoder->next();
+        if (!frame || !frame.value() ||
+            testing::readFrameCode((*frame)->view()) != static_cast<uint32_t>(frames)) {
+            break;
+        }
+        ++frames;
+    }
+    return frames;
+}
+
+TEST(MovieFragmentsTest, FragmentsComeEveryFiveSecondsOnEveryTrack) {
+    TempDir dir;
+    auto path = dir / "capture.mov";
+    ASSERT_TRUE(writeTestMovie(path, twelveSeconds()));
+    auto fragments = testing::readMovieFragments(path);
+    ASSERT_TRUE(fragments) << fragments.error().message;
+    ASSERT_EQ(fragments->size(), 3u) << "0–5 s, 5–10 s and 10–12 s";
+    for (size_t i = 0; i < fragments->size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& starts = (*fragments)[i].starts;
+        ASSERT_EQ(starts.size(), 2u) << "the video and the sound track";
+        for (const auto& [track, start] : starts) {
+            SCOPED_TRACE(track);
+            // A fragment closes at the first sample past 5 s: within one frame (1/30 s)
+            // or one AAC packet (1024 / 48,000 s) of it.
+            EXPECT_NEAR(start, 5.0 * static_cast<double>(i), 0.05);
+        }
+    }
+}
+
+TEST(MovieFragmentsTest, ACrashInTheLastFragmentKeepsTheOnesBefore) {
+    struct Case {
+        const char* name;
+        bool inHeader;  // cut in the fragment's 'moof' box, else in its media data
+        double share;   // how far into that box the file ends
+    };
+    const Case cases[] = {
+        {"in the header's first bytes", true, 0.0},
+        {"halfway through the header", true, 0.5},
+        {"a byte short of the header's end", true, 0.999},
+        {"halfway through the media", false, 0.5},
+        {"a byte short of the end", false, 0.9999},
+    };
+    TempDir dir;
+    auto whole = dir / "whole.mov";
+    ASSERT_TRUE(writeTestMovie(whole, twelveSeconds()));
+    auto fragments = testing::readMovieFragments(whole);
+    ASSERT_TRUE(fragments && !fragments->empty());
+    const auto& last = fragments->back();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = dir / "capture.mov";
+        std::filesystem::copy_file(whole, path, std::filesystem::copy_options::overwrite_existing);
+        uint64_t from = c.inHeader ? last.offset : last.media;
+        uint64_t to = c.inHeader ? last.media : last.end;
+        std::filesystem::resize_file(
+            path, from + 1 + static_cast<uint64_t>(c.share * static_cast<double>(to - from - 1)));
+        auto info = probeMovie(path);
+        ASSERT_TRUE(info) << info.error().message;
+        ASSERT_NE(info->firstTrack(TrackKind::video), nullptr);
+        EXPECT_GE(framesInSequence(path), 300) << "the first 10 s at 30 frames a second";
+
+        auto sound = AudioReader::open(path, {});
+        ASSERT_TRUE(sound) << sound.error().message;
+        std::vector<float> tail(2 * 480);
+        ASSERT_TRUE(sound->read(std::llround(9.9 * 48000), 480, tail.data()));
+        float loudest = 0;
+        for (float v : tail) {
+            loudest = std::max(loudest, std::abs(v));
+        }
+        EXPECT_GT(loudest, 0.3f) << "the tone is still there at 9.9 s";
+    }
+}
+
+}  // namespace
+}  // namespace vm::media
