@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "fixtures/frame_code.h"
 #include "fixtures/movie_fragments.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "platform/media/audio_reader.h"
+#include "platform/media/media_error.h"
 #include "platform/media/movie_info.h"
 #include "platform/media/video_decoder.h"
 
@@ -104,6 +106,39 @@ TEST(MovieFragmentsTest, ACrashInTheLastFragmentKeepsTheOnesBefore) {
             loudest = std::max(loudest, std::abs(v));
         }
         EXPECT_GT(loudest, 0.3f) << "the tone is still there at 9.9 s";
+    }
+}
+
+TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
+    struct Case {
+        const char* name;
+        double seconds;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"five seconds", 5, true},
+        {"half an hour", 1800, true},
+        {"past the muxer's 32-bit microseconds", 2200, false},
+        {"zero", 0, false},
+        {"negative", -5, false},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), false},
+        {"infinite", std::numeric_limits<double>::infinity(), false},
+        {"beyond the muxer's clock", 1e20, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieWriterSettings settings;
+        settings.container = Container::mov;
+        settings.fragmented = true;
+        settings.fragmentDuration = c.seconds;
+        settings.audio.push_back({});
+        auto writer = MovieWriter::create(dir / "capture.mov", settings);
+        ASSERT_EQ(writer.ok(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(writer.error().domain, kMediaErrorDomain);
+            EXPECT_EQ(writer.error().code, static_cast<int>(MediaErrorCode::badArgument));
+        }
     }
 }
 

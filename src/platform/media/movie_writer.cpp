@@ -17,6 +17,7 @@ namespace vm::media {
 namespace {
 
 constexpr double kAudioSlackSeconds = 0.020;
+constexpr double kLongestFragment = 1800;  // seconds: the muxer counts µs in 32 bits
 
 struct VideoTrack {
     av::CodecPtr codec;
@@ -206,8 +207,9 @@ Result<void> checkSettings(const MovieWriterSettings& settings) {
         }
     }
     if (settings.fragmented &&
-        (!(settings.fragmentDuration > 0) || !std::isfinite(settings.fragmentDuration))) {
-        return mediaError(MediaErrorCode::badArgument, "Fragments need a positive duration");
+        !(settings.fragmentDuration > 0 && settings.fragmentDuration <= kLongestFragment)) {
+        return mediaError(MediaErrorCode::badArgument,
+                          "Fragments need a duration above zero and up to 30 minutes");
     }
     for (const auto& a : settings.audio) {
         if (a.sampleRate < 1 || a.channels < 1 || a.channels > 2) {

@@ -53,7 +53,7 @@ struct MovieWriterSettings {
     std::vector<AudioTrackSettings> audio;  // AAC; tracks follow the video in this order
     // Seconds of media per fragment (when fragmented): what a crash can lose at most. A
     // fragment ends at the first sample of any track that reaches this length, key frame
-    // or not.
+    // or not. Above zero and at most 30 minutes (1,800 s).
     double fragmentDuration = 5.0;
 };
 
