@@ -30,10 +30,6 @@ class MovieFileWriter final : public CaptureMovieWriter {
     media::MovieWriter writer_;
 };
 
-}  // namespace
-
-namespace {
-
 // The movie's settings; `hardwareEncoder` is a render node whose VAAPI encoder writes the
 // video as HEVC, or empty for H.264 through libx264.
 media::MovieWriterSettings movieSettings(const CaptureMovieSettings& settings,
