@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 
 #include "fixtures/frame_code.h"
 #include "fixtures/movie_fragments.h"
@@ -106,6 +107,80 @@ TEST(MovieFragmentsTest, ACrashInTheLastFragmentKeepsTheOnesBefore) {
             loudest = std::max(loudest, std::abs(v));
         }
         EXPECT_GT(loudest, 0.3f) << "the tone is still there at 9.9 s";
+    }
+}
+
+// Fragments close on time, not on key frames, so most begin mid-group: seeks the editor
+// makes into any fragment, in any order, must still land on the frame showing then, in a
+// whole movie and in one cut short by a crash.
+TEST(MovieFragmentsTest, SeeksLandOnTheRightFrameInEveryFragment) {
+    TempDir dir;
+    auto whole = dir / "whole.mov";
+    ASSERT_TRUE(writeTestMovie(whole, twelveSeconds()));
+    auto fragments = testing::readMovieFragments(whole);
+    ASSERT_TRUE(fragments && fragments->size() == 3);
+    auto cut = dir / "cut.mov";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, fragments->back().offset + 100);
+    struct Case {
+        double time;
+        uint32_t frame;
+    };
+    const Case seeks[] = {
+        {11.5, 345}, {5.1, 153}, {0.2, 6},    {9.99, 299}, {4.99, 149},
+        {5.0, 150},  {7.0, 210}, {10.0, 300}, {2.5, 75},
+    };
+    for (const auto& [name, path, end] :
+         {std::tuple("whole", whole, 360u), std::tuple("cut in the last header", cut, 300u)}) {
+        SCOPED_TRACE(name);
+        auto decoder = VideoDecoder::open(path);
+        ASSERT_TRUE(decoder) << decoder.error().message;
+        for (const auto& c : seeks) {
+            SCOPED_TRACE(c.time);
+            auto frame = decoder->frameAt(c.time);
+            ASSERT_TRUE(frame && frame.value());
+            EXPECT_EQ(testing::readFrameCode((*frame)->view()), std::min(c.frame, end - 1));
+        }
+    }
+}
+
+// The AAC encoder's start-up delay must not move either track: frame n shows at n / rate
+// and the tone's sample k plays at k / 48,000 s, as in an unfragmented movie, so the video
+// stays on the clock of the pointer and key log.
+TEST(MovieFragmentsTest, FramesAndSoundKeepTheirTimes) {
+    struct Case {
+        const char* name;
+        bool fragmented;
+    };
+    const Case cases[] = {{"fragmented", true}, {"one piece", false}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieSpec spec = twelveSeconds();
+        spec.fragmented = c.fragmented;
+        auto path = dir / "capture.mov";
+        ASSERT_TRUE(writeTestMovie(path, spec));
+        auto decoder = VideoDecoder::open(path);
+        ASSERT_TRUE(decoder) << decoder.error().message;
+        for (int n = 0; n < 360; ++n) {
+            auto frame = decoder->next();
+            ASSERT_TRUE(frame && frame.value());
+            ASSERT_NEAR((*frame)->pts(), n / 30.0, 1e-4) << "frame " << n;
+        }
+        auto sound = AudioReader::open(path, {});
+        ASSERT_TRUE(sound) << sound.error().message;
+        for (double at : {0.1, 5.5, 11.0}) {
+            SCOPED_TRACE(at);
+            int64_t start = std::llround(at * 48000);
+            std::vector<float> got(2 * 480);
+            ASSERT_TRUE(sound->read(start, 480, got.data()));
+            double worst = 0;
+            for (int64_t i = 0; i < 480; ++i) {
+                worst = std::max(worst, std::abs(double(got[2 * i]) -
+                                                 testing::toneSample(spec.audio[0], start + i)));
+            }
+            EXPECT_LT(worst, 0.03);
+        }
     }
 }
 

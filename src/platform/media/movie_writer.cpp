@@ -261,7 +261,11 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
     state->opened = true;
     AVDictionary* options = nullptr;
     if (settings.fragmented) {
-        av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+        // The header waits for the first fragment (delay_moov): then the muxer knows each
+        // track's start and writes edit lists, so the AAC encoder's start-up delay is cut
+        // from the sound instead of shifting every track 21 ms late. A crash before the
+        // first fragment closes loses that fragment, as it would anyway.
+        av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
         av_dict_set_int(&options, "frag_duration",
                         std::llround(settings.fragmentDuration * AV_TIME_BASE), 0);
     }
