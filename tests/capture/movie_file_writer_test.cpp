@@ -93,6 +93,14 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
         for (const auto& [track, start] : fragments->back().starts) {
             EXPECT_NEAR(start, 5.0, 0.05) << "track " << track;
         }
+        double lastKey = 0;
+        for (const auto& fragment : *fragments) {
+            for (double key : fragment.keyFrames.at(1)) {
+                EXPECT_LE(key - lastKey, settings.keyFrameInterval + 1e-6) << "key frame " << key;
+                lastKey = key;
+            }
+        }
+        EXPECT_GE(lastKey, kSeconds - settings.keyFrameInterval - 1e-6);
 
         auto decoder = media::VideoDecoder::open(settings.path);
         ASSERT_TRUE(decoder) << decoder.error().message;

@@ -64,6 +64,14 @@ TEST(MovieFragmentsTest, FragmentsComeEveryFiveSecondsOnEveryTrack) {
             EXPECT_NEAR(start, 5.0 * static_cast<double>(i), 0.05);
         }
     }
+    // Fragments close on time, not on key frames: the key frames keep their own 2-s beat,
+    // which the editor's seeks rely on, across fragment boundaries.
+    std::vector<double> keys;
+    for (const auto& fragment : *fragments) {
+        const auto& video = fragment.keyFrames.at(1);
+        keys.insert(keys.end(), video.begin(), video.end());
+    }
+    EXPECT_EQ(keys, (std::vector<double>{0, 2, 4, 6, 8, 10}));
 }
 
 TEST(MovieFragmentsTest, ACrashInTheLastFragmentKeepsTheOnesBefore) {
