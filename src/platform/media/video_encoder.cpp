@@ -94,6 +94,28 @@ Result<BufferPtr> makeSurfacePool(const std::filesystem::path& node, int width, 
     return pool;
 }
 
+// hevc_vaapi on the surfaces of `pool`, through the GPU's regular encoding entry point or,
+// with lowPower, its low-power one.
+Result<av::CodecPtr> openVaapiHevc(const AVCodec* codec, AVBufferRef* pool,
+                                   const VideoTrackSettings& s, bool globalHeader, bool lowPower) {
+    av::CodecPtr encoder(avcodec_alloc_context3(codec));
+    AVCodecContext* c = encoder.get();
+    setCommonSettings(c, s, globalHeader);
+    c->pix_fmt = AV_PIX_FMT_VAAPI;
+    c->max_b_frames = 0;  // no reordering: every frame leaves the encoder in time
+    c->bit_rate = s.bitRate;
+    av_opt_set_int(c->priv_data, "low_power", lowPower ? 1 : 0, 0);
+    c->hw_frames_ctx = av_buffer_ref(pool);
+    if (!c->hw_frames_ctx) {
+        return mediaError(MediaErrorCode::unsupported, "Could not share the VAAPI surfaces");
+    }
+    if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
+        return av::error(rc, "Could not open the video encoder hevc_vaapi on " +
+                                 s.vaapiDevice.string() + (lowPower ? " (low power)" : ""));
+    }
+    return encoder;
+}
+
 Result<av::CodecPtr> openHardwareEncoder(const VideoTrackSettings& s, bool globalHeader) {
     if (s.codec != VideoCodec::hevc || s.bitRate <= 0 || s.width % 2 || s.height % 2) {
         return mediaError(MediaErrorCode::badArgument,
@@ -107,19 +129,14 @@ Result<av::CodecPtr> openHardwareEncoder(const VideoTrackSettings& s, bool globa
     if (!pool) {
         return pool.error();
     }
-    av::CodecPtr encoder(avcodec_alloc_context3(codec));
-    AVCodecContext* c = encoder.get();
-    setCommonSettings(c, s, globalHeader);
-    c->pix_fmt = AV_PIX_FMT_VAAPI;
-    c->max_b_frames = 0;  // no reordering: every frame leaves the encoder in time
-    c->bit_rate = s.bitRate;
-    c->hw_frames_ctx = av_buffer_ref(pool->get());
-    if (!c->hw_frames_ctx) {
-        return mediaError(MediaErrorCode::unsupported, "Could not share the VAAPI surfaces");
-    }
-    if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
-        return av::error(
-            rc, "Could not open the video encoder hevc_vaapi on " + s.vaapiDevice.string());
+    // Some GPUs encode HEVC only through their low-power entry point, which FFmpeg does not
+    // try by itself.
+    auto encoder = openVaapiHevc(codec, pool->get(), s, globalHeader, false);
+    if (!encoder) {
+        auto lowPower = openVaapiHevc(codec, pool->get(), s, globalHeader, true);
+        if (lowPower) {
+            return lowPower;
+        }
     }
     return encoder;
 }
