@@ -112,5 +112,36 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
     }
 }
 
+// A recording whose process dies is never finished: what is on disk by then, every
+// fragment closed so far, must read back whole; only the open fragment is lost.
+TEST(MovieFileWriterTest, AnUnfinishedMovieKeepsEveryClosedFragment) {
+    TempDir dir;
+    CaptureMovieSettings settings{dir / "capture.mov", {640, 360}, kRate, 12'000'000, 2.0, 1};
+    {
+        auto writer = makeMovieFileWriter(settings);
+        ASSERT_TRUE(writer) << writer.error().message;
+        for (uint32_t n = 0; n < 12 * kRate; ++n) {
+            ASSERT_TRUE((*writer)->writeVideo(screenFrame(settings.size, n), n / kRate));
+            ASSERT_TRUE((*writer)->writeAudio(0, toneChunk(n), n / kRate));
+        }
+    }
+    auto info = media::probeMovie(settings.path);
+    ASSERT_TRUE(info) << info.error().message;
+    EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 1u);
+    auto decoder = media::VideoDecoder::open(settings.path);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    uint32_t frames = 0;
+    for (;;) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame) << frame.error().message;
+        if (!frame.value()) {
+            break;
+        }
+        ASSERT_EQ(testing::readFrameCode((*frame)->view()), frames);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10 * kRate) << "the fragments of 0–5 s and 5–10 s, not the open one";
+}
+
 }  // namespace
 }  // namespace vm
