@@ -297,6 +297,7 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
 }
 
 void CaptureEngine::installInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     auto sleep = SleepWatcher::start([this] { controlQueue_.async([this] { (void)stop(); }); });
     if (sleep) {
         sleepWatcher_ = std::move(sleep.value());
@@ -310,6 +311,7 @@ void CaptureEngine::installInterruptionObservers() {
 }
 
 void CaptureEngine::removeInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     sleepWatcher_.reset();
     displayWatcher_.reset();
 }

@@ -127,6 +127,32 @@ TEST_F(CaptureInterruptionsTest, SleepStopsTheRecordingAndSavesItWhole) {
     }
 }
 
+// Announcements that keep coming while the recording starts reach it as soon as it
+// listens: it ends at once, and what it leaves is whole or nothing.
+TEST_F(CaptureInterruptionsTest, SleepAsTheRecordingStartsEndsItCleanly) {
+    std::atomic<bool> announcing{true};
+    std::thread announcer([&] {
+        while (announcing)
+            (void)bus_.announceSleep(true);
+    });
+    // The recording may be stopping already when the start returns.
+    (void)harness_->recordDisplay(true);
+    bool stopped = eventually([&] { return engine().state().kind == Kind::idle; });
+    announcing = false;
+    announcer.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(engine().lastError())
+        << "neither the start nor the save failed: " << *engine().lastError();
+    // A recording that got no frame before the stop is discarded with its folder.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(harness_->root(), ignored)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_TRUE(fs::exists(entry.path() / RecordingSession::kEventsFile));
+        EXPECT_TRUE(media::probeMovie(entry.path() / RecordingSession::kCaptureMovie));
+    }
+    EXPECT_TRUE(clientsSettleAt(0)) << "no watcher outlives the recording";
+}
+
 TEST_F(CaptureInterruptionsTest, SleepWhileIdleChangesNothing) {
     // The test's own listener proves the announcements went out and were delivered.
     std::atomic<int> heard{0};
