@@ -38,7 +38,8 @@ BusPtr connect(const std::string& address) {
 
 PrivateBus::PrivateBus() {
     int out[2];
-    if (pipe(out) != 0)
+    // Close-on-exec, so no other child keeps the pipe open should the daemon die.
+    if (pipe2(out, O_CLOEXEC) != 0)
         return;
     pid_ = fork();
     if (pid_ == 0) {
