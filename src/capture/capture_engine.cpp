@@ -323,6 +323,7 @@ void CaptureEngine::streamStopped(const Error& error) {
 }
 
 void CaptureEngine::installInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     auto sleep = SleepWatcher::start([this] { controlQueue_.async([this] { (void)stop(); }); });
     if (sleep) {
         sleepWatcher_ = std::move(sleep.value());
@@ -336,6 +337,7 @@ void CaptureEngine::installInterruptionObservers() {
 }
 
 void CaptureEngine::removeInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     sleepWatcher_.reset();
     displayWatcher_.reset();
 }

@@ -147,6 +147,10 @@ class CaptureEngine {
     std::optional<uint32_t> recordedDisplayID_;
     std::optional<Rect> recordedDisplayBounds_;
     std::optional<uint32_t> recordedWindowID_;
+    // The watchers are installed by start on the controlling thread and may be removed at
+    // the same moment by a stop they set off on controlQueue_; observersMutex_ keeps the
+    // two whole, so no watcher outlives the recording it was made for.
+    std::mutex observersMutex_;
     std::unique_ptr<DisplayWatcher> displayWatcher_;
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     MouseTracker mouse_;
