@@ -13,6 +13,7 @@
 #include "capture/capture_errors.h"
 #include "capture/synthetic_camera_source.h"
 #include "models/events_file.h"
+#include "picture_hue.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/movie_info.h"
 #include "platform/media/video_decoder.h"
@@ -24,6 +25,8 @@
 namespace vm {
 namespace {
 
+using testing::Hue;
+using testing::hueAt;
 using testing::pixelOf;
 using testing::TestDesktop;
 
@@ -32,35 +35,6 @@ constexpr uint8_t kA = 38, kShift = 50;
 
 bool soundServerConfigured() {
     return std::getenv("XDG_RUNTIME_DIR") || std::getenv("PULSE_SERVER");
-}
-
-// The colour of a decoded picture at a point, as its chroma says: which of red, blue or
-// neither the encoder kept there (the movie is lossy, so only the dominant hue counts).
-enum class Hue { red, blue, other };
-
-Hue hueAt(const media::VideoFrame& frame, int x, int y) {
-    media::ImageView v = frame.view();
-    int u = 0, w = 0;
-    if (v.format == media::PixelFormat::nv12) {
-        const uint8_t* uv = v.data[1] + (y / 2) * v.stride[1] + (x / 2) * 2;
-        u = uv[0];
-        w = uv[1];
-    } else if (v.format == media::PixelFormat::yuv420p) {
-        u = v.data[1][(y / 2) * v.stride[1] + x / 2];
-        w = v.data[2][(y / 2) * v.stride[2] + x / 2];
-    } else {
-        const uint8_t* p = v.data[0] + y * v.stride[0] + x * 4;
-        if (p[2] > 180 && p[0] < 80)
-            return Hue::red;
-        if (p[0] > 180 && p[2] < 80)
-            return Hue::blue;
-        return Hue::other;
-    }
-    if (w > 200 && u < 128)
-        return Hue::red;
-    if (u > 200 && w < 160)
-        return Hue::blue;
-    return Hue::other;
 }
 
 class CaptureEngineTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "platform/media/video_decoder.h"
 #include "platform/session/sleep_watcher.h"
 #include "support/private_bus.h"
+#include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 
 namespace vm {
@@ -182,6 +183,33 @@ TEST_F(CaptureInterruptionsTest, SleepWhileIdleChangesNothing) {
         announceWhileIdle(2);
         expectSavedWhole(session->folderURL, 0.1);
     }
+}
+
+// The X server going away ends the picture for good: the recording is saved as far as it
+// got and the user is told why it ended.
+TEST_F(CaptureInterruptionsTest, LosingTheXServerStopsTheRecordingAndSavesIt) {
+    testing::PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    testing::DisplayOverride display(server.display());
+    ASSERT_TRUE(harness_->recordDisplay(false)) << engine().lastError().value_or("");
+    fs::path folder = harness_->folder();
+    pause(500);
+
+    server.kill();
+    ASSERT_TRUE(eventually([&] { return engine().state().kind == Kind::idle; }))
+        << "the engine stops by itself";
+    ASSERT_TRUE(engine().lastError());
+    EXPECT_EQ(engine().lastError()->rfind("Recording was stopped by the system: The connection "
+                                          "to the X server was lost",
+                                          0),
+              0u)
+        << *engine().lastError();
+    EXPECT_FALSE(engine().currentSessionName());
+    auto info = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+    ASSERT_TRUE(info) << info.error().message;
+    auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_GE(events->meta.duration, 0.4);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ class EngineHarness {
   public:
     using CameraFactory = std::function<std::unique_ptr<CameraSource>()>;
 
-    explicit EngineHarness(CameraFactory makeCamera) : root_(temp_ / "Videos" / "Vellomark") {
-        CaptureEngine::Options options;
+    // `options` may carry the user's choices; the folder, camera, log and change count
+    // are the harness's own.
+    explicit EngineHarness(CameraFactory makeCamera, CaptureEngine::Options options = {})
+        : root_(temp_ / "Videos" / "Vellomark") {
         options.recordingsRoot = root_;
         options.makeCamera = std::move(makeCamera);
         options.onChange = [this] { ++changes_; };
@@ -50,6 +52,17 @@ class EngineHarness {
     // The running recording's folder.
     std::filesystem::path folder() const {
         return root_ / engine_->currentSessionName().value_or("");
+    }
+
+    // The activity-log lines that begin with `start`.
+    std::vector<std::string> linesStarting(std::string_view start) const {
+        std::lock_guard lock(logMutex_);
+        std::vector<std::string> lines;
+        for (const auto& l : log_) {
+            if (l.rfind(start, 0) == 0)
+                lines.push_back(l);
+        }
+        return lines;
     }
 
     bool logged(std::string_view line) const {

@@ -16,8 +16,6 @@ namespace vm::testing {
 
 namespace {
 
-constexpr const char* kSystemBusVariable = "DBUS_SYSTEM_BUS_ADDRESS";
-
 struct BusDeleter {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
@@ -77,6 +75,18 @@ bool PrivateBus::announceSleep(bool goingToSleep) {
                               int(goingToSleep)) >= 0;
 }
 
+BusName::~BusName() {
+    if (connection_)
+        sd_bus_flush_close_unref(connection_);
+}
+
+BusName PrivateBus::own(const std::string& name) {
+    BusPtr bus = connect(address_);
+    if (!bus || sd_bus_request_name(bus.get(), name.c_str(), 0) < 0)
+        return BusName(nullptr);
+    return BusName(bus.release());
+}
+
 int PrivateBus::clientCount() {
     BusPtr bus = connect(address_);
     if (!bus)
@@ -98,21 +108,6 @@ int PrivateBus::clientCount() {
     }
     std::free(names);
     return clients - 1;
-}
-
-SystemBusAddress::SystemBusAddress(const std::string& address) {
-    if (const char* value = std::getenv(kSystemBusVariable)) {
-        hadValue_ = true;
-        previous_ = value;
-    }
-    setenv(kSystemBusVariable, address.c_str(), 1);
-}
-
-SystemBusAddress::~SystemBusAddress() {
-    if (hadValue_)
-        setenv(kSystemBusVariable, previous_.c_str(), 1);
-    else
-        unsetenv(kSystemBusVariable);
 }
 
 }  // namespace vm::testing

@@ -3,8 +3,27 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+
+#include "support/environment_override.h"
+
+struct sd_bus;
 
 namespace vm::testing {
+
+// A name owned on a bus for as long as the value lives.
+class BusName {
+  public:
+    explicit BusName(sd_bus* connection) : connection_(connection) {}
+    BusName(BusName&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+    ~BusName();
+    BusName(const BusName&) = delete;
+    BusName& operator=(const BusName&) = delete;
+    bool owned() const { return connection_ != nullptr; }
+
+  private:
+    sd_bus* connection_;
+};
 
 // A private message bus (a dbus-daemon of its own) standing in for the system bus, and a
 // peer on it that speaks as logind does. The daemon goes with the value, and with the
@@ -24,6 +43,10 @@ class PrivateBus {
     // the signal is sent; false when the bus refused any step.
     bool announceSleep(bool goingToSleep);
 
+    // Owns a well-known name (a service such as the notification server) on the bus
+    // while the value lives; owned() is false when the bus refused.
+    BusName own(const std::string& name);
+
     // How many clients are connected, not counting the connection this call makes; -1
     // when the bus cannot be asked.
     int clientCount();
@@ -33,19 +56,18 @@ class PrivateBus {
     std::string address_;
 };
 
-// Makes `address` this process's system bus (DBUS_SYSTEM_BUS_ADDRESS) while the value
-// lives, and puts back what was there before. Make it before the threads that connect
-// start, since the environment is not safe to change under running readers.
-class SystemBusAddress {
+// Makes `address` this process's system bus (DBUS_SYSTEM_BUS_ADDRESS) while it lives.
+class SystemBusAddress : public EnvironmentOverride {
   public:
-    explicit SystemBusAddress(const std::string& address);
-    ~SystemBusAddress();
-    SystemBusAddress(const SystemBusAddress&) = delete;
-    SystemBusAddress& operator=(const SystemBusAddress&) = delete;
+    explicit SystemBusAddress(const std::string& address)
+        : EnvironmentOverride("DBUS_SYSTEM_BUS_ADDRESS", address) {}
+};
 
-  private:
-    bool hadValue_ = false;
-    std::string previous_;
+// Makes `address` this process's session bus (DBUS_SESSION_BUS_ADDRESS) while it lives.
+class SessionBusAddress : public EnvironmentOverride {
+  public:
+    explicit SessionBusAddress(const std::string& address)
+        : EnvironmentOverride("DBUS_SESSION_BUS_ADDRESS", address) {}
 };
 
 }  // namespace vm::testing
