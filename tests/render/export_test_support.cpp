@@ -27,6 +27,32 @@ FrameDrawer scalingDrawer(int width, int height) {
             }};
 }
 
+void expectPicturelessFailures(
+    const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
+    int noVideoFramesCode) {
+    media::Composition noVideo;
+    media::Composition noFrames;
+    const int32_t track = noFrames.addTrack(media::TrackKind::video);
+    ASSERT_TRUE(noFrames.insertEmpty(track, {0, media::kTicksPerSecond}));
+    struct Case {
+        const char* name;
+        const media::Composition* composition;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no video track", &noVideo, noVideoTrackCode, "No video track found."},
+        {"no video frames", &noFrames, noVideoFramesCode,
+         "The recording contains no video frames."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = exportIt(*c.composition);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), Error::make(c.code, c.message));
+    }
+}
+
 std::optional<uint32_t> frameCodeOf(const QImage& image) {
     QImage bgra = image.convertToFormat(image::kColorFormat);
     media::ImageView view;

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "fixtures/temp_dir.h"
@@ -20,6 +21,13 @@ ClipCompositionBuilder::Built buildExport(const std::filesystem::path& movie,
 // A drawer that stands where the editor puts the frame composer: the screen picture
 // scaled to the canvas, so the source's frame code stays readable in the output.
 FrameDrawer scalingDrawer(int width, int height);
+
+// Runs `exportIt` on the two compositions no picture can be drawn from (one without a video
+// track, one whose video track holds only an empty second) and expects each to fail with
+// its code and the message every exporter gives for it.
+void expectPicturelessFailures(
+    const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
+    int noVideoFramesCode);
 
 // The frame code of a picture of the colour format, or nullopt.
 std::optional<uint32_t> frameCodeOf(const QImage& image);
