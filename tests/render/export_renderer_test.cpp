@@ -12,6 +12,7 @@
 #include "platform/media/video_decoder.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
+#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {

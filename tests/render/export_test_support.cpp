@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/frame_code.h"
-#include "platform/image/pixels.h"
-
 namespace vm::testing {
 
 ClipCompositionBuilder::Built buildExport(const std::filesystem::path& movie,
@@ -51,17 +48,6 @@ void expectPicturelessFailures(
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), Error::make(c.code, c.message));
     }
-}
-
-std::optional<uint32_t> frameCodeOf(const QImage& image) {
-    QImage bgra = image.convertToFormat(image::kColorFormat);
-    media::ImageView view;
-    view.format = media::PixelFormat::bgra;
-    view.width = bgra.width();
-    view.height = bgra.height();
-    view.data[0] = bgra.constBits();
-    view.stride[0] = static_cast<int>(bgra.bytesPerLine());
-    return readFrameCode(view);
 }
 
 int threadCount() {

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QImage>
-
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
@@ -28,9 +25,6 @@ FrameDrawer scalingDrawer(int width, int height);
 void expectPicturelessFailures(
     const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
     int noVideoFramesCode);
-
-// The frame code of a picture of the colour format, or nullopt.
-std::optional<uint32_t> frameCodeOf(const QImage& image);
 
 // The threads this process runs now.
 int threadCount();

@@ -13,6 +13,7 @@
 #include "platform/image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
+#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {
