@@ -10,6 +10,12 @@ bool isTrack(const AVStream* s, AVMediaType type) {
     return s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
+// What a codec answers for a packet whose bytes are damaged: mostly "invalid data", and
+// "not implemented" where the damage reads as a feature the codec does not support.
+bool isDamage(int rc) {
+    return rc == AVERROR_INVALIDDATA || rc == AVERROR_PATCHWELCOME;
+}
+
 }  // namespace
 
 Result<StreamDecoder> StreamDecoder::open(const char* path, StreamDecoderOptions options) {
@@ -73,7 +79,7 @@ Result<bool> StreamDecoder::receive(AVFrame* frame) {
             rc = avcodec_send_packet(codec_.get(), packet_.get());
         }
         av_packet_unref(packet_.get());
-        bool skipped = rc == AVERROR_INVALIDDATA && damaged_ == DamagedPackets::skip;
+        bool skipped = isDamage(rc) && damaged_ == DamagedPackets::skip;
         if (rc < 0 && rc != AVERROR(EAGAIN) && !skipped) {
             return error(rc, texts_.decodePacket);
         }

@@ -10,7 +10,8 @@
 
 namespace vm::media::av {
 
-// What the decode loop does when the codec rejects a packet as damaged.
+// What the decode loop does when the codec rejects a packet as damaged (invalid data, or
+// what reads as a feature the codec does not support).
 enum class DamagedPackets {
     fail,  // the read fails with FFmpeg's error
     skip,  // the packet is dropped and decoding goes on; its stretch yields nothing
