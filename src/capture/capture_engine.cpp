@@ -11,6 +11,7 @@
 #include "models/events_file.h"
 #include "platform/monotonic_clock.h"
 #include "platform/paths.h"
+#include "platform/session/notification_server.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/display_watcher.h"
 #include "platform/x11/x11_desktop.h"
@@ -22,6 +23,7 @@ struct CaptureEngine::Prepared {
     Rect region;  // global points
     double scale = 1.0;
     PixelSize pixelSize;
+    bool hideNotifications = false;
     uint32_t displayID = 0;
     std::optional<uint32_t> windowID;
     Rect displayBounds;
@@ -32,6 +34,10 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
         options_.recordingsRoot = paths::recordingsRoot();
     if (!options_.log)
         options_.log = [](std::string_view line) { Diagnostics::log(line); };
+    if (!options_.hideMenuBar)
+        options_.hideMenuBar = [] { return true; };
+    if (!options_.hideNotifications)
+        options_.hideNotifications = [] { return true; };
 }
 
 CaptureEngine::~CaptureEngine() {
@@ -120,7 +126,7 @@ Result<CaptureEngine::Prepared> CaptureEngine::prepare(const CaptureTarget& targ
             screen = screenWithDisplayID(screens, target.display);
             if (!screen)
                 screen = &screens.front();
-            p.region = recordedRegion(*screen, options_.hideMenuBar);
+            p.region = recordedRegion(*screen, options_.hideMenuBar());
             break;
         case CaptureTarget::Kind::area:
             screen = screenWithDisplayID(screens, target.display);
@@ -147,7 +153,14 @@ Result<CaptureEngine::Prepared> CaptureEngine::prepare(const CaptureTarget& targ
     }
     p.pixelSize = evenPixelSize(p.region.size(), p.scale);
     Size display = screen ? screen->frame.size() : Size{};
-    log("capture exclusion — Vellomark excluded · notifications allowed");
+    // Our own windows are always kept out (a window recording holds only its window).
+    if (target.kind != CaptureTarget::Kind::window) {
+        p.hideNotifications = options_.hideNotifications();
+        const char* notifications = !p.hideNotifications          ? "allowed"
+                                    : notificationServerRunning() ? "excluded"
+                                                                  : "not listed";
+        log(std::string("capture exclusion — Vellomark excluded · notifications ") + notifications);
+    }
     std::ostringstream line;
     line << "capture " << p.kind << " — region " << int64_t(p.region.width) << "×"
          << int64_t(p.region.height) << " pt → video " << p.pixelSize.width << "×"
@@ -214,6 +227,7 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         own = ownWindows_;
     }
     grabber_->setExcludedWindows(own);
+    grabber_->setExcludesNotifications(p.hideNotifications);
     if (systemAudio)
         audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio));
     if (microphone)
@@ -222,8 +236,9 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
                  keystrokes, own);
     GrabTarget target{p.region, p.windowID.value_or(0), p.pixelSize};
-    auto started =
-        grabber_->start(target, outputQueue_, [this](auto frame) { handleFrame(frame); });
+    auto started = grabber_->start(
+        target, outputQueue_, [this](auto frame) { handleFrame(frame); },
+        [this](const Error& error) { streamStopped(error); });
     if (!started)
         return started.error();
     for (size_t track = 0; track < audioSources_.size(); ++track) {
@@ -294,6 +309,17 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
         return;
     }
     pipeline_->offerAudio(track, chunk, nanosecondsToSeconds(chunk->ptsNs - *firstPtsNs_));
+}
+
+// On outputQueue_: the picture will not come again (the X server went away). The
+// recording is saved as far as it got, and the user is told why it ended.
+void CaptureEngine::streamStopped(const Error& error) {
+    controlQueue_.async([this, error] {
+        if (state().kind != StateKind::recording)
+            return;
+        publish([&] { lastError_ = "Recording was stopped by the system: " + error.message; });
+        (void)stop();
+    });
 }
 
 void CaptureEngine::installInterruptionObservers() {

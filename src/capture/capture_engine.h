@@ -37,9 +37,9 @@ class SleepWatcher;
 //
 // Threads: start, stop and refreshDisplays are called from one controlling thread (the
 // application's main thread); they block while they work. The engine stops a recording by
-// itself (display changed or gone, system sleep) on its own queue. Published state is
-// read through the getters from any thread; onChange is called after every change, on
-// the thread that made it.
+// itself (display changed or gone, system sleep, X server gone) on its own queue. Published state
+// is read through the getters from any thread; onChange is called after every change, on the thread
+// that made it.
 class CaptureEngine {
   public:
     enum class StateKind { idle, preparing, recording, stopping };
@@ -51,7 +51,11 @@ class CaptureEngine {
 
     struct Options {
         std::filesystem::path recordingsRoot;  // empty: paths::recordingsRoot()
-        bool hideMenuBar = true;
+        // The user's choices, read at each start; empty: on. Whether a display recording
+        // leaves out the desktop's top panel, and whether display and area recordings
+        // keep the notification pop-ups out.
+        std::function<bool()> hideMenuBar;
+        std::function<bool()> hideNotifications;
         CaptureWriterFactory makeWriter = makeMovieFileWriter;
         // Makes the webcam source.
         std::function<std::unique_ptr<CameraSource>()> makeCamera = makeV4l2CameraSource;
@@ -110,6 +114,7 @@ class CaptureEngine {
     void cleanupFailedStart();
     void handleFrame(std::shared_ptr<const ScreenFrame> frame);
     void handleAudio(int track, std::shared_ptr<const AudioChunk> chunk);
+    void streamStopped(const Error& error);
     void installInterruptionObservers();
     void removeInterruptionObservers();
     void checkDisplays();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 #include "platform/monotonic_clock.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 
 namespace vm {
@@ -83,6 +85,31 @@ class GrabberTest : public ::testing::Test {
         auto started = grabber_->start(target, queue_, sink_.handler());
         ASSERT_TRUE(started) << started.error().message;
     }
+    // A window that says it is a notification pop-up; `framed` puts it inside a plain
+    // top-level window, as a window manager does with the windows it manages.
+    xcb_window_t notification(int x, int y, int w, int h, uint32_t rgb, bool framed) {
+        xcb_connection_t* c = test_.c();
+        auto& connection = test_.connection();
+        xcb_window_t parent = connection.root();
+        if (framed) {
+            parent = window(x, y, w, h, pixelOf(0, 0, 0));
+            x = y = 0;
+        }
+        xcb_window_t id = xcb_generate_id(c);
+        uint32_t values[] = {rgb, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent, int16_t(x), int16_t(y), uint16_t(w),
+                          uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          connection.screen().root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_atom_t type = connection.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, connection.atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &type);
+        xcb_map_window(c, id);
+        test_.sync();
+        if (!framed)
+            windows_.push_back(id);
+        return id;
+    }
     // Waits for a frame whose pixel at (x, y) has the colour.
     bool frameShows(int x, int y, Rgb colour) {
         return eventually([&] {
@@ -152,6 +179,90 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
             ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;
         }
     }
+}
+
+TEST_F(GrabberTest, NotificationPopUpsAreLeftOutWhenAsked) {
+    window(300, 300, 400, 300, pixelOf(255, 0, 0));
+    notification(350, 320, 80, 60, pixelOf(0, 0, 255), false);
+    notification(500, 400, 80, 60, pixelOf(0, 0, 255), true);
+    xcb_window_t changing = window(650, 550, 20, 20, pixelOf(0, 255, 0));
+    startRegion(200, 200, 600, 500);
+    ASSERT_TRUE(frameShows(160, 130, {0, 0, 255})) << "pop-ups show unless asked";
+    EXPECT_EQ(at(*sink_.last(), 310, 210), (Rgb{0, 0, 255}));
+
+    grabber_->setExcludesNotifications(true);
+    test_.fill(changing, pixelOf(0, 254, 0));
+    ASSERT_TRUE(frameShows(160, 130, {255, 0, 0}));
+    EXPECT_EQ(at(*sink_.last(), 310, 210), (Rgb{255, 0, 0})) << "the one inside a frame too";
+
+    // One that comes while grabbing is left out from its first frame on.
+    size_t before = sink_.count();
+    notification(600, 350, 50, 50, pixelOf(0, 0, 255), false);
+    test_.fill(changing, pixelOf(0, 253, 0));
+    ASSERT_TRUE(frameShows(455, 355, {0, 253, 0}));
+    auto frames = sink_.all();
+    for (size_t i = before; i < frames.size(); ++i)
+        EXPECT_EQ(at(*frames[i], 420, 170), (Rgb{255, 0, 0})) << "frame " << i;
+
+    grabber_->setExcludesNotifications(false);
+    test_.fill(changing, pixelOf(0, 252, 0));
+    EXPECT_TRUE(frameShows(160, 130, {0, 0, 255}));
+}
+
+TEST_F(GrabberTest, WhereNoWindowLiesUnderOursTheDesktopBackgroundShows) {
+    xcb_connection_t* c = test_.c();
+    auto& connection = test_.connection();
+    const auto& screen = connection.screen();
+    xcb_pixmap_t background = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen.root_depth, background, connection.root(), screen.width_in_pixels,
+                      screen.height_in_pixels);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    uint32_t colour = pixelOf(0, 160, 0);
+    xcb_create_gc(c, gc, background, XCB_GC_FOREGROUND, &colour);
+    xcb_rectangle_t all{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+    xcb_poly_fill_rectangle(c, background, gc, 1, &all);
+    xcb_atom_t rootPicture = connection.atom("_XROOTPMAP_ID");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection.root(), rootPicture, XCB_ATOM_PIXMAP,
+                        32, 1, &background);
+    test_.sync();
+
+    xcb_window_t own = window(1300, 100, 100, 100, pixelOf(0, 0, 255));
+    startRegion(1250, 50, 300, 300);
+    grabber_->setExcludedWindows({own});
+    test_.fill(own, pixelOf(0, 0, 254));
+    bool shown = frameShows(100, 100, {0, 160, 0});
+
+    xcb_delete_property(c, connection.root(), rootPicture);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, background);
+    test_.sync();
+    EXPECT_TRUE(shown);
+}
+
+TEST(GrabberServerLoss, AServerThatGoesAwayEndsGrabbingWithItsReason) {
+    VM_REQUIRE_DISPLAY();
+    testing::PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    std::unique_ptr<ScreenGrabber> grabber;
+    {
+        testing::DisplayOverride display(server.display());
+        auto made = makeX11ScreenGrabber();
+        ASSERT_TRUE(made) << made.error().message;
+        grabber = std::move(made.value());
+    }
+    SerialQueue queue{"com.vellomark.capture"};
+    Sink sink;
+    std::promise<Error> stopped;
+    GrabTarget target{Rect{0, 0, 640, 480}, 0, {640, 480}};
+    ASSERT_TRUE(grabber->start(target, queue, sink.handler(),
+                               [&](const Error& e) { stopped.set_value(e); }));
+    ASSERT_TRUE(testing::eventually([&] { return sink.count() > 0; }));
+
+    server.kill();
+    auto reason = stopped.get_future();
+    ASSERT_EQ(reason.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(reason.get().message.find("connection to the X server was lost"), std::string::npos);
+    grabber->stop();
 }
 
 TEST_F(GrabberTest, WindowTargetFollowsTheWindowAndScalesToFit) {

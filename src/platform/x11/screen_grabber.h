@@ -29,10 +29,12 @@ struct GrabTarget {
 };
 
 // Delivers frames of a target at up to 60 a second, only when the picture changed,
-// with the program's own windows left out of the picture.
+// with the program's own windows (and, when asked, notification pop-ups) left out of the
+// picture.
 class ScreenGrabber {
   public:
     using FrameHandler = std::function<void(std::shared_ptr<const ScreenFrame>)>;
+    using StopHandler = std::function<void(const Error&)>;
 
     struct Counters {
         uint64_t delivered = 0;  // handed to the queue
@@ -46,14 +48,19 @@ class ScreenGrabber {
     // dropped rather than waited for. The first frame comes at once; later ones when
     // the target's picture changed. Fails when the X server lacks MIT-SHM, DAMAGE or
     // Composite, or the target window does not exist. The queue must outlive stop().
-    virtual Result<void> start(const GrabTarget& target, SerialQueue& queue,
-                               FrameHandler handler) = 0;
+    // When grabbing ends by itself (the X server went away), `onStopped` is called once
+    // on `queue` with the reason, after the frames already delivered.
+    virtual Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
+                               StopHandler onStopped = {}) = 0;
     // Stops grabbing; frames already queued still reach the handler. Idempotent.
     virtual void stop() = 0;
     // Windows of the program itself (X11 window ids) kept out of the picture: where
     // one lies over the recorded region, the picture there is rebuilt from the windows
     // below it. Any thread; takes effect at the next frame.
     virtual void setExcludedWindows(std::vector<uint32_t> windows) = 0;
+    // Whether the desktop's notification pop-ups (windows of the notification type) are
+    // kept out the same way. Off until set; any thread.
+    virtual void setExcludesNotifications(bool exclude) = 0;
     virtual Counters counters() const = 0;
 
     static constexpr int kQueueDepth = 8;

@@ -17,24 +17,14 @@
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_window_exclusion.h"
 
 namespace vm {
 
+using x11::PixelRect;
 using x11::Reply;
 
 namespace {
-
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
-    PixelRect intersect(const PixelRect& o) const {
-        int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-        int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
-        if (x1 <= x0 || y1 <= y0)
-            return {};
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
-};
 
 // A shared-memory segment the server writes grabs into: attached on both sides,
 // marked for removal at once so it cannot outlive the process.
@@ -79,32 +69,33 @@ class ShmSegment {
 class X11ScreenGrabber final : public ScreenGrabber {
   public:
     explicit X11ScreenGrabber(std::unique_ptr<x11::Connection> connection)
-        : connection_(std::move(connection)) {}
+        : connection_(std::move(connection)), exclusion_(*connection_) {}
     ~X11ScreenGrabber() override { stop(); }
 
-    Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler) override;
+    Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
+                       StopHandler onStopped) override;
     void stop() override;
     void setExcludedWindows(std::vector<uint32_t> windows) override {
-        std::lock_guard lock(excludedMutex_);
-        excluded_ = std::move(windows);
+        exclusion_.setWindows(std::move(windows));
+    }
+    void setExcludesNotifications(bool exclude) override {
+        exclusion_.setExcludesNotifications(exclude);
     }
     Counters counters() const override { return {delivered_.load(), dropped_.load()}; }
 
   private:
     void run();
+    void lost(int xcbError);
     bool takeDamage();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
     bool grabRegion(ScreenFrame& frame);
     bool grabWindow(ScreenFrame& frame);
     bool grabInto(xcb_drawable_t drawable, const PixelRect& source);
-    void excludeOwnWindows(ScreenFrame& frame);
-    void paintBelow(ScreenFrame& frame, const PixelRect& area,
-                    const std::vector<xcb_window_t>& stacking,
-                    const std::vector<xcb_window_t>& own);
     void deliver(std::shared_ptr<ScreenFrame> frame);
     std::shared_ptr<ScreenFrame> reusableFrame();
 
     std::unique_ptr<x11::Connection> connection_;
+    x11::WindowExclusion exclusion_;
     ShmSegment shm_;
     GrabTarget target_;
     PixelRect regionPx_;
@@ -115,22 +106,21 @@ class X11ScreenGrabber final : public ScreenGrabber {
 
     SerialQueue* queue_ = nullptr;
     FrameHandler handler_;
+    StopHandler onStopped_;
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> dropped_{0};
     std::atomic<bool> running_{false};
     std::thread thread_;
-    std::mutex excludedMutex_;
-    std::vector<uint32_t> excluded_;
     std::vector<std::shared_ptr<ScreenFrame>> pool_;  // grab thread only
 };
 
-Error x11Error(const char* text) {
-    return Error::make(x11::kX11ErrorCode, text);
+Error x11Error(std::string text) {
+    return Error::make(x11::kX11ErrorCode, std::move(text));
 }
 
 Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queue,
-                                     FrameHandler handler) {
+                                     FrameHandler handler, StopHandler onStopped) {
     stop();
     xcb_connection_t* c = connection_->get();
     if (!connection_->hasExtension(&xcb_shm_id) || !connection_->hasExtension(&xcb_damage_id) ||
@@ -170,6 +160,7 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
     xcb_flush(c);
     queue_ = &queue;
     handler_ = std::move(handler);
+    onStopped_ = std::move(onStopped);
     running_ = true;
     thread_ = std::thread([this] { run(); });
     return {};
@@ -199,6 +190,8 @@ bool X11ScreenGrabber::takeDamage() {
             PixelRect area{notify->area.x + notify->geometry.x, notify->area.y + notify->geometry.y,
                            notify->area.width, notify->area.height};
             changed = changed || target_.window || !area.intersect(regionPx_).empty();
+        } else {
+            exclusion_.noteEvent(*event);
         }
         std::free(event);
     }
@@ -214,6 +207,10 @@ void X11ScreenGrabber::run() {
     bool first = true;
     while (running_) {
         bool changed = takeDamage();
+        if (int error = xcb_connection_has_error(connection_->get())) {
+            lost(error);
+            return;
+        }
         if (first || changed) {
             auto frame = reusableFrame();
             frame->width = target_.size.width;
@@ -232,6 +229,16 @@ void X11ScreenGrabber::run() {
         timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
     }
+}
+
+// The X server went away (or broke the connection): no frame will ever come again, so
+// whoever records is told, after the frames already on their way.
+void X11ScreenGrabber::lost(int xcbError) {
+    if (!onStopped_)
+        return;
+    Error error = x11Error("The connection to the X server was lost (xcb error " +
+                           std::to_string(xcbError) + ").");
+    queue_->async([onStopped = onStopped_, error] { onStopped(error); });
 }
 
 // Frames are reused once nobody holds them any more: a fresh 8 MB picture a frame costs
@@ -292,7 +299,7 @@ bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
             (size_t(visible.y - regionPx_.y + row) * frame.width + (visible.x - regionPx_.x)) * 4;
         std::memcpy(dst, src + size_t(row) * visible.width * 4, size_t(visible.width) * 4);
     }
-    excludeOwnWindows(frame);
+    exclusion_.apply(frame.bgra.data(), regionPx_);
     return true;
 }
 
@@ -326,91 +333,6 @@ bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
 
     scaleToFit(shm_.data(), source->width, source->height, source->width * 4, frame);
     return true;
-}
-
-void X11ScreenGrabber::excludeOwnWindows(ScreenFrame& frame) {
-    std::vector<uint32_t> excluded;
-    {
-        std::lock_guard lock(excludedMutex_);
-        excluded = excluded_;
-    }
-    if (excluded.empty())
-        return;
-    xcb_connection_t* c = connection_->get();
-    std::vector<xcb_window_t> own;
-    for (uint32_t id : excluded) {
-        if (auto top = x11::topLevelOf(*connection_, id))
-            own.push_back(top->window);
-    }
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr));
-    if (!tree)
-        return;
-    auto* children = xcb_query_tree_children(tree.get());
-    std::vector<xcb_window_t> stacking(children,
-                                       children + xcb_query_tree_children_length(tree.get()));
-    for (xcb_window_t window : own) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        if (!attributes || !g || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
-                        g->height + 2 * g->border_width};
-        PixelRect overlap = outer.intersect(regionPx_);
-        if (!overlap.empty())
-            paintBelow(frame, overlap, stacking, own);
-    }
-}
-
-// Rebuilds one area of the frame from every other window's own picture, bottom to top,
-// on black where no window is: the screen as it would look without our windows.
-void X11ScreenGrabber::paintBelow(ScreenFrame& frame, const PixelRect& area,
-                                  const std::vector<xcb_window_t>& stacking,
-                                  const std::vector<xcb_window_t>& own) {
-    xcb_connection_t* c = connection_->get();
-    for (int row = 0; row < area.height; ++row) {
-        uint8_t* dst =
-            frame.bgra.data() +
-            (size_t(area.y - regionPx_.y + row) * frame.width + (area.x - regionPx_.x)) * 4;
-        std::memset(dst, 0, size_t(area.width) * 4);
-    }
-    for (xcb_window_t window : stacking) {
-        if (std::find(own.begin(), own.end(), window) != own.end())
-            continue;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            continue;
-        }
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        if (!g || g->depth < 24)
-            continue;
-        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
-                        g->height + 2 * g->border_width};
-        PixelRect part = outer.intersect(area);
-        if (part.empty())
-            continue;
-        xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_composite_name_window_pixmap(c, window, pixmap);
-        auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, part.x - outer.x,
-                                    part.y - outer.y, part.width, part.height, ~0u);
-        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
-        xcb_free_pixmap(c, pixmap);
-        if (!image || xcb_get_image_data_length(image.get()) < part.width * part.height * 4) {
-            continue;
-        }
-        const uint8_t* src = xcb_get_image_data(image.get());
-        for (int row = 0; row < part.height; ++row) {
-            uint8_t* dst =
-                frame.bgra.data() +
-                (size_t(part.y - regionPx_.y + row) * frame.width + (part.x - regionPx_.x)) * 4;
-            std::memcpy(dst, src + size_t(row) * part.width * 4, size_t(part.width) * 4);
-        }
-    }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace vm::x11 {
+
+class Connection;
+
+// A rectangle of root-window pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    PixelRect intersect(const PixelRect& o) const {
+        int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+        if (x1 <= x0 || y1 <= y0)
+            return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+// Keeps windows out of a grabbed picture of the screen: the program's own windows, and
+// the desktop's notification pop-ups when asked. X11 draws every window into the one
+// screen picture, so where such a window lies over the grabbed region that part is
+// rebuilt from the windows below it (their own pictures, kept by Composite), over the
+// desktop's background picture where no window is.
+//
+// The settings may change from any thread; everything else runs on the grabbing thread,
+// which owns the connection.
+class WindowExclusion {
+  public:
+    // Watches the root window's children on `connection` (which must outlive this) so
+    // that notification pop-ups are found as they come and go.
+    explicit WindowExclusion(Connection& connection);
+
+    void setWindows(std::vector<uint32_t> windows);
+    void setExcludesNotifications(bool exclude);
+
+    // Takes note of an event read from the connection (windows mapped, unmapped, gone).
+    void noteEvent(const xcb_generic_event_t& event);
+    // Rebuilds the parts of `bgra` (the picture of `region`, width × 4 bytes a row) that
+    // the excluded windows cover.
+    void apply(uint8_t* bgra, const PixelRect& region);
+
+  private:
+    std::vector<xcb_window_t> excludedTopLevels();
+    void findNotifications();
+    void paintBelow(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
+                    const std::vector<xcb_window_t>& stacking,
+                    const std::vector<xcb_window_t>& excluded);
+    bool paintBackground(uint8_t* bgra, const PixelRect& region, const PixelRect& area);
+
+    Connection& connection_;
+    std::mutex mutex_;  // guards the settings
+    std::vector<uint32_t> windows_;
+    bool excludeNotifications_ = false;
+
+    // Grabbing thread only.
+    bool windowsChanged_ = true;
+    std::vector<xcb_window_t> notifications_;
+};
+
+}  // namespace vm::x11
