@@ -17,7 +17,7 @@ enum class DamagedPackets {
     skip,  // the packet is dropped and decoding goes on; its stretch yields nothing
 };
 
-// The first words of the errors a StreamDecoder reports; FFmpeg's own text follows them.
+// The texts of the errors a StreamDecoder reports; FFmpeg's own text follows each but noTrack.
 struct StreamTexts {
     const char* noTrack;       // no (such) track of the type in the file
     const char* read;          // the file could not be read
