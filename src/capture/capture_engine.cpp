@@ -492,7 +492,18 @@ void CaptureEngine::refreshDisplays(std::optional<uint32_t> savedID,
 }
 
 void CaptureEngine::selectDisplay(uint32_t id) {
-    publish([&] { selectedDisplayID_ = id; });
+    std::optional<std::string> name;
+    publish([&] {
+        selectedDisplayID_ = id;
+        for (const auto& d : availableDisplays_) {
+            if (d.id == id) {
+                name = d.name;
+                break;
+            }
+        }
+    });
+    if (options_.rememberDisplay)
+        options_.rememberDisplay(id, name);
 }
 
 CaptureEngine::CaptureState CaptureEngine::state() const {

@@ -12,6 +12,7 @@
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
 #include "capture/synthetic_camera_source.h"
+#include "engine_harness.h"
 #include "models/events_file.h"
 #include "picture_hue.h"
 #include "platform/media/audio_reader.h"
@@ -289,6 +290,27 @@ TEST_F(CaptureEngineTest, AWindowRecordingFollowsTheWindow) {
     EXPECT_EQ(events->clicks[0].x, 200);
     EXPECT_EQ(events->clicks[0].y, 150);
     (void)done;
+}
+
+TEST(CaptureEngineSelection, SelectingADisplayRemembersItAndItsNameWhenListed) {
+    VM_REQUIRE_DISPLAY();
+    std::vector<std::pair<uint32_t, std::optional<std::string>>> remembered;
+    CaptureEngine::Options options;
+    options.rememberDisplay = [&](uint32_t id, std::optional<std::string> name) {
+        remembered.emplace_back(id, std::move(name));
+    };
+    testing::EngineHarness harness([] { return nullptr; }, options);
+    CaptureEngine& engine = harness.engine();
+    engine.refreshDisplays();
+    ASSERT_FALSE(engine.availableDisplays().empty());
+    DisplayInfo listed = engine.availableDisplays().front();
+
+    engine.selectDisplay(listed.id);
+    engine.selectDisplay(0xFFFF0000u);
+    EXPECT_EQ(engine.selectedDisplayID(), 0xFFFF0000u) << "an unlisted display is selected too";
+    using Remembered = std::vector<std::pair<uint32_t, std::optional<std::string>>>;
+    EXPECT_EQ(remembered, (Remembered{{listed.id, listed.name}, {0xFFFF0000u, std::nullopt}}))
+        << "an unlisted display leaves the stored name alone";
 }
 
 TEST_F(CaptureEngineTest, FailedStartsLeaveNoFolderAndTheirText) {
