@@ -2,7 +2,6 @@
 // imaging layer's shared pool (all cores). Times are wall-clock per frame.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <memory>
@@ -153,13 +152,3 @@ BENCHMARK(BM_TextCardRender)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 }  // namespace vm
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,8 +4,6 @@
 // is the number of threads that share each frame's pixel work. Wall-clock milliseconds per frame.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include <map>
 #include <memory>
 #include <random>
@@ -80,14 +78,3 @@ BENCHMARK_CAPTURE(compose, canvas2560x1600, false)->Apply(threadArgs);
 
 }  // namespace
 }  // namespace vm
-
-int main(int argc, char** argv) {
-    // Key capsules draw text, which needs a GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

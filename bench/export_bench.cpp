@@ -8,13 +8,11 @@
 
 #include <QGuiApplication>
 
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
+#include "bench_support.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "render/export_renderer.h"
@@ -24,33 +22,8 @@
 namespace {
 
 using namespace vm;
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<bool()>& work) {
-    auto start = Clock::now();
-    if (!work()) {
-        std::fprintf(stderr, "benchmark step failed\n");
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs ffmpeg and returns what it printed on standard error.
-std::string ffmpeg(const std::string& arguments, bool* ok) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -y -v info " + arguments + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        *ok = false;
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) {
-        output += buffer.data();
-    }
-    *ok = pclose(pipe) == 0;
-    return output;
-}
+using bench::runFfmpeg;
+using bench::secondsOf;
 
 double ssimOf(const std::string& output) {
     const auto at = output.rfind("All:");
@@ -85,12 +58,7 @@ int main(int argc, char** argv) {
     capture.duration = quick ? 2 : 10;
     capture.codec = media::VideoCodec::hevc;
     const auto source = dir / "capture.mov";
-    std::printf("writing capture.mov (1920x1080, 30 fps, %.0f s, HEVC)\n", capture.duration);
-    std::fflush(stdout);
-    if (!testing::writeTestMovie(source, capture)) {
-        std::fprintf(stderr, "could not write the capture\n");
-        return 1;
-    }
+    bench::writeInput(source, capture);
     ClipCompositionBuilder::Request request;
     request.asset = source;
     request.keptRanges = {KeptRange{Uuid::random(), 0, capture.duration, std::nullopt}};
@@ -120,12 +88,10 @@ int main(int argc, char** argv) {
             hevc ? "-c:v libx265 -x265-params log-level=error:bframes=0:keyint=60"
                  : "-c:v libx264 -bf 0 -g 60";
         const double theirs = secondsOf([&] {
-            bool ok = false;
-            ffmpeg("-i " + source.string() + " " + codec + " -preset veryfast -b:v " +
-                       std::to_string(encoding.bitRate) + " -c:a aac -b:a 192k -ar 48000 -ac 2 " +
-                       (dir / "ffmpeg.mp4").string(),
-                   &ok);
-            return ok;
+            return runFfmpeg("-v info -i " + source.string() + " " + codec +
+                             " -preset veryfast -b:v " + std::to_string(encoding.bitRate) +
+                             " -c:a aac -b:a 192k -ar 48000 -ac 2 " + (dir / "ffmpeg.mp4").string())
+                .has_value();
         });
         report(hevc ? "MP4 HEVC 1080p30" : "MP4 H.264 1080p30", frames, ours, theirs);
     }
@@ -140,23 +106,19 @@ int main(int argc, char** argv) {
     });
     const std::string frames24 = "fps=24,scale=900:506:flags=bicubic";
     const double theirs = secondsOf([&] {
-        bool ok = false;
-        ffmpeg("-i " + source.string() + " -lavfi \"" + frames24 +
-                   ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1\" -loop "
-                   "0 " +
-                   (dir / "ffmpeg.gif").string(),
-               &ok);
-        return ok;
+        return runFfmpeg("-v info -i " + source.string() + " -lavfi \"" + frames24 +
+                         ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1\" "
+                         "-loop 0 " +
+                         (dir / "ffmpeg.gif").string())
+            .has_value();
     });
     report("GIF 900x506 24 fps", gifFrames, ours, theirs);
     for (const char* which : {"ours.gif", "ffmpeg.gif"}) {
-        bool ok = false;
-        const std::string output =
-            ffmpeg("-i " + (dir / which).string() + " -i " + source.string() + " -lavfi \"[1:v]" +
-                       frames24 + "[ref];[0:v][ref]ssim\" -f null -",
-                   &ok);
+        const auto output =
+            runFfmpeg("-v info -i " + (dir / which).string() + " -i " + source.string() +
+                      " -lavfi \"[1:v]" + frames24 + "[ref];[0:v][ref]ssim\" -f null -");
         std::printf("  SSIM of %-10s against the capture: %.4f\n", which,
-                    ok ? ssimOf(output) : 0.0);
+                    output ? ssimOf(*output) : 0.0);
     }
     return 0;
 }

@@ -3,14 +3,13 @@
 //
 //   media_bench [--quick]     (--quick: shorter inputs, for a smoke run)
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "platform/media/composition_video_reader.h"
@@ -20,40 +19,15 @@
 namespace {
 
 using namespace vm;
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<bool()>& work) {
-    auto start = Clock::now();
-    if (!work()) {
-        std::fprintf(stderr, "benchmark step failed\n");
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::secondsOf;
 
 bool runFfmpeg(const std::string& arguments) {
-    std::string command =
-        "ffmpeg -nostdin -hide_banner -v error " + arguments + " -f null - >/dev/null";
-    return std::system(command.c_str()) == 0;
+    return bench::runFfmpeg("-v error " + arguments + " -f null -").has_value();
 }
 
 void report(const char* what, double units, const char* unit, double ours, double theirs) {
     std::printf("%-44s ours %9.1f %s/s   ffmpeg %9.1f %s/s   ours/ffmpeg %.2f\n", what,
                 units / ours, unit, units / theirs, unit, theirs / ours);
-}
-
-void make(const std::filesystem::path& path, const testing::TestMovieSpec& spec) {
-    if (spec.video) {
-        std::printf("writing %s (%dx%d, %.0f fps, %.0f s)\n", path.filename().c_str(), spec.width,
-                    spec.height, spec.frameRate, spec.duration);
-    } else {
-        std::printf("writing %s (audio only, %.0f s)\n", path.filename().c_str(), spec.duration);
-    }
-    std::fflush(stdout);
-    if (!testing::writeTestMovie(path, spec)) {
-        std::fprintf(stderr, "could not write %s\n", path.c_str());
-        std::exit(1);
-    }
 }
 
 void decodeThroughput(const std::filesystem::path& movie, const char* label) {
@@ -161,14 +135,14 @@ int main(int argc, char** argv) {
     hd.frameRate = 60;
     hd.duration = quick ? 1 : 10;
     hd.codec = media::VideoCodec::hevc;
-    make(dir / "hd.mov", hd);
+    bench::writeInput(dir / "hd.mov", hd);
     decodeThroughput(dir / "hd.mov", "decode 1920x1080 60 fps HEVC");
 
     testing::TestMovieSpec retina = hd;
     retina.width = 2880;
     retina.height = 1800;
     retina.duration = quick ? 1 : 4;
-    make(dir / "retina.mov", retina);
+    bench::writeInput(dir / "retina.mov", retina);
     decodeThroughput(dir / "retina.mov", "decode 2880x1800 60 fps HEVC");
 
     testing::TestMovieSpec edit;
@@ -177,13 +151,13 @@ int main(int argc, char** argv) {
     edit.frameRate = 30;
     edit.duration = quick ? 70 : 660;
     edit.audio.clear();
-    make(dir / "long.mov", edit);
+    bench::writeInput(dir / "long.mov", edit);
     compositionRead(dir / "long.mov", edit.duration, quick ? 60 : 600, 20);
 
     testing::TestMovieSpec hour;
     hour.video = false;
     hour.duration = quick ? 120 : 3600;
-    make(dir / "hour.mov", hour);
+    bench::writeInput(dir / "hour.mov", hour);
     audioAnalysis(dir / "hour.mov", hour.duration);
     return 0;
 }

@@ -9,11 +9,17 @@ set -euo pipefail
 # each other's windows or play into each other's recordings.
 slot=$(( $(printf '%s' "$(cd "$(dirname "$0")/.." && pwd)" | cksum | cut -d' ' -f1) % 400 + 100 ))
 display="${VELLOMARK_TEST_DISPLAY:-:$slot}"
-if ! xdpyinfo -display "$display" >/dev/null 2>&1 && [[ ! -S /tmp/.X11-unix/X${display#:} ]]; then
+number=${display#:}
+if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+    # A server that died leaves its lock and socket behind, and a new one would not start.
+    lock=/tmp/.X$number-lock
+    if [[ -f $lock ]] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
+        rm -f "$lock" "/tmp/.X11-unix/X$number"
+    fi
     Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension Composite +extension DAMAGE \
         +extension XFIXES +extension XInputExtension +extension RANDR +extension XTEST \
         >"/tmp/vellomark-xvfb-$slot.log" 2>&1 &
-    for _ in $(seq 50); do [[ -S /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 echo "export DISPLAY=$display"
 

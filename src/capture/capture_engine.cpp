@@ -323,6 +323,7 @@ void CaptureEngine::streamStopped(const Error& error) {
 }
 
 void CaptureEngine::installInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     auto sleep = SleepWatcher::start([this] { controlQueue_.async([this] { (void)stop(); }); });
     if (sleep) {
         sleepWatcher_ = std::move(sleep.value());
@@ -336,6 +337,7 @@ void CaptureEngine::installInterruptionObservers() {
 }
 
 void CaptureEngine::removeInterruptionObservers() {
+    std::lock_guard lock(observersMutex_);
     sleepWatcher_.reset();
     displayWatcher_.reset();
 }
@@ -490,7 +492,18 @@ void CaptureEngine::refreshDisplays(std::optional<uint32_t> savedID,
 }
 
 void CaptureEngine::selectDisplay(uint32_t id) {
-    publish([&] { selectedDisplayID_ = id; });
+    std::optional<std::string> name;
+    publish([&] {
+        selectedDisplayID_ = id;
+        for (const auto& d : availableDisplays_) {
+            if (d.id == id) {
+                name = d.name;
+                break;
+            }
+        }
+    });
+    if (options_.rememberDisplay)
+        options_.rememberDisplay(id, name);
 }
 
 CaptureEngine::CaptureState CaptureEngine::state() const {

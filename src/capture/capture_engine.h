@@ -56,6 +56,9 @@ class CaptureEngine {
         // keep the notification pop-ups out.
         std::function<bool()> hideMenuBar;
         std::function<bool()> hideNotifications;
+        // Keeps the user's display choice ("selectedDisplayID", and "selectedDisplayName"
+        // when the display is listed; nothing leaves the stored name as it was).
+        std::function<void(uint32_t id, std::optional<std::string> name)> rememberDisplay;
         CaptureWriterFactory makeWriter = makeMovieFileWriter;
         // Makes the webcam source.
         std::function<std::unique_ptr<CameraSource>()> makeCamera = makeV4l2CameraSource;
@@ -82,6 +85,7 @@ class CaptureEngine {
     // from the user's preferences).
     void refreshDisplays(std::optional<uint32_t> savedID = std::nullopt,
                          std::optional<std::string> savedName = std::nullopt);
+    // Selects a display and remembers the choice (Options::rememberDisplay).
     void selectDisplay(uint32_t id);
 
     // The program's own windows (X11 ids), kept out of the picture and of the clicks.
@@ -147,6 +151,10 @@ class CaptureEngine {
     std::optional<uint32_t> recordedDisplayID_;
     std::optional<Rect> recordedDisplayBounds_;
     std::optional<uint32_t> recordedWindowID_;
+    // The watchers are installed by start on the controlling thread and may be removed at
+    // the same moment by a stop they set off on controlQueue_; observersMutex_ keeps the
+    // two whole, so no watcher outlives the recording it was made for.
+    std::mutex observersMutex_;
     std::unique_ptr<DisplayWatcher> displayWatcher_;
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     MouseTracker mouse_;

@@ -12,7 +12,9 @@
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
 #include "capture/synthetic_camera_source.h"
+#include "engine_harness.h"
 #include "models/events_file.h"
+#include "picture_hue.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/movie_info.h"
 #include "platform/media/video_decoder.h"
@@ -24,6 +26,8 @@
 namespace vm {
 namespace {
 
+using testing::Hue;
+using testing::hueAt;
 using testing::pixelOf;
 using testing::TestDesktop;
 
@@ -32,35 +36,6 @@ constexpr uint8_t kA = 38, kShift = 50;
 
 bool soundServerConfigured() {
     return std::getenv("XDG_RUNTIME_DIR") || std::getenv("PULSE_SERVER");
-}
-
-// The colour of a decoded picture at a point, as its chroma says: which of red, blue or
-// neither the encoder kept there (the movie is lossy, so only the dominant hue counts).
-enum class Hue { red, blue, other };
-
-Hue hueAt(const media::VideoFrame& frame, int x, int y) {
-    media::ImageView v = frame.view();
-    int u = 0, w = 0;
-    if (v.format == media::PixelFormat::nv12) {
-        const uint8_t* uv = v.data[1] + (y / 2) * v.stride[1] + (x / 2) * 2;
-        u = uv[0];
-        w = uv[1];
-    } else if (v.format == media::PixelFormat::yuv420p) {
-        u = v.data[1][(y / 2) * v.stride[1] + x / 2];
-        w = v.data[2][(y / 2) * v.stride[2] + x / 2];
-    } else {
-        const uint8_t* p = v.data[0] + y * v.stride[0] + x * 4;
-        if (p[2] > 180 && p[0] < 80)
-            return Hue::red;
-        if (p[0] > 180 && p[2] < 80)
-            return Hue::blue;
-        return Hue::other;
-    }
-    if (w > 200 && u < 128)
-        return Hue::red;
-    if (u > 200 && w < 160)
-        return Hue::blue;
-    return Hue::other;
 }
 
 class CaptureEngineTest : public ::testing::Test {
@@ -315,6 +290,27 @@ TEST_F(CaptureEngineTest, AWindowRecordingFollowsTheWindow) {
     EXPECT_EQ(events->clicks[0].x, 200);
     EXPECT_EQ(events->clicks[0].y, 150);
     (void)done;
+}
+
+TEST(CaptureEngineSelection, SelectingADisplayRemembersItAndItsNameWhenListed) {
+    VM_REQUIRE_DISPLAY();
+    std::vector<std::pair<uint32_t, std::optional<std::string>>> remembered;
+    CaptureEngine::Options options;
+    options.rememberDisplay = [&](uint32_t id, std::optional<std::string> name) {
+        remembered.emplace_back(id, std::move(name));
+    };
+    testing::EngineHarness harness([] { return nullptr; }, options);
+    CaptureEngine& engine = harness.engine();
+    engine.refreshDisplays();
+    ASSERT_FALSE(engine.availableDisplays().empty());
+    DisplayInfo listed = engine.availableDisplays().front();
+
+    engine.selectDisplay(listed.id);
+    engine.selectDisplay(0xFFFF0000u);
+    EXPECT_EQ(engine.selectedDisplayID(), 0xFFFF0000u) << "an unlisted display is selected too";
+    using Remembered = std::vector<std::pair<uint32_t, std::optional<std::string>>>;
+    EXPECT_EQ(remembered, (Remembered{{listed.id, listed.name}, {0xFFFF0000u, std::nullopt}}))
+        << "an unlisted display leaves the stored name alone";
 }
 
 TEST_F(CaptureEngineTest, FailedStartsLeaveNoFolderAndTheirText) {

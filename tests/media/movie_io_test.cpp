@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fixtures/frame_code.h"
 #include "fixtures/temp_dir.h"
@@ -357,6 +359,55 @@ TEST(AudioReaderTest, ReadsSilenceOutsideTheTrack) {
     EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
     ASSERT_TRUE(reader->read(-1000, 1000, got.data()));
     EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
+}
+
+TEST(AudioReaderTest, DamagedPacketsDoNotEndTheRead) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = 3;
+    ASSERT_TRUE(writeTestMovie(dir / "a.m4a", spec));
+    // Scramble the middle third of the sound data: the packets there no longer decode.
+    std::fstream file(dir / "a.m4a", std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t type = bytes.find("mdat");
+    ASSERT_TRUE(type != std::string::npos && type >= 4);
+    size_t boxSize = 0;
+    for (size_t i = type - 4; i < type; ++i) {
+        boxSize = boxSize << 8 | static_cast<uint8_t>(bytes[i]);
+    }
+    ASSERT_GT(boxSize, 8u) << "a 32-bit box size";
+    ASSERT_LE(type - 4 + boxSize, bytes.size());
+    const size_t from = type - 4 + boxSize / 3;
+    const size_t to = type - 4 + boxSize * 2 / 3;
+    uint32_t noise = 12345;
+    for (size_t i = from; i < to; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(noise >> 24);
+    }
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+
+    auto reader = AudioReader::open(dir / "a.m4a", {});
+    ASSERT_TRUE(reader);
+    std::vector<float> window(2 * 4800);
+    for (int64_t start = 0; start < 3 * 48000; start += 4800) {
+        auto read = reader->read(start, 4800, window.data());
+        ASSERT_TRUE(read) << "at frame " << start << ": " << read.error().message;
+    }
+    // The undamaged start and end still hold the tone where it belongs.
+    for (double at : {0.2, 2.7}) {
+        SCOPED_TRACE(at);
+        const int64_t start = std::llround(at * 48000);
+        ASSERT_TRUE(reader->read(start, 4800, window.data()));
+        double worst = 0;
+        for (int64_t i = 0; i < 4800; ++i) {
+            worst = std::max(worst, std::abs(double(window[2 * i]) -
+                                             testing::toneSample(ToneSpec{}, start + i)));
+        }
+        EXPECT_LT(worst, 0.03);
+    }
 }
 
 TEST(MovieWriterTest, AudioTimesInsertSilenceOrDropOverlap) {

@@ -9,6 +9,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
 #include "support/event_loop.h"
+#include "support/image_frame_code.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace vm::media {

@@ -12,6 +12,7 @@
 #include "platform/media/video_decoder.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
+#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {
@@ -309,29 +310,14 @@ TEST_F(ExportRendererTest, AnnotatedErrorsNameTheStageAndTime) {
 }
 
 TEST_F(ExportRendererTest, CompositionsWithoutPicturesFailWithTheirCodes) {
-    media::Composition noVideo;
-    media::Composition noFrames;
-    const int32_t track = noFrames.addTrack(media::TrackKind::video);
-    ASSERT_TRUE(noFrames.insertEmpty(track, {0, media::kTicksPerSecond}));
-    struct Case {
-        const char* name;
-        const media::Composition* composition;
-        int code;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"no video track", &noVideo, 10, "No video track found."},
-        {"no video frames", &noFrames, 15, "The recording contains no video frames."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExportRenderer exporter;
-        auto result =
-            exporter.exportMovie(*c.composition, ClipMap({}, 1.0), testing::scalingDrawer(64, 64),
-                                 {}, std::nullopt, std::nullopt, {}, *dir_ / "none.mp4", {});
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), Error::make(c.code, c.message));
-    }
+    testing::expectPicturelessFailures(
+        [&](const media::Composition& composition) {
+            ExportRenderer exporter;
+            return exporter.exportMovie(composition, ClipMap({}, 1.0),
+                                        testing::scalingDrawer(64, 64), {}, std::nullopt,
+                                        std::nullopt, {}, *dir_ / "none.mp4", {});
+        },
+        10, 15);
 }
 
 TEST_F(ExportRendererTest, WebcamPictureFollowsItsTrackAndItsGaps) {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/frame_code.h"
-#include "platform/image/pixels.h"
-
 namespace vm::testing {
 
 ClipCompositionBuilder::Built buildExport(const std::filesystem::path& movie,
@@ -27,15 +24,30 @@ FrameDrawer scalingDrawer(int width, int height) {
             }};
 }
 
-std::optional<uint32_t> frameCodeOf(const QImage& image) {
-    QImage bgra = image.convertToFormat(image::kColorFormat);
-    media::ImageView view;
-    view.format = media::PixelFormat::bgra;
-    view.width = bgra.width();
-    view.height = bgra.height();
-    view.data[0] = bgra.constBits();
-    view.stride[0] = static_cast<int>(bgra.bytesPerLine());
-    return readFrameCode(view);
+void expectPicturelessFailures(
+    const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
+    int noVideoFramesCode) {
+    media::Composition noVideo;
+    media::Composition noFrames;
+    const int32_t track = noFrames.addTrack(media::TrackKind::video);
+    ASSERT_TRUE(noFrames.insertEmpty(track, {0, media::kTicksPerSecond}));
+    struct Case {
+        const char* name;
+        const media::Composition* composition;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no video track", &noVideo, noVideoTrackCode, "No video track found."},
+        {"no video frames", &noFrames, noVideoFramesCode,
+         "The recording contains no video frames."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = exportIt(*c.composition);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), Error::make(c.code, c.message));
+    }
 }
 
 int threadCount() {

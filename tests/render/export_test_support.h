@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QImage>
-
 #include <filesystem>
-#include <optional>
+#include <functional>
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
@@ -21,8 +19,12 @@ ClipCompositionBuilder::Built buildExport(const std::filesystem::path& movie,
 // scaled to the canvas, so the source's frame code stays readable in the output.
 FrameDrawer scalingDrawer(int width, int height);
 
-// The frame code of a picture of the colour format, or nullopt.
-std::optional<uint32_t> frameCodeOf(const QImage& image);
+// Runs `exportIt` on the two compositions no picture can be drawn from (one without a video
+// track, one whose video track holds only an empty second) and expects each to fail with
+// its code and the message every exporter gives for it.
+void expectPicturelessFailures(
+    const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
+    int noVideoFramesCode);
 
 // The threads this process runs now.
 int threadCount();

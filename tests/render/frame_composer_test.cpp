@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/image/pixels.h"
+#include "red_mark.h"
 #include "render/camera_shape.h"
 #include "render/frame_composer.h"
 #include "render/text_card_layout.h"
@@ -30,24 +31,7 @@ ComposeSettings plainLook() {
 }
 
 QImage screenWithMark(double px, double py) {
-    QImage frame = image::makeColorImage(kSrcW, kSrcH, qRgba(0, 0, 255, 255));
-    QPainter painter(&frame);
-    painter.fillRect(QRectF(px - 5, py - 5, 10, 10), Qt::red);
-    return frame;
-}
-
-QPointF redCentre(const QImage& image) {
-    double sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 128 && qBlue(p) < 128) {
-                sx += x + 0.5;
-                sy += y + 0.5;
-                ++n;
-            }
-        }
-    return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+    return testing::pictureWithRedMark(kSrcW, kSrcH, px, py, 10);
 }
 
 TEST(FrameComposer, RefusesARecordingWithoutAPictureSize) {
@@ -72,10 +56,10 @@ TEST(FrameComposer, ZoomCentresOnTheFocusTheCameraPathHolds) {
     EXPECT_NEAR(view.z, 2, 1e-6);
     const QImage out = composer->compose(screenWithMark(600, 250), nullptr, 5);
     const CanvasRect video = composer->geometry().videoRect;
-    const QPointF found = redCentre(out);
+    const QPointF found = testing::redCentre(out);
     EXPECT_NEAR(found.x(), video.midX(), 1.0) << "the focus is the middle of the picture";
     EXPECT_NEAR(found.y(), composer->canvasH() - video.midY(), 1.0);
-    EXPECT_NEAR(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 11)).x(),
+    EXPECT_NEAR(testing::redCentre(composer->compose(screenWithMark(600, 250), nullptr, 11)).x(),
                 video.x + 600 * composer->geometry().fit, 1.0)
         << "after the zoom the whole recording shows again";
 }
@@ -99,9 +83,11 @@ TEST(FrameComposer, RedactionStaysOnItsContentThroughTheZoom) {
     cover.style = RedactStyle::block;
     settings.blurRegions = {cover};
     const auto composer = FrameComposer::make(recording(), settings, std::nullopt);
-    EXPECT_EQ(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 5)), QPointF(-1, -1))
+    EXPECT_EQ(testing::redCentre(composer->compose(screenWithMark(600, 250), nullptr, 5)),
+              QPointF(-1, -1))
         << "hidden";
-    EXPECT_NE(redCentre(composer->compose(screenWithMark(600, 250), nullptr, 7)), QPointF(-1, -1))
+    EXPECT_NE(testing::redCentre(composer->compose(screenWithMark(600, 250), nullptr, 7)),
+              QPointF(-1, -1))
         << "shown again";
     const auto handles = composer->blurFrames(5, composer->viewport(5));
     ASSERT_EQ(handles.size(), 1u);
@@ -144,8 +130,8 @@ TEST(FrameComposer, LargerSourceFramesAreCroppedToTheRecording) {
     }
     const QImage out = composer->compose(tall, nullptr, 0.5);
     const CanvasRect video = composer->geometry().videoRect;
-    EXPECT_NEAR(redCentre(out).x(), video.x + 600 * composer->geometry().fit, 1.0);
-    EXPECT_NEAR(redCentre(out).y(),
+    EXPECT_NEAR(testing::redCentre(out).x(), video.x + 600 * composer->geometry().fit, 1.0);
+    EXPECT_NEAR(testing::redCentre(out).y(),
                 composer->canvasH() - video.maxY() + 250 * composer->geometry().fit, 1.0);
     EXPECT_LT(qGreen(out.pixel(int(video.midX()), int(composer->canvasH() - video.maxY() + 3))), 40)
         << "the extra rows above the recording stay out";
@@ -205,7 +191,7 @@ TEST(FrameComposer, WebcamBubbleSitsInTheLowerRightOfTheVideo) {
             FrameComposer::make(recording(), settings, std::nullopt)->compose(screen, c.camera, 6);
         for (double dx : {-0.25, 0.0, 0.25})
             for (double dy : {-0.25, 0.0, 0.25}) {
-                SCOPED_TRACE(testing::Message() << "offset " << dx << ", " << dy);
+                SCOPED_TRACE(::testing::Message() << "offset " << dx << ", " << dy);
                 const QRgb p = at(out, cx + dx * side, cy + dy * bubble.height);
                 EXPECT_EQ(isWebcam(p), c.bubble) << std::hex << p;
             }
@@ -230,12 +216,13 @@ TEST(FrameComposer, CameraSceneShowsTheWebcamOverTheWholeVideo) {
     const CanvasRect video = composer->geometry().videoRect;
     for (double fx : {0.1, 0.5, 0.9})
         for (double fy : {0.1, 0.5, 0.9}) {
-            SCOPED_TRACE(testing::Message() << "at " << fx << ", " << fy);
+            SCOPED_TRACE(::testing::Message() << "at " << fx << ", " << fy);
             EXPECT_TRUE(isWebcam(at(out, video.x + fx * video.width, video.y + fy * video.height)));
         }
-    EXPECT_EQ(redCentre(out), QPointF(-1, -1)) << "the screen is hidden";
+    EXPECT_EQ(testing::redCentre(out), QPointF(-1, -1)) << "the screen is hidden";
     const QImage gap = composer->compose(screenWithMark(480, 300), nullptr, 6);
-    EXPECT_EQ(redCentre(gap), QPointF(-1, -1)) << "a webcam gap does not bring the screen back";
+    EXPECT_EQ(testing::redCentre(gap), QPointF(-1, -1))
+        << "a webcam gap does not bring the screen back";
     EXPECT_FALSE(isWebcam(at(gap, video.midX(), video.midY())));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
+#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {
@@ -247,29 +248,13 @@ TEST_F(GifRendererTest, ProgressRisesInStepsAndEndsAtOne) {
 }
 
 TEST_F(GifRendererTest, CompositionsWithoutPicturesFailWithTheirCodes) {
-    media::Composition noVideo;
-    media::Composition noFrames;
-    const int32_t track = noFrames.addTrack(media::TrackKind::video);
-    ASSERT_TRUE(noFrames.insertEmpty(track, {0, media::kTicksPerSecond}));
-    struct Case {
-        const char* name;
-        const media::Composition* composition;
-        int code;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"no video track", &noVideo, 30, "No video track found."},
-        {"no video frames", &noFrames, 34, "The recording contains no video frames."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GifRenderer renderer;
-        auto result =
-            renderer.exportGif(*c.composition, ClipMap({}, 1.0), testing::scalingDrawer(64, 64), 10,
-                               std::nullopt, {}, *dir_ / "none.gif", {});
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), Error::make(c.code, c.message));
-    }
+    testing::expectPicturelessFailures(
+        [&](const media::Composition& composition) {
+            GifRenderer renderer;
+            return renderer.exportGif(composition, ClipMap({}, 1.0), testing::scalingDrawer(64, 64),
+                                      10, std::nullopt, {}, *dir_ / "none.gif", {});
+        },
+        30, 34);
 }
 
 TEST_F(GifRendererTest, UnwritableDestinationFailsWith32) {

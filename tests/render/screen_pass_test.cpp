@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/image/pixels.h"
+#include "red_mark.h"
 #include "render/screen_pass.h"
 
 namespace vm {
@@ -16,27 +17,8 @@ CanvasGeometry canvas() {
     return CanvasGeometry::make({kSrcW, kSrcH, true, std::nullopt, false, 0.07, 20, std::nullopt});
 }
 
-// Blue, with a red 8 × 8 square centred on the recording point (px, py) (origin top left).
 QImage frameWithMark(double px, double py) {
-    QImage frame = image::makeColorImage(kSrcW, kSrcH, qRgba(0, 0, 255, 255));
-    QPainter painter(&frame);
-    painter.fillRect(QRectF(px - 4, py - 4, 8, 8), Qt::red);
-    return frame;
-}
-
-// Centre of the pixels that are mostly red, in image coordinates.
-QPointF redCentre(const QImage& image) {
-    double sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 128 && qBlue(p) < 128 && qGreen(p) < 128) {
-                sx += x + 0.5;
-                sy += y + 0.5;
-                ++n;
-            }
-        }
-    return n > 0 ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+    return testing::pictureWithRedMark(kSrcW, kSrcH, px, py, 8);
 }
 
 TEST(ScreenPass, ZoomPutsARecordingPointWhereTheViewportSays) {
@@ -53,13 +35,13 @@ TEST(ScreenPass, ZoomPutsARecordingPointWhereTheViewportSays) {
                           {2, 700, 150, 600, 250},
                           {2.5, 100, 550, 120, 500}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "z " << c.z << " point " << c.px << "," << c.py);
+        SCOPED_TRACE(::testing::Message() << "z " << c.z << " point " << c.px << "," << c.py);
         const Viewport view = viewportFor(kSrcW, kSrcH, c.z, c.cx, c.cy);
         const QImage out = pass.draw(frameWithMark(c.px, c.py), view, 1, nullptr, {});
         // Recording point → canvas (y up) → image row.
         const double x = g.videoRect.x + (c.px - view.x) * c.z * g.fit;
         const double y = g.videoRect.y + ((kSrcH - c.py) - view.y) * c.z * g.fit;
-        const QPointF found = redCentre(out);
+        const QPointF found = testing::redCentre(out);
         EXPECT_NEAR(found.x(), x, 0.75);
         EXPECT_NEAR(found.y(), g.canvasH - y, 0.75);
     }

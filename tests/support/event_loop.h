@@ -2,15 +2,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <thread>
-
-#include "fixtures/frame_code.h"
-#include "platform/media/video_frame.h"
 
 namespace vm::testing {
 
@@ -41,18 +36,6 @@ inline bool runEventsUntil(const std::function<bool()>& done, double limitSecond
 // Runs the event loop for `seconds`.
 inline void runEventsFor(double seconds) {
     (void)runEventsUntil([] { return false; }, seconds);
-}
-
-// The frame number a fixture picture carries, read from a colour image.
-inline std::optional<uint32_t> frameCodeOf(const QImage& image) {
-    QImage colour = image.convertToFormat(QImage::Format_ARGB32);
-    media::ImageView view;
-    view.format = media::PixelFormat::bgra;
-    view.width = colour.width();
-    view.height = colour.height();
-    view.data[0] = colour.constBits();
-    view.stride[0] = static_cast<int>(colour.bytesPerLine());
-    return readFrameCode(view);
 }
 
 }  // namespace vm::testing

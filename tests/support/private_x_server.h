@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/environment_override.h"
+
 namespace vm::testing {
 
 class PrivateXServer {
@@ -62,19 +64,10 @@ class PrivateXServer {
 };
 
 // Points DISPLAY elsewhere for as long as it lives.
-class DisplayOverride {
+class DisplayOverride : public EnvironmentOverride {
   public:
-    explicit DisplayOverride(const std::string& display) {
-        if (const char* old = std::getenv("DISPLAY"))
-            old_ = old;
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    ~DisplayOverride() { setenv("DISPLAY", old_.c_str(), 1); }
-    DisplayOverride(const DisplayOverride&) = delete;
-    DisplayOverride& operator=(const DisplayOverride&) = delete;
-
-  private:
-    std::string old_;
+    explicit DisplayOverride(const std::string& display)
+        : EnvironmentOverride("DISPLAY", display) {}
 };
 
 }  // namespace vm::testing

@@ -74,6 +74,26 @@ class TestDesktop {
         sync();
         return id;
     }
+    // A mapped window that says it is a notification pop-up. With `parent` given, it sits
+    // at (0, 0) inside that window, as a window manager puts a client inside its frame.
+    xcb_window_t makeNotification(int x, int y, int w, int h, uint32_t rgb,
+                                  xcb_window_t parent = XCB_NONE) {
+        xcb_window_t id = xcb_generate_id(c());
+        uint32_t values[] = {rgb, 1};
+        if (parent != XCB_NONE)
+            x = y = 0;
+        xcb_create_window(c(), XCB_COPY_FROM_PARENT, id,
+                          parent != XCB_NONE ? parent : connection_->root(), int16_t(x), int16_t(y),
+                          uint16_t(w), uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          connection_->screen().root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_atom_t type = connection_->atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+        xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id,
+                            connection_->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        xcb_map_window(c(), id);
+        sync();
+        return id;
+    }
     void fill(xcb_window_t id, uint32_t rgb) {
         xcb_change_window_attributes(c(), id, XCB_CW_BACK_PIXEL, &rgb);
         xcb_clear_area(c(), 0, id, 0, 0, 0, 0);

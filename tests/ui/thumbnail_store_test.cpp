@@ -6,9 +6,9 @@
 #include <chrono>
 #include <fstream>
 
-#include "fixtures/frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
+#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {
@@ -47,16 +47,6 @@ class ThumbnailStoreTest : public ::testing::Test {
         return s;
     }
 
-    static std::optional<uint32_t> codeOf(const QImage& image) {
-        media::ImageView view;
-        view.format = media::PixelFormat::bgra;
-        view.width = image.width();
-        view.height = image.height();
-        view.data[0] = image.constBits();
-        view.stride[0] = static_cast<int>(image.bytesPerLine());
-        return testing::readFrameCode(view);
-    }
-
     testing::TempDir dir_;
 };
 
@@ -86,7 +76,7 @@ TEST_F(ThumbnailStoreTest, PicturesShortRecordingsInTheirMiddleAndLongOnesAtOneS
         auto item = waitFor(store, session);
         ASSERT_TRUE(item.image);
         EXPECT_EQ(item.image->size(), QSize(640, 360));
-        EXPECT_EQ(codeOf(*item.image), c.frame);
+        EXPECT_EQ(testing::frameCodeOf(*item.image), c.frame);
         EXPECT_EQ(item.duration, c.loggedDuration.value_or(c.movieDuration));
         EXPECT_EQ(item.pixelSize, QSizeF(640, 360));
     }
@@ -144,7 +134,7 @@ TEST_F(ThumbnailStoreTest, FailuresAreSilentAndStored) {
     std::ofstream(damagedLog.folderURL / "events.json") << "{\"meta\": 5";
     auto item = waitFor(store, damagedLog);
     ASSERT_TRUE(item.image);
-    EXPECT_EQ(codeOf(*item.image), 30u);
+    EXPECT_EQ(testing::frameCodeOf(*item.image), 30u);
     EXPECT_FALSE(item.duration || item.pixelSize);
 
     // Other members broken, meta fine: the meta is still read.

@@ -85,30 +85,13 @@ class GrabberTest : public ::testing::Test {
         auto started = grabber_->start(target, queue_, sink_.handler());
         ASSERT_TRUE(started) << started.error().message;
     }
-    // A window that says it is a notification pop-up; `framed` puts it inside a plain
-    // top-level window, as a window manager does with the windows it manages.
+    // A notification pop-up; `framed` puts it inside a plain top-level window, as a
+    // window manager does with the windows it manages.
     xcb_window_t notification(int x, int y, int w, int h, uint32_t rgb, bool framed) {
-        xcb_connection_t* c = test_.c();
-        auto& connection = test_.connection();
-        xcb_window_t parent = connection.root();
-        if (framed) {
-            parent = window(x, y, w, h, pixelOf(0, 0, 0));
-            x = y = 0;
-        }
-        xcb_window_t id = xcb_generate_id(c);
-        uint32_t values[] = {rgb, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent, int16_t(x), int16_t(y), uint16_t(w),
-                          uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          connection.screen().root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_atom_t type = connection.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, connection.atom("_NET_WM_WINDOW_TYPE"),
-                            XCB_ATOM_ATOM, 32, 1, &type);
-        xcb_map_window(c, id);
-        test_.sync();
-        if (!framed)
-            windows_.push_back(id);
-        return id;
+        if (framed)
+            return test_.makeNotification(x, y, w, h, rgb, window(x, y, w, h, pixelOf(0, 0, 0)));
+        windows_.push_back(test_.makeNotification(x, y, w, h, rgb));
+        return windows_.back();
     }
     // Waits for a frame whose pixel at (x, y) has the colour.
     bool frameShows(int x, int y, Rgb colour) {

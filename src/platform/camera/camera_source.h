@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -25,9 +26,11 @@ class CameraSource {
 // Error code of webcam failures (domain "Vellomark").
 inline constexpr int kCameraErrorCode = 5400;
 
-// The system's default webcam (the first V4L2 device, /dev/video0) read through FFmpeg's
-// device layer, its pictures turned into BGRA and stamped when they arrive. start fails
-// when there is no such device or it cannot be opened.
+// The system's default webcam (defaultWebcamNode() in /dev, chosen when start is called)
+// read through FFmpeg's device layer, its pictures turned into BGRA and stamped when they
+// arrive. start fails with kCameraErrorCode when there is no webcam or it cannot be opened.
 std::unique_ptr<CameraSource> makeV4l2CameraSource();
+// The same, looking for the webcam among the nodes of `deviceFolder` instead of /dev.
+std::unique_ptr<CameraSource> makeV4l2CameraSourceIn(std::filesystem::path deviceFolder);
 
 }  // namespace vm

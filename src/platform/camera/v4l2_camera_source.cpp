@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/camera/camera_source.h"
+#include "platform/camera/v4l2_devices.h"
 #include "platform/monotonic_clock.h"
 
 namespace vm {
@@ -35,7 +36,8 @@ Error cameraError(const std::string& what, int code) {
 
 class V4l2CameraSource final : public CameraSource {
   public:
-    explicit V4l2CameraSource(std::string device) : device_(std::move(device)) {}
+    explicit V4l2CameraSource(std::filesystem::path deviceFolder)
+        : deviceFolder_(std::move(deviceFolder)) {}
     ~V4l2CameraSource() override { stop(); }
 
     Result<void> start(SerialQueue& queue, FrameHandler handler) override {
@@ -60,6 +62,10 @@ class V4l2CameraSource final : public CameraSource {
 
   private:
     Result<void> open() {
+        auto node = defaultWebcamNode(deviceFolder_);
+        if (!node)
+            return Error::make(kCameraErrorCode, "No webcam was found.");
+        device_ = node->string();
         avdevice_register_all();
         const AVInputFormat* format = av_find_input_format("video4linux2");
         if (!format)
@@ -126,6 +132,7 @@ class V4l2CameraSource final : public CameraSource {
         return frame;
     }
 
+    std::filesystem::path deviceFolder_;
     std::string device_;
     std::unique_ptr<AVFormatContext, AvDeleter> input_;
     std::unique_ptr<AVCodecContext, AvDeleter> decoder_;
@@ -138,7 +145,11 @@ class V4l2CameraSource final : public CameraSource {
 }  // namespace
 
 std::unique_ptr<CameraSource> makeV4l2CameraSource() {
-    return std::make_unique<V4l2CameraSource>("/dev/video0");
+    return makeV4l2CameraSourceIn("/dev");
+}
+
+std::unique_ptr<CameraSource> makeV4l2CameraSourceIn(std::filesystem::path deviceFolder) {
+    return std::make_unique<V4l2CameraSource>(std::move(deviceFolder));
 }
 
 }  // namespace vm

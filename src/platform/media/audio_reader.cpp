@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/media/av_util.h"
 #include "platform/media/media_error.h"
+#include "platform/media/stream_decoder.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -22,6 +22,14 @@ constexpr double kGapSeconds = 0.010;
 // Further ahead than this, read() seeks rather than decoding through.
 constexpr double kSeekAheadSeconds = 3.0;
 
+constexpr av::StreamTexts kTexts{
+    .noTrack = "The file has no audio track",
+    .read = "Could not read the audio",
+    .decodeFrame = "Could not decode audio",
+    .decodePacket = "Could not decode audio",
+    .seek = "Could not seek in the audio",
+};
+
 // A run of decoded samples; startFrame counts output frames from the track's time zero.
 struct AudioChunk {
     int64_t startFrame = 0;
@@ -33,14 +41,13 @@ struct AudioChunk {
 }  // namespace
 
 struct AudioReader::State {
-    av::InputPtr input;
-    av::CodecPtr codec;
-    AVStream* stream = nullptr;
+    State(av::StreamDecoder decoder, AudioFormat format)
+        : decoder(std::move(decoder)), format(format) {}
+
+    av::StreamDecoder decoder;
     AudioFormat format;
     av::SwrPtr swr;
-    av::PacketPtr packet = av::makePacket();
     av::FramePtr frame = av::makeFrame();
-    bool flushed = false;
     bool drained = false;
     // Output position of the next converted sample, and the input position (at the
     // input rate) expected of the next decoded frame; unknown right after a seek.
@@ -62,6 +69,7 @@ struct AudioReader::State {
 };
 
 Result<void> AudioReader::State::makeResampler() {
+    const AVCodecContext* codec = decoder.codec();
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, format.channels);
     AVChannelLayout inLayout;
@@ -96,9 +104,10 @@ Result<void> AudioReader::State::makeResampler() {
 }
 
 Result<std::optional<AudioChunk>> AudioReader::State::convert(const AVFrame* input) {
-    int64_t inPos = input->pts == AV_NOPTS_VALUE
-                        ? expectedInPos
-                        : av_rescale_q(input->pts, stream->time_base, {1, input->sample_rate});
+    int64_t inPos =
+        input->pts == AV_NOPTS_VALUE
+            ? expectedInPos
+            : av_rescale_q(input->pts, decoder.stream()->time_base, {1, input->sample_rate});
     if (!outPos || std::abs(inPos - expectedInPos) > kGapSeconds * input->sample_rate) {
         // A (re)start or a gap: the output position follows the track's own time again.
         if (outPos) {
@@ -145,38 +154,18 @@ Result<std::optional<AudioChunk>> AudioReader::State::drain() {
 
 Result<std::optional<AudioChunk>> AudioReader::State::decodeChunk() {
     for (;;) {
-        int rc = avcodec_receive_frame(codec.get(), frame.get());
-        if (rc == 0) {
-            auto chunk = convert(frame.get());
-            av_frame_unref(frame.get());
-            if (!chunk || (chunk.value() && !chunk.value()->samples.empty())) {
-                return chunk;
-            }
-            continue;
+        auto received = decoder.receive(frame.get());
+        if (!received) {
+            return received.error();
         }
-        if (rc == AVERROR_EOF) {
+        if (!received.value()) {
             return drained ? Result<std::optional<AudioChunk>>(std::optional<AudioChunk>())
                            : drain();
         }
-        if (rc != AVERROR(EAGAIN)) {
-            return av::error(rc, "Could not decode audio");
-        }
-        rc = av_read_frame(input.get(), packet.get());
-        if (rc == AVERROR_EOF) {
-            flushed = true;
-            avcodec_send_packet(codec.get(), nullptr);
-            continue;
-        }
-        if (rc < 0) {
-            return av::error(rc, "Could not read the audio");
-        }
-        if (packet->stream_index == stream->index) {
-            rc = avcodec_send_packet(codec.get(), packet.get());
-        }
-        av_packet_unref(packet.get());
-        // A damaged packet is dropped (that stretch stays silent) rather than ending the read.
-        if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
-            return av::error(rc, "Could not decode audio");
+        auto chunk = convert(frame.get());
+        av_frame_unref(frame.get());
+        if (!chunk || (chunk.value() && !chunk.value()->samples.empty())) {
+            return chunk;
         }
     }
 }
@@ -186,15 +175,10 @@ Result<void> AudioReader::State::seekTo(int64_t target) {
     // goes to the first packet and restores the codec's start padding, which a seek to a
     // later packet would lose.
     double seconds = static_cast<double>(target) / format.sampleRate - kPrerollSeconds;
-    int64_t ts = static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
-    if (int rc = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD); rc < 0) {
-        if (int again = av_seek_frame(input.get(), stream->index, INT64_MIN, AVSEEK_FLAG_BACKWARD);
-            again < 0) {
-            return av::error(rc, "Could not seek in the audio");
-        }
+    int64_t ts = static_cast<int64_t>(std::floor(seconds / av_q2d(decoder.stream()->time_base)));
+    if (auto sought = decoder.seek(ts); !sought) {
+        return sought;
     }
-    avcodec_flush_buffers(codec.get());
-    flushed = false;
     drained = false;
     atStart = false;
     outPos.reset();
@@ -213,34 +197,16 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path, AudioFo
     if (format.sampleRate < 1 || format.channels < 1 || format.channels > 2) {
         return mediaError(MediaErrorCode::badArgument, "Audio output must be mono or stereo");
     }
-    auto input = av::openInput(path.c_str());
-    if (!input) {
-        return input.error();
+    // Damaged packets are dropped (that stretch stays silent) rather than ending the read.
+    auto decoder = av::StreamDecoder::open(path.c_str(), {.type = AVMEDIA_TYPE_AUDIO,
+                                                          .trackIndex = trackIndex,
+                                                          .threads = 1,
+                                                          .damaged = av::DamagedPackets::skip,
+                                                          .texts = kTexts});
+    if (!decoder) {
+        return decoder.error();
     }
-    auto state = std::make_unique<State>();
-    state->format = format;
-    state->input = std::move(input.value());
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        AVStream* s = state->input->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
-            (!trackIndex || *trackIndex == static_cast<int>(i))) {
-            state->stream = s;
-            break;
-        }
-    }
-    if (!state->stream) {
-        return mediaError(MediaErrorCode::noSuchTrack, "The file has no audio track");
-    }
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (state->input->streams[i] != state->stream) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    auto codec = av::openDecoder(state->stream, 1);
-    if (!codec) {
-        return codec.error();
-    }
-    state->codec = std::move(codec.value());
+    auto state = std::make_unique<State>(std::move(decoder.value()), format);
     if (auto made = state->makeResampler(); !made) {
         return made.error();
     }

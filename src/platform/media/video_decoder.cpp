@@ -2,9 +2,8 @@
 
 #include <functional>
 
-#include "platform/media/av_util.h"
-#include "platform/media/media_error.h"
 #include "platform/media/pixel_format.h"
+#include "platform/media/stream_decoder.h"
 
 namespace vm::media {
 
@@ -12,6 +11,14 @@ namespace {
 
 // Ahead of the current frame by more than this, a seek is cheaper than decoding forward.
 constexpr double kSeekAheadSeconds = 3.0;
+
+constexpr av::StreamTexts kTexts{
+    .noTrack = "The movie has no video track",
+    .read = "Could not read the video",
+    .decodeFrame = "Could not decode a video frame",
+    .decodePacket = "Could not decode a video packet",
+    .seek = "Could not seek in the video",
+};
 
 struct Decoded {
     VideoFrame frame;
@@ -21,13 +28,12 @@ struct Decoded {
 }  // namespace
 
 struct VideoDecoder::State {
-    av::InputPtr input;
-    av::CodecPtr codec;
-    AVStream* stream = nullptr;
-    av::PacketPtr packet = av::makePacket();
+    explicit State(av::StreamDecoder decoder) : decoder(std::move(decoder)) {}
+
+    av::StreamDecoder decoder;
+    const AVStream* stream = decoder.stream();
     av::FramePtr frame = av::makeFrame();
     std::optional<Scaler> scaler;
-    bool flushed = false;  // the end of the file has been sent to the decoder
     int64_t lastPts = AV_NOPTS_VALUE;
     std::optional<Decoded> current;    // the last frame handed out by frameAt
     std::optional<Decoded> lookahead;  // a frame decoded past the last asked time
@@ -40,51 +46,27 @@ struct VideoDecoder::State {
 };
 
 Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
-    for (;;) {
-        int rc = avcodec_receive_frame(codec.get(), frame.get());
-        if (rc == 0) {
-            int64_t pts = frame->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE) {
-                int64_t step =
-                    stream->avg_frame_rate.num > 0
-                        ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
-                        : 1;
-                pts = lastPts == AV_NOPTS_VALUE ? 0 : lastPts + step;
-            }
-            lastPts = pts;
-            auto wrapped = wrap(pts);
-            av_frame_unref(frame.get());
-            if (!wrapped) {
-                return wrapped.error();
-            }
-            return std::optional<Decoded>(Decoded{std::move(wrapped.value()), pts});
-        }
-        if (rc == AVERROR_EOF) {
-            return std::optional<Decoded>();
-        }
-        if (rc != AVERROR(EAGAIN)) {
-            return av::error(rc, "Could not decode a video frame");
-        }
-        if (flushed) {
-            return std::optional<Decoded>();
-        }
-        rc = av_read_frame(input.get(), packet.get());
-        if (rc == AVERROR_EOF) {
-            flushed = true;
-            avcodec_send_packet(codec.get(), nullptr);
-            continue;
-        }
-        if (rc < 0) {
-            return av::error(rc, "Could not read the video");
-        }
-        if (packet->stream_index == stream->index) {
-            rc = avcodec_send_packet(codec.get(), packet.get());
-        }
-        av_packet_unref(packet.get());
-        if (rc < 0 && rc != AVERROR(EAGAIN)) {
-            return av::error(rc, "Could not decode a video packet");
-        }
+    auto received = decoder.receive(frame.get());
+    if (!received) {
+        return received.error();
     }
+    if (!received.value()) {
+        return std::optional<Decoded>();
+    }
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) {
+        int64_t step = stream->avg_frame_rate.num > 0
+                           ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
+                           : 1;
+        pts = lastPts == AV_NOPTS_VALUE ? 0 : lastPts + step;
+    }
+    lastPts = pts;
+    auto wrapped = wrap(pts);
+    av_frame_unref(frame.get());
+    if (!wrapped) {
+        return wrapped.error();
+    }
+    return std::optional<Decoded>(Decoded{std::move(wrapped.value()), pts});
 }
 
 Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
@@ -117,16 +99,9 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
 }
 
 Result<void> VideoDecoder::State::seekTo(int64_t pts) {
-    if (int rc = av_seek_frame(input.get(), stream->index, pts, AVSEEK_FLAG_BACKWARD); rc < 0) {
-        // Some files refuse a backward seek near the start; going to the beginning is
-        // always right, only slower.
-        if (int again = av_seek_frame(input.get(), stream->index, INT64_MIN, AVSEEK_FLAG_BACKWARD);
-            again < 0) {
-            return av::error(rc, "Could not seek in the video");
-        }
+    if (auto sought = decoder.seek(pts); !sought) {
+        return sought;
     }
-    avcodec_flush_buffers(codec.get());
-    flushed = false;
     lastPts = AV_NOPTS_VALUE;
     current.reset();
     lookahead.reset();
@@ -177,34 +152,15 @@ VideoDecoder::~VideoDecoder() = default;
 
 Result<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path,
                                         const VideoDecoderOptions& options) {
-    auto input = av::openInput(path.c_str());
-    if (!input) {
-        return input.error();
+    auto decoder = av::StreamDecoder::open(path.c_str(), {.type = AVMEDIA_TYPE_VIDEO,
+                                                          .trackIndex = options.trackIndex,
+                                                          .threads = options.threads,
+                                                          .damaged = av::DamagedPackets::fail,
+                                                          .texts = kTexts});
+    if (!decoder) {
+        return decoder.error();
     }
-    auto state = std::make_unique<State>();
-    state->input = std::move(input.value());
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        AVStream* s = state->input->streams[i];
-        bool video = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                     !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        if (video && (!options.trackIndex || *options.trackIndex == static_cast<int>(i))) {
-            state->stream = s;
-            break;
-        }
-    }
-    if (!state->stream) {
-        return mediaError(MediaErrorCode::noSuchTrack, "The movie has no video track");
-    }
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (state->input->streams[i] != state->stream) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    auto codec = av::openDecoder(state->stream, options.threads);
-    if (!codec) {
-        return codec.error();
-    }
-    state->codec = std::move(codec.value());
+    auto state = std::make_unique<State>(std::move(decoder.value()));
     return VideoDecoder(std::move(state));
 }
 

@@ -100,7 +100,13 @@ std::optional<x11::TopLevel> x11::topLevelOf(Connection& connection, uint32_t wi
 }
 
 ScreenSpace X11Desktop::space() {
-    return x11::screenSpaceOf(*connection_);
+    // Asking RandR costs a round trip; the pointer sampler asks 120 times a second.
+    int64_t now = monotonicNanoseconds();
+    if (!space_ || now - spaceAskedNs_ >= 1'000'000'000) {
+        space_ = x11::screenSpaceOf(*connection_);
+        spaceAskedNs_ = now;
+    }
+    return *space_;
 }
 
 std::vector<Screen> X11Desktop::screens() {
