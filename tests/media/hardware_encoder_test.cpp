@@ -26,7 +26,7 @@ TEST(HardwareEncoderTest, NodesThatAreNoEncoderAnswerNoAndSayWhy) {
         std::vector<const char*> files;  // plain files put in the folder
         bool folderExists;
         int width, height;
-        const char* why;  // a piece of the error's message
+        const char* why;  // words the error's message must hold
     };
     const Case cases[] = {
         {"no folder", {}, false, 1920, 1080, "No render node"},

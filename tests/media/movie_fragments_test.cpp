@@ -160,7 +160,7 @@ TEST(MovieFragmentsTest, FramesAndSoundKeepTheirTimes) {
         const char* name;
         bool fragmented;
     };
-    const Case cases[] = {{"fragmented", true}, {"one piece", false}};
+    const Case cases[] = {{"fragmented", true}, {"unfragmented", false}};
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
