@@ -14,8 +14,8 @@ struct ScreenFrame;
 struct AudioChunk;
 
 // What the capture side asks of a movie file: a fragmented QuickTime movie (5-second
-// fragments, so a crash loses at most the last one) with one video track and, after it,
-// the AAC audio tracks in the order given.
+// fragments, so a crash loses at most the last one; a fragment need not start on a key
+// frame) with one video track and, after it, the AAC audio tracks in the order given.
 struct CaptureMovieSettings {
     std::filesystem::path path;
     PixelSize size;
@@ -39,8 +39,14 @@ class CaptureMovieWriter {
 using CaptureWriterFactory =
     std::function<Result<std::unique_ptr<CaptureMovieWriter>>(const CaptureMovieSettings&)>;
 
-// The writer over the media layer: H.264 through libx264 at a preset that keeps up with
-// 60 frames a second on two cores, AAC audio.
+// The writer over the media layer, AAC audio in every case. Screen movies (a bit rate
+// given) are HEVC through the GPU's VAAPI encoder when media::hardwareHevcEncoder finds one
+// that works at the size (even sizes only), else H.264 through libx264 at a preset that keeps
+// up with 60 frames a second on two cores; a hardware writer that fails to start falls back
+// to libx264 rather than failing. Webcam movies (bit rate 0) are H.264 at constant quality.
+// The first call for a screen size runs the hardware check (tens of milliseconds, once per
+// process and size): call it off the UI thread. Key frames come every keyFrameInterval
+// whatever the encoder.
 Result<std::unique_ptr<CaptureMovieWriter>> makeMovieFileWriter(
     const CaptureMovieSettings& settings);
 

@@ -1,5 +1,6 @@
 #include "capture/capture_writer.h"
 #include "platform/audio/audio_source.h"
+#include "platform/media/hardware_encoder.h"
 #include "platform/media/movie_writer.h"
 #include "platform/x11/screen_grabber.h"
 
@@ -29,31 +30,60 @@ class MovieFileWriter final : public CaptureMovieWriter {
     media::MovieWriter writer_;
 };
 
-}  // namespace
-
-Result<std::unique_ptr<CaptureMovieWriter>> makeMovieFileWriter(
-    const CaptureMovieSettings& settings) {
+// The movie's settings; `hardwareEncoder` is a render node whose VAAPI encoder writes the
+// video as HEVC, or empty for H.264 through libx264.
+media::MovieWriterSettings movieSettings(const CaptureMovieSettings& settings,
+                                         const std::filesystem::path& hardwareEncoder) {
     media::MovieWriterSettings movie;
     movie.container = media::Container::mov;
     movie.fragmented = true;
+    movie.fragmentDuration = 5.0;
     media::VideoTrackSettings video;
-    video.codec = media::VideoCodec::h264;
     video.width = settings.size.width;
     video.height = settings.size.height;
     video.frameRate = settings.frameRate;
     video.bitRate = settings.bitRate;
     video.keyFrameInterval = settings.keyFrameInterval;
-    // Screen recordings must keep up with 60 frames a second on two cores while the
-    // desktop is in use; a bit-rate-less (webcam) movie can afford a slower preset.
-    video.preset = settings.bitRate > 0 ? "ultrafast" : "veryfast";
+    if (hardwareEncoder.empty()) {
+        video.codec = media::VideoCodec::h264;
+        // Screen recordings must keep up with 60 frames a second on two cores while the
+        // desktop is in use; a bit-rate-less (webcam) movie can afford a slower preset.
+        video.preset = settings.bitRate > 0 ? "ultrafast" : "veryfast";
+    } else {
+        video.codec = media::VideoCodec::hevc;
+        video.vaapiDevice = hardwareEncoder;
+    }
     movie.video = video;
     for (int i = 0; i < settings.audioTracks; ++i) {
         movie.audio.push_back({AudioChunk::kSampleRate, AudioChunk::kChannels, 192'000});
     }
-    auto writer = media::MovieWriter::create(settings.path, movie);
+    return movie;
+}
+
+std::unique_ptr<CaptureMovieWriter> wrap(media::MovieWriter writer) {
+    return std::make_unique<MovieFileWriter>(std::move(writer));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<CaptureMovieWriter>> makeMovieFileWriter(
+    const CaptureMovieSettings& settings) {
+    // Screen movies go to the GPU's HEVC encoder when the machine has one that works at this
+    // size. A hardware writer that still fails to start costs nothing but the choice: the
+    // software writer replaces its file.
+    if (settings.bitRate > 0) {
+        auto node = media::hardwareHevcEncoder(settings.size.width, settings.size.height);
+        if (node) {
+            if (auto writer =
+                    media::MovieWriter::create(settings.path, movieSettings(settings, *node))) {
+                return wrap(std::move(writer.value()));
+            }
+        }
+    }
+    auto writer = media::MovieWriter::create(settings.path, movieSettings(settings, {}));
     if (!writer)
         return writer.error();
-    return std::unique_ptr<CaptureMovieWriter>(new MovieFileWriter(std::move(writer.value())));
+    return wrap(std::move(writer.value()));
 }
 
 }  // namespace vm

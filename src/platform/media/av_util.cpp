@@ -1,7 +1,10 @@
 #include "platform/media/av_util.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/media/media_error.h"
@@ -33,15 +36,81 @@ Error error(int averror, std::string_view what) {
     return {kFFmpegErrorDomain, averror, std::string(what) + ": " + text, {}};
 }
 
-Result<InputPtr> openInput(const char* path) {
-    quietLogs();
+namespace {
+
+Result<InputPtr> openUrl(const char* url, const char* path) {
     AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, path, nullptr, nullptr); rc < 0) {
+    if (int rc = avformat_open_input(&raw, url, nullptr, nullptr); rc < 0) {
         return error(rc, std::string("Could not open ") + path);
     }
     InputPtr input(raw);
     if (int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0) {
         return error(rc, std::string("Could not read the streams of ") + path);
+    }
+    return input;
+}
+
+uint64_t bigEndian(const unsigned char* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// Where the complete top-level boxes of an MP4/QuickTime file end, when a box after them
+// is cut short; nullopt when every box is whole or the file is no box file at all.
+std::optional<uint64_t> endOfCompleteBoxes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    uint64_t size = std::filesystem::file_size(path, ec);
+    uint64_t at = 0;
+    while (in && !ec && at < size) {
+        unsigned char header[16];
+        uint64_t headerSize = 8;
+        if (size - at < 8 || !in.seekg(static_cast<std::streamoff>(at)) ||
+            !in.read(reinterpret_cast<char*>(header), 8)) {
+            break;
+        }
+        uint64_t box = bigEndian(header, 4);
+        if (box == 1) {
+            headerSize = 16;
+            if (size - at < 16 || !in.read(reinterpret_cast<char*>(header + 8), 8)) {
+                break;
+            }
+            box = bigEndian(header + 8, 8);
+        }
+        if (box == 0) {
+            return std::nullopt;  // the last box, running to the end of the file
+        }
+        if (box < headerSize) {
+            return std::nullopt;
+        }
+        if (box > size - at) {
+            break;
+        }
+        at += box;
+    }
+    return at > 0 && at < size && !ec ? std::optional(at) : std::nullopt;
+}
+
+}  // namespace
+
+Result<InputPtr> openInput(const char* path) {
+    quietLogs();
+    auto input = openUrl(path, path);
+    if (input) {
+        return input;
+    }
+    // A fragmented movie whose writer died while writing a fragment's header ends in a
+    // partial box, and FFmpeg refuses the whole file for it. Everything before that box is
+    // whole: open the file as if it ended there.
+    if (auto end = endOfCompleteBoxes(path)) {
+        std::string whole =
+            "subfile,,start,0,end," + std::to_string(*end) + ",,:file:" + std::string(path);
+        if (auto kept = openUrl(whole.c_str(), path)) {
+            return kept;
+        }
     }
     return input;
 }

@@ -55,7 +55,9 @@ PacketPtr makePacket();
 // An FFmpeg failure as our error: domain "FFmpeg", FFmpeg's code, "<what>: <FFmpeg's text>".
 Error error(int averror, std::string_view what);
 
-// Opens a file for reading and reads its stream information.
+// Opens a file for reading and reads its stream information. An MP4/QuickTime file whose
+// last top-level box is cut short (a fragmented movie whose writer died mid-fragment) opens
+// as if it ended before that box when FFmpeg refuses it whole.
 Result<InputPtr> openInput(const char* path);
 
 // A decoder for one stream of an opened input. threads: 0 lets FFmpeg choose.

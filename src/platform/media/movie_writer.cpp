@@ -6,18 +6,18 @@
 #include "platform/media/av_util.h"
 #include "platform/media/media_error.h"
 #include "platform/media/pixel_format.h"
+#include "platform/media/video_encoder.h"
 
 extern "C" {
 #include <libavutil/display.h>
-#include <libavutil/opt.h>
 }
 
 namespace vm::media {
 
 namespace {
 
-constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr double kAudioSlackSeconds = 0.020;
+constexpr double kLongestFragment = 1800;  // seconds: the muxer counts µs in 32 bits
 
 struct VideoTrack {
     av::CodecPtr codec;
@@ -126,45 +126,18 @@ Result<void> MovieWriter::State::encodeAudio(AudioTrack& track, bool flushAll) {
 namespace {
 
 Result<VideoTrack> openVideo(AVFormatContext* output, const VideoTrackSettings& s) {
-    const char* name = s.codec == VideoCodec::hevc ? "libx265" : "libx264";
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) {
-        return mediaError(MediaErrorCode::unsupported, std::string("No encoder ") + name);
+    bool globalHeader = output->oformat->flags & AVFMT_GLOBALHEADER;
+    auto encoder = openVideoEncoder(s, globalHeader);
+    if (!encoder) {
+        return encoder.error();
     }
     VideoTrack track;
-    track.codec.reset(avcodec_alloc_context3(codec));
+    track.codec = std::move(encoder.value());
     AVCodecContext* c = track.codec.get();
-    c->width = s.width;
-    c->height = s.height;
-    bool odd = (s.width % 2) || (s.height % 2);
-    c->pix_fmt = odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-    c->time_base = s.timeScale > 0 ? AVRational{1, s.timeScale} : kVideoTimeBase;
-    c->framerate = av_d2q(s.frameRate, 100000);
-    c->gop_size = std::max(1, static_cast<int>(std::lround(s.keyFrameInterval * s.frameRate)));
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->thread_count = 0;
-    if (!s.frameReordering) {
-        c->max_b_frames = 0;
-    }
-    if (s.bitRate > 0) {
-        c->bit_rate = s.bitRate;
-    } else {
-        av_opt_set_double(c->priv_data, "crf", s.quality, 0);
-    }
-    av_opt_set(c->priv_data, "preset", s.preset.c_str(), 0);
-    if (s.codec == VideoCodec::hevc) {
-        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
-    }
-    if (output->oformat->flags & AVFMT_GLOBALHEADER) {
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    }
-    if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
-        return av::error(rc, std::string("Could not open the video encoder ") + name);
-    }
     track.stream = avformat_new_stream(output, nullptr);
+    if (!track.stream) {
+        return mediaError(MediaErrorCode::unsupported, "Could not add a video track");
+    }
     avcodec_parameters_from_context(track.stream->codecpar, c);
     track.stream->time_base = c->time_base;
     track.stream->avg_frame_rate = c->framerate;
@@ -180,9 +153,6 @@ Result<VideoTrack> openVideo(AVFormatContext* output, const VideoTrackSettings& 
         }
     }
     track.frame = av::makeFrame();
-    track.frame->format = c->pix_fmt;
-    track.frame->width = c->width;
-    track.frame->height = c->height;
     return track;
 }
 
@@ -212,6 +182,22 @@ Result<AudioTrack> openAudio(AVFormatContext* output, const AudioTrackSettings& 
     return track;
 }
 
+// Hands a filled picture to the encoder, through a surface of its own for a hardware one.
+Result<void> sendVideo(AVCodecContext* c, AVFrame* picture) {
+    av::FramePtr surface;
+    if (c->hw_frames_ctx) {
+        auto uploaded = toHardwareFrame(c, *picture);
+        if (!uploaded) {
+            return uploaded.error();
+        }
+        surface = std::move(uploaded.value());
+    }
+    if (int rc = avcodec_send_frame(c, surface ? surface.get() : picture); rc < 0) {
+        return av::error(rc, "Could not encode video");
+    }
+    return {};
+}
+
 Result<void> checkSettings(const MovieWriterSettings& settings) {
     if (settings.video) {
         const auto& v = *settings.video;
@@ -219,6 +205,11 @@ Result<void> checkSettings(const MovieWriterSettings& settings) {
             return mediaError(MediaErrorCode::badArgument,
                               "A video track needs a size of at least 2×2 and a positive rate");
         }
+    }
+    if (settings.fragmented &&
+        !(settings.fragmentDuration > 0 && settings.fragmentDuration <= kLongestFragment)) {
+        return mediaError(MediaErrorCode::badArgument,
+                          "Fragments need a duration above zero and up to 30 minutes");
     }
     for (const auto& a : settings.audio) {
         if (a.sampleRate < 1 || a.channels < 1 || a.channels > 2) {
@@ -270,7 +261,13 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
     state->opened = true;
     AVDictionary* options = nullptr;
     if (settings.fragmented) {
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        // The header waits for the first fragment (delay_moov): then the muxer knows each
+        // track's start and writes edit lists, so the AAC encoder's start-up delay is cut
+        // from the sound instead of shifting every track 21 ms late. A crash before the
+        // first fragment closes loses that fragment, as it would anyway.
+        av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
+        av_dict_set_int(&options, "frag_duration",
+                        std::llround(settings.fragmentDuration * AV_TIME_BASE), 0);
     }
     int rc = avformat_write_header(state->output, &options);
     av_dict_free(&options);
@@ -295,10 +292,10 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
         return mediaError(MediaErrorCode::badArgument, "Video frames need pixels and rising times");
     }
     AVPixelFormat from = toAv(image.format);
-    if (!v.scaler ||
-        !v.scaler->fits(from, image.width, image.height, c->pix_fmt, c->width, c->height)) {
-        auto made = Scaler::make(from, image.width, image.height, image.fullRange, c->pix_fmt,
-                                 c->width, c->height);
+    AVPixelFormat to = encoderInputFormat(c);
+    if (!v.scaler || !v.scaler->fits(from, image.width, image.height, to, c->width, c->height)) {
+        auto made =
+            Scaler::make(from, image.width, image.height, image.fullRange, to, c->width, c->height);
         if (!made) {
             return s.fail(made.error());
         }
@@ -306,7 +303,7 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     }
     // A fresh buffer per frame: the encoder may still hold the previous one.
     av_frame_unref(v.frame.get());
-    v.frame->format = c->pix_fmt;
+    v.frame->format = to;
     v.frame->width = c->width;
     v.frame->height = c->height;
     if (int rc = av_frame_get_buffer(v.frame.get(), 0); rc < 0) {
@@ -315,8 +312,8 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     v.scaler->run(image.data.data(), image.stride.data(), v.frame->data, v.frame->linesize);
     v.frame->pts = ts;
     v.lastPts = ts;
-    if (int rc = avcodec_send_frame(c, v.frame.get()); rc < 0) {
-        return s.fail(av::error(rc, "Could not encode video"));
+    if (auto sent = sendVideo(c, v.frame.get()); !sent) {
+        return s.fail(sent.error());
     }
     int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
     if (auto drained = s.drainEncoder(c, v.stream, nominal); !drained) {

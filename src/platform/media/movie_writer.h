@@ -22,7 +22,7 @@ struct VideoTrackSettings {
     double frameRate = 30;  // nominal rate: rate control, key-frame spacing, frame durations
     int64_t bitRate = 0;    // bits per second; 0 encodes by constant quality instead
     int quality = 20;       // constant-rate factor when bitRate is 0 (lower is better)
-    std::string preset = "veryfast";  // the encoder's speed preset
+    std::string preset = "veryfast";  // the software encoder's speed preset
     double keyFrameInterval = 2.0;    // seconds between key frames
     bool frameReordering = true;      // false encodes without B-frames
     // Ticks per second of the track's frame times. A multiple of the frame rate puts frame
@@ -31,6 +31,11 @@ struct VideoTrackSettings {
     // Stored as the track's display matrix: a picture to be turned counter-clockwise by
     // this many degrees for display (0, 90, 180, 270).
     double rotationDegrees = 0;
+    // A render node (e.g. /dev/dri/renderD128) whose VAAPI encoder writes the track instead
+    // of libx265: HEVC at `bitRate`, an even size, no B-frames; `quality`, `preset` and
+    // `frameReordering` do not apply. Empty: the software encoders. Whether a machine has
+    // such an encoder is hardwareHevcEncoder's (hardware_encoder.h) to say.
+    std::filesystem::path vaapiDevice = {};
 };
 
 struct AudioTrackSettings {
@@ -46,11 +51,16 @@ struct MovieWriterSettings {
     bool fragmented = false;
     std::optional<VideoTrackSettings> video;
     std::vector<AudioTrackSettings> audio;  // AAC; tracks follow the video in this order
+    // Seconds of media per fragment (when fragmented): what a crash can lose at most. A
+    // fragment ends at the first sample of any track that reaches this length, key frame
+    // or not. Above zero and at most 30 minutes (1,800 s).
+    double fragmentDuration = 5.0;
 };
 
 // Writes a movie: at most one video track (H.264 through libx264 or HEVC through libx265,
-// 8-bit 4:2:0; 4:4:4 when a dimension is odd, since 4:2:0 needs even sizes) and any number
-// of AAC audio tracks.
+// 8-bit 4:2:0; 4:4:4 when a dimension is odd, since 4:2:0 needs even sizes; or HEVC 4:2:0
+// through a VAAPI encoder, the pictures converted to NV12 in software and uploaded) and any
+// number of AAC audio tracks.
 //
 // Threads: not thread-safe. All calls of one writer come from one thread at a time (for
 // capture, the encoder queue). Encoding happens inside the write calls on that thread; the
