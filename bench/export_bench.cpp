@@ -2,7 +2,10 @@
 // run: a 1080p 30 fps screen capture (HEVC, with a tone) written at start with our own
 // writer, exported to MP4 (H.264 and HEVC, the export's bit rate, no B-frames) and to a
 // GIF (24 fps, 900 wide). The frame drawer passes the screen picture through, so the
-// figures are the exporter's own cost: reading, conversion, encoding and muxing.
+// figures are the exporter's own cost: reading, conversion, encoding and muxing. Last, the
+// same capture with a new project's look (background, rounded corners, shadow, pointer,
+// click zooms) drawn by the frame composer, beside the pass-through figure: what the look
+// costs on top of encoding.
 //
 //   export_bench [--quick]     (--quick: a 2 s capture, for a smoke run)
 
@@ -13,10 +16,14 @@
 #include <string>
 
 #include "bench_support.h"
+#include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "render/export_renderer.h"
+#include "render/frame_composer.h"
+#include "render/frame_drawer.h"
 #include "render/gif_renderer.h"
+#include "timeline/camera_timeline.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace {
@@ -71,6 +78,7 @@ int main(int argc, char** argv) {
     }
     const double frames = capture.duration * 30;
 
+    double passThroughH264 = 0;
     for (bool hevc : {false, true}) {
         const ExportEncoding encoding = ExportEncoding::choose(1920, 1080, {30, hevc});
         const double ours = secondsOf([&] {
@@ -94,6 +102,9 @@ int main(int argc, char** argv) {
                 .has_value();
         });
         report(hevc ? "MP4 HEVC 1080p30" : "MP4 H.264 1080p30", frames, ours, theirs);
+        if (!hevc) {
+            passThroughH264 = ours;
+        }
     }
 
     const double gifFrames = capture.duration * 24;
@@ -120,5 +131,38 @@ int main(int argc, char** argv) {
         std::printf("  SSIM of %-10s against the capture: %.4f\n", which,
                     output ? ssimOf(*output) : 0.0);
     }
+
+    // A recording folder of the same picture, with the pointer circling and clicks that the
+    // new project turns into zooms.
+    testing::RecordingSpec recording;
+    recording.capture = capture;
+    recording.scale = 1;
+    recording.clicks = 6;
+    const auto folder = dir / "recording";
+    if (auto made = testing::makeRecordingFolder(folder, recording); !made) {
+        std::fprintf(stderr, "could not make the recording: %s\n", made.error().message.c_str());
+        return 1;
+    }
+    const EventsFile events = testing::eventsFor(recording);
+    ComposeSettings look = ComposeSettings::newProject();
+    look.zoomSegments = CameraTimeline::initialZoomSegments(events, look.zoom);
+    auto composer = FrameComposer::make(events, look, folder);
+    if (!composer) {
+        std::fprintf(stderr, "no composer for the recording\n");
+        return 1;
+    }
+    const double composed = secondsOf([&] {
+        ExportRenderer exporter;
+        return exporter
+            .exportMovie(built->composition, built->clipMap, drawerFor(*composer), {30, false},
+                         built->cameraTrackID, built->audioMix, built->screenTransform,
+                         dir / "composed.mp4", {})
+            .ok();
+    });
+    std::printf(
+        "%-24s ours %6.2f s (%6.1f frames/s) on a %dx%d canvas with %zu zooms; pass-through "
+        "%.2f s, ratio %.2f\n",
+        "MP4 H.264, new look", composed, frames / composed, composer->canvasW(),
+        composer->canvasH(), look.zoomSegments.size(), passThroughH264, composed / passThroughH264);
     return 0;
 }
