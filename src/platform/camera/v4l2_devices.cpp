@@ -40,17 +40,8 @@ bool answersAsWebcam(const std::filesystem::path& node) {
     return answered && isWebcamNode(caps.capabilities, caps.device_caps);
 }
 
-}  // namespace
-
-bool isWebcamNode(uint32_t capabilities, uint32_t deviceCaps) {
-    uint32_t node = (capabilities & V4L2_CAP_DEVICE_CAPS) ? deviceCaps : capabilities;
-    // FFmpeg's V4L2 reader reads single-planar buffers by streaming only; multi-planar
-    // nodes belong to image processors and codecs rather than webcams.
-    constexpr uint32_t kNeeded = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-    return (node & kNeeded) == kNeeded;
-}
-
-std::vector<std::filesystem::path> findWebcamNodes(const std::filesystem::path& folder) {
+// The character devices named video<N> in the folder, in number order.
+std::vector<std::filesystem::path> videoNodes(const std::filesystem::path& folder) {
     std::vector<std::pair<unsigned, std::filesystem::path>> numbered;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
@@ -62,18 +53,38 @@ std::vector<std::filesystem::path> findWebcamNodes(const std::filesystem::path& 
     }
     std::sort(numbered.begin(), numbered.end());
     std::vector<std::filesystem::path> nodes;
-    for (auto& [number, path] : numbered) {
-        if (answersAsWebcam(path))
-            nodes.push_back(std::move(path));
+    for (auto& entry : numbered)
+        nodes.push_back(std::move(entry.second));
+    return nodes;
+}
+
+}  // namespace
+
+bool isWebcamNode(uint32_t capabilities, uint32_t deviceCaps) {
+    uint32_t node = (capabilities & V4L2_CAP_DEVICE_CAPS) ? deviceCaps : capabilities;
+    // FFmpeg's V4L2 reader reads single-planar buffers by streaming only; multi-planar
+    // nodes belong to image processors and codecs rather than webcams.
+    constexpr uint32_t kNeeded = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    return (node & kNeeded) == kNeeded;
+}
+
+std::vector<std::filesystem::path> findWebcamNodes(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> nodes;
+    for (auto& node : videoNodes(folder)) {
+        if (answersAsWebcam(node))
+            nodes.push_back(std::move(node));
     }
     return nodes;
 }
 
 std::optional<std::filesystem::path> defaultWebcamNode(const std::filesystem::path& folder) {
-    auto nodes = findWebcamNodes(folder);
-    if (nodes.empty())
-        return std::nullopt;
-    return nodes.front();
+    // Only the first answer counts: opening the nodes after it would wake their cameras for
+    // nothing.
+    for (auto& node : videoNodes(folder)) {
+        if (answersAsWebcam(node))
+            return std::move(node);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vm

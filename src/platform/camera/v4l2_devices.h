@@ -20,7 +20,8 @@ bool isWebcamNode(uint32_t capabilities, uint32_t deviceCaps);
 // or missing folder gives an empty list. Any thread; it opens each node briefly.
 std::vector<std::filesystem::path> findWebcamNodes(const std::filesystem::path& folder = "/dev");
 
-// The webcam to record: the first of findWebcamNodes(folder), none when there is none.
+// The webcam to record: the first of findWebcamNodes(folder), none when there is none;
+// the nodes after it are not opened.
 // V4L2 does not tell where a camera sits, so the built-in camera cannot be told from a
 // plugged-in one; the kernel numbers the cameras present at boot first, which on a laptop
 // is its built-in one.
