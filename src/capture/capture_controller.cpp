@@ -34,14 +34,21 @@ void CaptureController::joinWorker() {
         worker_.join();
 }
 
-bool CaptureController::launch(std::function<void()> work) {
+bool CaptureController::launch(std::function<std::function<void()>()> work) {
     if (worker_.joinable())
         return false;
     worker_ = std::thread([this, work = std::move(work)] {
-        work();
-        // The thread is joined on the main thread once its result has been handed over.
+        std::function<void()> completion = work();
+        // The thread is joined on the main thread before the caller hears of the result,
+        // so the caller may start the next operation from its callback.
         QMetaObject::invokeMethod(
-            this, [this] { joinWorker(); }, Qt::QueuedConnection);
+            this,
+            [this, completion] {
+                joinWorker();
+                if (completion)
+                    completion();
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -51,26 +58,23 @@ bool CaptureController::start(const CaptureTarget& target, bool systemAudio, boo
     return launch(
         [this, target, systemAudio, microphone, keystrokes, camera, done = std::move(done)] {
             engine_->start(target, systemAudio, microphone, keystrokes, camera);
-            if (done)
-                QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+            return done;
         });
 }
 
 bool CaptureController::stop(std::function<void(std::optional<RecordingSession>)> done) {
-    return launch([this, done = std::move(done)] {
+    return launch([this, done = std::move(done)]() -> std::function<void()> {
         auto session = engine_->stop();
-        if (done) {
-            QMetaObject::invokeMethod(
-                this, [done, session] { done(session); }, Qt::QueuedConnection);
-        }
+        if (!done)
+            return {};
+        return [done, session] { done(session); };
     });
 }
 
 bool CaptureController::refreshDisplays(std::function<void()> done) {
     return launch([this, done = std::move(done)] {
         engine_->refreshDisplays();
-        if (done)
-            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        return done;
     });
 }
 

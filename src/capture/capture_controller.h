@@ -48,7 +48,8 @@ class CaptureController : public QObject {
     void stateChanged(vm::CaptureEngine::CaptureState state);
 
   private:
-    bool launch(std::function<void()> work);
+    // Runs `work` on the worker; the completion it returns runs on the main thread.
+    bool launch(std::function<std::function<void()>()> work);
     void engineChanged();
     void joinWorker();
 
