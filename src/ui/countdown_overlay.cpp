@@ -27,7 +27,7 @@ const char* const kHint = "Press Esc or Ctrl+Alt+R to cancel";
 
 QFont hintFont() {
     QFont f = QApplication::font();
-    f.setPointSizeF(8.5);
+    f.setPixelSize(10);
     return f;
 }
 

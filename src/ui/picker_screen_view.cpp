@@ -60,8 +60,9 @@ QPainterPath rounded(const QRectF& r, double radius) {
 void paintShadow(QPainter& p, const QPainterPath& shape, double radius, double alpha) {
     p.save();
     p.setBrush(Qt::NoBrush);
-    for (int i = int(radius); i >= 1; --i) {
-        p.setPen(QPen(black(alpha / radius * (1 - double(i) / (radius + 1))), i * 2.0));
+    // Three rings approximate the blur: a repaint must stay cheap on a 4K screen.
+    for (int i = 3; i >= 1; --i) {
+        p.setPen(QPen(black(alpha / 3 * (1 - i / 4.0)), radius * 2 * i / 3));
         p.drawPath(shape);
     }
     p.restore();
@@ -83,18 +84,18 @@ PickerScreenView::PickerScreenView(RecordingPickerModel& model, Rect screenFrame
       displayID_(displayID),
       displayName_(QString::fromStdString(displayName)),
       scale_(scale),
-      screenshot_(std::move(screenshot)),
       icon_(std::move(icon)),
       bar_(new RecordingPickerBar(model, this)) {
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted
     // The dimmed picture is made once; a repaint only copies pixels.
     QSize size(int(screenFrame.width), int(screenFrame.height));
-    if (screenshot_.isNull() || screenshot_.size() != size) {
-        QPixmap plain(size);
-        plain.fill(QColor(58, 62, 70));
-        screenshot_ = plain;
+    screenshot_ = screenshot.toImage().convertToFormat(QImage::Format_RGB32);
+    if (screenshot_.size() != size) {
+        screenshot_ = QImage(size, QImage::Format_RGB32);
+        screenshot_.fill(QColor(58, 62, 70));
     }
-    dimmed_ = screenshot_;
+    dimmed_ = screenshot_.copy();
     {
         QPainter p(&dimmed_);
         p.fillRect(dimmed_.rect(), black(dimOpacity));
@@ -157,9 +158,29 @@ void PickerScreenView::modelChanged() {
         bar_->refresh();
     if (now == shown_ && bar_->isVisible() == now.barHere)
         return;
+    QRegion dirty = changedRegion(shown_, now);
     shown_ = now;
     placeBar();
-    update();
+    update(dirty);
+}
+
+QRegion PickerScreenView::changedRegion(const Look& before, const Look& now) const {
+    if (before.mode != now.mode || !before.clip || !now.clip)
+        return QRegion(rect());  // the fallback labels sit in the middle of the screen
+    // Inside the highlight the screen's picture shows at its own place, so only what
+    // changes between the two highlights needs painting: the part of either hole that the
+    // other lacks, the outlines with their shadow and handles (20 points either side of
+    // the edge), the labels around the centre (the screen chip 60 points above it) and
+    // the size badge 42 points above or below.
+    auto decorations = [](const QRectF& c) {
+        QRect outer = c.adjusted(-20, -44, 20, 44).toAlignedRect();
+        QRect inner = c.adjusted(20, 20, -20, -20).toAlignedRect();
+        QRegion ring = QRegion(outer) - QRegion(inner);
+        QPointF m = c.center();
+        return ring | QRegion(QRectF(m.x() - 240, m.y() - 230, 480, 340).toAlignedRect());
+    };
+    QRegion holes = QRegion(before.clip->toAlignedRect()) ^ QRegion(now.clip->toAlignedRect());
+    return holes | decorations(*before.clip) | decorations(*now.clip);
 }
 
 void PickerScreenView::placeBar() {
@@ -194,18 +215,18 @@ void PickerScreenView::applyCursor() {
 
 void PickerScreenView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect dirty = event->rect();
-    p.drawPixmap(dirty, dimmed_, dirty);
+    const QRegion dirty = event->region();
+    for (const QRect& r : dirty)
+        p.drawImage(r, dimmed_, r);
     const Look& l = shown_;
     ModeLook ml = modeLook(l.mode);
     p.setRenderHint(QPainter::Antialiasing);
     if (l.clip) {
         QPainterPath hole = rounded(*l.clip, ml.radius);
-        p.save();
-        p.setClipPath(hole);
-        QRect inside = l.clip->toAlignedRect() & dirty;
-        p.drawPixmap(inside, screenshot_, inside);
-        p.restore();
+        // The hole is copied through a whole-pixel region: an antialiased clip would cost a
+        // mask over the whole highlight, and the outline covers the edge anyway.
+        for (const QRect& r : QRegion(hole.toFillPolygon().toPolygon()) & dirty)
+            p.drawImage(r, screenshot_, r);
         paintShadow(p, hole, 6, 0.45);
         double half = ml.outline / 2;
         p.setPen(QPen(kRecordRed, ml.outline));

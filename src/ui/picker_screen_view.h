@@ -64,6 +64,8 @@ class PickerScreenView : public QWidget {
         bool operator==(const Look&) const = default;
     };
     Look look() const;
+    // The pixels that differ between two looks, for repainting only those.
+    QRegion changedRegion(const Look& before, const Look& now) const;
     std::optional<QRectF> localClip(const std::optional<Rect>& highlight) const;
     std::optional<QRectF> localArea() const;
     void placeBar();
@@ -80,8 +82,8 @@ class PickerScreenView : public QWidget {
     uint32_t displayID_;
     QString displayName_;
     double scale_;
-    QPixmap screenshot_;
-    QPixmap dimmed_;
+    QImage screenshot_;
+    QImage dimmed_;
     std::function<QImage(uint32_t)> icon_;
     QHash<uint32_t, QImage> icons_;
     RecordingPickerBar* bar_;

@@ -121,6 +121,11 @@ QRect RecordingPickerBar::barRect() const {
 }
 
 void RecordingPickerBar::refresh() {
+    // Most changes (a pointer move) leave the bar as it is: no repaint then.
+    QString shows = hint() + QString::number(int(model_.mode())) + (canStart() ? "+" : "-");
+    if (shows == shown_)
+        return;
+    shown_ = shows;
     layoutItems();
     if (size() != sizeHint())
         resize(sizeHint());

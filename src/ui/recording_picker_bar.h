@@ -63,6 +63,7 @@ class RecordingPickerBar : public QWidget {
     QRectF hintRect_;
     QSize barSize_;
     int hoveredPill_ = -1;
+    QString shown_;  // what the last refresh drew
 };
 
 }  // namespace vm
