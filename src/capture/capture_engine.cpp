@@ -7,6 +7,7 @@
 #include "capture/capture_rates.h"
 #include "capture/cursor_images.h"
 #include "capture/free_space.h"
+#include "capture/recording_recovery.h"
 #include "models/activity_log.h"
 #include "models/events_file.h"
 #include "platform/monotonic_clock.h"
@@ -38,6 +39,7 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
         options_.hideMenuBar = [] { return true; };
     if (!options_.hideNotifications)
         options_.hideNotifications = [] { return true; };
+    recoverInterruptedRecordings(options_.recordingsRoot, options_.log);
 }
 
 CaptureEngine::~CaptureEngine() {
@@ -216,6 +218,13 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         lastPtsNs_.reset();
         writerFailed_ = false;
     });
+    journalZeroNs_ = -1;
+    auto journal = EventJournal::create(folder, {p.pixelSize.width, p.pixelSize.height, p.scale});
+    if (journal) {
+        journal_ = std::move(journal.value());
+    } else {
+        log("capture — a crash would lose this recording's events: " + journal.error().message);
+    }
 
     auto grabber = makeX11ScreenGrabber();
     if (!grabber)
@@ -235,6 +244,14 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
 
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
                  keystrokes, own);
+    if (journal_) {
+        journal_->startAppending([this] {
+            int64_t zero = journalZeroNs_.load();
+            return EventJournal::Batch{
+                zero < 0 ? std::nullopt : std::optional(nanosecondsToSeconds(zero)),
+                mouse_.takeIncrement()};
+        });
+    }
     GrabTarget target{p.region, p.windowID.value_or(0), p.pixelSize};
     auto started = grabber_->start(
         target, outputQueue_, [this](auto frame) { handleFrame(frame); },
@@ -267,6 +284,7 @@ void CaptureEngine::cleanupFailedStart() {
     if (cameraRecorder_)
         (void)cameraRecorder_->stop();
     outputQueue_.sync([] {});
+    journal_.reset();
     cameraRecorder_.reset();
     grabber_.reset();
     audioSources_.clear();
@@ -293,8 +311,10 @@ void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
         writerFailed_ = true;
         return;
     }
-    if (!firstPtsNs_)
+    if (!firstPtsNs_) {
         firstPtsNs_ = frame->ptsNs;
+        journalZeroNs_ = frame->ptsNs;
+    }
     lastPtsNs_ = frame->ptsNs;
     pipeline_->offerVideo(frame, nanosecondsToSeconds(frame->ptsNs - *firstPtsNs_));
 }
@@ -367,6 +387,8 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     if (options_.onChange)
         options_.onChange();
     mouse_.stop();
+    if (journal_)
+        journal_->stopAppending();
     removeInterruptionObservers();
     double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
     grabber_->stop();
@@ -412,6 +434,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
 }
 
 void CaptureEngine::finishStop() {
+    journal_.reset();
     grabber_.reset();
     audioSources_.clear();
     pipeline_.reset();
@@ -463,6 +486,8 @@ std::optional<RecordingSession> CaptureEngine::save(double zero, double duration
         publish([&] { lastError_ = saveFailureMessage(written.error()); });
         return std::nullopt;
     }
+    if (journal_)
+        journal_->remove();
     return RecordingSession{folder};
 }
 

@@ -14,6 +14,7 @@
 #include "capture/capture_target.h"
 #include "capture/capture_writer.h"
 #include "capture/encoding_pipeline.h"
+#include "capture/event_journal.h"
 #include "capture/mouse_tracker.h"
 #include "models/recording_session.h"
 #include "platform/audio/audio_source.h"
@@ -67,6 +68,8 @@ class CaptureEngine {
         std::function<void(std::string_view)> log;
     };
 
+    // Building the engine first recovers the recordings a crash cut short under the
+    // recordings root (recoverInterruptedRecordings), so they list like any other.
     explicit CaptureEngine(Options options);
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
@@ -147,6 +150,7 @@ class CaptureEngine {
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<std::unique_ptr<AudioSource>> audioSources_;
     std::unique_ptr<EncodingPipeline> pipeline_;
+    std::unique_ptr<EventJournal> journal_;
     std::unique_ptr<CameraRecorder> cameraRecorder_;
     std::optional<uint32_t> recordedDisplayID_;
     std::optional<Rect> recordedDisplayBounds_;
@@ -161,6 +165,9 @@ class CaptureEngine {
 
     std::mutex ownWindowsMutex_;
     std::vector<uint32_t> ownWindows_;
+
+    // The first frame's time for the journal's thread; -1 before it.
+    std::atomic<int64_t> journalZeroNs_{-1};
 
     // Written only on outputQueue_.
     std::optional<int64_t> firstPtsNs_;
