@@ -15,6 +15,7 @@
 #include "platform/session/notification_server.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/display_watcher.h"
+#include "platform/x11/own_windows.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace vm {
@@ -60,11 +61,12 @@ void CaptureEngine::log(std::string_view line) {
     options_.log(line);
 }
 
-void CaptureEngine::setOwnWindows(std::vector<uint32_t> windows) {
-    std::lock_guard lock(ownWindowsMutex_);
-    ownWindows_ = std::move(windows);
-    if (grabber_)
-        grabber_->setExcludedWindows(ownWindows_);
+void CaptureEngine::registerOwnWindow(uint32_t window) {
+    vm::registerOwnWindow(window);
+}
+
+void CaptureEngine::unregisterOwnWindow(uint32_t window) {
+    vm::unregisterOwnWindow(window);
 }
 
 void CaptureEngine::start(const CaptureTarget& target, bool systemAudio, bool microphone,
@@ -230,12 +232,6 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
     if (!grabber)
         return grabber.error();
     grabber_ = std::move(grabber.value());
-    std::vector<uint32_t> own;
-    {
-        std::lock_guard lock(ownWindowsMutex_);
-        own = ownWindows_;
-    }
-    grabber_->setExcludedWindows(own);
     grabber_->setExcludesNotifications(p.hideNotifications);
     if (systemAudio)
         audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio));
@@ -243,7 +239,7 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         audioSources_.push_back(makePulseAudioSource(AudioInput::microphone));
 
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
-                 keystrokes, own);
+                 keystrokes);
     if (journal_) {
         journal_->startAppending([this] {
             int64_t zero = journalZeroNs_.load();
@@ -410,7 +406,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     auto grabbed = grabber_->counters();
     {
         std::lock_guard lock(stateMutex_);
-        statistics_ = {grabbed.delivered, grabbed.dropped + counters.framesDropped,
+        statistics_ = {grabbed.delivered, grabbed.missed + grabbed.dropped + counters.framesDropped,
                        counters.framesWritten};
     }
     std::optional<RecordingSession> session;

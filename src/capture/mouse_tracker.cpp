@@ -22,8 +22,7 @@ MouseTracker::~MouseTracker() {
 }
 
 void MouseTracker::start(const Rect& contentRect, Size videoSize,
-                         std::optional<uint32_t> followWindow, bool captureKeys,
-                         std::vector<uint32_t> ownWindows) {
+                         std::optional<uint32_t> followWindow, bool captureKeys) {
     stop();
     {
         std::lock_guard lock(mutex_);
@@ -46,7 +45,7 @@ void MouseTracker::start(const Rect& contentRect, Size videoSize,
     handlers.onButton = [this](const ButtonPress& press) { click(press); };
     if (captureKeys)
         handlers.onKey = [this](const KeyPress& press) { keyPress(press); };
-    auto monitor = InputMonitor::start(std::move(handlers), std::move(ownWindows));
+    auto monitor = InputMonitor::start(std::move(handlers));
     if (monitor)
         monitor_ = std::move(monitor.value());
 }

@@ -35,11 +35,12 @@ class MouseTracker {
     MouseTracker& operator=(const MouseTracker&) = delete;
 
     // Empties the log and starts sampling. contentRect is the recorded region in global
-    // points, videoSize the video's pixel size. Clicks on ownWindows are not recorded.
+    // points, videoSize the video's pixel size. Clicks on the program's own windows are
+    // not recorded.
     // When the X server or its input extension cannot be reached, that part is not
     // recorded and the rest goes on.
     void start(const Rect& contentRect, Size videoSize, std::optional<uint32_t> followWindow,
-               bool captureKeys, std::vector<uint32_t> ownWindows = {});
+               bool captureKeys);
     // Stops sampling and watching; the log stays until the next start. Idempotent.
     void stop();
 
