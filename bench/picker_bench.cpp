@@ -21,6 +21,7 @@
 #include <xcb/xtest.h>
 
 #include "capture/capture_controller.h"
+#include "platform/desktop/preferences.h"
 #include "platform/x11/key_grab.h"
 #include "ui/picker_screen_view.h"
 #include "ui/recording_area_picker.h"
@@ -56,12 +57,12 @@ bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
 }
 
 // Hot key → every overlay of the picker exposed, `runs` times.
-std::vector<double> hotKeyToPicker(int runs) {
+std::vector<double> hotKeyToPicker(Preferences& preferences, int runs) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     CaptureEngine::Options options;
     options.recordingsRoot = std::filesystem::temp_directory_path() / "vellomark-picker-bench";
     CaptureController capture(options);
-    RecordingFlow flow(capture, {[](const std::string&, bool) {}, {}, [](std::string_view) {}});
+    RecordingFlow flow(capture, preferences, {[](const std::string&, bool) {}, {}, [](std::string_view) {}});
     flow.installHotKeys([] {});
     std::vector<double> times;
     for (int i = 0; i < runs && flow.hasRecordHotKey(); ++i) {
@@ -115,7 +116,7 @@ struct PaintFigures {
     std::vector<double> changed;  // what a moved area needs
 };
 
-PaintFigures overlayPaint(int runs) {
+PaintFigures overlayPaint(Preferences& preferences, int runs) {
     std::vector<Screen> screens{{1, "UHD", {0, 0, 3840, 2160}, {0, 0, 3840, 2132}, 1}};
     RecordingPickerModel model(screens, true, [] { return std::vector<CapturableWindow>{}; });
     model.setMode(CaptureMode::area);
@@ -129,7 +130,7 @@ PaintFigures overlayPaint(int runs) {
         g.setColorAt(1, QColor(230, 200, 160));
         p.fillRect(desktop.rect(), g);
     }
-    TimedView view(model, screens[0].frame, 1, "UHD", 1, 0.45, desktop, {});
+    TimedView view(model, preferences, screens[0].frame, 1, "UHD", 1, 0.45, desktop, {});
     view.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     view.setGeometry(0, 0, 3840, 2160);
     view.modelChanged();
@@ -167,18 +168,19 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("VellomarkPickerBench");
-    QSettings().setValue("captureMode", "area");
-    QSettings().remove("captureAreaRect");
+    QString settings = QString::fromStdString(
+        (std::filesystem::temp_directory_path() / "vellomark-picker-bench.ini").string());
+    Preferences preferences(std::make_unique<QSettings>(settings, QSettings::IniFormat));
+    preferences.setValue("captureMode", "area");
+    preferences.remove("captureAreaRect");
 
-    auto paint = overlayPaint(60);
+    auto paint = overlayPaint(preferences, 60);
     std::printf("overlay repaint at 3840x2160, whole screen: median %.2f ms (%zu runs)\n",
                 median(paint.whole), paint.whole.size());
     std::printf("overlay repaint at 3840x2160, after the area moved: median %.2f ms (%zu runs)\n",
                 median(paint.changed), paint.changed.size());
-    auto open = hotKeyToPicker(10);
+    auto open = hotKeyToPicker(preferences, 10);
     std::printf("hot key to picker on screen: median %.1f ms (%zu runs)\n", median(open),
                 open.size());
-    QSettings().clear();
     return 0;
 }

@@ -78,16 +78,6 @@ bool CaptureController::refreshDisplays(std::function<void()> done) {
     });
 }
 
-void CaptureController::addOwnWindow(uint32_t window) {
-    if (ownWindows_.insert(window).second)
-        engine_->setOwnWindows({ownWindows_.begin(), ownWindows_.end()});
-}
-
-void CaptureController::removeOwnWindow(uint32_t window) {
-    if (ownWindows_.erase(window))
-        engine_->setOwnWindows({ownWindows_.begin(), ownWindows_.end()});
-}
-
 void CaptureController::engineChanged() {
     emit changed();
     CaptureEngine::CaptureState now = engine_->state();

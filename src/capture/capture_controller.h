@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "capture/capture_engine.h"
@@ -33,11 +32,6 @@ class CaptureController : public QObject {
     // Whether an operation is running on the worker.
     bool busy() const { return worker_.joinable(); }
 
-    // Registers one of the program's windows (X11 id) to be kept out of the picture and of
-    // the clicks, or takes it back; applies to a running recording at its next frame.
-    void addOwnWindow(uint32_t window);
-    void removeOwnWindow(uint32_t window);
-
     CaptureEngine& engine() { return *engine_; }
     CaptureEngine::CaptureState state() const { return engine_->state(); }
 
@@ -55,7 +49,6 @@ class CaptureController : public QObject {
 
     std::unique_ptr<CaptureEngine> engine_;
     CaptureEngine::CaptureState lastState_;
-    std::set<uint32_t> ownWindows_;
     std::thread worker_;
 };
 

@@ -1,10 +1,10 @@
 #include "capture/capture_target_store.h"
 
 #include <QGuiApplication>
-#include <QSettings>
 #include <QWindow>
 
 #include "capture/window_lister.h"
+#include "platform/desktop/preferences.h"
 
 namespace vm {
 
@@ -58,28 +58,27 @@ std::optional<CaptureTarget> targetAt(CaptureMode mode, Point pointer,
 
 namespace CaptureTargetStore {
 
-CaptureMode mode() {
-    QSettings settings;
-    std::string raw = settings.value(kMode).toString().toStdString();
+CaptureMode mode(const Preferences& preferences) {
+    std::string raw = preferences.value(kMode).toString().toStdString();
     return captureModeFromRaw(raw).value_or(CaptureMode::fullScreen);
 }
 
-void setMode(CaptureMode mode) {
-    QSettings settings;
-    settings.setValue(kMode, QString::fromUtf8(rawValue(mode).data(), rawValue(mode).size()));
+void setMode(Preferences& preferences, CaptureMode mode) {
+    preferences.setValue(kMode, QString::fromUtf8(rawValue(mode).data(), rawValue(mode).size()));
 }
 
-bool hideMenuBar() {
-    return QSettings().value(kHideMenuBar, true).toBool();
+bool hideMenuBar(const Preferences& preferences) {
+    QVariant stored = preferences.value(kHideMenuBar);
+    return stored.isValid() ? stored.toBool() : true;
 }
 
-std::optional<SavedArea> savedArea(const std::vector<Screen>& screens) {
-    QSettings settings;
+std::optional<SavedArea> savedArea(const Preferences& preferences,
+                                   const std::vector<Screen>& screens) {
     std::optional<std::string> text;
-    if (settings.contains(kAreaRect))
-        text = settings.value(kAreaRect).toString().toStdString();
+    if (QVariant rect = preferences.value(kAreaRect); rect.isValid())
+        text = rect.toString().toStdString();
     std::optional<int64_t> display;
-    QVariant stored = settings.value(kAreaDisplay);
+    QVariant stored = preferences.value(kAreaDisplay);
     bool ok = false;
     qlonglong number = stored.toLongLong(&ok);
     if (stored.isValid() && ok)
@@ -88,21 +87,22 @@ std::optional<SavedArea> savedArea(const std::vector<Screen>& screens) {
                           screens);
 }
 
-std::optional<CaptureTarget> targetAtPointer(X11Desktop& desktop) {
+std::optional<CaptureTarget> targetAtPointer(const Preferences& preferences, X11Desktop& desktop) {
     std::vector<Screen> screens = desktop.screens();
-    CaptureMode m = mode();
+    CaptureMode m = mode(preferences);
     std::optional<SavedArea> area;
     if (m == CaptureMode::area)
-        area = savedArea(screens);
+        area = savedArea(preferences, screens);
     return targetAt(
         m, desktop.pointerLocation(), screens, ownWindowFrames(desktop.space()),
         [&] { return WindowLister::onScreenWindows(desktop, 60); }, area);
 }
 
-std::optional<CaptureTarget> lastTarget(std::optional<uint32_t> defaultDisplay,
+std::optional<CaptureTarget> lastTarget(const Preferences& preferences,
+                                        std::optional<uint32_t> defaultDisplay,
                                         const std::vector<Screen>& screens) {
-    if (mode() == CaptureMode::area) {
-        if (auto area = savedArea(screens))
+    if (mode(preferences) == CaptureMode::area) {
+        if (auto area = savedArea(preferences, screens))
             return CaptureTarget::makeArea(area->display, area->rect);
     }
     if (defaultDisplay)
@@ -110,19 +110,18 @@ std::optional<CaptureTarget> lastTarget(std::optional<uint32_t> defaultDisplay,
     return std::nullopt;
 }
 
-void remember(const CaptureTarget& target) {
+void remember(Preferences& preferences, const CaptureTarget& target) {
     switch (target.kind) {
         case CaptureTarget::Kind::display:
-            setMode(CaptureMode::fullScreen);
+            setMode(preferences, CaptureMode::fullScreen);
             break;
         case CaptureTarget::Kind::window:
-            setMode(CaptureMode::window);
+            setMode(preferences, CaptureMode::window);
             break;
         case CaptureTarget::Kind::area: {
-            setMode(CaptureMode::area);
-            QSettings settings;
-            settings.setValue(kAreaRect, QString::fromStdString(areaText(target.rect)));
-            settings.setValue(kAreaDisplay, qlonglong(target.display));
+            setMode(preferences, CaptureMode::area);
+            preferences.setValue(kAreaRect, QString::fromStdString(areaText(target.rect)));
+            preferences.setValue(kAreaDisplay, qlonglong(target.display));
             break;
         }
     }

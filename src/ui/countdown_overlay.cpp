@@ -103,8 +103,7 @@ void CountdownBadge::paintEvent(QPaintEvent*) {
                Qt::AlignCenter, kHint);
 }
 
-CountdownOverlay::CountdownOverlay(CaptureController* capture, QObject* parent)
-    : QObject(parent), capture_(capture), timer_(new QTimer(this)) {
+CountdownOverlay::CountdownOverlay(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setInterval(kPollMs);
     connect(timer_, &QTimer::timeout, this, &CountdownOverlay::poll);
 }
@@ -163,7 +162,7 @@ void CountdownOverlay::run(int seconds, std::optional<Rect> centeredOn,
 
     total_ = seconds;
     showNumber(seconds);
-    FloatingPanel::show(badge_.get(), capture_);
+    FloatingPanel::show(badge_.get());
     timer_->start();
 }
 
@@ -201,7 +200,7 @@ bool CountdownOverlay::eventFilter(QObject* watched, QEvent* event) {
 void CountdownOverlay::finish() {
     timer_->stop();
     if (badge_) {
-        FloatingPanel::hide(badge_.get(), capture_);
+        FloatingPanel::hide(badge_.get());
         badge_.reset();
     }
     qApp->removeEventFilter(this);

@@ -17,7 +17,6 @@ class QVariantAnimation;
 
 namespace vm {
 
-class CaptureController;
 class InputMonitor;
 
 // The round badge of the countdown: the remaining second, a red ring that fills
@@ -53,7 +52,7 @@ class CountdownBadge : public QWidget {
 class CountdownOverlay : public QObject {
     Q_OBJECT
   public:
-    explicit CountdownOverlay(CaptureController* capture = nullptr, QObject* parent = nullptr);
+    explicit CountdownOverlay(QObject* parent = nullptr);
     ~CountdownOverlay() override;
 
     // Counts `seconds` down on the screen of `centeredOn` (the main screen without one) and
@@ -78,7 +77,6 @@ class CountdownOverlay : public QObject {
     void showNumber(int n);
     void finish();
 
-    CaptureController* capture_;
     std::unique_ptr<CountdownBadge> badge_;
     std::unique_ptr<InputMonitor> globalKeys_;
     QTimer* timer_;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "capture/capture_controller.h"
+#include "capture/capture_engine.h"
 
 namespace vm::FloatingPanel {
 
@@ -42,16 +42,15 @@ QPixmap screenBehind(const Rect& global, const ScreenSpace& space) {
     return screen->grabWindow(0, at.x(), at.y(), r.width(), r.height());
 }
 
-void show(QWidget* widget, CaptureController* capture) {
+void show(QWidget* widget) {
     widget->show();
     widget->raise();
-    if (capture)
-        capture->addOwnWindow(uint32_t(widget->winId()));
+    CaptureEngine::registerOwnWindow(uint32_t(widget->winId()));
 }
 
-void hide(QWidget* widget, CaptureController* capture) {
-    if (capture && widget->testAttribute(Qt::WA_WState_Created))
-        capture->removeOwnWindow(uint32_t(widget->winId()));
+void hide(QWidget* widget) {
+    if (widget->testAttribute(Qt::WA_WState_Created))
+        CaptureEngine::unregisterOwnWindow(uint32_t(widget->winId()));
     widget->hide();
 }
 

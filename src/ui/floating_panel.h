@@ -10,8 +10,6 @@ class QWidget;
 
 namespace vm {
 
-class CaptureController;
-
 // The recording flow's floating panels (picker overlays, countdown, recording border and
 // controls): borderless, above every window on every desktop, never taking the keyboard
 // focus nor activating the application. They are left to the window manager's care
@@ -33,10 +31,11 @@ Point fromQt(QPointF position, const ScreenSpace& space);
 // it shows through its translucent parts (X11 desktops may run without a compositor).
 QPixmap screenBehind(const Rect& global, const ScreenSpace& space);
 
-// Shows the panel and keeps its window out of recordings while it is shown, through the
-// capture layer's own-window list (when a controller is given).
-void show(QWidget* widget, CaptureController* capture);
-void hide(QWidget* widget, CaptureController* capture);
+// Shows the panel, registered with the capture layer's own-window exclusion while shown
+// (Qt's windows carry our process id and are kept out anyway; the registration says so
+// for every panel that may sit over a recorded area).
+void show(QWidget* widget);
+void hide(QWidget* widget);
 
 }  // namespace FloatingPanel
 

@@ -74,7 +74,8 @@ QString pixelSizeText(PixelSize px) {
 
 }  // namespace
 
-PickerScreenView::PickerScreenView(RecordingPickerModel& model, Rect screenFrame,
+PickerScreenView::PickerScreenView(RecordingPickerModel& model, Preferences& preferences,
+                                   Rect screenFrame,
                                    uint32_t displayID, std::string displayName, double scale,
                                    double dimOpacity, QPixmap screenshot,
                                    std::function<QImage(uint32_t)> icon, QWidget* parent)
@@ -85,7 +86,7 @@ PickerScreenView::PickerScreenView(RecordingPickerModel& model, Rect screenFrame
       displayName_(QString::fromStdString(displayName)),
       scale_(scale),
       icon_(std::move(icon)),
-      bar_(new RecordingPickerBar(model, this)) {
+      bar_(new RecordingPickerBar(model, preferences, this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted
     // The dimmed picture is made once; a repaint only copies pixels.

@@ -15,6 +15,7 @@
 
 namespace vm {
 
+class Preferences;
 class RecordingPickerBar;
 
 // One screen's overlay while the area picker is open: the screen as it was when the
@@ -28,7 +29,7 @@ class PickerScreenView : public QWidget {
   public:
     // `screenshot` is the screen's picture at the toolkit's size; `icon` gives a window's
     // icon (null image when it has none).
-    PickerScreenView(RecordingPickerModel& model, Rect screenFrame, uint32_t displayID,
+    PickerScreenView(RecordingPickerModel& model, Preferences& preferences, Rect screenFrame, uint32_t displayID,
                      std::string displayName, double scale, double dimOpacity, QPixmap screenshot,
                      std::function<QImage(uint32_t window)> icon, QWidget* parent = nullptr);
 

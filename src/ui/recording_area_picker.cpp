@@ -33,9 +33,12 @@ QImage iconImage(const std::optional<WindowIcon>& icon) {
 
 }  // namespace
 
-RecordingAreaPicker::RecordingAreaPicker(Options options, QObject* parent)
+RecordingAreaPicker::RecordingAreaPicker(Preferences& preferences,
+                                         std::function<void(std::string_view)> log,
+                                         QObject* parent)
     : QObject(parent),
-      options_(std::move(options)),
+      preferences_(preferences),
+      log_(std::move(log)),
       pointerTimer_(new QTimer(this)),
       windowTimer_(new QTimer(this)) {
     pointerTimer_->setInterval(1000 / 60);
@@ -55,8 +58,8 @@ RecordingAreaPicker::~RecordingAreaPicker() {
 }
 
 void RecordingAreaPicker::log(std::string_view line) {
-    if (options_.log)
-        options_.log(line);
+    if (log_)
+        log_(line);
     else
         Diagnostics::log(line);
 }
@@ -69,7 +72,7 @@ void RecordingAreaPicker::run(CaptureMode initialMode,
     std::vector<Screen> screens = desktop_ ? desktop_->screens() : std::vector<Screen>{};
     X11Desktop* desktop = desktop_.get();
     model_ = std::make_unique<RecordingPickerModel>(
-        screens, CaptureTargetStore::hideMenuBar(), [desktop] {
+        screens, CaptureTargetStore::hideMenuBar(preferences_), [desktop] {
             return desktop ? WindowLister::onScreenWindows(*desktop, 60)
                            : std::vector<CapturableWindow>{};
         });
@@ -84,7 +87,7 @@ void RecordingAreaPicker::run(CaptureMode initialMode,
     else if (!screens.empty())
         d = screens.front().displayID;
     m.barDisplay = m.selectedDisplay = d;
-    if (auto saved = CaptureTargetStore::savedArea(screens)) {
+    if (auto saved = CaptureTargetStore::savedArea(preferences_, screens)) {
         m.area = saved->rect;
         m.areaDisplay = saved->display;
         if (initialMode == CaptureMode::area)
@@ -179,12 +182,12 @@ void RecordingAreaPicker::buildPanels() {
     auto icon = [desktop](uint32_t window) { return iconImage(desktop->windowIcon(window, 44)); };
     for (const Screen& screen : model_->screens()) {
         QPixmap picture = FloatingPanel::screenBehind(screen.frame, space);
-        auto* view = new PickerScreenView(*model_, screen.frame, screen.displayID, screen.name,
+        auto* view = new PickerScreenView(*model_, preferences_, screen.frame, screen.displayID, screen.name,
                                           screen.scale, 0.45, picture, icon);
         FloatingPanel::configure(view, FloatingPanel::Input::accepted);
         view->setGeometry(FloatingPanel::toQt(screen.frame, space));
         view->modelChanged();
-        FloatingPanel::show(view, options_.capture);
+        FloatingPanel::show(view);
         panels_.push_back(view);
     }
     for (PickerScreenView* view : panels_)
@@ -193,7 +196,7 @@ void RecordingAreaPicker::buildPanels() {
 
 void RecordingAreaPicker::clearPanels() {
     for (PickerScreenView* view : panels_) {
-        FloatingPanel::hide(view, options_.capture);
+        FloatingPanel::hide(view);
         // A gesture of this view may be what finished the picker: it goes once it returns.
         view->deleteLater();
     }

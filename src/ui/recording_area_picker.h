@@ -15,10 +15,10 @@ class QTimer;
 
 namespace vm {
 
-class CaptureController;
 class GlobalHotKey;
 class InputMonitor;
 class PickerScreenView;
+class Preferences;
 class X11Desktop;
 
 // One opening of the recording area picker: an overlay on every screen over a picture of
@@ -30,12 +30,10 @@ class X11Desktop;
 class RecordingAreaPicker : public QObject {
     Q_OBJECT
   public:
-    struct Options {
-        CaptureController* capture = nullptr;  // keeps the overlays out of recordings
-        // Activity-log lines; empty: Diagnostics::log.
-        std::function<void(std::string_view)> log;
-    };
-    explicit RecordingAreaPicker(Options options, QObject* parent = nullptr);
+    // `log` takes activity-log lines; empty: Diagnostics::log.
+    explicit RecordingAreaPicker(Preferences& preferences,
+                                 std::function<void(std::string_view)> log = {},
+                                 QObject* parent = nullptr);
     ~RecordingAreaPicker() override;
 
     // Opens the picker in `initialMode`; `done` is called once, on a later turn of the
@@ -61,7 +59,8 @@ class RecordingAreaPicker : public QObject {
     void modelChanged();
     void log(std::string_view line);
 
-    Options options_;
+    Preferences& preferences_;
+    std::function<void(std::string_view)> log_;
     std::unique_ptr<X11Desktop> desktop_;
     std::unique_ptr<RecordingPickerModel> model_;
     std::vector<PickerScreenView*> panels_;

@@ -1,12 +1,12 @@
 #include "ui/recording_flow.h"
 
 #include <QPointer>
-#include <QSettings>
 
 #include "capture/capture_controller.h"
 #include "capture/capture_target_store.h"
 #include "capture/global_hot_key.h"
 #include "models/activity_log.h"
+#include "platform/desktop/preferences.h"
 #include "platform/x11/x11_desktop.h"
 #include "ui/countdown_overlay.h"
 #include "ui/recording_area_picker.h"
@@ -14,11 +14,23 @@
 
 namespace vm {
 
-RecordingFlow::RecordingFlow(CaptureController& capture, Options options, QObject* parent)
+namespace {
+
+// A preference, or its default when the user never stored one (and none was registered).
+QVariant preference(const Preferences& preferences, const char* key, QVariant fallback) {
+    QVariant stored = preferences.value(key);
+    return stored.isValid() ? stored : fallback;
+}
+
+}  // namespace
+
+RecordingFlow::RecordingFlow(CaptureController& capture, Preferences& preferences,
+                             Options options, QObject* parent)
     : QObject(parent),
       capture_(capture),
+      preferences_(preferences),
       options_(std::move(options)),
-      hud_(std::make_unique<RecordingHUD>(&capture)) {
+      hud_(std::make_unique<RecordingHUD>(preferences)) {
     connect(&capture_, &CaptureController::stateChanged, this, &RecordingFlow::engineStateChanged);
 }
 
@@ -95,18 +107,15 @@ void RecordingFlow::chooseTarget(std::optional<CaptureMode> mode, bool atPointer
                                  std::function<void(std::optional<CaptureTarget>)> chosen) {
     auto desktop = X11Desktop::open();
     if (atPointer && desktop) {
-        if (auto target = CaptureTargetStore::targetAtPointer(**desktop)) {
+        if (auto target = CaptureTargetStore::targetAtPointer(preferences_, **desktop)) {
             chosen(target);
             return;
         }
     }
-    if (QSettings().value("askCaptureTarget", true).toBool()) {
-        RecordingAreaPicker::Options options;
-        options.capture = &capture_;
-        options.log = options_.log;
-        picker_ = std::make_unique<RecordingAreaPicker>(options);
+    if (preference(preferences_, "askCaptureTarget", true).toBool()) {
+        picker_ = std::make_unique<RecordingAreaPicker>(preferences_, options_.log);
         QPointer<RecordingFlow> self(this);
-        picker_->run(mode.value_or(CaptureTargetStore::mode()),
+        picker_->run(mode.value_or(CaptureTargetStore::mode(preferences_)),
                      [self, chosen](std::optional<CaptureTarget> target) {
                          if (!self)
                              return;
@@ -120,7 +129,8 @@ void RecordingFlow::chooseTarget(std::optional<CaptureMode> mode, bool atPointer
         return;
     }
     std::vector<Screen> screens = desktop ? (*desktop)->screens() : std::vector<Screen>{};
-    auto target = CaptureTargetStore::lastTarget(capture_.engine().selectedDisplayID(), screens);
+    auto target = CaptureTargetStore::lastTarget(preferences_,
+                                                capture_.engine().selectedDisplayID(), screens);
     if (!target) {
         log("recording blocked — no display available");
         endStart();
@@ -129,7 +139,7 @@ void RecordingFlow::chooseTarget(std::optional<CaptureMode> mode, bool atPointer
 }
 
 void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
-    CaptureTargetStore::remember(target);
+    CaptureTargetStore::remember(preferences_, target);
     auto desktop = X11Desktop::open();
     std::vector<Screen> screens = desktop ? (*desktop)->screens() : std::vector<Screen>{};
     if (target.kind == CaptureTarget::Kind::window) {
@@ -138,15 +148,14 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
     } else {
         capture_.engine().selectDisplay(target.display);
     }
-    QSettings settings;
-    int seconds = settings.value("countdownSeconds", 3).toInt();
-    bool systemAudio = settings.value("recordSystemAudio", true).toBool();
-    bool microphone = settings.value("recordMicrophone", false).toBool();
-    bool keystrokes = settings.value("recordKeystrokes", false).toBool();
-    bool camera = settings.value("recordCamera", false).toBool();
-    bool hideMenuBar = CaptureTargetStore::hideMenuBar();
+    int seconds = preference(preferences_, "countdownSeconds", 3).toInt();
+    bool systemAudio = preference(preferences_, "recordSystemAudio", true).toBool();
+    bool microphone = preference(preferences_, "recordMicrophone", false).toBool();
+    bool keystrokes = preference(preferences_, "recordKeystrokes", false).toBool();
+    bool camera = preference(preferences_, "recordCamera", false).toBool();
+    bool hideMenuBar = CaptureTargetStore::hideMenuBar(preferences_);
 
-    countdown_ = std::make_unique<CountdownOverlay>(&capture_);
+    countdown_ = std::make_unique<CountdownOverlay>();
     QPointer<RecordingFlow> self(this);
     auto start = [self, target, screens, hideMenuBar, systemAudio, microphone, keystrokes,
                   camera](bool ranOut) {

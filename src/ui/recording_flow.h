@@ -16,6 +16,7 @@ namespace vm {
 class CaptureController;
 class CountdownOverlay;
 class GlobalHotKey;
+class Preferences;
 class RecordingAreaPicker;
 class RecordingHUD;
 
@@ -36,7 +37,8 @@ class RecordingFlow : public QObject {
         // Activity-log lines; empty: Diagnostics::log.
         std::function<void(std::string_view)> log;
     };
-    RecordingFlow(CaptureController& capture, Options options, QObject* parent = nullptr);
+    RecordingFlow(CaptureController& capture, Preferences& preferences, Options options,
+                  QObject* parent = nullptr);
     ~RecordingFlow() override;
 
     // Registers Ctrl+Alt+R (toggleRecording) and Ctrl+Alt+P (`onTeleprompter`); a key that
@@ -68,6 +70,7 @@ class RecordingFlow : public QObject {
     void log(std::string_view line);
 
     CaptureController& capture_;
+    Preferences& preferences_;
     Options options_;
     std::unique_ptr<RecordingHUD> hud_;
     std::unique_ptr<GlobalHotKey> recordHotKey_;

@@ -163,8 +163,8 @@ bool RecordingControl::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-RecordingHUD::RecordingHUD(CaptureController* capture, QObject* parent)
-    : QObject(parent), capture_(capture), followTimer_(new QTimer(this)) {
+RecordingHUD::RecordingHUD(Preferences& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences), followTimer_(new QTimer(this)) {
     followTimer_->setInterval(100);
     connect(followTimer_, &QTimer::timeout, this, &RecordingHUD::followWindow);
 }
@@ -182,13 +182,13 @@ void RecordingHUD::show(const std::optional<CaptureTarget>& target, Date started
     }
     std::vector<Screen> screens = desktop_ ? desktop_->screens() : std::vector<Screen>{};
     ScreenSpace space = desktop_ ? desktop_->space() : ScreenSpace{};
-    bool hideMenuBar = CaptureTargetStore::hideMenuBar();
+    bool hideMenuBar = CaptureTargetStore::hideMenuBar(preferences_);
     Rect region = RecordingHudLayout::recordedRegion(target, screens, hideMenuBar);
     RecordingHudLayout::BorderStyle style = RecordingHudLayout::border(target, region);
 
     border_ = std::make_unique<RecordingBorder>(style.cornerRadius, style.lineWidth);
     border_->setGeometry(FloatingPanel::toQt(style.frame, space));
-    FloatingPanel::show(border_.get(), capture_);
+    FloatingPanel::show(border_.get());
 
     controlSize_ = RecordingHudLayout::controlSize(sessionName.has_value());
     Point origin =
@@ -198,7 +198,7 @@ void RecordingHUD::show(const std::optional<CaptureTarget>& target, Date started
     control_->move(FloatingPanel::toQt(
                        Rect{origin.x, origin.y, controlSize_.width, controlSize_.height}, space)
                        .topLeft());
-    FloatingPanel::show(control_.get(), capture_);
+    FloatingPanel::show(control_.get());
 
     if (target && target->kind == CaptureTarget::Kind::window) {
         followedWindow_ = target->window.id;
@@ -210,9 +210,9 @@ void RecordingHUD::hide() {
     followTimer_->stop();
     followedWindow_.reset();
     if (border_)
-        FloatingPanel::hide(border_.get(), capture_);
+        FloatingPanel::hide(border_.get());
     if (control_)
-        FloatingPanel::hide(control_.get(), capture_);
+        FloatingPanel::hide(control_.get());
     border_.reset();
     control_.reset();
 }

@@ -15,7 +15,7 @@ class QTimer;
 
 namespace vm {
 
-class CaptureController;
+class Preferences;
 class X11Desktop;
 
 // The red outline around what is being recorded: a rounded rectangle stroked inside the
@@ -67,7 +67,7 @@ class RecordingControl : public QWidget {
 class RecordingHUD : public QObject {
     Q_OBJECT
   public:
-    explicit RecordingHUD(CaptureController* capture = nullptr, QObject* parent = nullptr);
+    explicit RecordingHUD(Preferences& preferences, QObject* parent = nullptr);
     ~RecordingHUD() override;
 
     // Replaces whatever is shown by a border and a control panel for the target (the main
@@ -84,7 +84,7 @@ class RecordingHUD : public QObject {
     void followWindow();
 
   private:
-    CaptureController* capture_;
+    Preferences& preferences_;
     std::unique_ptr<X11Desktop> desktop_;
     std::unique_ptr<RecordingBorder> border_;
     std::unique_ptr<RecordingControl> control_;

@@ -5,12 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QToolTip>
 
 #include <array>
 
 #include "capture/capture_target_store.h"
+#include "platform/desktop/preferences.h"
 #include "ui/picker_symbols.h"
 
 namespace vm {
@@ -60,14 +60,6 @@ QColor white(double alpha) {
     return c;
 }
 
-int countdownSeconds() {
-    return QSettings().value(kCountdownKey, 3).toInt();
-}
-
-bool toggleValue(int index) {
-    return QSettings().value(kToggles[index].key, kToggles[index].byDefault).toBool();
-}
-
 QString countdownText(int seconds) {
     return seconds == 0 ? QStringLiteral("Off") : QString::number(seconds) + "s";
 }
@@ -104,8 +96,20 @@ int RecordingPickerBar::nextCountdown(int seconds) {
     }
 }
 
-RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+int RecordingPickerBar::countdownSeconds() const {
+    QVariant stored = preferences_.value(kCountdownKey);
+    return stored.isValid() ? stored.toInt() : 3;
+}
+
+bool RecordingPickerBar::toggleValue(int index) const {
+    QVariant stored = preferences_.value(kToggles[size_t(index)].key);
+    return stored.isValid() ? stored.toBool() : kToggles[size_t(index)].byDefault;
+}
+
+RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
+                                       QWidget* parent)
+    : QWidget(parent), model_(model), preferences_(preferences) {
+    connect(&preferences_, &Preferences::changed, this, qOverload<>(&QWidget::update));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     layoutItems();
@@ -381,14 +385,11 @@ void RecordingPickerBar::press(const Item& item) {
             break;
         }
         case Kind::toggle: {
-            QSettings settings;
-            settings.setValue(kToggles[size_t(item.index)].key, !toggleValue(item.index));
-            update();
+            preferences_.setValue(kToggles[size_t(item.index)].key, !toggleValue(item.index));
             break;
         }
         case Kind::countdown:
-            QSettings().setValue(kCountdownKey, nextCountdown(countdownSeconds()));
-            update();
+            preferences_.setValue(kCountdownKey, nextCountdown(countdownSeconds()));
             break;
         case Kind::cancel:
             if (model_.onCancel)

@@ -8,13 +8,16 @@
 
 namespace vm {
 
+class Preferences;
+
 // The record colour: the picker's outline, handles and Start button.
 inline const QColor kRecordRed = QColor::fromRgbF(0.93f, 0.16f, 0.16f);
 
 // The picker's dark floating bar: the three modes, the sound, microphone and camera
 // switches, the countdown, Cancel and Start, and under them a hint or the picked target.
 // It reads and changes the picker model and four preferences ("recordSystemAudio",
-// "recordMicrophone", "recordCamera", "countdownSeconds"), stored at once.
+// "recordMicrophone", "recordCamera", "countdownSeconds"), stored at once and shown
+// again when another window changes them.
 // A child of one screen overlay; main thread.
 class RecordingPickerBar : public QWidget {
     Q_OBJECT
@@ -22,7 +25,8 @@ class RecordingPickerBar : public QWidget {
     // The margin around the bar that its shadow paints into.
     static constexpr int kShadowMargin = 28;
 
-    explicit RecordingPickerBar(RecordingPickerModel& model, QWidget* parent = nullptr);
+    RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
+                       QWidget* parent = nullptr);
 
     // The bar itself inside the widget (without the shadow's margin).
     QRect barRect() const;
@@ -56,8 +60,11 @@ class RecordingPickerBar : public QWidget {
     void press(const Item& item);
     QString hint() const;
     bool canStart() const { return model_.target().has_value(); }
+    int countdownSeconds() const;
+    bool toggleValue(int index) const;
 
     RecordingPickerModel& model_;
+    Preferences& preferences_;
     std::vector<Item> items_;
     std::vector<QRectF> dividers_;
     QRectF hintRect_;

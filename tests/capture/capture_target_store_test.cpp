@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 
 #include "capture/capture_target_store.h"
 #include "capture/window_lister.h"
 #include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
 
 namespace vm {
 namespace {
@@ -52,39 +52,34 @@ TEST(WindowListerTest, KeepsOtherProcessesWindowsThatAreLargeAndOpaqueEnough) {
 
 class CaptureTargetStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        QCoreApplication::setOrganizationName("VellomarkStoreTest");
-        QCoreApplication::setApplicationName("VellomarkStoreTest");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(temp_.path().string()));
-        QSettings().clear();
-    }
     testing::TempDir temp_;
+    Preferences prefs_{std::make_unique<QSettings>(
+        QString::fromStdString((temp_.path() / "settings.ini").string()), QSettings::IniFormat)};
     std::vector<Screen> screens_{{5, "Main", {0, 0, 1440, 900}, {0, 0, 1440, 875}, 1}};
 };
 
 TEST_F(CaptureTargetStoreTest, RemembersTheModeAndTheAreaAsText) {
-    EXPECT_EQ(CaptureTargetStore::mode(), CaptureMode::fullScreen);
-    QSettings().setValue("captureMode", "bogus");
-    EXPECT_EQ(CaptureTargetStore::mode(), CaptureMode::fullScreen);
+    EXPECT_EQ(CaptureTargetStore::mode(prefs_), CaptureMode::fullScreen);
+    prefs_.setValue("captureMode", "bogus");
+    EXPECT_EQ(CaptureTargetStore::mode(prefs_), CaptureMode::fullScreen);
 
-    CaptureTargetStore::remember(CaptureTarget::makeArea(5, {100, 240, 1280, 720}));
-    EXPECT_EQ(CaptureTargetStore::mode(), CaptureMode::area);
-    EXPECT_EQ(QSettings().value("captureAreaRect").toString(), "100.0 240.0 1280.0 720.0");
-    EXPECT_EQ(QSettings().value("captureAreaDisplay").toLongLong(), 5);
-    EXPECT_EQ(CaptureTargetStore::lastTarget(5, screens_),
+    CaptureTargetStore::remember(prefs_, CaptureTarget::makeArea(5, {100, 240, 1280, 720}));
+    EXPECT_EQ(CaptureTargetStore::mode(prefs_), CaptureMode::area);
+    EXPECT_EQ(prefs_.value("captureAreaRect").toString(), "100.0 240.0 1280.0 720.0");
+    EXPECT_EQ(prefs_.value("captureAreaDisplay").toLongLong(), 5);
+    EXPECT_EQ(CaptureTargetStore::lastTarget(prefs_, 5, screens_),
               CaptureTarget::makeArea(5, {100, 180, 1280, 720}));  // fitted into the screen
 
     CapturableWindow w;
     w.id = 3;
-    CaptureTargetStore::remember(CaptureTarget::makeWindow(w));
-    EXPECT_EQ(CaptureTargetStore::mode(), CaptureMode::window);
-    EXPECT_EQ(QSettings().value("captureAreaRect").toString(), "100.0 240.0 1280.0 720.0");
-    EXPECT_EQ(CaptureTargetStore::lastTarget(5, screens_), CaptureTarget::makeDisplay(5));
-    EXPECT_EQ(CaptureTargetStore::lastTarget(std::nullopt, screens_), std::nullopt);
+    CaptureTargetStore::remember(prefs_, CaptureTarget::makeWindow(w));
+    EXPECT_EQ(CaptureTargetStore::mode(prefs_), CaptureMode::window);
+    EXPECT_EQ(prefs_.value("captureAreaRect").toString(), "100.0 240.0 1280.0 720.0");
+    EXPECT_EQ(CaptureTargetStore::lastTarget(prefs_, 5, screens_), CaptureTarget::makeDisplay(5));
+    EXPECT_EQ(CaptureTargetStore::lastTarget(prefs_, std::nullopt, screens_), std::nullopt);
 
-    QSettings().setValue("captureAreaDisplay", 99);  // a display that is gone
-    EXPECT_EQ(CaptureTargetStore::savedArea(screens_), std::nullopt);
+    prefs_.setValue("captureAreaDisplay", 99);  // a display that is gone
+    EXPECT_EQ(CaptureTargetStore::savedArea(prefs_, screens_), std::nullopt);
 }
 
 TEST(CaptureTargetAtTest, TargetUnderThePointerByMode) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
 #include "platform/x11/key_grab.h"
 #include "support/x11_test_support.h"
 
@@ -48,21 +49,20 @@ inline void processFor(std::chrono::milliseconds span) {
     processUntil([] { return false; }, span);
 }
 
-// Preferences in a fresh folder, with the given values.
+// Preferences in a settings file of the test's own.
 class TestPreferences {
   public:
-    TestPreferences() {
-        QCoreApplication::setOrganizationName("VellomarkFlowTest");
-        QCoreApplication::setApplicationName("VellomarkFlowTest");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(temp_.path().string()));
-        QSettings().clear();
-    }
-    void set(const char* key, const QVariant& value) { QSettings().setValue(key, value); }
+    TestPreferences()
+        : preferences_(std::make_unique<QSettings>(
+              QString::fromStdString((temp_.path() / "settings.ini").string()),
+              QSettings::IniFormat)) {}
+    void set(const char* key, const QVariant& value) { preferences_.setValue(key, value); }
+    Preferences& preferences() { return preferences_; }
     const TempDir& folder() const { return temp_; }
 
   private:
     TempDir temp_;
+    Preferences preferences_;
 };
 
 // X keysyms the tests type.

@@ -40,6 +40,7 @@ QPixmap fakeDesktop(QSize size) {
 }
 
 struct PickerScene {
+    testing::TestPreferences preferences;
     std::vector<Screen> screens{{1, "Virtual-1", {0, 0, 1920, 1080}, {0, 0, 1920, 1052}, 1}};
     std::vector<CapturableWindow> windows;
     RecordingPickerModel model{screens, true, [this] { return windows; }};
@@ -68,7 +69,7 @@ struct PickerScene {
             p.setPen(Qt::NoPen);
             p.drawRoundedRect(QRectF(2, 2, 40, 40), 9, 9);
         }
-        view = std::make_unique<PickerScreenView>(model, screens[0].frame, 1, "Virtual-1", 1.0,
+        view = std::make_unique<PickerScreenView>(model, preferences.preferences(), screens[0].frame, 1, "Virtual-1", 1.0,
                                                   0.45, fakeDesktop({1920, 1080}),
                                                   [icon](uint32_t) { return icon; });
         view->resize(1920, 1080);
@@ -147,7 +148,6 @@ TEST(RecordingFlowScreenshots, PickerInEachMode) {
 TEST(RecordingFlowScreenshots, BarCountdownAndControlPanel) {
     VM_REQUIRE_DISPLAY();
     ASSERT_TRUE(flowApplication());
-    testing::TestPreferences preferences;
     {
         PickerScene s;
         RecordingPickerBar* bar = s.view->bar();

@@ -83,7 +83,7 @@ TEST(GlobalHotKeyTest, AKeyAnotherClientHoldsIsLeftOutQuietly) {
     ASSERT_TRUE(held);
     testing::TestPreferences preferences;
     CaptureController capture({});
-    RecordingFlow flow(capture, {});
+    RecordingFlow flow(capture, preferences.preferences(), {});
     int teleprompter = 0;
     flow.installHotKeys([&] { ++teleprompter; });
     EXPECT_FALSE(flow.hasRecordHotKey());
@@ -176,7 +176,7 @@ class RecordingFlowTest : public ::testing::Test {
             stopped_ = true;
             session_ = std::move(s);
         };
-        flow_ = std::make_unique<RecordingFlow>(*capture_, flowOptions);
+        flow_ = std::make_unique<RecordingFlow>(*capture_, preferences_.preferences(), flowOptions);
         flow_->installHotKeys([] {});
         ASSERT_TRUE(flow_->hasRecordHotKey());
     }
