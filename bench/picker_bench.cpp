@@ -62,7 +62,8 @@ std::vector<double> hotKeyToPicker(Preferences& preferences, int runs) {
     CaptureEngine::Options options;
     options.recordingsRoot = std::filesystem::temp_directory_path() / "vellomark-picker-bench";
     CaptureController capture(options);
-    RecordingFlow flow(capture, preferences, {[](const std::string&, bool) {}, {}, [](std::string_view) {}});
+    RecordingFlow flow(capture, preferences,
+                       {[](const std::string&, bool) {}, {}, [](std::string_view) {}});
     flow.installHotKeys([] {});
     std::vector<double> times;
     for (int i = 0; i < runs && flow.hasRecordHotKey(); ++i) {

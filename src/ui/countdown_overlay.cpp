@@ -157,7 +157,7 @@ void CountdownOverlay::run(int seconds, std::optional<Rect> centeredOn,
             },
             Qt::QueuedConnection);
     };
-    if (auto monitor = InputMonitor::start(std::move(handlers), {}))
+    if (auto monitor = InputMonitor::start(std::move(handlers)))
         globalKeys_ = std::move(monitor.value());
 
     total_ = seconds;

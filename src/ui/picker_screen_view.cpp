@@ -75,9 +75,8 @@ QString pixelSizeText(PixelSize px) {
 }  // namespace
 
 PickerScreenView::PickerScreenView(RecordingPickerModel& model, Preferences& preferences,
-                                   Rect screenFrame,
-                                   uint32_t displayID, std::string displayName, double scale,
-                                   double dimOpacity, QPixmap screenshot,
+                                   Rect screenFrame, uint32_t displayID, std::string displayName,
+                                   double scale, double dimOpacity, QPixmap screenshot,
                                    std::function<QImage(uint32_t)> icon, QWidget* parent)
     : QWidget(parent),
       model_(model),

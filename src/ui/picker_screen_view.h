@@ -29,9 +29,10 @@ class PickerScreenView : public QWidget {
   public:
     // `screenshot` is the screen's picture at the toolkit's size; `icon` gives a window's
     // icon (null image when it has none).
-    PickerScreenView(RecordingPickerModel& model, Preferences& preferences, Rect screenFrame, uint32_t displayID,
-                     std::string displayName, double scale, double dimOpacity, QPixmap screenshot,
-                     std::function<QImage(uint32_t window)> icon, QWidget* parent = nullptr);
+    PickerScreenView(RecordingPickerModel& model, Preferences& preferences, Rect screenFrame,
+                     uint32_t displayID, std::string displayName, double scale, double dimOpacity,
+                     QPixmap screenshot, std::function<QImage(uint32_t window)> icon,
+                     QWidget* parent = nullptr);
 
     uint32_t displayID() const { return displayID_; }
     RecordingPickerBar* bar() const { return bar_; }

@@ -34,8 +34,7 @@ QImage iconImage(const std::optional<WindowIcon>& icon) {
 }  // namespace
 
 RecordingAreaPicker::RecordingAreaPicker(Preferences& preferences,
-                                         std::function<void(std::string_view)> log,
-                                         QObject* parent)
+                                         std::function<void(std::string_view)> log, QObject* parent)
     : QObject(parent),
       preferences_(preferences),
       log_(std::move(log)),
@@ -149,7 +148,7 @@ void RecordingAreaPicker::run(CaptureMode initialMode,
             },
             Qt::QueuedConnection);
     };
-    if (auto monitor = InputMonitor::start(std::move(handlers), {}))
+    if (auto monitor = InputMonitor::start(std::move(handlers)))
         globalKeys_ = std::move(monitor.value());
     windowTimer_->start();
 }
@@ -182,8 +181,8 @@ void RecordingAreaPicker::buildPanels() {
     auto icon = [desktop](uint32_t window) { return iconImage(desktop->windowIcon(window, 44)); };
     for (const Screen& screen : model_->screens()) {
         QPixmap picture = FloatingPanel::screenBehind(screen.frame, space);
-        auto* view = new PickerScreenView(*model_, preferences_, screen.frame, screen.displayID, screen.name,
-                                          screen.scale, 0.45, picture, icon);
+        auto* view = new PickerScreenView(*model_, preferences_, screen.frame, screen.displayID,
+                                          screen.name, screen.scale, 0.45, picture, icon);
         FloatingPanel::configure(view, FloatingPanel::Input::accepted);
         view->setGeometry(FloatingPanel::toQt(screen.frame, space));
         view->modelChanged();

@@ -24,8 +24,8 @@ QVariant preference(const Preferences& preferences, const char* key, QVariant fa
 
 }  // namespace
 
-RecordingFlow::RecordingFlow(CaptureController& capture, Preferences& preferences,
-                             Options options, QObject* parent)
+RecordingFlow::RecordingFlow(CaptureController& capture, Preferences& preferences, Options options,
+                             QObject* parent)
     : QObject(parent),
       capture_(capture),
       preferences_(preferences),
@@ -130,7 +130,7 @@ void RecordingFlow::chooseTarget(std::optional<CaptureMode> mode, bool atPointer
     }
     std::vector<Screen> screens = desktop ? (*desktop)->screens() : std::vector<Screen>{};
     auto target = CaptureTargetStore::lastTarget(preferences_,
-                                                capture_.engine().selectedDisplayID(), screens);
+                                                 capture_.engine().selectedDisplayID(), screens);
     if (!target) {
         log("recording blocked — no display available");
         endStart();

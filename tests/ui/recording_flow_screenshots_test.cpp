@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "flow_test_support.h"
@@ -69,9 +70,9 @@ struct PickerScene {
             p.setPen(Qt::NoPen);
             p.drawRoundedRect(QRectF(2, 2, 40, 40), 9, 9);
         }
-        view = std::make_unique<PickerScreenView>(model, preferences.preferences(), screens[0].frame, 1, "Virtual-1", 1.0,
-                                                  0.45, fakeDesktop({1920, 1080}),
-                                                  [icon](uint32_t) { return icon; });
+        view = std::make_unique<PickerScreenView>(
+            model, preferences.preferences(), screens[0].frame, 1, "Virtual-1", 1.0, 0.45,
+            fakeDesktop({1920, 1080}), [icon](uint32_t) { return icon; });
         view->resize(1920, 1080);
     }
     QImage shoot(const QString& name) {
@@ -185,6 +186,71 @@ TEST(RecordingFlowScreenshots, BarCountdownAndControlPanel) {
         ring.save(shotPath("recording-border"));
         EXPECT_GT(QColor(ring.pixel(1, 100)).red(), 200);
     }
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+void click(QWidget* w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST(RecordingPickerBarTest, ButtonsChangeTheModelAndThePreferences) {
+    VM_REQUIRE_DISPLAY();
+    ASSERT_TRUE(flowApplication());
+    PickerScene s;
+    RecordingPickerBar* bar = s.view->bar();
+    int starts = 0, cancels = 0;
+    auto item = [&](RecordingPickerBar::Kind kind, int index = 0) {
+        for (const auto& i : bar->items()) {
+            if (i.kind == kind && i.index == index)
+                return i;
+        }
+        ADD_FAILURE() << "no such item";
+        return bar->items().front();
+    };
+    using Kind = RecordingPickerBar::Kind;
+    auto& prefs = s.preferences.preferences();
+
+    click(bar, item(Kind::cancel).rect.center());  // no action set: nothing happens
+    s.model.onStart = [&] { ++starts; };
+    s.model.onCancel = [&] { ++cancels; };
+    s.model.setMode(CaptureMode::area);
+    bar->refresh();
+    EXPECT_EQ(bar->tooltip(item(Kind::start)), "Choose what to record first");
+    click(bar, item(Kind::start).rect.center());
+    EXPECT_EQ(starts, 0);
+    click(bar, item(Kind::cancel).rect.center());
+    EXPECT_EQ(cancels, 1);
+
+    std::vector<int> cycle;
+    for (int i = 0; i < 4; ++i) {
+        click(bar, item(Kind::countdown).rect.center());
+        cycle.push_back(prefs.value("countdownSeconds").toInt());
+    }
+    EXPECT_EQ(cycle, (std::vector<int>{5, 10, 0, 3}));  // from the default 3
+    click(bar, item(Kind::toggle, 0).rect.center());
+    EXPECT_EQ(prefs.value("recordSystemAudio").toBool(), false);
+    click(bar, item(Kind::toggle, 2).rect.center());
+    EXPECT_EQ(prefs.value("recordCamera").toBool(), true);
+
+    // The Full Screen pill picks the display under the pointer when none is selected.
+    s.model.updatePointer({500, 500});
+    click(bar, item(Kind::pill, 0).rect.center());
+    EXPECT_EQ(s.model.mode(), CaptureMode::fullScreen);
+    EXPECT_EQ(s.model.selectedDisplay, 1u);
+    bar->refresh();
+    EXPECT_TRUE(bar->tooltip(item(Kind::start)).startsWith("Start recording"));
+    click(bar, item(Kind::start).rect.center());
+    EXPECT_EQ(starts, 1);
 }
 
 }  // namespace
