@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "ui/picker_style.h"
 #include "ui/picker_symbols.h"
 #include "ui/recording_picker_bar.h"
 
@@ -29,25 +30,6 @@ ModeLook modeLook(CaptureMode mode) {
             return {6, 2.5};
     }
     return {14, 4};
-}
-
-QFont uiFont(double pixels, QFont::Weight weight, bool monospaced = false) {
-    QFont f = monospaced ? QFont("DejaVu Sans Mono") : QApplication::font();
-    f.setPixelSize(int(std::lround(pixels)));
-    f.setWeight(weight);
-    return f;
-}
-
-QColor white(double alpha) {
-    QColor c(Qt::white);
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-QColor black(double alpha) {
-    QColor c(Qt::black);
-    c.setAlphaF(float(alpha));
-    return c;
 }
 
 QPainterPath rounded(const QRectF& r, double radius) {

@@ -11,6 +11,7 @@
 
 #include "capture/capture_target_store.h"
 #include "platform/desktop/preferences.h"
+#include "ui/picker_style.h"
 #include "ui/picker_symbols.h"
 
 namespace vm {
@@ -46,19 +47,6 @@ const std::array<ToggleRow, 3> kToggles{{
 }};
 
 constexpr const char* kCountdownKey = "countdownSeconds";
-
-QFont uiFont(double pixels, QFont::Weight weight) {
-    QFont f = QApplication::font();
-    f.setPixelSize(int(std::lround(pixels)));
-    f.setWeight(weight);
-    return f;
-}
-
-QColor white(double alpha) {
-    QColor c(Qt::white);
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 QString countdownText(int seconds) {
     return seconds == 0 ? QStringLiteral("Off") : QString::number(seconds) + "s";

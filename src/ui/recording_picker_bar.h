@@ -10,9 +10,6 @@ namespace vm {
 
 class Preferences;
 
-// The record colour: the picker's outline, handles and Start button.
-inline const QColor kRecordRed = QColor::fromRgbF(0.93f, 0.16f, 0.16f);
-
 // The picker's dark floating bar: the three modes, the sound, microphone and camera
 // switches, the countdown, Cancel and Start, and under them a hint or the picked target.
 // It reads and changes the picker model and four preferences ("recordSystemAudio",
