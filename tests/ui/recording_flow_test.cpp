@@ -276,6 +276,44 @@ TEST_F(RecordingFlowTest, ADragDrawsTheAreaAndReturnRecordsItWithBorderAndContro
     EXPECT_EQ(flow_->hud().controlPanel(), nullptr);
 }
 
+TEST_F(RecordingFlowTest, AWindowPickedWithTwoClicksIsRecordedAndFollowed) {
+    preferences_.set("captureMode", "window");
+    xcb_window_t target =
+        desktop_.makeWindow(300, 200, 640, 400, testing::pixelOf(0, 0, 255), "Recorded", 4321);
+    windows_.push_back(target);
+    desktop_.movePointer(1500, 900);  // over no window: the picker opens
+    pressRecordHotKey();
+    ASSERT_TRUE(processUntil([&] { return pickerOnScreen(); }));
+    RecordingPickerModel& model = flow_->activePicker()->model();
+    auto clickAt = [&](int x, int y) {
+        desktop_.movePointer(x, y);
+        processFor(80ms);
+        desktop_.button(1, true);
+        desktop_.button(1, false);
+        processFor(80ms);
+    };
+    clickAt(1500, 900);  // no window there: nothing changes
+    EXPECT_FALSE(model.selectedWindow);
+    clickAt(500, 400);
+    ASSERT_TRUE(model.selectedWindow);
+    EXPECT_EQ(model.selectedWindow->id, target);
+    clickAt(520, 420);  // the selected window again: start
+    ASSERT_TRUE(processUntil([&] { return recording() && flow_->hud().borderPanel(); }, 30s))
+        << logText();
+    RecordingBorder* border = flow_->hud().borderPanel();
+    EXPECT_EQ(border->geometry(), QRect(297, 197, 646, 406));
+    EXPECT_EQ(capture_->engine().currentTarget()->window.id, target);
+
+    desktop_.move(target, 200, 100);
+    EXPECT_TRUE(processUntil([&] { return border->geometry() == QRect(197, 97, 646, 406); }));
+    RecordingControl* control = flow_->hud().controlPanel();
+    // 14 points below the window, centred on it.
+    EXPECT_TRUE(processUntil([&] { return control->pos() == QPoint(402, 514); }))
+        << control->pos().x() << "," << control->pos().y();
+    stopAndWait();
+    EXPECT_TRUE(session_);
+}
+
 TEST_F(RecordingFlowTest, BorderAndControlsAreAbsentFromTheRecordedMovie) {
     preferences_.set("captureMode", "fullScreen");
     windows_.push_back(desktop_.makeWindow(0, 0, 1920, 1080, testing::pixelOf(0, 0, 255)));
