@@ -276,6 +276,30 @@ TEST_F(RecordingFlowTest, ADragDrawsTheAreaAndReturnRecordsItWithBorderAndContro
     EXPECT_EQ(flow_->hud().controlPanel(), nullptr);
 }
 
+TEST_F(RecordingFlowTest, TheHotKeyConfirmsAPickAndCancelsTheCountdown) {
+    preferences_.set("captureMode", "window");
+    preferences_.set("countdownSeconds", 3);
+    desktop_.movePointer(1500, 900);  // over no window: the picker opens in window mode
+    pressRecordHotKey();
+    ASSERT_TRUE(processUntil([&] { return pickerOnScreen(); }));
+    RecordingPickerModel& model = flow_->activePicker()->model();
+    pressRecordHotKey();  // nothing picked: the picker stays open
+    processFor(200ms);
+    ASSERT_TRUE(flow_->activePicker());
+    model.setMode(CaptureMode::fullScreen);  // as the bar's pill does
+    model.changed();
+    pressRecordHotKey();  // the screen under the pointer is picked: confirmed
+    ASSERT_TRUE(processUntil([&] { return flow_->activeCountdown() != nullptr; }));
+    EXPECT_EQ(flow_->activePicker(), nullptr);
+    ASSERT_TRUE(processUntil([&] { return onScreen(flow_->activeCountdown()->badge()); }));
+    pressRecordHotKey();
+    ASSERT_TRUE(processUntil([&] { return flow_->activeCountdown() == nullptr; }));
+    EXPECT_TRUE(logged("recording cancelled — countdown stopped with the hotkey"));
+    processFor(300ms);
+    EXPECT_EQ(capture_->state().kind, CaptureEngine::StateKind::idle);
+    EXPECT_FALSE(flow_->isStarting());
+}
+
 TEST_F(RecordingFlowTest, AWindowPickedWithTwoClicksIsRecordedAndFollowed) {
     preferences_.set("captureMode", "window");
     xcb_window_t target =
