@@ -12,21 +12,15 @@
 #include "ui/editor_key_filter.h"
 #include "ui/editor_key_map.h"
 
+#include "widget_app.h"
+
 namespace vm {
 namespace {
 
 using Action = EditorKeyAction;
 using Window = EditorKeyPress::Window;
 
-bool ensureWidgetApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using testing::ensureWidgetApplication;
 
 EditorKeyPress press(EditorKey key, std::string text = {}, Window window = Window::stage) {
     EditorKeyPress p;

@@ -6,18 +6,12 @@
 
 #include "ui/player_view.h"
 
+#include "widget_app.h"
+
 namespace vm {
 namespace {
 
-bool ensureWidgetApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using testing::ensureWidgetApplication;
 
 TEST(PlayerViewTest, FitsTheNewestFrameWithItsAspectOnBlack) {
     if (!ensureWidgetApplication()) {
