@@ -261,6 +261,11 @@ void FullscreenPlayerPresenter::enter() {
     QPointer<FullscreenPlayerWindow> asked(window);
     QTimer::singleShot(0, this, [this, asked] {
         if (asked && asked == window_) {
+            // Without a window manager nobody honours the full-screen request, so the
+            // window also asks for its screen's whole area itself.
+            if (QScreen* screen = asked->screen()) {
+                asked->setGeometry(screen->geometry());
+            }
             asked->showFullScreen();
         }
     });

@@ -1,6 +1,7 @@
 #include "ui/player_view.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 
 #include "platform/media/player.h"
@@ -44,12 +45,37 @@ std::optional<QRect> PlayerView::videoFrameOnScreen() const {
     return QRect(mapToGlobal(local.topLeft()), local.size());
 }
 
+void PlayerView::setFrameStyle(double radius, QColor surround, QColor border) {
+    radius_ = radius;
+    surround_ = surround;
+    border_ = border;
+    update();
+}
+
 void PlayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (frame_.isNull()) {
-        return;
+    if (!frame_.isNull()) {
+        paintFrame(painter);
     }
+    if (radius_ > 0) {
+        // The corners are painted over the frame rather than the frame clipped: a clip
+        // path would cost a mask over every pixel of every frame.
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRectF bounds(rect());
+        QPainterPath rounded;
+        rounded.addRoundedRect(bounds, radius_, radius_);
+        QPainterPath corners;
+        corners.addRect(bounds);
+        painter.fillPath(corners.subtracted(rounded), surround_);
+        painter.setPen(QPen(border_, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5,
+                                radius_ - 0.5);
+    }
+}
+
+void PlayerView::paintFrame(QPainter& painter) {
     QRect target = videoRect();
     // Frames normally arrive at the size shown (the player scales them on its render
     // thread); only a frame made before a resize is scaled here, once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +34,9 @@ class PlayerView : public QWidget {
     QRect videoRect() const;
     // videoRect() on the screen, in global coordinates; absent while the view is not shown.
     std::optional<QRect> videoFrameOnScreen() const;
+    // Draws the view as a rounded frame of `radius` with a 1-point `border` inside its
+    // edge, the corners outside it filled with `surround` (the colour behind the view).
+    void setFrameStyle(double radius, QColor surround, QColor border);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,9 +46,13 @@ class PlayerView : public QWidget {
 
   private:
     void tellDisplaySize();
+    void paintFrame(QPainter& painter);
 
     QPointer<media::Player> player_;
     QImage frame_;
+    double radius_ = 0;
+    QColor surround_;
+    QColor border_;
 };
 
 }  // namespace vm
