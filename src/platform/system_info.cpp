@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -84,6 +85,14 @@ uint64_t physicalMemoryBytes() {
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+bool isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type != nullptr && type[0] != '\0')
+        return std::string_view(type) == "wayland";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && wayland[0] != '\0';
 }
 
 long long memoryGB(uint64_t bytes) {

@@ -21,6 +21,10 @@ std::string architecture();
 // Physical memory in bytes; 0 when it cannot be read.
 uint64_t physicalMemoryBytes();
 
+// Whether the desktop session is a Wayland one (XDG_SESSION_TYPE, else WAYLAND_DISPLAY),
+// where screens cannot be recorded through X11.
+bool isWaylandSession();
+
 // Bytes in GiB, rounded to the nearest whole number, halves away from zero.
 long long memoryGB(uint64_t bytes);
 
