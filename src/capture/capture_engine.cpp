@@ -7,6 +7,7 @@
 #include "capture/capture_rates.h"
 #include "capture/cursor_images.h"
 #include "capture/free_space.h"
+#include "capture/recording_recovery.h"
 #include "models/activity_log.h"
 #include "models/events_file.h"
 #include "platform/monotonic_clock.h"
@@ -14,6 +15,7 @@
 #include "platform/session/notification_server.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/display_watcher.h"
+#include "platform/x11/own_windows.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace vm {
@@ -38,6 +40,7 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
         options_.hideMenuBar = [] { return true; };
     if (!options_.hideNotifications)
         options_.hideNotifications = [] { return true; };
+    recoverInterruptedRecordings(options_.recordingsRoot, options_.log);
 }
 
 CaptureEngine::~CaptureEngine() {
@@ -58,11 +61,12 @@ void CaptureEngine::log(std::string_view line) {
     options_.log(line);
 }
 
-void CaptureEngine::setOwnWindows(std::vector<uint32_t> windows) {
-    std::lock_guard lock(ownWindowsMutex_);
-    ownWindows_ = std::move(windows);
-    if (grabber_)
-        grabber_->setExcludedWindows(ownWindows_);
+void CaptureEngine::registerOwnWindow(uint32_t window) {
+    vm::registerOwnWindow(window);
+}
+
+void CaptureEngine::unregisterOwnWindow(uint32_t window) {
+    vm::unregisterOwnWindow(window);
 }
 
 void CaptureEngine::start(const CaptureTarget& target, bool systemAudio, bool microphone,
@@ -216,17 +220,18 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         lastPtsNs_.reset();
         writerFailed_ = false;
     });
+    journalZeroNs_ = -1;
+    auto journal = EventJournal::create(folder, {p.pixelSize.width, p.pixelSize.height, p.scale});
+    if (journal) {
+        journal_ = std::move(journal.value());
+    } else {
+        log("capture — a crash would lose this recording's events: " + journal.error().message);
+    }
 
     auto grabber = makeX11ScreenGrabber();
     if (!grabber)
         return grabber.error();
     grabber_ = std::move(grabber.value());
-    std::vector<uint32_t> own;
-    {
-        std::lock_guard lock(ownWindowsMutex_);
-        own = ownWindows_;
-    }
-    grabber_->setExcludedWindows(own);
     grabber_->setExcludesNotifications(p.hideNotifications);
     if (systemAudio)
         audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio));
@@ -234,7 +239,15 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         audioSources_.push_back(makePulseAudioSource(AudioInput::microphone));
 
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
-                 keystrokes, own);
+                 keystrokes);
+    if (journal_) {
+        journal_->startAppending([this] {
+            int64_t zero = journalZeroNs_.load();
+            return EventJournal::Batch{
+                zero < 0 ? std::nullopt : std::optional(nanosecondsToSeconds(zero)),
+                mouse_.takeIncrement()};
+        });
+    }
     GrabTarget target{p.region, p.windowID.value_or(0), p.pixelSize};
     auto started = grabber_->start(
         target, outputQueue_, [this](auto frame) { handleFrame(frame); },
@@ -267,6 +280,7 @@ void CaptureEngine::cleanupFailedStart() {
     if (cameraRecorder_)
         (void)cameraRecorder_->stop();
     outputQueue_.sync([] {});
+    journal_.reset();
     cameraRecorder_.reset();
     grabber_.reset();
     audioSources_.clear();
@@ -293,8 +307,10 @@ void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
         writerFailed_ = true;
         return;
     }
-    if (!firstPtsNs_)
+    if (!firstPtsNs_) {
         firstPtsNs_ = frame->ptsNs;
+        journalZeroNs_ = frame->ptsNs;
+    }
     lastPtsNs_ = frame->ptsNs;
     pipeline_->offerVideo(frame, nanosecondsToSeconds(frame->ptsNs - *firstPtsNs_));
 }
@@ -367,6 +383,8 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     if (options_.onChange)
         options_.onChange();
     mouse_.stop();
+    if (journal_)
+        journal_->stopAppending();
     removeInterruptionObservers();
     double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
     grabber_->stop();
@@ -388,7 +406,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     auto grabbed = grabber_->counters();
     {
         std::lock_guard lock(stateMutex_);
-        statistics_ = {grabbed.delivered, grabbed.dropped + counters.framesDropped,
+        statistics_ = {grabbed.delivered, grabbed.missed + grabbed.dropped + counters.framesDropped,
                        counters.framesWritten};
     }
     std::optional<RecordingSession> session;
@@ -412,6 +430,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
 }
 
 void CaptureEngine::finishStop() {
+    journal_.reset();
     grabber_.reset();
     audioSources_.clear();
     pipeline_.reset();
@@ -463,6 +482,8 @@ std::optional<RecordingSession> CaptureEngine::save(double zero, double duration
         publish([&] { lastError_ = saveFailureMessage(written.error()); });
         return std::nullopt;
     }
+    if (journal_)
+        journal_->remove();
     return RecordingSession{folder};
 }
 

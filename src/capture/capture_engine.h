@@ -14,6 +14,7 @@
 #include "capture/capture_target.h"
 #include "capture/capture_writer.h"
 #include "capture/encoding_pipeline.h"
+#include "capture/event_journal.h"
 #include "capture/mouse_tracker.h"
 #include "models/recording_session.h"
 #include "platform/audio/audio_source.h"
@@ -67,6 +68,8 @@ class CaptureEngine {
         std::function<void(std::string_view)> log;
     };
 
+    // Building the engine first recovers the recordings a crash cut short under the
+    // recordings root (recoverInterruptedRecordings), so they list like any other.
     explicit CaptureEngine(Options options);
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
@@ -88,9 +91,16 @@ class CaptureEngine {
     // Selects a display and remembers the choice (Options::rememberDisplay).
     void selectDisplay(uint32_t id);
 
-    // The program's own windows (X11 ids), kept out of the picture and of the clicks.
-    // Any thread; applies to the running recording at its next frame.
-    void setOwnWindows(std::vector<uint32_t> windows);
+    // Own windows. Display and area recordings keep every top-level window of this
+    // process out of their picture and their clicks, by themselves, frame by frame: a
+    // window is ours when it (or the client inside its window-manager frame) carries
+    // _NET_WM_PID equal to this process's id, which Qt sets on every window it makes
+    // (main windows, dialogs, menus, tooltips, frameless panels, shaped overlays). They
+    // are found as they appear and followed as they move, change size and go; the picture
+    // under them is rebuilt from the windows below. Only a window made without
+    // _NET_WM_PID (plain xcb) needs registering. Any thread, at any time.
+    static void registerOwnWindow(uint32_t window);
+    static void unregisterOwnWindow(uint32_t window);
 
     CaptureState state() const;
     std::optional<std::string> currentSessionName() const;
@@ -103,7 +113,9 @@ class CaptureEngine {
     // What the last recording's pipeline did with the frames.
     struct Statistics {
         uint64_t framesDelivered = 0;  // grabbed and handed to the capture queue
-        uint64_t framesDropped = 0;    // dropped by the grabber or the encoder's queue
+        // Every change of the picture no written frame shows: overtaken before it was
+        // grabbed, or dropped by the grabber's or the encoder's queue.
+        uint64_t framesDropped = 0;
         uint64_t framesWritten = 0;
     };
     Statistics lastStatistics() const;
@@ -147,6 +159,7 @@ class CaptureEngine {
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<std::unique_ptr<AudioSource>> audioSources_;
     std::unique_ptr<EncodingPipeline> pipeline_;
+    std::unique_ptr<EventJournal> journal_;
     std::unique_ptr<CameraRecorder> cameraRecorder_;
     std::optional<uint32_t> recordedDisplayID_;
     std::optional<Rect> recordedDisplayBounds_;
@@ -159,8 +172,8 @@ class CaptureEngine {
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     MouseTracker mouse_;
 
-    std::mutex ownWindowsMutex_;
-    std::vector<uint32_t> ownWindows_;
+    // The first frame's time for the journal's thread; -1 before it.
+    std::atomic<int64_t> journalZeroNs_{-1};
 
     // Written only on outputQueue_.
     std::optional<int64_t> firstPtsNs_;

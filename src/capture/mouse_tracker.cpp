@@ -22,8 +22,7 @@ MouseTracker::~MouseTracker() {
 }
 
 void MouseTracker::start(const Rect& contentRect, Size videoSize,
-                         std::optional<uint32_t> followWindow, bool captureKeys,
-                         std::vector<uint32_t> ownWindows) {
+                         std::optional<uint32_t> followWindow, bool captureKeys) {
     stop();
     {
         std::lock_guard lock(mutex_);
@@ -37,6 +36,7 @@ void MouseTracker::start(const Rect& contentRect, Size videoSize,
         cursorSigs_.clear();
         cursorTrack_.clear();
         lastCursorIndex_ = -1;
+        taken_ = {};
     }
     running_ = true;
     sampler_ = std::thread([this] { run(); });
@@ -45,7 +45,7 @@ void MouseTracker::start(const Rect& contentRect, Size videoSize,
     handlers.onButton = [this](const ButtonPress& press) { click(press); };
     if (captureKeys)
         handlers.onKey = [this](const KeyPress& press) { keyPress(press); };
-    auto monitor = InputMonitor::start(std::move(handlers), std::move(ownWindows));
+    auto monitor = InputMonitor::start(std::move(handlers));
     if (monitor)
         monitor_ = std::move(monitor.value());
 }
@@ -200,6 +200,29 @@ std::optional<MouseTracker::Cursors> MouseTracker::collectCursors(double zeroTim
     if (!track)
         return std::nullopt;
     return Cursors{cursorShapes_, std::move(*track)};
+}
+
+namespace {
+
+template <class T>
+std::vector<T> tail(const std::vector<T>& list, size_t& taken) {
+    std::vector<T> rest(list.begin() + std::min(taken, list.size()), list.end());
+    taken = list.size();
+    return rest;
+}
+
+}  // namespace
+
+MouseTracker::Increment MouseTracker::takeIncrement() {
+    std::lock_guard lock(mutex_);
+    Increment increment;
+    increment.samples = tail(rawSamples_, taken_.samples);
+    increment.clicks = tail(rawClicks_, taken_.clicks);
+    increment.keys = tail(rawKeys_, taken_.keys);
+    increment.firstShape = taken_.shapes;
+    increment.shapes = tail(cursorShapes_, taken_.shapes);
+    increment.cursorTrack = tail(cursorTrack_, taken_.cursorTrack);
+    return increment;
 }
 
 }  // namespace vm

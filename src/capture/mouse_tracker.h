@@ -35,11 +35,12 @@ class MouseTracker {
     MouseTracker& operator=(const MouseTracker&) = delete;
 
     // Empties the log and starts sampling. contentRect is the recorded region in global
-    // points, videoSize the video's pixel size. Clicks on ownWindows are not recorded.
+    // points, videoSize the video's pixel size. Clicks on the program's own windows are
+    // not recorded.
     // When the X server or its input extension cannot be reached, that part is not
     // recorded and the rest goes on.
     void start(const Rect& contentRect, Size videoSize, std::optional<uint32_t> followWindow,
-               bool captureKeys, std::vector<uint32_t> ownWindows = {});
+               bool captureKeys);
     // Stops sampling and watching; the log stays until the next start. Idempotent.
     void stop();
 
@@ -53,6 +54,19 @@ class MouseTracker {
         std::vector<TrackedCursorChange> track;
     };
     std::optional<Cursors> collectCursors(double zeroTime, double duration) const;
+
+    // What was recorded since the previous call (or the start), as it was recorded:
+    // monotonic seconds, video pixels, the new cursor images in index order (the first
+    // one's index is firstShape). For the recording's journal; any thread.
+    struct Increment {
+        std::vector<TrackedPoint> samples;
+        std::vector<TrackedPoint> clicks;
+        std::vector<TrackedKey> keys;
+        size_t firstShape = 0;
+        std::vector<CursorImage> shapes;
+        std::vector<TrackedCursorChange> cursorTrack;
+    };
+    Increment takeIncrement();
 
   private:
     static constexpr size_t kMaxPointerQuestions = 16;
@@ -76,6 +90,10 @@ class MouseTracker {
     std::map<uint64_t, int> cursorSigs_;
     std::vector<TrackedCursorChange> cursorTrack_;
     int lastCursorIndex_ = -1;
+    // How much of each list takeIncrement has handed out.
+    struct Taken {
+        size_t samples = 0, clicks = 0, keys = 0, shapes = 0, cursorTrack = 0;
+    } taken_;
 
     std::atomic<bool> running_{false};
     std::thread sampler_;

@@ -44,6 +44,11 @@ std::optional<CodePoint> decodeAt(std::string_view text, std::size_t at) {
             return std::nullopt;
         value = (value << 6) | (byte(i) & 0x3F);
     }
+    // Only the shortest form of a character is UTF-8 (a longer one could smuggle "/" or a
+    // quote past a byte-wise check), and surrogates and values past U+10FFFF are no characters.
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kShortest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return std::nullopt;
     return CodePoint{value, length};
 }
 

@@ -15,7 +15,8 @@ enum class TrimSet {
 // Invalid UTF-8 is never trimmed. The result views into `text`.
 std::string_view trimmed(std::string_view text, TrimSet set);
 
-// The characters of UTF-8 text; each byte that is no valid UTF-8 becomes U+FFFD.
+// The characters of UTF-8 text; each byte that is no valid UTF-8 becomes U+FFFD. Overlong
+// forms, surrogates and values past U+10FFFF are not valid.
 std::u32string decodeUtf8(std::string_view text);
 
 }  // namespace vm

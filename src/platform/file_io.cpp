@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <utility>
 
 namespace vm {
 
@@ -44,6 +46,12 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
 }
 
 }  // namespace
@@ -87,9 +95,52 @@ Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_
     if (::rename(pattern.c_str(), path.c_str()) != 0)
         return discard(errno);
     // Make the rename itself durable; a failure here leaves a complete file either way.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    syncFolder(folder);
+    return {};
+}
+
+Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += kLetters[pick(random)];
+        auto temporary =
+            folder / ("." + target.stem().string() + "-" + suffix + target.extension().string());
+        // Not mkstemp: that makes 0600, and an exported movie is an ordinary user file.
+        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() >= 0)
+            return StagedFile(target, std::move(temporary));
+        if (errno != EEXIST)
+            return fileError(kFileWriteErrorCode, "saved", target, errno);
+    }
+    return fileError(kFileWriteErrorCode, "saved", target, EEXIST);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+Result<void> StagedFile::commit() {
+    auto temporary = std::exchange(temporary_, {});
+    auto discard = [&](int err) {
+        ::unlink(temporary.c_str());
+        return fileError(kFileWriteErrorCode, "saved", target_, err);
+    };
+    FileDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        return discard(errno);
+    if (::rename(temporary.c_str(), target_.c_str()) != 0)
+        return discard(errno);
+    syncFolder(target_.parent_path().empty() ? "." : target_.parent_path());
     return {};
 }
 

@@ -57,8 +57,13 @@ std::int64_t Coder<std::int64_t>::decode(const Value& v, const std::string& path
     if (!v.is_number_float())
         failDecode(path, "expected a number");
     double d = v.get<double>();
-    // 2^63 is exactly representable; anything at or past it does not fit.
-    if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
+    // An integer outside 64 bits arrives as a double. 2^63 is exactly representable and
+    // does not fit; neither does -2^63 as a double, since every integer text down to -2^63
+    // itself arrives as an integer: a double there is a rounded integer just below it.
+    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) {
+        failDecode(path, "integer does not fit 64 bits");
+    }
+    if (d != std::trunc(d)) {
         failDecode(path, "expected a whole number");
     }
     return static_cast<std::int64_t>(d);

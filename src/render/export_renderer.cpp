@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/media/audio_mix_renderer.h"
 #include "render/export_frame_source.h"
 
@@ -129,7 +130,8 @@ class ExportRun {
     int failureCount_ = 0;
     double lastFailure_ = -1;
 
-    std::mutex writerMutex_;  // the writer takes one call at a time: video or audio
+    std::optional<StagedFile> file_;  // replaces the target once the movie is complete
+    std::mutex writerMutex_;          // the writer takes one call at a time: video or audio
     std::optional<media::MovieWriter> writer_;
 
     std::mutex queueMutex_;  // guards the three below
@@ -192,8 +194,11 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
         audio_.emplace(std::move(audio.value()));
     }
     encoding_ = ExportEncoding::choose(composer.canvasWidth, composer.canvasHeight, options);
-    std::error_code ignored;
-    std::filesystem::remove(to, ignored);
+    auto file = StagedFile::create(to);
+    if (!file) {
+        return file.error();
+    }
+    file_.emplace(std::move(file.value()));
 
     media::MovieWriterSettings settings;
     settings.container = media::Container::mp4;
@@ -210,7 +215,7 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
     if (audio_) {
         settings.audio.push_back(media::AudioTrackSettings{48000, 2, 192000});
     }
-    auto writer = media::MovieWriter::create(to, settings);
+    auto writer = media::MovieWriter::create(file_->path(), settings);
     if (!writer) {
         return writer.error();
     }
@@ -412,6 +417,10 @@ Result<void> ExportRun::finish() {
     }
     if (!finished) {
         return finished;
+    }
+    writer_.reset();
+    if (auto committed = file_->commit(); !committed) {
+        return committed;
     }
     if (progress_) {
         progress_(1.0);

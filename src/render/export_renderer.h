@@ -55,7 +55,9 @@ struct ExportEncoding {
 // recovery gave up, of reopening the video and of the audio: those keep the library's
 // domain and code and get " — while " + the stage (+ " near m:ss" for the video) + "."
 // appended, the library's error attached. A stopped export ends with cancellationError().
-// The exporter never deletes the output file after a failure or a cancel: the caller does.
+// The movie is written to a temporary file beside `to` (see StagedFile) that replaces `to`
+// only once it is complete: after a failure or a cancel an earlier file at `to` is as it
+// was, and no temporary file is left.
 class ExportRenderer {
   public:
     static constexpr int kNoVideoTrack = 10;

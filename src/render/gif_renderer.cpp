@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/file_io.h"
 #include "platform/image/gif_writer.h"
 #include "render/export_frame_source.h"
 
@@ -40,11 +41,16 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
     if (!source) {
         return source.error();
     }
-    std::error_code ignored;
-    std::filesystem::remove(to, ignored);
     const double duration = clipMap.outputDuration();
     const double expected = std::max(1.0, std::trunc(f * duration));
-    auto writer = image::GifWriter::create(to, composer.canvasWidth, composer.canvasHeight);
+    // The GIF is written beside the target and replaces it only when complete, so a failed
+    // or stopped export keeps the user's earlier file.
+    auto file = StagedFile::create(to);
+    if (!file) {
+        return Error::make(kCannotCreate, "Could not create the GIF file.").causedBy(file.error());
+    }
+    auto writer =
+        image::GifWriter::create(file->path(), composer.canvasWidth, composer.canvasHeight);
     if (!writer) {
         return Error::make(kCannotCreate, "Could not create the GIF file.")
             .causedBy(writer.error());
@@ -89,6 +95,10 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
     if (auto finished = writer->finish(); !finished) {
         return Error::make(kCannotFinish, "Could not finish writing the GIF.")
             .causedBy(finished.error());
+    }
+    if (auto committed = file->commit(); !committed) {
+        return Error::make(kCannotFinish, "Could not finish writing the GIF.")
+            .causedBy(committed.error());
     }
     if (progress) {
         progress(1);

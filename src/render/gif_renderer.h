@@ -21,8 +21,9 @@ namespace vm {
 //
 // Threads: export blocks the calling (background) thread; cancel() may be called from
 // any thread and takes effect before the next frame. Progress is reported on the calling
-// thread. The exporter never deletes the output file: after a failure or a cancel the
-// caller does.
+// thread. The GIF is written to a temporary file beside the target that replaces it only
+// once complete: a failed or stopped export leaves an earlier file as it was and no
+// temporary file.
 //
 // Errors (domain "Vellomark"): 30 no video track, 32 the file cannot be created, 34 no
 // screen frame at all, 35 the file cannot be finished (also when no frame could be drawn,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace vm {
 
@@ -132,6 +133,89 @@ void AudioEnvelope::encode(json::ObjectWriter& writer) const {
     writer.set("duration", duration);
     writer.set("peak", json::Bytes{littleEndianBytes(peakDB)});
     writer.set("rms", json::Bytes{littleEndianBytes(rmsDB)});
+}
+
+}  // namespace vm
+
+namespace vm {
+
+namespace {
+
+double gainDB(double level, double low, double high) {
+    if (level <= low)
+        return -std::numeric_limits<double>::infinity();
+    return 20 * std::log10(std::min(level, high));
+}
+
+}  // namespace
+
+AudioEnvelope AudioEnvelope::withVoiceovers(
+    const std::vector<VoiceoverSegment>& segments,
+    const std::map<std::string, AudioEnvelope>& takes) const {
+    const long n = static_cast<long>(peakDB.size());
+    if (segments.empty() || n == 0)
+        return *this;
+    const double h = hopsPerSecond;
+    const auto span = [&](const VoiceoverSegment& s) {
+        const long from = std::max(0L, static_cast<long>(std::floor(s.start * h)));
+        const long to = std::min(n, static_cast<long>(std::ceil(s.end * h)));
+        return std::pair{from, to};
+    };
+    std::vector<double> gain(static_cast<size_t>(n), 0);
+    for (const VoiceoverSegment& s : segments) {
+        const double level = std::clamp(s.originalVolume, 0.0, 1.0);
+        if (level >= 0.999)
+            continue;
+        const double g = gainDB(level, 0.00001, 1);
+        const auto [from, to] = span(s);
+        for (long i = from; i < to; ++i)
+            gain[static_cast<size_t>(i)] = std::min(gain[static_cast<size_t>(i)], g);
+    }
+    std::vector<float> peak = peakDB;
+    std::vector<float> rms = rmsDB;
+    for (size_t i = 0; i < gain.size(); ++i) {
+        if (gain[i] < 0) {
+            peak[i] = static_cast<float>(std::max(peak[i] + gain[i], kFloorDB));
+            rms[i] = static_cast<float>(std::max(rms[i] + gain[i], kFloorDB));
+        }
+    }
+    for (const VoiceoverSegment& s : segments) {
+        if (!s.file)
+            continue;
+        const double g = s.volume >= 2 ? 20 * std::log10(2.0) : gainDB(s.volume, 0.00001, 2);
+        const auto take = takes.find(*s.file);
+        const auto [from, to] = span(s);
+        for (long i = from; i < to; ++i) {
+            double voicePeak = 0;
+            double voiceRms = 0;
+            if (take != takes.end()) {
+                const AudioEnvelope& e = take->second;
+                const double t = (static_cast<double>(i) + 0.5) / h - s.start + s.fileOffset;
+                if (t < 0 || t > e.duration)
+                    continue;
+                voicePeak = kFloorDB;
+                voiceRms = kFloorDB;
+                const long count = static_cast<long>(e.peakDB.size());
+                if (count > 0) {
+                    const double rate = e.hopsPerSecond;
+                    const long first = std::clamp(
+                        static_cast<long>(std::floor((t - 0.5 / h) * rate)), 0L, count - 1);
+                    const long last = std::clamp(
+                        static_cast<long>(std::ceil((t + 0.5 / h) * rate)) - 1, first, count - 1);
+                    for (long k = first; k <= last; ++k) {
+                        voicePeak = std::max(voicePeak, double(e.peakDB[static_cast<size_t>(k)]));
+                        voiceRms = std::max(voiceRms, double(e.rmsDB[static_cast<size_t>(k)]));
+                    }
+                }
+                voicePeak += g;
+                voiceRms += g;
+            }
+            const auto k = static_cast<size_t>(i);
+            peak[k] = static_cast<float>(std::max(double(peak[k]), std::max(voicePeak, kFloorDB)));
+            rms[k] = static_cast<float>(std::max(double(rms[k]), std::max(voiceRms, kFloorDB)));
+        }
+    }
+    return AudioEnvelope(hopsPerSecond, duration, std::move(peak), std::move(rms));
 }
 
 }  // namespace vm

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
+
+#include "models/voiceover_segment.h"
 
 #include "platform/json_coder.h"
 
@@ -46,6 +50,16 @@ struct AudioEnvelope {
     // A silence threshold from the spread of the RMS levels, always within -60 ... -18 dB;
     // -38 for fewer than 9 hops. Linear in the number of hops.
     double suggestedThresholdDB() const;
+
+    // This envelope with narration put in place, for the silence plan: every segment
+    // first lowers the hops it spans by its `originalVolume` (the strongest lowering wins;
+    // 0 silences to the floor), then each segment with a file raises them to the narration's
+    // own level, read from `takes` (keyed by the segment's `file`) at the matching place in
+    // the file and scaled by the segment's `volume`. A file without an envelope counts as
+    // 0 dB over its whole span, so the silence plan never cuts narration it has not heard.
+    // Unchanged without segments or hops. Linear in hops and segments.
+    AudioEnvelope withVoiceovers(const std::vector<VoiceoverSegment>& segments,
+                                 const std::map<std::string, AudioEnvelope>& takes) const;
 
     // The "waveform.json" form: "version" 1, "hopsPerSecond", "duration", and "peak" and
     // "rms" as Base64 of little-endian 32-bit floats. Decoding fails with "Unsupported

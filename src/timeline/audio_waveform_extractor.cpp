@@ -16,22 +16,33 @@ constexpr int kHopsPerSecond = 50;
 constexpr int64_t kBlockFrames = 1024;  // one "buffer" of the mixed stream
 constexpr int kProgressEvery = 256;
 
+// Grows with the sound actually decoded, never with a length a file claims.
 struct Hops {
     std::vector<float> peak;
     std::vector<double> sumSquares;
     std::vector<int64_t> frames;
+    size_t limit = 0;  // hops of the analysed length
 
-    explicit Hops(size_t count) : peak(count, 0.0f), sumSquares(count, 0.0), frames(count, 0) {}
+    explicit Hops(size_t limit) : limit(limit) {}
 
     void add(int64_t frameIndex, float sample) {
         // Hop of frame j: (j / rate) × 50 truncated, done in integers so it never drifts.
         int64_t hop = frameIndex * kHopsPerSecond / kSampleRate;
-        if (hop < 0 || hop >= static_cast<int64_t>(peak.size())) {
+        if (hop < 0 || hop >= static_cast<int64_t>(limit)) {
             return;
+        }
+        if (static_cast<size_t>(hop) >= peak.size()) {
+            resize(static_cast<size_t>(hop) + 1);
         }
         peak[hop] = std::max(peak[hop], std::abs(sample));
         sumSquares[hop] += static_cast<double>(sample) * sample;
         frames[hop] += 1;
+    }
+
+    void resize(size_t count) {
+        peak.resize(count, 0.0f);
+        sumSquares.resize(count, 0.0);
+        frames.resize(count, 0);
     }
 
     static float decibels(double amplitude) {
@@ -54,6 +65,13 @@ struct Hops {
     }
 };
 
+// A stated length may run past what is really there by this much before it is cut.
+constexpr double kClaimSlack = 1.0;
+
+size_t hopCountOf(double length) {
+    return static_cast<size_t>(std::max(1.0, std::ceil(length * kHopsPerSecond)));
+}
+
 // How far the mixed stream runs: the longest audio track, else the file.
 double mixLength(const media::MovieInfo& info) {
     double longest = 0;
@@ -71,9 +89,13 @@ Outcome analyze(const std::filesystem::path& url, double duration,
     if (!info || info->tracksOf(media::TrackKind::audio).empty()) {
         return {Outcome::Kind::noAudio, std::nullopt};
     }
-    double assetDuration = info->duration.value_or(0);
-    double length = std::max(duration > 0.1 ? duration : assetDuration, 0.1);
-    auto hopCount = static_cast<size_t>(std::max(1.0, std::ceil(length * kHopsPerSecond)));
+    // The file's duration is checked against its packets (probeMovie), so neither its header
+    // nor a length asked of it makes the analysis run, or allocate, past the file's end.
+    double length = duration > 0.1 ? duration : info->duration.value_or(0);
+    if (info->duration && length > *info->duration + kClaimSlack) {
+        length = *info->duration;
+    }
+    length = std::max(length, 0.1);
 
     std::vector<media::AudioReader> readers;
     for (const auto& track : info->tracksOf(media::TrackKind::audio)) {
@@ -84,9 +106,21 @@ Outcome analyze(const std::filesystem::path& url, double duration,
         readers.push_back(std::move(reader.value()));
     }
 
-    Hops hops(hopCount);
+    Hops hops(hopCountOf(length));
     auto endFrame =
         static_cast<int64_t>(std::ceil(std::min(length, mixLength(*info)) * kSampleRate));
+    // Where every track's sound has ended (once each reader knows), the rest is silence.
+    auto soundEnd = [&]() -> std::optional<int64_t> {
+        int64_t last = 0;
+        for (const auto& reader : readers) {
+            auto end = reader.endFrame();
+            if (!end) {
+                return std::nullopt;
+            }
+            last = std::max(last, *end);
+        }
+        return last;
+    };
     std::vector<float> mixed(kBlockFrames);
     std::vector<float> block(kBlockFrames);
     int64_t counted = 0;
@@ -94,6 +128,9 @@ Outcome analyze(const std::filesystem::path& url, double duration,
     for (int64_t start = 0; start < endFrame && !readFailed; start += kBlockFrames) {
         if (stop.stop_requested()) {
             return {Outcome::Kind::failed, std::nullopt};
+        }
+        if (auto end = soundEnd(); end && start >= *end) {
+            break;  // every track has ended: the rest is silence
         }
         std::fill(mixed.begin(), mixed.end(), 0.0f);
         for (auto& reader : readers) {
@@ -116,6 +153,14 @@ Outcome analyze(const std::filesystem::path& url, double duration,
             progress(std::clamp(static_cast<double>(start) / kSampleRate / length, 0.0, 1.0));
         }
     }
+    // A file that states no duration of its own is only as long as its sound.
+    if (auto end = soundEnd(); !info->duration && end) {
+        const double soundLength = static_cast<double>(*end) / kSampleRate;
+        if (length > soundLength + kClaimSlack) {
+            length = std::max(soundLength, 0.1);
+            hops.limit = hopCountOf(length);
+        }
+    }
     if (counted == 0) {
         if (readFailed) {
             return {Outcome::Kind::failed, std::nullopt};
@@ -125,6 +170,7 @@ Outcome analyze(const std::filesystem::path& url, double duration,
     if (progress) {
         progress(1.0);
     }
+    hops.resize(hops.limit);
     return {Outcome::Kind::envelope, hops.envelope(length)};
 }
 

@@ -24,11 +24,13 @@ struct Outcome {
 };
 
 // Analyses `url` over `duration` seconds (the file's own duration when 0.1 or less; at
-// least 0.1 s either way); audio past that length is ignored. `progress` (optional) gets
-// values in 0…1 on the calling thread, at most once per 256 blocks of samples, and 1.0
-// just before an envelope built from samples is returned. `stop` is checked once per
-// block; a stop ends the analysis with Kind::failed. Blocking, never fails otherwise:
-// run it on a background thread. Memory grows with the number of hops, not of samples.
+// least 0.1 s either way, and never more than a second past the file's real end, or past
+// its sound when the file states no duration); audio past that length is ignored. `progress`
+// (optional) gets values in 0…1 on the calling thread, at most once per 256 blocks of samples,
+// and 1.0 just before an envelope built from samples is returned. `stop` is checked once per block;
+// a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run it on a
+// background thread. Memory grows with the hops decoded, not with samples or with a length the file
+// claims.
 Outcome analyze(const std::filesystem::path& url, double duration,
                 const std::function<void(double)>& progress = {}, std::stop_token stop = {});
 

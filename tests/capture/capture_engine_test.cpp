@@ -136,8 +136,8 @@ class CaptureEngineTest : public ::testing::Test {
 
 TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     xcb_window_t foreign = window(400, 300, 600, 400, pixelOf(255, 0, 0));
-    xcb_window_t own = window(600, 400, 200, 150, pixelOf(0, 0, 255));
-    engine_->setOwnWindows({own});
+    // Ours by its _NET_WM_PID, as every Qt window is.
+    windows_.push_back(test_.makeWindow(600, 400, 200, 150, pixelOf(0, 0, 255), "", getpid()));
     engine_->refreshDisplays();
     ASSERT_TRUE(engine_->selectedDisplayID());
     bool sound = soundServerConfigured();

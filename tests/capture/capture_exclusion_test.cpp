@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -114,6 +117,70 @@ TEST_F(CaptureExclusionTest, AWindowRecordingWritesNoExclusionLine) {
     keepChanging(target, 0.3);
     ASSERT_TRUE(harness.engine().stop());
     EXPECT_TRUE(harness.linesStarting(kExclusionLine).empty());
+}
+
+// How many 2 × 2 blocks of a decoded picture are blue.
+int bluePixels(const media::VideoFrame& frame) {
+    int count = 0;
+    for (int y = 0; y + 1 < frame.view().height; y += 2) {
+        for (int x = 0; x + 1 < frame.view().width; x += 2)
+            count += hueAt(frame, x, y) == Hue::blue;
+    }
+    return count;
+}
+
+TEST_F(CaptureExclusionTest, OurWindowsStayOutWhileTheyAppearMoveResizeAndGo) {
+    xcb_window_t changing = window(0, 0, 1000, 800, pixelOf(0, 255, 0));
+    std::atomic<bool> painting{true};
+    std::thread painter([&] {
+        testing::TestDesktop desktop;
+        for (int step = 0; painting; ++step) {
+            desktop.fill(changing, step % 2 ? pixelOf(0, 200, 0) : pixelOf(0, 255, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    });
+    testing::EngineHarness harness([] { return nullptr; }, choosing(true));
+    auto desktop = X11Desktop::open();
+    ASSERT_TRUE(desktop);
+    harness.engine().refreshDisplays();
+    Rect area = (*desktop)->space().toGlobal(Rect{100, 100, 640, 480});
+    harness.engine().start(CaptureTarget::makeArea(*harness.engine().selectedDisplayID(), area),
+                           false, false, false, false);
+    ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
+        << harness.engine().lastError().value_or("");
+    auto folder = harness.folder();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Made after the start, ours by _NET_WM_PID as every Qt window is; dragged across the
+    // recorded area as fast as a hand drags, changing size on the way.
+    xcb_window_t own =
+        desktop_.makeWindow(0, 150, 200, 150, pixelOf(0, 0, 255), "", uint32_t(getpid()));
+    for (int x = 0; x < 900; x += 6) {
+        desktop_.move(own, x, 150 + x / 4);
+        if (x % 120 == 0) {
+            uint32_t size[] = {uint32_t(150 + x / 6), uint32_t(120 + x / 10)};
+            xcb_configure_window(desktop_.c(), own,
+                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    desktop_.destroy(own);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
+    painting = false;
+    painter.join();
+
+    auto decoder = media::VideoDecoder::open(folder / RecordingSession::kCaptureMovie);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    int frames = 0;
+    for (;;) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame) << frame.error().message;
+        if (!*frame)
+            break;
+        ++frames;
+        ASSERT_EQ(bluePixels(**frame), 0) << "frame " << frames << " at " << (*frame)->pts();
+    }
+    EXPECT_GT(frames, 60) << "the drag was recorded frame by frame";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "capture/mouse_tracker.h"
 #include "platform/monotonic_clock.h"
+#include "platform/x11/own_windows.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/x11_test_support.h"
 
@@ -117,25 +118,31 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
 }
 
 TEST_F(MouseTrackerTest, ClicksOnOwnWindowsAreNotRecordedAndKeysOnlyWhenAsked) {
-    xcb_window_t own = test_.makeWindow(200, 200, 100, 100, testing::pixelOf(1, 2, 3));
     Rect region = space_.toGlobal(Rect{0, 0, 960, 540});
     double zero = now();
-    tracker_.start(region, {960, 540}, std::nullopt, false, {own});
+    tracker_.start(region, {960, 540}, std::nullopt, false);
     pause(100);
-    test_.movePointer(250, 250);
-    test_.button(1, true);
-    test_.button(1, false);
-    // The position is read when the click is handled, as a global monitor does; give
-    // the monitor the moment it needs before the pointer moves on.
-    pause(100);
-    test_.movePointer(400, 250);
-    test_.button(1, true);
-    test_.button(1, false);
+    // Our windows made after the start: one says so by _NET_WM_PID (as Qt's do), one made
+    // without it is registered.
+    xcb_window_t byPid =
+        test_.makeWindow(200, 200, 100, 100, testing::pixelOf(1, 2, 3), "", uint32_t(getpid()));
+    xcb_window_t registered = test_.makeWindow(600, 200, 100, 100, testing::pixelOf(1, 2, 3));
+    registerOwnWindow(registered);
+    for (int x : {250, 650, 400}) {
+        test_.movePointer(x, 250);
+        test_.button(1, true);
+        test_.button(1, false);
+        // The position is read when the click is handled, as a global monitor does; give
+        // the monitor the moment it needs before the pointer moves on.
+        pause(100);
+    }
     chord({}, kA);
     pause(150);
     double duration = now() - zero;
     tracker_.stop();
-    test_.destroy(own);
+    unregisterOwnWindow(registered);
+    test_.destroy(byPid);
+    test_.destroy(registered);
     auto clicks = tracker_.collectClicks(zero, duration);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].x, 400);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/frame_code.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
@@ -359,6 +364,85 @@ TEST(AudioReaderTest, ReadsSilenceOutsideTheTrack) {
     EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
     ASSERT_TRUE(reader->read(-1000, 1000, got.data()));
     EXPECT_EQ(*std::max_element(got.begin(), got.end()), 0.0f);
+}
+
+// The loudest sample of frames [from, to) seconds of a reader's output.
+float peakOf(AudioReader& reader, AudioFormat format, double from, double to) {
+    const auto start = static_cast<int64_t>(from * format.sampleRate);
+    const auto count = static_cast<int64_t>((to - from) * format.sampleRate);
+    std::vector<float> samples(static_cast<size_t>(count * format.channels));
+    EXPECT_TRUE(reader.read(start, count, samples.data()));
+    float peak = 0;
+    for (float v : samples) {
+        peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+}
+
+TEST(AudioReaderTest, FollowsTheSoundWhenItsChannelCountChangesMidStream) {
+    TempDir dir;
+    ASSERT_TRUE(testing::writeChannelSwitchMovie(dir / "switch.ts", 1.5));
+    auto info = probeMovie(dir / "switch.ts");
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->tracksOf(TrackKind::audio).at(0).channels, 6) << "5.1 as the file starts";
+    for (AudioFormat format : {AudioFormat{48000, 2}, AudioFormat{22050, 1}}) {
+        SCOPED_TRACE(format.channels);
+        auto reader = AudioReader::open(dir / "switch.ts", format);
+        ASSERT_TRUE(reader);
+        // In order through the switch, then back into the 5.1 part and forward again.
+        for (auto [from, to] : {std::pair{0.2, 1.2}, {1.7, 2.8}, {0.3, 0.6}, {2.0, 2.5}}) {
+            SCOPED_TRACE(from);
+            EXPECT_GT(peakOf(*reader, format, from, to), 0.01f);
+        }
+    }
+}
+
+TEST(AudioReaderTest, ReadsPastTheEndOfTheSoundAreSilenceWithoutReadingTheFile) {
+    TempDir dir;
+    for (const char* name : {"short.mkv", "short.webm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(testing::writeShortSoundMovie(dir / name, 2, 40));
+        const AudioFormat format{22050, 1};
+        auto reader = AudioReader::open(dir / name, format);
+        ASSERT_TRUE(reader);
+        EXPECT_GT(peakOf(*reader, format, 0, 2.5), 0.03f);
+        ASSERT_TRUE(reader->endFrame());
+        EXPECT_NEAR(static_cast<double>(*reader->endFrame()) / format.sampleRate, 2, 0.05);
+        // From here on the kernel reports every read of the file.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, (dir / name).c_str(), IN_ACCESS), 0);
+        for (double at : {3.0, 30.0, 20.0, 39.0}) {
+            SCOPED_TRACE(at);
+            std::vector<float> block(1024, 1.0f);
+            ASSERT_TRUE(reader->read(static_cast<int64_t>(at * 22050), 1024, block.data()));
+            EXPECT_EQ(*std::max_element(block.begin(), block.end()), 0.0f);
+        }
+        char event[sizeof(inotify_event) + NAME_MAX + 1];
+        EXPECT_LT(::read(watch, event, sizeof event), 0) << "the file was read again";
+        ::close(watch);
+    }
+}
+
+TEST(MovieInputTest, StatedDurationsNeverRunPastThePackets) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 3;
+    ASSERT_TRUE(writeTestMovie(dir / "unknown.mov", spec));
+    ASSERT_TRUE(testing::claimUnknownMp4Duration(dir / "unknown.mov"));
+    ASSERT_TRUE(testing::writeShortSoundMovie(dir / "claims.mkv", 3, 3));
+    ASSERT_TRUE(testing::claimMatroskaDuration(dir / "claims.mkv", 1e9));
+    ASSERT_TRUE(writeTestMovie(dir / "honest.mov", spec));
+    for (const char* name : {"unknown.mov", "claims.mkv", "honest.mov"}) {
+        SCOPED_TRACE(name);
+        auto info = probeMovie(dir / name);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(info->duration);
+        EXPECT_NEAR(*info->duration, 3, 0.1);
+        for (const auto& track : info->tracks) {
+            EXPECT_LE(track.duration.value_or(0), 3.1);
+        }
+    }
 }
 
 TEST(AudioReaderTest, DamagedPacketsDoNotEndTheRead) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "models/events_file.h"
@@ -136,6 +137,19 @@ TEST(MovieImportTest, UnusableFilesFailWithTheirTextAndLeaveNoFolder) {
         }
         EXPECT_EQ(foldersIn(dir / "root"), 0u);
     }
+}
+
+TEST(MovieImportTest, AHeaderSayingDurationUnknownImportsWithTheRealDuration) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 3;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "unknown.mov", spec));
+    ASSERT_TRUE(testing::claimUnknownMp4Duration(dir / "unknown.mov"));
+    auto session = RecordingSession::importVideo(dir / "unknown.mov", dir / "root", kNow);
+    ASSERT_TRUE(session) << session.error().message;
+    auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+    ASSERT_TRUE(events);
+    EXPECT_NEAR(events->meta.duration, 3, 0.1);
 }
 
 TEST(MovieImportTest, AFailedCopyRemovesTheNewFolder) {

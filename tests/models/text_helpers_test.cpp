@@ -117,10 +117,39 @@ TEST(UnicodeText, TrimsOnlyTheChosenSetAndKeepsBrokenText) {
         {"   ", TrimSet::horizontalSpace, ""},
         {"a\xC2", TrimSet::horizontalSpace, "a\xC2"},
         {"\xA0 a", TrimSet::horizontalSpace, "\xA0 a"},
+        {"\xC0\xA0"
+         "a",
+         TrimSet::horizontalSpace,
+         "\xC0\xA0"
+         "a"},  // an overlong space
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(trimmed(c.text, c.set), c.expected);
+    }
+}
+
+TEST(UnicodeText, DecodesOnlyTheShortestFormOfEachCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"ascii and the longest forms", "Z\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         U"Z\u00E9\u20AC\U0001F600"},
+        {"the edges of each length", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xF4\x8F\xBF\xBF",
+         U"\u0080\u07FF\u0800\U0010FFFF"},
+        {"overlong Z", "\xC1\x9A", U"\uFFFD\uFFFD"},
+        {"overlong slash in three bytes", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+        {"overlong in four bytes", "\xF0\x8F\xBF\xBF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", std::u32string(6, U'\uFFFD')},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", std::u32string(4, U'\uFFFD')},
+        {"cut short", "a\xE2\x82", U"a\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeUtf8(c.text), c.expected);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/json_coder.h"
 
@@ -131,6 +133,39 @@ TEST(JsonCoder, StrictReadingFailsTheWholeDocument) {
             EXPECT_EQ(result.error().domain, "Vellomark");
             EXPECT_EQ(result.error().code, json::kDecodeErrorCode);
             EXPECT_FALSE(result.error().message.empty());
+        }
+    }
+}
+
+TEST(JsonCoder, IntegersOutside64BitsFailWithATextThatSaysSo) {
+    struct Case {
+        const char* count;
+        std::optional<std::int64_t> value;  // absent: the document fails
+    };
+    const Case cases[] = {
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775809", std::nullopt},  // rounds to -2^63 as a double
+        {"-9223372036854776833", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"-1e19", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-4.0e18", -4'000'000'000'000'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto result = json::decodeDocument<Sample>(
+            std::string(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":)") + c.count +
+            R"(,"level":1,"createdAt":0,"label":""})");
+        if (c.value) {
+            ASSERT_TRUE(result) << result.error().message;
+            EXPECT_EQ(result->count, *c.value);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_NE(result.error().message.find("integer does not fit 64 bits"),
+                      std::string::npos)
+                << result.error().message;
         }
     }
 }

@@ -211,8 +211,7 @@ TEST_F(ExportRendererTest, CancelFromAnotherThreadStopsTheExportAndLeavesNoThrea
     EXPECT_TRUE(exporter.isCancelled());
     EXPECT_LT(reports.back(), 1.0);
     EXPECT_EQ(testing::threadCount(), before);
-    // The caller removes the unfinished file; the exporter leaves it.
-    EXPECT_TRUE(std::filesystem::exists(*dir_ / "cancelled.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(*dir_ / "cancelled.mp4")) << "no unfinished file";
 }
 
 TEST_F(ExportRendererTest, CancelBeforeTheStartWritesNoFrame) {
@@ -225,6 +224,19 @@ TEST_F(ExportRendererTest, CancelBeforeTheStartWritesNoFrame) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(isCancellation(result.error()));
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ExportRendererTest, EarlierExportIsReplacedOnlyByAFinishedMovie) {
+    auto built = testing::buildExport(movie("talking.mov"), 3.0);
+    testing::expectEarlierExportKeptUntilComplete(
+        *dir_ / "replaced", "export.mp4", [&](const std::filesystem::path& to, auto ending) {
+            ExportRenderer exporter;
+            return run(exporter, built, {10, false}, to, [&](double p) {
+                if (ending == testing::ExportEnding::stoppedPartWay && p > 0.5) {
+                    exporter.cancel();
+                }
+            });
+        });
 }
 
 TEST_F(ExportRendererTest, DecoderFailuresAreRecoveredUntilTheFifthOfARun) {

@@ -1,6 +1,12 @@
 #include "export_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "platform/file_io.h"
 
 namespace vm::testing {
 
@@ -57,6 +63,60 @@ int threadCount() {
         ++count;
     }
     return count;
+}
+
+void expectEarlierExportKeptUntilComplete(
+    const std::filesystem::path& folder, const std::filesystem::path& name,
+    const std::function<Result<void>(const std::filesystem::path&, ExportEnding)>& exportIt) {
+    namespace fs = std::filesystem;
+    const fs::path target = folder / name;
+    const std::string earlier = "the earlier export";
+    const auto contents = [&] {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename());
+        }
+        return names;
+    };
+    struct Case {
+        const char* name;
+        ExportEnding ending;
+    };
+    for (const Case& c :
+         {Case{"stopped part way", ExportEnding::stoppedPartWay},
+          Case{"disk full", ExportEnding::diskFull}, Case{"complete", ExportEnding::completes}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(writeFileAtomically(target, earlier));
+        const mode_t savedMask = ::umask(027);
+        rlimit savedLimit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+        auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.ending == ExportEnding::diskFull) {
+            rlimit small = savedLimit;
+            small.rlim_cur = 16 * 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        auto result = exportIt(target, c.ending);
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+        std::signal(SIGXFSZ, savedHandler);
+        ::umask(savedMask);
+
+        EXPECT_EQ(contents(), std::vector<fs::path>{name}) << "no temporary file is left";
+        auto kept = readFile(target);
+        ASSERT_TRUE(kept);
+        if (c.ending == ExportEnding::completes) {
+            ASSERT_TRUE(result) << result.error().message;
+            EXPECT_GT(kept->size(), earlier.size());
+            EXPECT_EQ(fs::status(target).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(isCancellation(result.error()), c.ending == ExportEnding::stoppedPartWay);
+            EXPECT_EQ(*kept, earlier);
+        }
+    }
 }
 
 }  // namespace vm::testing

@@ -26,6 +26,18 @@ void expectPicturelessFailures(
     const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
     int noVideoFramesCode);
 
+// How an export into a folder that already holds an earlier export is made to end.
+enum class ExportEnding { completes, stoppedPartWay, diskFull };
+
+// Runs `exportIt` into `folder`/`name`, which holds an earlier export, ending each of the
+// three ways (a full disk is a file-size limit, which fails writes even for root; the
+// umask is 027 meanwhile). A stopped or failed export keeps the earlier file whole and
+// leaves nothing else in the folder; a complete one replaces it with a file whose
+// permissions follow the umask.
+void expectEarlierExportKeptUntilComplete(
+    const std::filesystem::path& folder, const std::filesystem::path& name,
+    const std::function<Result<void>(const std::filesystem::path&, ExportEnding)>& exportIt);
+
 // The threads this process runs now.
 int threadCount();
 

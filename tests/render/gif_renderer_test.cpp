@@ -234,6 +234,21 @@ TEST_F(GifRendererTest, CancelStopsBeforeTheNextFrame) {
     }
 }
 
+TEST_F(GifRendererTest, EarlierExportIsReplacedOnlyByAFinishedGif) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 3.0);
+    testing::expectEarlierExportKeptUntilComplete(
+        *dir_ / "replaced", "export.gif", [&](const std::filesystem::path& to, auto ending) {
+            GifRenderer renderer;
+            return renderer.exportGif(
+                built.composition, built.clipMap, testing::scalingDrawer(320, 240), 10,
+                std::nullopt, built.screenTransform, to, [&](double p) {
+                    if (ending == testing::ExportEnding::stoppedPartWay && p > 0.5) {
+                        renderer.cancel();
+                    }
+                });
+        });
+}
+
 TEST_F(GifRendererTest, ProgressRisesInStepsAndEndsAtOne) {
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     GifRenderer renderer;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "platform/file_io.h"
 #include "timeline/audio_envelope.h"
@@ -311,6 +312,55 @@ TEST_F(WaveformCacheFolder, MissingOrDamagedCacheIsAnError) {
     auto damaged = readWaveformCache(folder_);
     ASSERT_FALSE(damaged.ok());
     EXPECT_EQ(damaged.error().message, "Unsupported waveform cache version");
+}
+
+// A 2 s envelope at 10 hops a second with every hop at `db`.
+AudioEnvelope flat(double db, double seconds = 2) {
+    const auto n = static_cast<size_t>(seconds * 10);
+    return AudioEnvelope(10, seconds, std::vector<float>(n, static_cast<float>(db)),
+                         std::vector<float>(n, static_cast<float>(db - 6)));
+}
+
+VoiceoverSegment narration(double start, double end, std::optional<std::string> file,
+                           double originalVolume, double volume = 1) {
+    VoiceoverSegment s;
+    s.id = Uuid::random();
+    s.start = start;
+    s.end = end;
+    s.file = std::move(file);
+    s.originalVolume = originalVolume;
+    s.volume = volume;
+    return s;
+}
+
+TEST(AudioEnvelopeVoiceovers, NarrationReplacesTheRecordingWhereItPlays) {
+    const AudioEnvelope recording = flat(-20);
+    EXPECT_EQ(recording.withVoiceovers({}, {}), recording);
+
+    // A mute section without a file lowers the recording by its original volume (0.1: -20 dB);
+    // one at 0 silences it to the floor.
+    const AudioEnvelope lowered = recording.withVoiceovers(
+        {narration(0, 0.5, std::nullopt, 0.1), narration(0.3, 1.0, std::nullopt, 0)}, {});
+    EXPECT_FLOAT_EQ(lowered.peakDB[0], -40);
+    EXPECT_FLOAT_EQ(lowered.rmsDB[0], -46);
+    EXPECT_FLOAT_EQ(lowered.peakDB[4], -100);  // the stronger lowering wins
+    EXPECT_FLOAT_EQ(lowered.peakDB[9], -100);
+    EXPECT_FLOAT_EQ(lowered.peakDB[10], -20);
+
+    // A take with its envelope: its level (scaled by the volume) where it plays; past its
+    // end the (silenced) recording stays.
+    const std::map<std::string, AudioEnvelope> takes{{"voiceover/take-A.m4a", flat(-30, 0.5)}};
+    const AudioEnvelope voiced =
+        recording.withVoiceovers({narration(1.0, 2.0, "voiceover/take-A.m4a", 0, 2)}, takes);
+    EXPECT_NEAR(voiced.peakDB[12], -30 + 20 * std::log10(2.0), 1e-4);
+    EXPECT_FLOAT_EQ(voiced.peakDB[17], -100);
+    EXPECT_FLOAT_EQ(voiced.peakDB[5], -20);
+
+    // A take whose envelope is not loaded counts as loud over its whole span.
+    const AudioEnvelope unheard =
+        recording.withVoiceovers({narration(1.0, 2.0, "voiceover/take-B.m4a", 0)}, takes);
+    EXPECT_FLOAT_EQ(unheard.peakDB[15], 0);
+    EXPECT_FLOAT_EQ(unheard.rmsDB[15], 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 
@@ -109,6 +110,36 @@ TEST(AudioWaveformExtractorTest, LevelsLengthAndHopCount) {
                 EXPECT_EQ(e.rmsDB[hop], -100);
             }
         }
+    }
+}
+
+TEST(AudioWaveformExtractorTest, HostileFilesAreAnalysedAsFarAsTheyReallyRun) {
+    TempDir dir;
+    ASSERT_TRUE(testing::writeChannelSwitchMovie(dir / "switch.ts", 1.5));
+    ASSERT_TRUE(testing::writeShortSoundMovie(dir / "claims.mkv", 3, 3));
+    ASSERT_TRUE(testing::claimMatroskaDuration(dir / "claims.mkv", 1e9));
+    ASSERT_TRUE(testing::writeTestMovie(dir / "unknown.mov", audioOnly(3, {ToneSpec(440, 0.5f)})));
+    ASSERT_TRUE(testing::claimUnknownMp4Duration(dir / "unknown.mov"));
+    ASSERT_TRUE(testing::writeShortSoundMovie(dir / "short.webm", 2, 30));
+    struct Case {
+        const char* file;
+        double asked;
+        double length;
+    };
+    const Case cases[] = {
+        {"switch.ts", 0, 3},     // 5.1, then stereo
+        {"claims.mkv", 0, 3},    // says 1e9 s
+        {"claims.mkv", 1e9, 3},  // asked for 1e9 s
+        {"unknown.mov", 0, 3},   // says "duration unknown" (49.7 days)
+        {"short.webm", 0, 30},   // sound for 2 s of 30
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " asked " << c.asked);
+        auto outcome = AudioWaveformExtractor::analyze(dir / c.file, c.asked);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        EXPECT_NEAR(outcome.envelope->duration, c.length, 0.1);
+        EXPECT_NEAR(static_cast<double>(outcome.envelope->peakDB.size()), c.length * 50, 5);
+        EXPECT_FALSE(outcome.envelope->isEssentiallySilent());
     }
 }
 

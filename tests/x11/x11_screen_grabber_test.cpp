@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/monotonic_clock.h"
+#include "platform/x11/own_windows.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/private_x_server.h"
@@ -150,9 +151,11 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
     startRegion(200, 200, 600, 500);
     ASSERT_TRUE(frameShows(210, 160, {0, 0, 255})) << "without exclusion our window shows";
 
-    grabber_->setExcludedWindows({own});
+    registerOwnWindow(own);               // made without _NET_WM_PID, so it is registered
     test_.fill(own, pixelOf(0, 0, 254));  // a change so a new frame comes
-    ASSERT_TRUE(frameShows(210, 160, {255, 0, 0}));
+    bool excluded = frameShows(210, 160, {255, 0, 0});
+    unregisterOwnWindow(own);
+    ASSERT_TRUE(excluded);
     auto f = sink_.last();
     EXPECT_EQ(at(*f, 205, 155), (Rgb{255, 0, 0})) << "our window's corner";
     EXPECT_EQ(at(*f, 295, 245), (Rgb{255, 0, 0})) << "our window's far corner";
@@ -209,16 +212,15 @@ TEST_F(GrabberTest, WhereNoWindowLiesUnderOursTheDesktopBackgroundShows) {
                         32, 1, &background);
     test_.sync();
 
-    xcb_window_t own = window(1300, 100, 100, 100, pixelOf(0, 0, 255));
+    xcb_window_t own = test_.makeWindow(1300, 100, 100, 100, pixelOf(0, 0, 255), "", getpid());
     startRegion(1250, 50, 300, 300);
-    grabber_->setExcludedWindows({own});
     test_.fill(own, pixelOf(0, 0, 254));
     bool shown = frameShows(100, 100, {0, 160, 0});
 
     xcb_delete_property(c, connection.root(), rootPicture);
     xcb_free_gc(c, gc);
     xcb_free_pixmap(c, background);
-    test_.sync();
+    test_.destroy(own);
     EXPECT_TRUE(shown);
 }
 

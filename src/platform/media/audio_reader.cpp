@@ -44,9 +44,18 @@ struct AudioReader::State {
     State(av::StreamDecoder decoder, AudioFormat format)
         : decoder(std::move(decoder)), format(format) {}
 
+    ~State() { av_channel_layout_uninit(&inputLayout); }
+
     av::StreamDecoder decoder;
     AudioFormat format;
     av::SwrPtr swr;
+    // What the resampler was built for: a frame that differs in any of these (a stream
+    // switching from 5.1 to stereo mid-way) needs a new one.
+    AVChannelLayout inputLayout{};
+    int inputFormat = AV_SAMPLE_FMT_NONE;
+    int inputRate = 0;
+    // The output frame where the track's sound ends, known once decoding reached it.
+    std::optional<int64_t> trackEnd;
     av::FramePtr frame = av::makeFrame();
     bool drained = false;
     // Output position of the next converted sample, and the input position (at the
@@ -59,6 +68,11 @@ struct AudioReader::State {
     bool atStart = true;  // opened and not yet moved: reading from the start needs no seek
 
     Result<void> makeResampler();
+    Result<void> makeResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
+    bool takes(const AVFrame* input) const {
+        return input->format == inputFormat && input->sample_rate == inputRate &&
+               av_channel_layout_compare(&input->ch_layout, &inputLayout) == 0;
+    }
     Result<std::optional<AudioChunk>> decodeChunk();
     Result<std::optional<AudioChunk>> convert(const AVFrame* input);
     Result<std::optional<AudioChunk>> drain();
@@ -69,18 +83,29 @@ struct AudioReader::State {
 };
 
 Result<void> AudioReader::State::makeResampler() {
-    const AVCodecContext* codec = decoder.codec();
-    AVChannelLayout outLayout;
+    return makeResampler(inputLayout, inputFormat, inputRate);
+}
+
+Result<void> AudioReader::State::makeResampler(const AVChannelLayout& layout, int sampleFormat,
+                                               int sampleRate) {
+    if (&layout != &inputLayout) {
+        if (int rc = av_channel_layout_copy(&inputLayout, &layout); rc < 0) {
+            return av::error(rc, "Could not set up audio conversion");
+        }
+    }
+    inputFormat = sampleFormat;
+    inputRate = sampleRate;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, format.channels);
-    AVChannelLayout inLayout;
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels == 0) {
-        av_channel_layout_default(&inLayout, std::max(1, codec->ch_layout.nb_channels));
-    } else {
-        av_channel_layout_copy(&inLayout, &codec->ch_layout);
+    AVChannelLayout inLayout{};
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels == 0) {
+        av_channel_layout_default(&inLayout, std::max(1, layout.nb_channels));
+    } else if (int rc = av_channel_layout_copy(&inLayout, &layout); rc < 0) {
+        return av::error(rc, "Could not set up audio conversion");
     }
     SwrContext* raw = nullptr;
     int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, format.sampleRate, &inLayout,
-                                 codec->sample_fmt, codec->sample_rate, 0, nullptr);
+                                 static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
     swr.reset(raw);
     int inChannels = inLayout.nb_channels;
     av_channel_layout_uninit(&inLayout);
@@ -104,13 +129,23 @@ Result<void> AudioReader::State::makeResampler() {
 }
 
 Result<std::optional<AudioChunk>> AudioReader::State::convert(const AVFrame* input) {
+    if (input->sample_rate <= 0 || input->nb_samples <= 0) {
+        return std::optional<AudioChunk>();
+    }
+    const bool changed = !takes(input);
+    if (changed) {
+        if (auto made = makeResampler(input->ch_layout, input->format, input->sample_rate); !made) {
+            return made.error();
+        }
+    }
     int64_t inPos =
         input->pts == AV_NOPTS_VALUE
             ? expectedInPos
             : av_rescale_q(input->pts, decoder.stream()->time_base, {1, input->sample_rate});
-    if (!outPos || std::abs(inPos - expectedInPos) > kGapSeconds * input->sample_rate) {
-        // A (re)start or a gap: the output position follows the track's own time again.
-        if (outPos) {
+    if (changed || !outPos || std::abs(inPos - expectedInPos) > kGapSeconds * input->sample_rate) {
+        // A (re)start, a gap or a new input format: the output position follows the track's
+        // own time again.
+        if (outPos && !changed) {
             if (auto made = makeResampler(); !made) {
                 return made.error();
             }
@@ -144,11 +179,12 @@ Result<std::optional<AudioChunk>> AudioReader::State::drain() {
     chunk.samples.resize(static_cast<size_t>(capacity) * format.channels);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
     int made = capacity > 0 ? swr_convert(swr.get(), out, capacity, nullptr, 0) : 0;
+    *outPos += std::max(made, 0);
+    trackEnd = *outPos;
     if (made <= 0) {
         return std::optional<AudioChunk>();
     }
     chunk.samples.resize(static_cast<size_t>(made) * format.channels);
-    *outPos += made;
     return std::optional<AudioChunk>(std::move(chunk));
 }
 
@@ -207,7 +243,9 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path, AudioFo
         return decoder.error();
     }
     auto state = std::make_unique<State>(std::move(decoder.value()), format);
-    if (auto made = state->makeResampler(); !made) {
+    const AVCodecContext* codec = state->decoder.codec();
+    if (auto made = state->makeResampler(codec->ch_layout, codec->sample_fmt, codec->sample_rate);
+        !made) {
         return made.error();
     }
     return AudioReader(std::move(state));
@@ -217,6 +255,9 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
     State& s = *state_;
     const int ch = s.format.channels;
     std::fill(out, out + frameCount * ch, 0.0f);
+    if (s.trackEnd && startFrame >= *s.trackEnd) {
+        return {};  // past the end of the sound: silence, with no seek and no decoding
+    }
     int64_t endFrame = startFrame + frameCount;
     int64_t farAhead = static_cast<int64_t>(kSeekAheadSeconds * s.format.sampleRate);
     bool known = s.bufferValid || s.outPos || s.atStart;
@@ -270,6 +311,10 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
         }
     }
     return {};
+}
+
+std::optional<int64_t> AudioReader::endFrame() const {
+    return state_->trackEnd;
 }
 
 }  // namespace vm::media

@@ -39,6 +39,10 @@ class AudioReader {
     // from where it is and seeks only for an earlier or far later position.
     Result<void> read(int64_t startFrame, int64_t frameCount, float* out);
 
+    // The output frame where the track's sound ends, once a read has decoded up to it
+    // (absent before). Reads from there on return silence without touching the file.
+    std::optional<int64_t> endFrame() const;
+
   private:
     struct State;
     explicit AudioReader(std::unique_ptr<State> state);

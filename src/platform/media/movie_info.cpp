@@ -75,6 +75,44 @@ bool isPlayable(const AVStream* stream) {
     return type == AVMEDIA_TYPE_AUDIO;
 }
 
+// Stated durations longer than where the packets end by more than this are not believed.
+constexpr double kClaimSlack = 1.0;
+// Reading gives up after this many packets (an hour of 60 fps video with its sound, where
+// the file cannot seek to its end) and believes the header.
+constexpr int kMaxScannedPackets = 400'000;
+
+// Where the file's packets really end, in seconds from its start, read from the last key
+// frame before the stated end. A header may claim far more than the file holds (a duration
+// left at "unknown", a damaged or hostile file), and whatever is sized by the duration
+// would follow the claim.
+std::optional<double> packetsEnd(AVFormatContext* ctx) {
+    const int64_t start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
+    const bool sought = av_seek_frame(ctx, -1, start + ctx->duration, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!sought && av_seek_frame(ctx, -1, INT64_MIN, AVSEEK_FLAG_BACKWARD) < 0) {
+        return std::nullopt;
+    }
+    av::PacketPtr packet = av::makePacket();
+    std::optional<double> end;
+    for (int n = 0; n < kMaxScannedPackets; ++n) {
+        const int rc = av_read_frame(ctx, packet.get());
+        if (rc == AVERROR_EOF) {
+            return end;
+        }
+        if (rc < 0) {
+            return std::nullopt;
+        }
+        const AVStream* stream = ctx->streams[packet->stream_index];
+        if (isPlayable(stream) && packet->pts != AV_NOPTS_VALUE) {
+            const double at = av::seconds(packet->pts + std::max<int64_t>(packet->duration, 0),
+                                          stream->time_base) -
+                              static_cast<double>(start) / AV_TIME_BASE;
+            end = std::max(end.value_or(at), at);
+        }
+        av_packet_unref(packet.get());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Transform rotationTransform(double degrees) {
@@ -112,7 +150,7 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     if (!input) {
         return input.error();
     }
-    const AVFormatContext* ctx = input->get();
+    AVFormatContext* ctx = input->get();
     MovieInfo info;
     info.formatName = ctx->iformat->name;
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
@@ -121,6 +159,19 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         if (isPlayable(ctx->streams[i])) {
             info.tracks.push_back(trackOf(ctx->streams[i]));
+        }
+    }
+    if (info.duration) {
+        if (auto end = packetsEnd(ctx); end && *end > 0) {
+            auto believed = [&](std::optional<double>& stated) {
+                if (stated && *stated > *end + kClaimSlack) {
+                    stated = *end;
+                }
+            };
+            believed(info.duration);
+            for (auto& track : info.tracks) {
+                believed(track.duration);
+            }
         }
     }
     return info;

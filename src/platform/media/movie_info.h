@@ -53,7 +53,10 @@ struct TrackInfo {
 
 struct MovieInfo {
     std::string formatName;
-    std::optional<double> duration;  // seconds; absent when it cannot be determined
+    // Seconds; absent when it cannot be determined. A stated duration (the file's or a
+    // track's) that runs more than a second past the end of the file's last packet is
+    // replaced by that end, so a damaged or "unknown" header never claims days.
+    std::optional<double> duration;
     std::vector<TrackInfo> tracks;
 
     std::vector<TrackInfo> tracksOf(TrackKind kind) const;

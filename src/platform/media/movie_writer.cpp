@@ -266,6 +266,10 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         // from the sound instead of shifting every track 21 ms late. A crash before the
         // first fragment closes loses that fragment, as it would anyway.
         av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
+        // A fragment reaches the file the moment it closes: without this its last bytes
+        // (usually its sound) wait in the write buffer for the next fragment, and a crash
+        // loses them with the fragment being recorded.
+        av_dict_set(&options, "flush_packets", "1", 0);
         av_dict_set_int(&options, "frag_duration",
                         std::llround(settings.fragmentDuration * AV_TIME_BASE), 0);
     }

@@ -28,36 +28,40 @@ struct GrabTarget {
     PixelSize size;       // the frames' pixel size
 };
 
-// Delivers frames of a target at up to 60 a second, only when the picture changed,
-// with the program's own windows (and, when asked, notification pop-ups) left out of the
-// picture.
+// Delivers frames of a target as the picture changes, at up to 60 a second, with the
+// program's own windows (own_windows.h) and, when asked, the notification pop-ups left out
+// of the picture.
 class ScreenGrabber {
   public:
     using FrameHandler = std::function<void(std::shared_ptr<const ScreenFrame>)>;
     using StopHandler = std::function<void(const Error&)>;
 
+    // Every change of the picture that a delivered frame does not show on its own is
+    // counted, by its cause.
     struct Counters {
         uint64_t delivered = 0;  // handed to the queue
         uint64_t dropped = 0;    // grabbed but not delivered: the queue held too many
+        // Changes of the picture overtaken by a later one before they could be grabbed
+        // (the screen changed faster than 60 times a second, or grabbing fell behind).
+        // A change is one burst of drawing: damage reported within a few milliseconds.
+        uint64_t missed = 0;
     };
 
     virtual ~ScreenGrabber() = default;
 
-    // Starts grabbing on a thread of the grabber's own. Each frame is handed to
-    // `handler` on `queue`; at most kQueueDepth frames wait there, later ones are
-    // dropped rather than waited for. The first frame comes at once; later ones when
-    // the target's picture changed. Fails when the X server lacks MIT-SHM, DAMAGE or
-    // Composite, or the target window does not exist. The queue must outlive stop().
-    // When grabbing ends by itself (the X server went away), `onStopped` is called once
-    // on `queue` with the reason, after the frames already delivered.
+    // Starts grabbing on a thread of its own. Each frame is handed to `handler` on
+    // `queue`; at most kQueueDepth frames wait there, later ones are dropped rather than
+    // waited for. The first frame comes at once; later ones as soon as the target's
+    // picture changes (the server reports damage), stamped with the time of that change,
+    // at most kMaxFramesPerSecond on average with short bursts allowed so a change that
+    // comes early is not lost. Fails when the X server lacks MIT-SHM, DAMAGE or Composite,
+    // or the target window does not exist. The queue must outlive stop(). When grabbing
+    // ends by itself (the X server went away), `onStopped` is called once on `queue` with
+    // the reason, after the frames already delivered.
     virtual Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
                                StopHandler onStopped = {}) = 0;
     // Stops grabbing; frames already queued still reach the handler. Idempotent.
     virtual void stop() = 0;
-    // Windows of the program itself (X11 window ids) kept out of the picture: where
-    // one lies over the recorded region, the picture there is rebuilt from the windows
-    // below it. Any thread; takes effect at the next frame.
-    virtual void setExcludedWindows(std::vector<uint32_t> windows) = 0;
     // Whether the desktop's notification pop-ups (windows of the notification type) are
     // kept out the same way. Off until set; any thread.
     virtual void setExcludesNotifications(bool exclude) = 0;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/monotonic_clock.h"
+
 namespace vm::x11 {
 
 Result<std::unique_ptr<Connection>> Connection::open(const char* display) {
@@ -93,6 +95,19 @@ std::string Connection::text(xcb_window_t window, std::string_view utf8Name,
 bool Connection::hasExtension(xcb_extension_t* extension) {
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection_, extension);
     return data && data->present;
+}
+
+int64_t serverTimeNs(uint32_t serverMs) {
+    int64_t now = monotonicNanoseconds();
+    int64_t nowMs = now / 1'000'000;
+    int64_t full = (nowMs & ~int64_t(0xFFFFFFFF)) | serverMs;
+    if (full > nowMs + (int64_t(1) << 31))
+        full -= int64_t(1) << 32;
+    if (full < nowMs - (int64_t(1) << 31))
+        full += int64_t(1) << 32;
+    if (full > nowMs + 50 || full < nowMs - 10'000)
+        return now;
+    return full * 1'000'000;
 }
 
 }  // namespace vm::x11

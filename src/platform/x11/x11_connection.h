@@ -16,6 +16,12 @@ namespace vm::x11 {
 // Error code of X11 failures (domain "Vellomark").
 inline constexpr int kX11ErrorCode = 5100;
 
+// A time stamp of the server (milliseconds, 32 bits) on the monotonic clock in nanoseconds.
+// The X server stamps with CLOCK_MONOTONIC cut to 32 bits, so putting the missing high bits
+// back gives the moment itself rather than when a client got to it; a server on another
+// clock (a remote display) is noticed by the distance and the time of the call used instead.
+int64_t serverTimeNs(uint32_t serverMs);
+
 // Frees what xcb hands out with malloc (replies, events).
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -25,6 +26,9 @@ using x11::PixelRect;
 using x11::Reply;
 
 namespace {
+
+constexpr int kBurstFrames = 3;
+constexpr int64_t kBurstGapNs = 4'000'000;
 
 // A shared-memory segment the server writes grabs into: attached on both sides,
 // marked for removal at once so it cannot outlive the process.
@@ -75,18 +79,19 @@ class X11ScreenGrabber final : public ScreenGrabber {
     Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
                        StopHandler onStopped) override;
     void stop() override;
-    void setExcludedWindows(std::vector<uint32_t> windows) override {
-        exclusion_.setWindows(std::move(windows));
-    }
     void setExcludesNotifications(bool exclude) override {
         exclusion_.setExcludesNotifications(exclude);
     }
-    Counters counters() const override { return {delivered_.load(), dropped_.load()}; }
+    Counters counters() const override {
+        return {delivered_.load(), dropped_.load(), missed_.load()};
+    }
 
   private:
     void run();
     void lost(int xcbError);
-    bool takeDamage();
+    void readEvents();
+    void noteDamage(const xcb_damage_notify_event_t& notify);
+    void grabAndDeliver();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
     bool grabRegion(ScreenFrame& frame);
     bool grabWindow(ScreenFrame& frame);
@@ -110,6 +115,13 @@ class X11ScreenGrabber final : public ScreenGrabber {
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint64_t> missed_{0};
+    // Grabbing thread only: the picture changed since the last grab, in how many bursts,
+    // and when the latest drawing was (monotonic nanoseconds).
+    bool changed_ = false;
+    int burstsSinceGrab_ = 0;
+    int64_t lastDamageNs_ = -1;
+    int64_t lastPtsNs_ = -1;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::vector<std::shared_ptr<ScreenFrame>> pool_;  // grab thread only
@@ -156,9 +168,13 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
         xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     damageEvent_ = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
     damage_ = xcb_generate_id(c);
-    xcb_damage_create(c, damage_, watched, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
+    // Every drawing is reported, with the server's time, so changes are counted.
+    xcb_damage_create(c, damage_, watched, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(c);
     queue_ = &queue;
+    changed_ = false;
+    burstsSinceGrab_ = 0;
+    lastDamageNs_ = lastPtsNs_ = -1;
     handler_ = std::move(handler);
     onStopped_ = std::move(onStopped);
     running_ = true;
@@ -181,54 +197,94 @@ void X11ScreenGrabber::stop() {
     xcb_flush(c);
 }
 
-bool X11ScreenGrabber::takeDamage() {
+void X11ScreenGrabber::noteDamage(const xcb_damage_notify_event_t& notify) {
+    PixelRect area{notify.area.x + notify.geometry.x, notify.area.y + notify.geometry.y,
+                   notify.area.width, notify.area.height};
+    if (!target_.window && area.intersect(regionPx_).empty())
+        return;
+    int64_t at = x11::serverTimeNs(notify.timestamp);
+    // Drawing that follows the last within a few milliseconds is one change of the
+    // picture (one frame of the application drawing it), however many requests it took.
+    if (lastDamageNs_ < 0 || at - lastDamageNs_ > kBurstGapNs)
+        ++burstsSinceGrab_;
+    lastDamageNs_ = std::max(lastDamageNs_, at);
+    changed_ = true;
+}
+
+void X11ScreenGrabber::readEvents() {
     xcb_connection_t* c = connection_->get();
-    bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         if ((event->response_type & 0x7F) == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-            auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-            PixelRect area{notify->area.x + notify->geometry.x, notify->area.y + notify->geometry.y,
-                           notify->area.width, notify->area.height};
-            changed = changed || target_.window || !area.intersect(regionPx_).empty();
+            noteDamage(*reinterpret_cast<xcb_damage_notify_event_t*>(event));
         } else {
             exclusion_.noteEvent(*event);
         }
         std::free(event);
     }
-    if (changed)
-        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
-    return changed;
 }
 
+// Waits for damage and grabs as soon as it comes, keeping to kMaxFramesPerSecond on
+// average: a bucket of kBurstFrames grabs refills at that rate, so a change that comes
+// early (applications do not draw on an exact beat) is still taken at once.
 void X11ScreenGrabber::run() {
     pthread_setname_np(pthread_self(), "vellomark-grab");
     const int64_t interval = 1'000'000'000 / kMaxFramesPerSecond;
-    int64_t next = monotonicNanoseconds();
+    int64_t credit = kBurstFrames * interval;  // nanoseconds of grabbing allowed now
+    int64_t creditAt = monotonicNanoseconds();
     bool first = true;
     while (running_) {
-        bool changed = takeDamage();
+        readEvents();
         if (int error = xcb_connection_has_error(connection_->get())) {
             lost(error);
             return;
         }
-        if (first || changed) {
-            auto frame = reusableFrame();
-            frame->width = target_.size.width;
-            frame->height = target_.size.height;
-            frame->ptsNs = monotonicNanoseconds();
-            bool grabbed = target_.window ? grabWindow(*frame) : grabRegion(*frame);
-            if (grabbed) {
-                deliver(std::move(frame));
-                first = false;
-            }
-        }
-        next += interval;
         int64_t now = monotonicNanoseconds();
-        if (next < now)
-            next = now;
-        timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        credit = std::min(credit + (now - creditAt), int64_t(kBurstFrames) * interval);
+        creditAt = now;
+        int waitMs = 100;
+        if (first || changed_) {
+            if (credit >= interval) {
+                grabAndDeliver();
+                credit -= interval;
+                first = false;
+                continue;
+            }
+            waitMs = int((interval - credit) / 1'000'000) + 1;
+        }
+        pollfd fd{connection_->fd(), POLLIN, 0};
+        poll(&fd, 1, waitMs);
     }
+}
+
+// Under one server grab: the damage up to now is read, so the frame is known to show it,
+// then the picture and our windows' places are read, which cannot change in between.
+void X11ScreenGrabber::grabAndDeliver() {
+    xcb_connection_t* c = connection_->get();
+    auto frame = reusableFrame();
+    frame->width = target_.size.width;
+    frame->height = target_.size.height;
+    xcb_grab_server(c);
+    xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    readEvents();
+    bool grabbed = target_.window ? grabWindow(*frame) : grabRegion(*frame);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    if (!grabbed)
+        return;
+    // The picture as it was after its latest drawing; a frame with no drawing before it
+    // (the first) is as of now.
+    bool grabbedBefore = lastPtsNs_ >= 0;
+    int64_t pts = changed_ && lastDamageNs_ >= 0 ? lastDamageNs_ : monotonicNanoseconds();
+    if (grabbedBefore) {
+        pts = std::max(pts, lastPtsNs_ + 1'000'000);
+        if (burstsSinceGrab_ > 1)
+            missed_ += uint64_t(burstsSinceGrab_ - 1);
+    }
+    frame->ptsNs = lastPtsNs_ = pts;
+    burstsSinceGrab_ = 0;
+    changed_ = false;
+    deliver(std::move(frame));
 }
 
 // The X server went away (or broke the connection): no frame will ever come again, so

@@ -1,9 +1,12 @@
 #include "platform/x11/x11_window_exclusion.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include <xcb/composite.h>
 
+#include "platform/x11/own_windows.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 
@@ -50,15 +53,94 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_window_t window) {
 
 }  // namespace
 
+TopLevelKinds classifyTopLevels(Connection& connection, const std::vector<xcb_window_t>& tops) {
+    xcb_connection_t* c = connection.get();
+    xcb_atom_t typeAtom = connection.atom("_NET_WM_WINDOW_TYPE");
+    xcb_atom_t pidAtom = connection.atom("_NET_WM_PID");
+    xcb_atom_t notification = connection.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    const uint32_t ownPid = uint32_t(getpid());
+    struct Asked {
+        xcb_get_property_cookie_t type, pid;
+    };
+    auto ask = [&](const std::vector<xcb_window_t>& windows) {
+        std::vector<Asked> cookies;
+        for (xcb_window_t w : windows) {
+            cookies.push_back({xcb_get_property(c, 0, w, typeAtom, XCB_ATOM_ATOM, 0, 32),
+                               xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1)});
+        }
+        return cookies;
+    };
+    // What one window says: whether it has a type or a process id at all, and what.
+    struct Said {
+        bool typed = false, notification = false, hasPid = false, own = false;
+    };
+    auto answer = [&](const Asked& asked) {
+        Said said;
+        Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, asked.type, nullptr));
+        if (type && type->format == 32 && type->value_len > 0) {
+            auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
+            said.typed = true;
+            said.notification =
+                std::find(atoms, atoms + type->value_len, notification) != atoms + type->value_len;
+        }
+        Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, asked.pid, nullptr));
+        if (pid && pid->format == 32 && pid->value_len > 0) {
+            said.hasPid = true;
+            said.own = *static_cast<const uint32_t*>(xcb_get_property_value(pid.get())) == ownPid;
+        }
+        return said;
+    };
+    auto note = [](std::vector<xcb_window_t>& list, xcb_window_t w) {
+        if (std::find(list.begin(), list.end(), w) == list.end())
+            list.push_back(w);
+    };
+
+    TopLevelKinds kinds;
+    auto topAnswers = ask(tops);
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (xcb_window_t w : tops)
+        trees.push_back(xcb_query_tree(c, w));
+    std::vector<xcb_window_t> clients, owners;
+    for (size_t i = 0; i < tops.size(); ++i) {
+        Said said = answer(topAnswers[i]);
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, trees[i], nullptr));
+        if (said.notification)
+            note(kinds.notifications, tops[i]);
+        if (said.own)
+            note(kinds.own, tops[i]);
+        // A window manager's frame says nothing itself: its client inside does.
+        if (said.typed || said.hasPid || !tree)
+            continue;
+        auto* children = xcb_query_tree_children(tree.get());
+        for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
+            clients.push_back(children[k]);
+            owners.push_back(tops[i]);
+        }
+    }
+    auto clientAnswers = ask(clients);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        Said said = answer(clientAnswers[i]);
+        if (said.notification)
+            note(kinds.notifications, owners[i]);
+        if (said.own)
+            note(kinds.own, owners[i]);
+    }
+    return kinds;
+}
+
+std::vector<xcb_window_t> registeredTopLevels(Connection& connection) {
+    std::vector<xcb_window_t> tops;
+    for (uint32_t id : registeredOwnWindows()) {
+        if (auto top = topLevelOf(connection, id))
+            tops.push_back(top->window);
+    }
+    return tops;
+}
+
 WindowExclusion::WindowExclusion(Connection& connection) : connection_(connection) {
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_.get());
-}
-
-void WindowExclusion::setWindows(std::vector<uint32_t> windows) {
-    std::lock_guard lock(mutex_);
-    windows_ = std::move(windows);
 }
 
 void WindowExclusion::setExcludesNotifications(bool exclude) {
@@ -80,79 +162,20 @@ void WindowExclusion::noteEvent(const xcb_generic_event_t& event) {
     }
 }
 
-// Finds the top-level windows that are notification pop-ups: the window itself says so,
-// or, under a window manager, the client window inside its frame does. Asked only after
-// windows came or went, with every question of a round sent before the first answer is
-// read.
-void WindowExclusion::findNotifications() {
-    xcb_connection_t* c = connection_.get();
-    xcb_atom_t type = connection_.atom("_NET_WM_WINDOW_TYPE");
-    xcb_atom_t notification = connection_.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    auto askTypes = [&](const std::vector<xcb_window_t>& windows) {
-        std::vector<xcb_get_property_cookie_t> cookies;
-        for (xcb_window_t w : windows)
-            cookies.push_back(xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32));
-        return cookies;
-    };
-    // 1 when the answer says notification, 0 when it names another type, -1 without one.
-    auto says = [&](xcb_get_property_cookie_t cookie) {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-        if (!reply || reply->format != 32 || reply->value_len == 0)
-            return -1;
-        auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        return int(std::find(atoms, atoms + reply->value_len, notification) !=
-                   atoms + reply->value_len);
-    };
-
-    notifications_.clear();
-    std::vector<xcb_window_t> tops = childrenOf(c, connection_.root());
-    auto topTypes = askTypes(tops);
-    std::vector<xcb_query_tree_cookie_t> trees;
-    for (xcb_window_t w : tops)
-        trees.push_back(xcb_query_tree(c, w));
-    std::vector<xcb_window_t> clients, owners;
-    for (size_t i = 0; i < tops.size(); ++i) {
-        int said = says(topTypes[i]);
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, trees[i], nullptr));
-        if (said == 1)
-            notifications_.push_back(tops[i]);
-        if (said != -1 || !tree)
-            continue;
-        auto* children = xcb_query_tree_children(tree.get());
-        for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
-            clients.push_back(children[k]);
-            owners.push_back(tops[i]);
-        }
-    }
-    auto clientTypes = askTypes(clients);
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (says(clientTypes[i]) == 1 && std::find(notifications_.begin(), notifications_.end(),
-                                                   owners[i]) == notifications_.end()) {
-            notifications_.push_back(owners[i]);
-        }
-    }
-}
-
 std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
-    std::vector<uint32_t> windows;
     bool notifications = false;
     {
         std::lock_guard lock(mutex_);
-        windows = windows_;
         notifications = excludeNotifications_;
     }
-    std::vector<xcb_window_t> excluded;
-    for (uint32_t id : windows) {
-        if (auto top = topLevelOf(connection_, id))
-            excluded.push_back(top->window);
+    if (windowsChanged_) {
+        kinds_ = classifyTopLevels(connection_, childrenOf(connection_.get(), connection_.root()));
+        windowsChanged_ = false;
     }
-    if (notifications) {
-        if (windowsChanged_) {
-            findNotifications();
-            windowsChanged_ = false;
-        }
-        excluded.insert(excluded.end(), notifications_.begin(), notifications_.end());
-    }
+    std::vector<xcb_window_t> excluded = registeredTopLevels(connection_);
+    excluded.insert(excluded.end(), kinds_.own.begin(), kinds_.own.end());
+    if (notifications)
+        excluded.insert(excluded.end(), kinds_.notifications.begin(), kinds_.notifications.end());
     return excluded;
 }
 

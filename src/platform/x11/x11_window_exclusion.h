@@ -24,24 +24,38 @@ struct PixelRect {
     }
 };
 
+// The top-level windows (children of the root) a recording keeps out: the program's own
+// (by _NET_WM_PID on the window or on the client inside its frame, see own_windows.h) and
+// the notification pop-ups (by _NET_WM_WINDOW_TYPE, likewise). Every question of a round
+// is asked before the first answer is read.
+struct TopLevelKinds {
+    std::vector<xcb_window_t> own;
+    std::vector<xcb_window_t> notifications;
+};
+TopLevelKinds classifyTopLevels(Connection& connection, const std::vector<xcb_window_t>& tops);
+// The top-level windows that hold the registered own windows.
+std::vector<xcb_window_t> registeredTopLevels(Connection& connection);
+
 // Keeps windows out of a grabbed picture of the screen: the program's own windows, and
 // the desktop's notification pop-ups when asked. X11 draws every window into the one
 // screen picture, so where such a window lies over the grabbed region that part is
 // rebuilt from the windows below it (their own pictures, kept by Composite), over the
 // desktop's background picture where no window is.
 //
-// The settings may change from any thread; everything else runs on the grabbing thread,
-// which owns the connection.
+// The caller holds the server (GrabServer) from before it reads the pending events until
+// after apply, so the windows' places, the grabbed picture and the pictures below agree
+// even while windows move. The notification setting may change from any thread;
+// everything else runs on the grabbing thread, which owns the connection.
 class WindowExclusion {
   public:
     // Watches the root window's children on `connection` (which must outlive this) so
-    // that notification pop-ups are found as they come and go.
+    // that own windows and notification pop-ups are found as they come and go.
     explicit WindowExclusion(Connection& connection);
 
-    void setWindows(std::vector<uint32_t> windows);
     void setExcludesNotifications(bool exclude);
 
-    // Takes note of an event read from the connection (windows mapped, unmapped, gone).
+    // Takes note of an event read from the connection (windows made, mapped, unmapped,
+    // reparented, gone).
     void noteEvent(const xcb_generic_event_t& event);
     // Rebuilds the parts of `bgra` (the picture of `region`, width × 4 bytes a row) that
     // the excluded windows cover.
@@ -49,20 +63,18 @@ class WindowExclusion {
 
   private:
     std::vector<xcb_window_t> excludedTopLevels();
-    void findNotifications();
     void paintBelow(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
                     const std::vector<xcb_window_t>& stacking,
                     const std::vector<xcb_window_t>& excluded);
     bool paintBackground(uint8_t* bgra, const PixelRect& region, const PixelRect& area);
 
     Connection& connection_;
-    std::mutex mutex_;  // guards the settings
-    std::vector<uint32_t> windows_;
+    std::mutex mutex_;  // guards the setting
     bool excludeNotifications_ = false;
 
     // Grabbing thread only.
     bool windowsChanged_ = true;
-    std::vector<xcb_window_t> notifications_;
+    TopLevelKinds kinds_;
 };
 
 }  // namespace vm::x11

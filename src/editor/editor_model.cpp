@@ -1,0 +1,365 @@
+#include "editor/editor_model.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <cmath>
+
+#include "editor/main_thread.h"
+#include "models/activity_log.h"
+#include "models/edit_document.h"
+#include "models/music_library.h"
+#include "models/voiceover_files.h"
+#include "platform/desktop/preferences.h"
+#include "platform/desktop/workspace.h"
+#include "platform/media/player.h"
+#include "render/edit_settings.h"
+#include "render/frame_composer.h"
+#include "timeline/camera_timeline.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kFlashMs = 2200;
+constexpr double kTickSeconds = 1.0 / 30;
+
+}  // namespace
+
+QString EditorModel::exportFormatText(ExportFormat format) {
+    return format == ExportFormat::gif ? QStringLiteral("GIF") : QStringLiteral("MP4");
+}
+
+std::optional<EditorModel::ExportFormat> EditorModel::exportFormatFromText(const QString& text) {
+    if (text == QLatin1String("MP4"))
+        return ExportFormat::mp4;
+    if (text == QLatin1String("GIF"))
+        return ExportFormat::gif;
+    return std::nullopt;
+}
+
+EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeVoice,
+                         QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      player_(std::make_unique<media::Player>()),
+      settings_(ComposeSettings::newProject()),
+      flashTimer_(new QTimer(this)),
+      chase_([this](double time, double tolerance, std::function<void()> landed) {
+          player_->seek(time, tolerance, tolerance,
+                        [landed = std::move(landed)](bool) { landed(); });
+      }),
+      reveal_([](const std::filesystem::path& file) { workspace::revealFile(file); }) {
+    flashTimer_->setSingleShot(true);
+    connect(flashTimer_, &QTimer::timeout, this, [this] { setStatusMessage(std::nullopt); });
+    timeObserver_ = player_->addPeriodicTimeObserver(kTickSeconds, [this](double t) { onTick(t); });
+    connect(player_.get(), &media::Player::rateChanged, this, [this](double rate) {
+        if (isPlaying_ != (rate > 0)) {
+            isPlaying_ = rate > 0;
+            emit changed();
+        }
+    });
+    if (makeVoice) {
+        voice_ = makeVoice(*this);
+        if (voice_) {
+            connect(voice_.get(), &VoiceoverController::phaseChanged, this, &EditorModel::changed);
+        }
+    }
+    readStoredSilenceOptions();
+}
+
+EditorModel::~EditorModel() {
+    player_->removeObserver(timeObserver_);
+    if (audioStop_)
+        audioStop_->request_stop();
+}
+
+void EditorModel::readStoredSilenceOptions() {
+    const auto stored = [this](const char* key, double low, double high) -> std::optional<double> {
+        if (!preferences_.contains(key))
+            return std::nullopt;
+        bool ok = false;
+        const double d = preferences_.value(key).toDouble(&ok);
+        return ok && !std::isnan(d) ? std::min(high, std::max(d, low)) : low;
+    };
+    // Both are read before either is assigned: an assignment writes both keys back, which
+    // would otherwise replace the stored padding before it was read.
+    const auto pause = stored(prefs::kSilenceMinPause, 0.2, 3);
+    const auto padding = stored(prefs::kSilencePadding, 0, 0.6);
+    if (pause) {
+        SilenceOptions options = silenceOptions_;
+        options.minSilence = *pause;
+        setSilenceOptions(options);
+    }
+    if (padding) {
+        SilenceOptions options = silenceOptions_;
+        options.padding = *padding;
+        setSilenceOptions(options);
+    }
+}
+
+// --- Change rules
+
+void EditorModel::setSettings(const ComposeSettings& settings) {
+    if (settings == settings_)
+        return;
+    settings_ = settings;
+    requestRebuild(true);
+    emit changed();
+}
+
+void EditorModel::setKeptRanges(const std::vector<KeptRange>& ranges) {
+    if (ranges == keptRanges_)
+        return;
+    keptRanges_ = ranges;
+    requestRebuild(true);
+    if (showSilencePanel_)
+        recomputeSilencePlan();
+    emit changed();
+}
+
+void EditorModel::setMusicURL(const std::optional<std::filesystem::path>& url) {
+    if (url == musicURL_)
+        return;
+    musicURL_ = url;
+    requestRebuild(true);
+    emit changed();
+}
+
+void EditorModel::setMusicVolume(double volume) {
+    if (volume == musicVolume_)
+        return;
+    musicVolume_ = volume;
+    requestRebuild(true);
+    emit changed();
+}
+
+void EditorModel::setSelection(SelectionKind kind, const std::optional<Uuid>& id) {
+    const std::pair<SelectionKind, std::optional<Uuid>*> members[] = {
+        {SelectionKind::clip, &selection_.clip},   {SelectionKind::zoom, &selection_.zoom},
+        {SelectionKind::scene, &selection_.scene}, {SelectionKind::text, &selection_.text},
+        {SelectionKind::blur, &selection_.blur},   {SelectionKind::voice, &selection_.voice}};
+    for (const auto& [slotKind, slot] : members) {
+        if (slotKind == kind)
+            *slot = id;
+        else if (id)
+            *slot = std::nullopt;
+    }
+    emit changed();
+}
+
+void EditorModel::setSelectedClipID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::clip, id);
+}
+void EditorModel::setSelectedSegmentID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::zoom, id);
+}
+void EditorModel::setSelectedLayoutID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::scene, id);
+}
+void EditorModel::setSelectedTextID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::text, id);
+}
+void EditorModel::setSelectedBlurID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::blur, id);
+}
+void EditorModel::setSelectedVoiceID(const std::optional<Uuid>& id) {
+    setSelection(SelectionKind::voice, id);
+}
+
+void EditorModel::clearSelections() {
+    selection_ = {};
+    emit changed();
+}
+
+void EditorModel::setSilenceOptions(const SilenceOptions& options) {
+    if (options == silenceOptions_)
+        return;
+    silenceOptions_ = options;
+    recomputeSilencePlan();
+    preferences_.setValue(prefs::kSilenceMinPause, options.minSilence);
+    preferences_.setValue(prefs::kSilencePadding, options.padding);
+    emit changed();
+}
+
+void EditorModel::setShowSilencePanel(bool show) {
+    if (show == showSilencePanel_)
+        return;
+    showSilencePanel_ = show;
+    emit changed();
+}
+
+void EditorModel::setExportFPS(int fps) {
+    exportFPS_ = fps;
+    emit changed();
+}
+
+void EditorModel::setExportHEVC(bool hevc) {
+    exportHEVC_ = hevc;
+    emit changed();
+}
+
+void EditorModel::setExportFormat(ExportFormat format) {
+    exportFormat_ = format;
+    emit changed();
+}
+
+void EditorModel::setStatusMessage(std::optional<QString> message) {
+    statusMessage_ = std::move(message);
+    emit changed();
+}
+
+void EditorModel::setCurrentTime(double time) {
+    currentTime_ = time;
+    emit playheadChanged(time);
+}
+
+void EditorModel::flash(const QString& message) {
+    setStatusMessage(message);
+    flashTimer_->start(kFlashMs);
+}
+
+bool EditorModel::narrationIdle() const {
+    return !voice_ || voice_->phase().isIdle();
+}
+
+void EditorModel::onTick(double time) {
+    setCurrentTime(time);
+    if (voice_)
+        voice_->playheadMoved(time);
+    if (isPlaying_ && narrationIdle() && outputDuration_ > 0.1 && time >= outputDuration_ - 0.02)
+        seek(0, true);
+}
+
+std::optional<std::filesystem::path> EditorModel::folder() const {
+    if (!session_)
+        return std::nullopt;
+    return session_->folderURL;
+}
+
+// --- Loading and saving
+
+void EditorModel::load(const RecordingSession& session) {
+    if (session_ && session_->folderURL.string() == session.folderURL.string())
+        return;
+    if (voice_)
+        voice_->reset();
+    session_ = session;
+    ++loadGeneration_;
+    const std::filesystem::path f = session.folderURL;
+
+    statusMessage_.reset();
+    player_->pause();
+    loadError_.reset();
+    lastExportURL_.reset();
+    exportProgress_ = 0;
+    exportControl_.reset();
+    history_.clear();
+    outputDuration_ = 0;
+    previewComposer_.reset();
+    if (audioStop_)
+        audioStop_->request_stop();
+    audioStop_.reset();
+    audioEnvelope_.reset();
+    silencePlan_.reset();
+    showSilencePanel_ = false;
+    audioState_ = {};
+
+    auto events = EventsFile::load(f / RecordingSession::kEventsFile);
+    if (!events) {
+        events_.reset();
+        audioState_ = {AudioTrackState::Kind::failed, 0};
+        ++rebuildGeneration_;
+        sharedEvents_.reset();
+        isPreparingPreview_ = false;
+        player_->replaceCurrentItem(nullptr);
+        loadError_ = QStringLiteral(
+            "This recording couldn’t be opened — its data may be missing or damaged.");
+        emit changed();
+        return;
+    }
+    events_ = std::move(*events);
+    sharedEvents_ = std::make_shared<const EventsFile>(*events_);
+    sourceDuration_ = events_->meta.duration;
+
+    // Music never carries over from the recording opened before: only this recording's
+    // own edit chooses it.
+    musicURL_.reset();
+    auto document = readEditDocument(f);
+    if (document && *document) {
+        AppliedEdit edit = applyEditDocument(**document, ComposeSettings::newProject(),
+                                             sourceDuration_, MusicLibrary::tracks());
+        settings_ = std::move(edit.settings);
+        removeOrphanTakes(f, [&] {
+            std::vector<std::string> kept;
+            for (const VoiceoverSegment& segment : settings_.voiceovers) {
+                if (segment.file)
+                    kept.push_back(*segment.file);
+            }
+            return kept;
+        }());
+        keptRanges_ = std::move(edit.keptRanges);
+        musicURL_ = edit.musicPath;
+        if (edit.musicVolume)
+            musicVolume_ = *edit.musicVolume;
+    } else {
+        if (!document)
+            Diagnostics::log("edit.json unreadable — " + f.filename().string() + ": " +
+                             document.error().message);
+        settings_ = ComposeSettings::newProject();
+        settings_.zoomSegments = CameraTimeline::initialZoomSegments(*events_, settings_.zoom);
+        if (document)
+            removeOrphanTakes(f, {});
+        keptRanges_ = {fullClip(sourceDuration_)};
+    }
+    selection_ = {};
+    if (voice_)
+        voice_->refreshTakes(settings_.voiceovers);
+    filmstrip_.clear();
+    emit changed();
+    generateFilmstrip();
+    analyzeAudio();
+    requestRebuild(false);
+}
+
+void EditorModel::persistEdit() {
+    // Guarded on the event log too: after a failed open nothing may write this folder's
+    // edit from the state of the recording opened before.
+    if (!session_ || !events_)
+        return;
+    const EditDocument document = editDocumentOf(settings_, keptRanges_, musicURL_, musicVolume_);
+    if (auto written = writeEditDocument(session_->folderURL, document); !written) {
+        Diagnostics::log("edit save FAILED — " + session_->folderName() + ": " +
+                         written.error().message);
+    }
+}
+
+// --- Undo
+
+void EditorModel::snapshotForUndo() {
+    history_.snapshot({settings_, keptRanges_});
+    emit changed();
+}
+
+void EditorModel::undo() {
+    if (auto entry = history_.undo({settings_, keptRanges_}))
+        restore(*entry);
+}
+
+void EditorModel::redo() {
+    if (auto entry = history_.redo({settings_, keptRanges_}))
+        restore(*entry);
+}
+
+void EditorModel::restore(const UndoHistory::Entry& entry) {
+    setSettings(entry.settings);
+    setKeptRanges(entry.ranges);
+    clearSelections();
+    if (voice_)
+        voice_->refreshTakes(settings_.voiceovers);
+    persistEdit();
+}
+
+}  // namespace vm

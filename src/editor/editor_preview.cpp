@@ -1,0 +1,220 @@
+// The editor model's preview: the debounced rebuild of the player's item from the edit,
+// built off the main thread and installed in one step, and the playback controls on the
+// player (chase seek, exact seek, settle wait, play/pause, frame step).
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "editor/editor_model.h"
+#include "editor/main_thread.h"
+#include "platform/media/player.h"
+#include "render/click_sound.h"
+#include "render/frame_composer.h"
+#include "render/pip_video_compositor.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kDebounceMs = 120;
+constexpr int kPinPollMs = 100;
+constexpr int kSettlePollMs = 50;
+constexpr int kSettlePolls = 80;
+constexpr int kPreviewCap = 1600;
+constexpr double kChaseTolerance = 1.0 / 30;
+
+const QString kPreviewFailed = QStringLiteral(
+    "This recording’s video couldn’t be prepared for editing — the file may be incomplete or "
+    "damaged.");
+
+}  // namespace
+
+// What one preview build captured on the main thread and produced off it.
+struct PreviewBuild {
+    ClipCompositionBuilder::Request request;
+    ComposeSettings settings;  // the preview's: clips in, canvas capped
+    std::shared_ptr<const EventsFile> events;
+    std::optional<std::filesystem::path> folder;
+
+    std::optional<ClipCompositionBuilder::Built> built;
+    std::shared_ptr<const FrameComposer> composer;
+};
+
+void EditorModel::requestRebuild(bool debounce) {
+    if (!sharedEvents_ || !session_)
+        return;
+    const uint64_t generation = ++rebuildGeneration_;
+    if (!isPreparingPreview_) {
+        isPreparingPreview_ = true;
+        emit changed();
+    }
+    if (!debounce) {
+        startPreviewBuild(generation);
+        return;
+    }
+    QTimer::singleShot(kDebounceMs, this, [this, generation] {
+        if (generation == rebuildGeneration_)
+            startPreviewBuild(generation);
+    });
+}
+
+void EditorModel::startPreviewBuild(uint64_t generation) {
+    auto build = std::make_shared<PreviewBuild>();
+    const std::filesystem::path f = session_->folderURL;
+    auto& r = build->request;
+    r.asset = f / RecordingSession::kCaptureMovie;
+    r.keptRanges = keptRanges_;
+    r.fullDuration = sourceDuration_;
+    std::error_code error;
+    if (std::filesystem::exists(f / RecordingSession::kCameraMovie, error))
+        r.cameraAsset = f / RecordingSession::kCameraMovie;
+    r.cameraDelay = sharedEvents_->meta.cameraDelay.value_or(0);
+    r.musicAsset = musicURL_;
+    r.musicVolume = static_cast<float>(musicVolume_);
+    if (settings_.clickSound) {
+        for (const auto& click : sharedEvents_->clicks)
+            r.clickTimes.push_back(click.t);
+    }
+    r.voiceovers = settings_.voiceovers;
+    r.voiceoverFolder = f;
+    build->settings = settings_;
+    build->settings.keptRanges = keptRanges_;
+    build->settings.resolutionCap =
+        std::min(settings_.resolutionCap.value_or(kPreviewCap), kPreviewCap);
+    build->events = sharedEvents_;
+    build->folder = f;
+
+    QPointer<EditorModel> model(this);
+    runInBackground([build, model, generation] {
+        if (!build->request.clickTimes.empty())
+            build->request.clickSoundAsset = ClickSoundLibrary::url();
+        auto built = ClipCompositionBuilder::build(build->request);
+        if (built) {
+            build->built = std::move(*built);
+            build->composer = FrameComposer::make(*build->events, build->settings, build->folder);
+        }
+        postToMain([build, model, generation] {
+            if (!model || generation != model->rebuildGeneration_)
+                return;
+            if (!build->composer) {
+                model->isPreparingPreview_ = false;
+                model->loadError_ = kPreviewFailed;
+                emit model->changed();
+                return;
+            }
+            model->installWhenUnpinned(build, generation);
+        });
+    });
+}
+
+void EditorModel::installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation) {
+    if (generation != rebuildGeneration_)
+        return;
+    if (voice_ && voice_->pinsPlayerItem()) {
+        QTimer::singleShot(kPinPollMs, this,
+                           [this, build, generation] { installWhenUnpinned(build, generation); });
+        return;
+    }
+    installPreview(*build);
+}
+
+void EditorModel::installPreview(const PreviewBuild& build) {
+    const ClipCompositionBuilder::Built& built = *build.built;
+    previewComposer_ = build.composer;
+
+    media::VideoComposition video;
+    video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
+    video.renderWidth = build.composer->canvasW();
+    video.renderHeight = build.composer->canvasH();
+    video.frameDuration = media::kTicksPerSecond / 60;
+    if (built.composition.track(built.screenTrackID))
+        video.trackIDs.push_back(built.screenTrackID);
+    if (built.cameraTrackID && built.composition.track(*built.cameraTrackID))
+        video.trackIDs.push_back(*built.cameraTrackID);
+    PiPVideoCompositor::setConfig({build.composer, built.clipMap, built.screenTrackID,
+                                   built.cameraTrackID, built.screenTransform, video.id()});
+
+    const double keep = std::max(0.0, std::min(currentTime_, built.clipMap.outputDuration()));
+    const bool wasPlaying = isPlaying_;
+    auto item = std::make_shared<media::PlayerItem>();
+    item->composition = built.composition;
+    item->videoComposition = std::move(video);
+    item->audioMix = built.audioMix;
+    player_->replaceCurrentItem(std::move(item));
+    outputDuration_ = built.clipMap.outputDuration();
+    if (keep > 0.05)
+        seek(keep, true);
+    else
+        setCurrentTime(0);
+    if (wasPlaying)
+        player_->play();
+    isPreparingPreview_ = false;
+    emit changed();
+}
+
+// --- Playback
+
+void EditorModel::seek(double time, bool precise) {
+    const double t = std::clamp(time, 0.0, std::max(outputDuration_, 0.1));
+    setCurrentTime(t);
+    chase_.request(t, precise ? 0 : kChaseTolerance);
+}
+
+void EditorModel::seekExactly(double time, std::function<void()> arrived) {
+    const double t = std::clamp(time, 0.0, std::max(outputDuration_, 0.1));
+    setCurrentTime(t);
+    player_->seek(t, 0, 0, [arrived = std::move(arrived)](bool) {
+        if (arrived)
+            arrived();
+    });
+}
+
+void EditorModel::waitForPreviewToSettle(std::function<void()> settled) {
+    if (!isPreparingPreview_) {
+        settled();
+        return;
+    }
+    auto* timer = new QTimer(this);
+    timer->setInterval(kSettlePollMs);
+    connect(timer, &QTimer::timeout, this, [this, timer, polls = 1, settled]() mutable {
+        if (isPreparingPreview_ && polls++ < kSettlePolls)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        settled();
+    });
+    timer->start();
+}
+
+void EditorModel::togglePlayback() {
+    if (voice_) {
+        const VoiceoverPhase phase = voice_->phase();
+        if (phase.isRecording()) {
+            voice_->finishRecording();
+            return;
+        }
+        if (!phase.isIdle())
+            return;
+    }
+    if (isPlaying_) {
+        player_->pause();
+        return;
+    }
+    if (currentTime_ >= outputDuration_ - 0.05)
+        seek(0, true);
+    player_->play();
+}
+
+void EditorModel::stepFrame(int frames) {
+    player_->pause();
+    if (player_->currentItem() && ((frames >= 1 && player_->canStepForward()) ||
+                                   (frames < 0 && player_->canStepBackward()))) {
+        player_->step(frames);
+        return;
+    }
+    seek(std::min(std::max(0.0, currentTime_ + frames / 60.0), outputDuration_), true);
+}
+
+}  // namespace vm

@@ -1,0 +1,19 @@
+#include "editor/main_thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+namespace vm {
+
+void postToMain(std::function<void()> work) {
+    // The application object outlives every model, so the call is never posted to a
+    // destroyed receiver.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+void runInBackground(std::function<void()> work) {
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+}  // namespace vm

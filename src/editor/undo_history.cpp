@@ -1,0 +1,37 @@
+#include "editor/undo_history.h"
+
+namespace vm {
+
+void UndoHistory::snapshot(const Entry& current) {
+    if (!undo_.empty() && undo_.back() == current)
+        return;
+    if (undo_.size() >= kDepth)
+        undo_.erase(undo_.begin());
+    undo_.push_back(current);
+    redo_.clear();
+}
+
+std::optional<UndoHistory::Entry> UndoHistory::undo(const Entry& current) {
+    if (undo_.empty())
+        return std::nullopt;
+    Entry back = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back(current);
+    return back;
+}
+
+std::optional<UndoHistory::Entry> UndoHistory::redo(const Entry& current) {
+    if (redo_.empty())
+        return std::nullopt;
+    Entry forward = std::move(redo_.back());
+    redo_.pop_back();
+    undo_.push_back(current);
+    return forward;
+}
+
+void UndoHistory::clear() {
+    undo_.clear();
+    redo_.clear();
+}
+
+}  // namespace vm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QUrl>
+
+#include <filesystem>
+
+namespace vm::workspace {
+
+// Shows `file` selected in the desktop's file manager: the freedesktop FileManager1
+// ShowItems call on the session bus; where no file manager answers it (no bus, no such
+// service, an error reply within 2 s), the folder holding the file is opened instead.
+// Returns whether either way was taken. Main thread; blocks at most for the bus call.
+bool revealFile(const std::filesystem::path& file);
+
+// Opens a folder in the desktop's file manager. Returns whether the desktop took it.
+bool openFolder(const std::filesystem::path& folder);
+
+// Opens a web page, mail address or file with its default application.
+bool openUrl(const QUrl& url);
+
+}  // namespace vm::workspace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "capture/event_journal.h"
+#include "capture/recording_recovery.h"
+#include "fixtures/temp_dir.h"
+#include "models/recording_session.h"
+
+namespace vm {
+namespace {
+
+MouseTracker::Increment someEvents() {
+    MouseTracker::Increment in;
+    in.samples = {{10.25, 1, 2}, {10.5, 3.5, 4}};
+    in.clicks = {{10.4, 5, 6}};
+    in.keys = {{10.45, "⇧⌘A"}, {10.46, "space"}};
+    in.firstShape = 0;
+    in.shapes = {CursorImage{2, 1, 1, 0, {0xFF000000u, 0xFFFFFFFFu}}};
+    in.cursorTrack = {{10.3, 0}};
+    return in;
+}
+
+TEST(EventJournal, ReadsBackWhatWasAppendedAndDropsALineCutOff) {
+    testing::TempDir dir;
+    auto journal = EventJournal::create(dir.path(), {640, 480, 2});
+    ASSERT_TRUE(journal) << journal.error().message;
+    (*journal)->append(std::nullopt, someEvents());
+    (*journal)->append(10.125, {});
+    EXPECT_TRUE(EventJournal::inUse(dir / EventJournal::kFileName));
+    {
+        std::ofstream torn(dir / EventJournal::kFileName, std::ios::app);
+        torn << "s 11 7";
+    }
+    auto read = EventJournal::read(dir / EventJournal::kFileName);
+    ASSERT_TRUE(read) << read.error().message;
+    auto in = someEvents();
+    EXPECT_EQ(read->meta.pixelWidth, 640);
+    EXPECT_EQ(read->meta.scale, 2);
+    EXPECT_EQ(read->zero, 10.125);
+    EXPECT_EQ(read->samples, in.samples) << "the cut-off sample is not read";
+    EXPECT_EQ(read->clicks, in.clicks);
+    EXPECT_EQ(read->keys, in.keys);
+    EXPECT_EQ(read->shapes, in.shapes);
+    EXPECT_EQ(read->cursorTrack, in.cursorTrack);
+
+    journal->reset();
+    EXPECT_FALSE(EventJournal::inUse(dir / EventJournal::kFileName)) << "the lock goes with it";
+}
+
+TEST(RecordingRecovery, LeavesLiveAndUnplayableRecordingsAlone) {
+    testing::TempDir dir;
+    auto live = dir / "2025-01-01 10.00.00";
+    auto broken = dir / "2025-01-01 11.00.00";
+    auto saved = dir / "2025-01-01 12.00.00";
+    for (const auto& folder : {live, broken, saved}) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / RecordingSession::kCaptureMovie) << "not a movie";
+    }
+    auto running = EventJournal::create(live, {640, 480, 1});
+    ASSERT_TRUE(running);
+    (*running)->append(1.0, someEvents());
+    {
+        auto crashed = EventJournal::create(broken, {640, 480, 1});
+        ASSERT_TRUE(crashed);
+        (*crashed)->append(1.0, someEvents());
+        auto stale = EventJournal::create(saved, {640, 480, 1});
+        ASSERT_TRUE(stale);
+    }
+    std::ofstream(saved / RecordingSession::kEventsFile) << "{}";
+
+    std::vector<std::string> lines;
+    auto recovered = recoverInterruptedRecordings(
+        dir.path(), [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_TRUE(recovered.empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("recording not recovered — 2025-01-01 11.00.00: ", 0), 0u) << lines[0];
+    EXPECT_TRUE(std::filesystem::exists(live / EventJournal::kFileName)) << "still recording";
+    EXPECT_TRUE(std::filesystem::exists(broken / EventJournal::kFileName)) << "kept as it was";
+    EXPECT_TRUE(std::filesystem::exists(broken / RecordingSession::kCaptureMovie));
+    EXPECT_FALSE(std::filesystem::exists(broken / RecordingSession::kEventsFile));
+    EXPECT_FALSE(std::filesystem::exists(saved / EventJournal::kFileName)) << "a stale journal";
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "editor/editor_model.h"
+#include "model_harness.h"
+#include "models/activity_log.h"
+#include "platform/file_io.h"
+#include "platform/media/movie_info.h"
+#include "render/frame_composer.h"
+
+namespace vm {
+namespace {
+
+using testing::ModelHarness;
+using testing::runEventsUntil;
+
+bool waitForExport(EditorModel& m) {
+    return runEventsUntil([&] { return !m.isExporting(); }, 120);
+}
+
+// Width and height from a GIF's logical screen descriptor.
+std::pair<int, int> gifSize(const std::filesystem::path& file) {
+    const auto bytes = readFile(file);
+    if (!bytes || bytes->size() < 10)
+        return {0, 0};
+    const auto u = [&](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
+    return {u(6) | (u(7) << 8), u(8) | (u(9) << 8)};
+}
+
+TEST(EditorExportTest, AnMp4ExportFinishesAndIsRevealed) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("2025-03-01 10.15.00");
+    ASSERT_TRUE(writeFileAtomically(r.folderURL / "name.txt", "Demo/Take\n"));
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    EXPECT_EQ(m.proposedExportFileName(), "Demo-Take 2025-03-01 10.15.00.mp4");
+    const auto out = h.root() / "exports" / "movie.mp4";
+    std::filesystem::create_directories(out.parent_path());
+    m.setExportFPS(30);
+    m.exportTo(out);
+    EXPECT_TRUE(m.isExporting());
+    ASSERT_TRUE(waitForExport(m));
+    EXPECT_EQ(m.statusMessage(), QString("Export finished ✓"));
+    EXPECT_EQ(m.lastExportURL(), out);
+    EXPECT_EQ(h.revealed, std::vector{out});
+    EXPECT_EQ(m.exportProgress(), 1);
+    EXPECT_EQ(m.exportStartFolder(), out.parent_path());
+    const auto info = media::probeMovie(out);
+    ASSERT_TRUE(info) << info.error().message;
+    ASSERT_TRUE(info->duration);
+    EXPECT_NEAR(*info->duration, 4, 0.1);
+
+    Diagnostics::shared().flush();
+    const std::string log = Diagnostics::recent(20);
+    EXPECT_NE(log.find("export started — MP4 30fps hevc=false clips=1 zooms=" +
+                       std::to_string(m.settings().zoomSegments.size()) + " texts=0 cam=false"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("export finished ✓ movie.mp4"), std::string::npos);
+}
+
+TEST(EditorExportTest, AGifIsCappedAt900Pixels) {
+    ModelHarness h;
+    testing::RecordingSpec spec = ModelHarness::defaultSpec();
+    spec.capture.width = 1280;
+    spec.capture.height = 720;
+    spec.capture.duration = 1;
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("gif", spec)));
+    EditorModel& m = h.model();
+    m.setExportFormat(EditorModel::ExportFormat::gif);
+    EXPECT_TRUE(m.proposedExportFileName().endsWith(".gif"));
+    const auto out = h.root() / "movie.gif";
+    m.exportTo(out);
+    ASSERT_TRUE(waitForExport(m));
+    EXPECT_EQ(m.statusMessage(), QString("Export finished ✓"));
+    const auto [width, height] = gifSize(out);
+    EXPECT_EQ(std::max(width, height), 900);
+    EXPECT_EQ(m.settings().resolutionCap, 2560);  // the edit's own cap is untouched
+}
+
+TEST(EditorExportTest, ACancelWhileTheCompositionIsBuiltCancelsTheExport) {
+    ModelHarness h;
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("cancel")));
+    EditorModel& m = h.model();
+    const auto out = h.root() / "cancelled.mp4";
+    m.exportTo(out);
+    m.cancelExport();
+    ASSERT_TRUE(waitForExport(m));
+    EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(h.revealed.empty());
+    m.cancelExport();  // the ended export's cancel reaches nothing
+}
+
+TEST(EditorExportTest, AFailedExportSaysWhy) {
+    ModelHarness h;
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("failed")));
+    EditorModel& m = h.model();
+    const auto out = h.root() / "failed.mp4";
+    const Error died{"FFmpeg", -1094995529, "Invalid data found when processing input", {}};
+    m.setExportFailurePlan(std::make_shared<media::CompositionVideoReader::FailurePlan>(
+        std::vector<media::Ticks>{media::ticksFromSeconds(0.5), media::ticksFromSeconds(0.6),
+                                  media::ticksFromSeconds(0.7), media::ticksFromSeconds(0.8),
+                                  media::ticksFromSeconds(0.9)},
+        died));
+    ::testing::internal::CaptureStderr();
+    m.exportTo(out);
+    ASSERT_TRUE(waitForExport(m));
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(m.statusMessage());
+    EXPECT_TRUE(m.statusMessage()->startsWith("Export failed: "))
+        << m.statusMessage()->toStdString();
+    EXPECT_FALSE(m.lastExportURL());
+    Diagnostics::shared().flush();
+    EXPECT_NE(Diagnostics::recent(5).find("export FAILED — FFmpeg -1094995529: "),
+              std::string::npos);
+}
+
+TEST(EditorExportTest, NoExportWithoutARecordingOrWhileNarrationIsBusy) {
+    ModelHarness h;
+    EditorModel& m = h.model();
+    m.exportTo(h.root() / "nothing.mp4");
+    EXPECT_FALSE(m.isExporting());
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("busy")));
+    VoiceoverPhase countdown;
+    countdown.kind = VoiceoverPhase::Kind::countdown;
+    h.voice().setPhase(countdown);
+    m.exportTo(h.root() / "busy.mp4");
+    EXPECT_FALSE(m.isExporting());
+    EXPECT_FALSE(h.preferences().contains("lastExportDir"));
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "editor/editor_text.h"
+
+namespace vm {
+namespace {
+
+TEST(EditorTextTest, SilenceDurations) {
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[] = {{12.34, "12.3 s"}, {-3, "0.0 s"},   {59.94, "59.9 s"},
+                 {75.4, "1:15"},    {119.6, "2:00"}, {60, "1:00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(silenceDurationText(c.seconds), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(EditorTextTest, ExportSizeEstimates) {
+    struct Case {
+        double longSide;
+        double duration;
+        bool gif;
+        int fps;
+        bool hevc;
+        double bytes;
+    } cases[] = {
+        {1920, 30, false, 60, false, 41'990'400},  // 11,197,440 bit/s
+        {1920, 30, false, 60, true, 30'000'000},   // raised to the 8 Mbit/s floor
+        {1920, 0, false, 60, false, 0.1 * 11'197'440 / 8},
+        {900, 10, true, 60, false, 10 * 455'625 * 18 * 0.08},  // GIF counts at most 18 fps
+        {900, 10, true, 10, false, 10 * 455'625 * 10 * 0.08},
+        {7680, 10, false, 60, false, 10 * 60e6 / 8},  // held at the 60 Mbit/s ceiling
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longSide);
+        EXPECT_NEAR(estimatedExportBytes(c.longSide, c.duration, c.gif, c.fps, c.hevc), c.bytes, 1);
+    }
+    EXPECT_EQ(byteString(41'990'400), "~42 MB");
+    EXPECT_EQ(byteString(1e9), "~1.0 GB");
+    EXPECT_EQ(byteString(999'400'000), "~999 MB");
+}
+
+TEST(EditorTextTest, ExportFileNames) {
+    EXPECT_EQ(exportFileName(std::string("Demo"), "2025-03-01 10.15.00", false),
+              "Demo 2025-03-01 10.15.00.mp4");
+    EXPECT_EQ(exportFileName(std::nullopt, "2025-03-01 10.15.00", true), "2025-03-01 10.15.00.gif");
+    EXPECT_EQ(exportFileName(std::string("../a/b"), "f", false), "..-a-b f.mp4");
+}
+
+}  // namespace
+}  // namespace vm
