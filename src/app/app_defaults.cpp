@@ -1,6 +1,6 @@
 #include "app/app_defaults.h"
 
-#include <QSettings>
+#include "platform/desktop/preferences.h"
 
 namespace vm {
 
@@ -22,13 +22,9 @@ const std::vector<std::pair<QString, QVariant>>& registeredDefaults() {
     return defaults;
 }
 
-QVariant appPreference(const QString& key) {
-    QVariant fallback;
-    for (const auto& [name, value] : registeredDefaults()) {
-        if (name == key)
-            fallback = value;
-    }
-    return QSettings().value(key, fallback);
+void registerAppDefaults(Preferences& preferences) {
+    for (const auto& [key, value] : registeredDefaults())
+        preferences.registerDefault(key, value);
 }
 
 }  // namespace vm

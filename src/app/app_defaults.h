@@ -10,13 +10,15 @@
 
 namespace vm {
 
+class Preferences;
+
 // "recordSystemAudio" true, "recordMicrophone" false, "recordKeystrokes" false,
 // "recordCamera" false, "hideNotificationsWhileRecording" true, "hideMenuBarWhileRecording"
 // true, "askCaptureTarget" true, "captureMode" "fullScreen", "countdownSeconds" 3,
 // "didOnboard" false, "launchAtLogin" false, "appTheme" "system", in this order.
 const std::vector<std::pair<QString, QVariant>>& registeredDefaults();
 
-// The stored value of a registered preference, else its registered value.
-QVariant appPreference(const QString& key);
+// Registers them on `preferences`.
+void registerAppDefaults(Preferences& preferences);
 
 }  // namespace vm

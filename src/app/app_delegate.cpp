@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/app_defaults.h"
 #include "app/app_state.h"
 #include "app/tray_icon.h"
 #include "models/activity_log.h"
@@ -21,10 +20,10 @@ AppDelegate::AppDelegate(AppState& state, WindowRegistry& windows, QObject* pare
 }
 
 void AppDelegate::launch(const QStringList& files) {
-    applyAppTheme(appPreference("appTheme").toString());
+    applyAppTheme(state_.preferences().value("appTheme").toString());
     Diagnostics::log("launched Vellomark " + BugReporter::appVersion().toStdString() + " (" +
                      BugReporter::appBuild().toStdString() + ") on " + system_info::osVersion());
-    BugReporter::shared().checkForCrashes();
+    state_.bugReporter().checkForCrashes();
     state_.updateChecker().check();
     showTray();
     if (system_info::isWaylandSession()) {
@@ -38,7 +37,7 @@ void AppDelegate::launch(const QStringList& files) {
             notice.exec();
         });
     }
-    if (appPreference("didOnboard").toBool())
+    if (state_.preferences().value("didOnboard").toBool())
         QTimer::singleShot(0, &state_, &AppState::openEditorFromDock);
     if (!files.isEmpty())
         openFiles(files);
@@ -47,7 +46,7 @@ void AppDelegate::launch(const QStringList& files) {
 void AppDelegate::showTray() {
     const bool shown = tray_->show();
     state_.setOpenWindow([this](const QString& identifier) { windows_.open(identifier); });
-    if (!appPreference("didOnboard").toBool())
+    if (!state_.preferences().value("didOnboard").toBool())
         QTimer::singleShot(0, this, [this] { windows_.open("welcome"); });
     if (!shown) {
         QTimer::singleShot(0, this, [] {

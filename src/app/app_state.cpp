@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/app_defaults.h"
 #include "models/activity_log.h"
 #include "platform/paths.h"
 
@@ -28,7 +29,12 @@ AppState& AppState::shared() {
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      updateChecker_(new UpdateChecker(options_.update, this)) {
+      preferences_(new Preferences(this)),
+      updateChecker_(nullptr),
+      bugReporter_(nullptr) {
+    registerAppDefaults(*preferences_);
+    updateChecker_ = new UpdateChecker(options_.update, *preferences_, this);
+    bugReporter_ = new BugReporter(options_.bugReports, *preferences_, this);
     if (options_.recordingsRoot.empty())
         options_.recordingsRoot = paths::recordingsRoot();
     reloadSessions();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The one application state: the list of recordings, the recording the editor shows, the
-// movie imports and the opening of the editor window; it owns the update checker. Every
-// window but the settings window reads it. Main thread only.
+// movie imports and the opening of the editor window. It owns the user's preferences (with
+// the launch defaults registered), the update checker and the bug reporter. Every window
+// but the settings window reads it. Main thread only.
 
 #include <QObject>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "models/recording_session.h"
+#include "platform/desktop/preferences.h"
+#include "ui/bug_reporter.h"
 #include "ui/update_checker.h"
 
 namespace vm {
@@ -25,6 +28,7 @@ class AppState : public QObject {
     struct Options {
         std::filesystem::path recordingsRoot;  // empty: paths::recordingsRoot()
         UpdateChecker::Options update;
+        BugReporter::Options bugReports;
     };
 
     // The state of the process, built on first use and kept until the process ends.
@@ -45,7 +49,10 @@ class AppState : public QObject {
     // True from the start of a movie import until it has ended, its alert included.
     bool isImportingVideo() const { return isImportingVideo_; }
 
+    // The application's one preferences object, over its settings file.
+    Preferences& preferences() { return *preferences_; }
     UpdateChecker& updateChecker() { return *updateChecker_; }
+    BugReporter& bugReporter() { return *bugReporter_; }
 
     // Opens an application window by its identifier ("welcome", "editor"); handed over by
     // the tray icon once it is shown. Nothing until then.
@@ -81,7 +88,9 @@ class AppState : public QObject {
     void activate();
 
     Options options_;
+    Preferences* preferences_;
     UpdateChecker* updateChecker_;
+    BugReporter* bugReporter_;
     std::vector<RecordingSession> sessions_;
     std::optional<RecordingSession> editingSession_;
     bool isImportingVideo_ = false;

@@ -4,14 +4,14 @@
 #include <QClipboard>
 #include <QLocale>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 #include "models/activity_log.h"
 #include "models/crash_reports.h"
 #include "platform/app_version.h"
 #include "platform/crash_handler.h"
-#include "platform/mail/mail_composer.h"
+#include "platform/desktop/mail_composer.h"
+#include "platform/desktop/preferences.h"
 #include "platform/system_info.h"
 #include "ui/bug_report_dialog.h"
 
@@ -25,13 +25,8 @@ QString orQuestionMark(const char* text) {
 
 }  // namespace
 
-BugReporter& BugReporter::shared() {
-    static auto* reporter = new BugReporter(Options{}, qApp);
-    return *reporter;
-}
-
-BugReporter::BugReporter(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+BugReporter::BugReporter(Options options, Preferences& preferences, QObject* parent)
+    : QObject(parent), options_(std::move(options)), preferences_(preferences) {
     if (options_.crashFolder.empty())
         options_.crashFolder = crashReportsFolder();
 }
@@ -58,13 +53,12 @@ BugReportEnvironment BugReporter::environment() {
 }
 
 void BugReporter::checkForCrashes() {
-    QSettings settings;
-    const double lastSeen = settings.value(kLastCrashSeenKey, 0.0).toDouble();
+    const double lastSeen = preferences_.value(kLastCrashSeenKey).toDouble();
     const std::optional<CrashReport> report = newestCrashReport(options_.crashFolder, lastSeen);
     if (!report)
         return;
-    settings.setValue(kLastCrashSeenKey, report->createdUnix);
-    settings.sync();
+    preferences_.setValue(kLastCrashSeenKey, report->createdUnix);
+    preferences_.sync();
     QPointer<BugReporter> self(this);
     QTimer::singleShot(options_.crashDialogDelay, this, [self, file = report->file] {
         if (!self)

@@ -17,6 +17,8 @@
 
 namespace vm {
 
+class Preferences;
+
 class BugReporter : public QObject {
     Q_OBJECT
 
@@ -30,10 +32,9 @@ class BugReporter : public QObject {
         std::chrono::milliseconds crashDialogDelay{2000};
     };
 
-    // The reporter of the application, made on first use (main thread).
-    static BugReporter& shared();
-
-    explicit BugReporter(Options options, QObject* parent = nullptr);
+    // Keeps "diag.lastCrashSeen" in `preferences`, which must outlive it. The application
+    // state owns the reporter of the application.
+    BugReporter(Options options, Preferences& preferences, QObject* parent = nullptr);
 
     // The version and build number, "?" when the build left them empty.
     static QString appVersion();
@@ -64,6 +65,7 @@ class BugReporter : public QObject {
     void composeWithLink(const std::string& report);
 
     Options options_;
+    Preferences& preferences_;
 };
 
 }  // namespace vm

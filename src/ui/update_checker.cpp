@@ -4,10 +4,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 
 #include "models/update_manifest.h"
 #include "platform/app_version.h"
+#include "platform/desktop/preferences.h"
 
 namespace vm {
 
@@ -29,10 +29,13 @@ std::optional<QUrl> downloadURL(const std::string& text) {
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
+UpdateChecker::UpdateChecker(Options options, Preferences& preferences, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      preferences_(preferences),
+      network_(new QNetworkAccessManager(this)) {
     if (options_.manifestURL.isEmpty())
-        options_.manifestURL = manifestURLFromSettings();
+        options_.manifestURL = manifestURLFromSettings(preferences_);
     if (options_.currentVersion.isEmpty())
         options_.currentVersion = currentVersion();
 }
@@ -45,8 +48,9 @@ bool UpdateChecker::isNewer(const QString& a, const QString& than) {
     return isNewerVersion(a.toStdString(), than.toStdString());
 }
 
-QUrl UpdateChecker::manifestURLFromSettings() {
-    QUrl server(QSettings().value(kServerKey, kDefaultServer).toString(), QUrl::StrictMode);
+QUrl UpdateChecker::manifestURLFromSettings(const Preferences& preferences) {
+    const QVariant setting = preferences.value(kServerKey);
+    QUrl server(setting.isValid() ? setting.toString() : QString(kDefaultServer), QUrl::StrictMode);
     const bool allowed =
         server.isValid() && !server.host().isEmpty() &&
         (server.scheme() == "https" || (server.scheme() == "http" && isLoopback(server)));
@@ -85,7 +89,7 @@ void UpdateChecker::finish(QByteArray body, int status) {
         const QString version = QString::fromStdString(manifest->version);
         if (!isNewer(version, options_.currentVersion)) {
             setAvailable(std::nullopt);
-        } else if (const QVariant skipped = QSettings().value(kSkipKey);
+        } else if (const QVariant skipped = preferences_.value(kSkipKey);
                    !skipped.isValid() || skipped.toString() != version) {
             AppUpdate update{
                 version, QString::fromStdString(manifest->date.value_or("")), {}, *url};
@@ -98,7 +102,7 @@ void UpdateChecker::finish(QByteArray body, int status) {
 }
 
 void UpdateChecker::skip(const QString& version) {
-    QSettings().setValue(kSkipKey, version);
+    preferences_.setValue(kSkipKey, version);
     setAvailable(std::nullopt);
 }
 

@@ -14,6 +14,10 @@
 class QNetworkAccessManager;
 
 namespace vm {
+class Preferences;
+}
+
+namespace vm {
 
 struct AppUpdate {
     QString version;
@@ -36,12 +40,13 @@ class UpdateChecker : public QObject {
     static constexpr const char* kDefaultServer = "https://vellomark.app";
 
     struct Options {
-        QUrl manifestURL;  // empty: manifestURLFromSettings()
+        QUrl manifestURL;  // empty: manifestURLFromSettings(preferences)
         std::chrono::milliseconds timeout{12000};
         QString currentVersion;  // empty: currentVersion()
     };
 
-    explicit UpdateChecker(Options options, QObject* parent = nullptr);
+    // Reads and writes its preferences through `preferences`, which must outlive it.
+    UpdateChecker(Options options, Preferences& preferences, QObject* parent = nullptr);
 
     // The offer; none at start and whenever there is none.
     const std::optional<AppUpdate>& available() const { return available_; }
@@ -64,7 +69,7 @@ class UpdateChecker : public QObject {
     // "/api/appcast" on the server named by the preference "updateServer". The server must
     // be https, or plain http on this machine's loopback address (a local mirror or a
     // test); anything else falls back to the default server.
-    static QUrl manifestURLFromSettings();
+    static QUrl manifestURLFromSettings(const Preferences& preferences);
 
   signals:
     void availableChanged();
@@ -75,6 +80,7 @@ class UpdateChecker : public QObject {
     void setAvailable(std::optional<AppUpdate> update);
 
     Options options_;
+    Preferences& preferences_;
     QNetworkAccessManager* network_;
     std::optional<AppUpdate> available_;
 };

@@ -120,5 +120,29 @@ TEST_F(AppStateTest, TheEditorOpensOnceTheWindowActionArrivesWithinTheRetry) {
     EXPECT_TRUE(neverOpened.isEmpty());
 }
 
+TEST_F(AppStateTest, TheLaunchDefaultsAreRegisteredAndAStoredValueWins) {
+    QSettings().setValue("countdownSeconds", 10);
+    AppState state(options());
+    const std::pair<const char*, QVariant> expected[] = {
+        {"recordSystemAudio", true},
+        {"recordMicrophone", false},
+        {"recordKeystrokes", false},
+        {"recordCamera", false},
+        {"hideNotificationsWhileRecording", true},
+        {"hideMenuBarWhileRecording", true},
+        {"askCaptureTarget", true},
+        {"captureMode", "fullScreen"},
+        {"countdownSeconds", 10},
+        {"didOnboard", false},
+        {"launchAtLogin", false},
+        {"appTheme", "system"},
+    };
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(state.preferences().value(key), value);
+    }
+    EXPECT_FALSE(state.preferences().contains("didOnboard"));
+}
+
 }  // namespace
 }  // namespace vm

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrlQuery>
@@ -22,6 +21,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/app_version.h"
 #include "platform/crash_handler.h"
+#include "platform/desktop/preferences.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/bug_report_dialog.h"
@@ -42,6 +42,7 @@ class BugReporterTest : public ::testing::Test {
     void SetUp() override {
         testing::ensureWidgetApplication();
         testing::useSettingsIn(dir_ / "config");
+        preferences_ = std::make_unique<Preferences>();
         QDesktopServices::setUrlHandler("mailto", &links_, "open");
         QGuiApplication::clipboard()->setText("before");
     }
@@ -69,13 +70,14 @@ class BugReporterTest : public ::testing::Test {
     }
 
     testing::TempDir dir_;
+    std::unique_ptr<Preferences> preferences_;
     testing::LinkRecorder links_;
 };
 
 TEST_F(BugReporterTest, AReportGoesToTheMailProgramAsAnArgumentList) {
     installMailProgram(0);
     testing::EnvironmentOverride path("PATH", (dir_ / "bin").string() + ":/usr/bin:/bin");
-    BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)});
+    BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)}, *preferences_);
     const std::filesystem::path crash = dir_ / "vellomark-2026-12-16-110203.crash";
     std::ofstream(crash) << "Signal: 11";
     // Shell syntax in the description must arrive as plain text.
@@ -119,7 +121,7 @@ TEST_F(BugReporterTest, WithoutAMailProgramTheClipboardAndAMailLinkTakeOver) {
         if (c.installed)
             installMailProgram(3);
         testing::EnvironmentOverride path("PATH", (dir_ / "bin").string());
-        BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)});
+        BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)}, *preferences_);
         const QString userText = QString(2000, 'w') + " & more=yes #1 + 2";
         reporter.compose(userText, std::nullopt);
         ASSERT_TRUE(testing::runEventsUntil([&] { return !links_.opened.isEmpty(); }));
@@ -141,7 +143,7 @@ TEST_F(BugReporterTest, WithoutAMailProgramTheClipboardAndAMailLinkTakeOver) {
 
 TEST_F(BugReporterTest, TheDialogComposesOnlyWhenAsked) {
     testing::EnvironmentOverride path("PATH", (dir_ / "bin").string());
-    BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)});
+    BugReporter reporter({dir_ / "reports", std::chrono::milliseconds(0)}, *preferences_);
     for (bool compose : {false, true}) {
         SCOPED_TRACE(compose);
         QTimer::singleShot(0, [&] {
@@ -179,7 +181,7 @@ TEST_F(BugReporterTest, ACrashOfAnEarlierRunIsOfferedOnce) {
 
     QStringList titles;
     auto launch = [&] {
-        BugReporter reporter({reports, std::chrono::milliseconds(0)});
+        BugReporter reporter({reports, std::chrono::milliseconds(0)}, *preferences_);
         QSignalSpy offered(&reporter, &BugReporter::crashReportOffered);
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -197,7 +199,7 @@ TEST_F(BugReporterTest, ACrashOfAnEarlierRunIsOfferedOnce) {
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith("vellomark-"));
     EXPECT_EQ(titles, QStringList{"Vellomark quit unexpectedly"});
-    EXPECT_GT(QSettings().value(BugReporter::kLastCrashSeenKey).toDouble(), 0.0);
+    EXPECT_GT(preferences_->value(BugReporter::kLastCrashSeenKey).toDouble(), 0.0);
     EXPECT_TRUE(launch().isEmpty());
     EXPECT_EQ(titles.size(), 1);
 }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
 #include <QSignalSpy>
 
 #include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
 #include "support/local_http_server.h"
 #include "ui_test_support.h"
@@ -20,6 +20,7 @@ class UpdateCheckerTest : public ::testing::Test {
     void SetUp() override {
         testing::ensureWidgetApplication();
         testing::useSettingsIn(dir_.path());
+        preferences_ = std::make_unique<Preferences>();
         server_.start();
     }
 
@@ -27,7 +28,7 @@ class UpdateCheckerTest : public ::testing::Test {
     std::optional<AppUpdate> checkOnce(
         Response response, std::chrono::milliseconds timeout = std::chrono::seconds(12)) {
         server_.respond(std::move(response));
-        UpdateChecker checker({server_.url("/api/appcast"), timeout, "0.9.4"});
+        UpdateChecker checker({server_.url("/api/appcast"), timeout, "0.9.4"}, *preferences_);
         QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
         checker.check();
         EXPECT_TRUE(testing::runEventsUntil([&] { return finished.size() == 1; }, 30));
@@ -35,6 +36,7 @@ class UpdateCheckerTest : public ::testing::Test {
     }
 
     testing::TempDir dir_;
+    std::unique_ptr<Preferences> preferences_;
     testing::LocalHttpServer server_;
 };
 
@@ -86,21 +88,23 @@ TEST_F(UpdateCheckerTest, ATimeOutEndsTheCheckQuietly) {
 
 TEST_F(UpdateCheckerTest, ASkippedVersionIsNotOfferedAgainButALaterOneIs) {
     server_.respond({200, R"({"version":"0.9.5","url":"https://vellomark.app/d"})"});
-    UpdateChecker checker({server_.url("/api/appcast"), std::chrono::seconds(12), "0.9.4"});
+    UpdateChecker checker({server_.url("/api/appcast"), std::chrono::seconds(12), "0.9.4"},
+                          *preferences_);
     QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
     checker.check();
     ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 1; }, 30));
     ASSERT_TRUE(checker.available());
     checker.skip("0.9.5");
     EXPECT_FALSE(checker.available());
-    EXPECT_EQ(QSettings().value(UpdateChecker::kSkipKey).toString(), "0.9.5");
+    EXPECT_EQ(preferences_->value(UpdateChecker::kSkipKey).toString(), "0.9.5");
 
     EXPECT_FALSE(checkOnce({200, R"({"version":"0.9.5","url":"https://vellomark.app/d"})"}));
     EXPECT_TRUE(checkOnce({200, R"({"version":"0.9.6","url":"https://vellomark.app/d"})"}));
 
     // A check that fails keeps the offer it had.
     server_.respond({200, R"({"version":"0.9.6","url":"https://vellomark.app/d"})"});
-    UpdateChecker again({server_.url("/api/appcast"), std::chrono::seconds(12), "0.9.4"});
+    UpdateChecker again({server_.url("/api/appcast"), std::chrono::seconds(12), "0.9.4"},
+                        *preferences_);
     QSignalSpy done(&again, &UpdateChecker::checkFinished);
     again.check();
     ASSERT_TRUE(testing::runEventsUntil([&] { return done.size() == 1; }, 30));
@@ -127,10 +131,10 @@ TEST_F(UpdateCheckerTest, TheServerSettingMustBeHttpsOrThisMachine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(none)");
-        QSettings().remove(UpdateChecker::kServerKey);
+        preferences_->remove(UpdateChecker::kServerKey);
         if (c.setting)
-            QSettings().setValue(UpdateChecker::kServerKey, c.setting);
-        EXPECT_EQ(UpdateChecker::manifestURLFromSettings(), QUrl(c.manifest));
+            preferences_->setValue(UpdateChecker::kServerKey, c.setting);
+        EXPECT_EQ(UpdateChecker::manifestURLFromSettings(*preferences_), QUrl(c.manifest));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/mail/mail_composer.h"
+#include "platform/desktop/mail_composer.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
