@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("Vellomark");
     QApplication::setApplicationName("Vellomark");
     QApplication::setApplicationVersion(vm::kAppVersion);
-    QApplication::setDesktopFileName("vellomark");
+    QApplication::setDesktopFileName("app.vellomark.Vellomark");
     QApplication::setWindowIcon(vm::BrandMark::appWindowIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
