@@ -1,13 +1,13 @@
 #include "ui/bug_report_dialog.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include "ui/brand_mark.h"
 
 namespace vm {
 
@@ -16,8 +16,7 @@ BugReportDialog::BugReportDialog(bool afterCrash, QWidget* parent) : QDialog(par
     setModal(true);
 
     auto* icon = new QLabel;
-    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(iconSize, iconSize));
+    icon->setPixmap(BrandMark::appWindowIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignTop);
 
     auto* title = new QLabel(afterCrash ? "Vellomark quit unexpectedly" : "Report a Bug");

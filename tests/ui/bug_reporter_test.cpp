@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "platform/desktop/preferences.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "ui/app_theme.h"
 #include "ui/bug_report_dialog.h"
 #include "ui_test_support.h"
 
@@ -162,6 +164,31 @@ TEST_F(BugReporterTest, TheDialogComposesOnlyWhenAsked) {
     }
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(
         "--- What happened ---\nExport stopped at 40 %\n\n"));
+}
+
+// The dialog as a user sees it, light and dark; the pictures go to $VELLOMARK_SCREENSHOTS
+// when set, for a person to look at.
+TEST_F(BugReporterTest, TheDialogFollowsTheAppearance) {
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        applyAppTheme(theme);
+        for (bool afterCrash : {false, true}) {
+            BugReportDialog dialog(afterCrash);
+            dialog.textBox()->setPlainText(
+                "The export stopped at 40 % and the button stayed grey.");
+            dialog.adjustSize();
+            const QImage shot = dialog.grab().toImage();
+            EXPECT_GE(shot.width(), 360);
+            const QColor background = shot.pixelColor(2, shot.height() / 2);
+            EXPECT_EQ(background.lightnessF() < 0.5, std::string(theme) == "dark");
+            if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+                QDir().mkpath(folder);
+                shot.save(QDir(folder).filePath(
+                    QString("bug-report-%1-%2.png").arg(afterCrash ? "crash" : "plain", theme)));
+            }
+        }
+    }
+    applyAppTheme("system");
 }
 
 // A crashing child of the application leaves a report; the next start offers it once.
