@@ -6,6 +6,7 @@
 
 #include "platform/image/blur.h"
 #include "platform/image/pixels.h"
+#include "render/person_model.h"
 
 namespace vm {
 namespace {
@@ -49,12 +50,8 @@ QImage stretchAndHarden(const QImage& answer, int width, int height) {
 
 }  // namespace
 
-std::optional<QImage> NoPersonBackend::segment(const QImage&) {
-    return std::nullopt;
-}
-
 PersonSegmenter::PersonSegmenter(std::unique_ptr<SegmentationBackend> backend)
-    : backend_(backend ? std::move(backend) : std::make_unique<NoPersonBackend>()) {}
+    : backend_(backend ? std::move(backend) : std::make_unique<PersonModelBackend>()) {}
 
 std::optional<std::int64_t> PersonSegmenter::keyFor(double t) {
     const double scaled = std::trunc(t * kRate);

@@ -24,13 +24,6 @@ class SegmentationBackend {
     virtual std::optional<QImage> segment(const QImage& frame) = 0;
 };
 
-// The backend used until one with a person model exists: it never finds a person, so the
-// webcam picture is drawn as recorded whatever backdrop is chosen.
-class NoPersonBackend final : public SegmentationBackend {
-  public:
-    std::optional<QImage> segment(const QImage& frame) override;
-};
-
 // Person masks of webcam frames, one backend call per 1/15 s of source time. The masks are
 // cut hard from the backend's answer (uncertain pixels go to the room) and then given a soft
 // edge. One segmenter belongs to one frame composer.
@@ -40,7 +33,7 @@ class PersonSegmenter {
     static constexpr double kRate = 15;          // keys per second of source time
     static constexpr int kMaxInputWidth = 1024;  // wider frames are scaled down for the backend
 
-    // Takes the backend; NoPersonBackend when none is given.
+    // Takes the backend; PersonModelBackend when none is given.
     explicit PersonSegmenter(std::unique_ptr<SegmentationBackend> backend = nullptr);
 
     // The person mask of `frame` (a colour image) at source time `t` seconds: an Alpha8

@@ -345,6 +345,12 @@ CameraLayer::BackendFactory redIsPerson() {
     return [] { return std::make_unique<RedIsPerson>(); };
 }
 
+// A backend that never finds anyone.
+class Nobody final : public SegmentationBackend {
+  public:
+    std::optional<QImage> segment(const QImage&) override { return std::nullopt; }
+};
+
 TEST(CameraLayer, BlurBackdropSoftensTheRoomAndKeepsThePerson) {
     CameraLook look;
     look.backdrop = CameraBackdrop::blur;
@@ -390,8 +396,10 @@ TEST(CameraLayer, WithoutAPersonMaskTheFrameIsDrawnAsRecorded) {
         SCOPED_TRACE(int(c.backdrop));
         CameraLook look;
         look.backdrop = c.backdrop;
-        CameraLayer layer(videoOnly(), look,
-                          c.withPersonBackend ? redIsPerson() : CameraLayer::BackendFactory{});
+        CameraLayer layer(
+            videoOnly(), look, c.withPersonBackend ? redIsPerson() : [] {
+                return std::unique_ptr<SegmentationBackend>(new Nobody);
+            });
         const QImage frame = personInARoom(64, 32);
         EXPECT_EQ(layer.processCamera(frame, 0).cacheKey(), frame.cacheKey());
     }

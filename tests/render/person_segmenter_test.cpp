@@ -174,9 +174,6 @@ TEST(PersonSegmenter, NoPersonEmptyFramesAndBadTimesGiveNothingAndCacheNothing) 
     EXPECT_FALSE(segmenter.mask(QImage(), 2));
     EXPECT_FALSE(segmenter.mask(frame, std::nan("")));
     EXPECT_EQ(calls, 2);
-
-    PersonSegmenter standard;
-    EXPECT_FALSE(standard.mask(frame, 0)) << "no person model yet";
 }
 
 TEST(PersonSegmenter, ConcurrentCallsForOneKeySegmentOnce) {
