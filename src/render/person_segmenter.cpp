@@ -8,43 +8,98 @@
 #include "platform/image/pixels.h"
 #include "render/person_model.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 namespace vm {
 namespace {
 
-// The backend's mask stretched over a frame of width × height with bilinear sampling
-// (edges repeated), each pixel hardened on the way.
-// A backend's answer as a mask: Alpha8 as it is, a grey image's levels read as coverage.
-QImage asMask(const QImage& answer) {
-    if (answer.format() == image::kMaskFormat)
-        return answer;
-    if (answer.format() == QImage::Format_Grayscale8)
-        return QImage(answer.constBits(), answer.width(), answer.height(), answer.bytesPerLine(),
-                      image::kMaskFormat)
-            .copy();
-    return answer.convertToFormat(image::kMaskFormat);
+// Guided-filter window radius, in pixels of the backend's answer, and its regularisation
+// (in squared brightness, 0 … 1): large enough that flat wall texture is not mistaken for
+// an edge, small enough that a hair line against the wall is followed.
+constexpr int kGuideRadius = 2;
+constexpr double kGuideEpsilon = 0.002;
+
+// A 4-byte B, G, R, A view of a colour image (converted when it has another format).
+QImage asBgra(const QImage& frame) {
+    switch (frame.format()) {
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:
+            return frame;
+        default:
+            return frame.convertToFormat(image::kColorFormat);
+    }
 }
 
-QImage stretchAndHarden(const QImage& answer, int width, int height) {
-    const QImage source = asMask(answer);
-    QImage out = image::makeMask(width, height);
-    const int sw = source.width(), sh = source.height();
-    const double kx = double(sw) / width, ky = double(sh) / height;
-    for (int y = 0; y < height; ++y) {
-        const double fy = std::clamp((y + 0.5) * ky - 0.5, 0.0, double(sh - 1));
-        const int y0 = int(fy), y1 = std::min(y0 + 1, sh - 1);
-        const double wy = fy - y0;
-        const uchar* row0 = source.constScanLine(y0);
-        const uchar* row1 = source.constScanLine(y1);
-        uchar* target = out.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const double fx = std::clamp((x + 0.5) * kx - 0.5, 0.0, double(sw - 1));
-            const int x0 = int(fx), x1 = std::min(x0 + 1, sw - 1);
-            const double wx = fx - x0;
-            const double top = row0[x0] + (row0[x1] - row0[x0]) * wx;
-            const double bottom = row1[x0] + (row1[x1] - row1[x0]) * wx;
-            target[x] = PersonSegmenter::harden(uchar(std::lround(top + (bottom - top) * wy)));
-        }
-    }
+cv::Mat matOf(const QImage& image, int type) {
+    return cv::Mat(image.height(), image.width(), type, const_cast<uchar*>(image.constBits()),
+                   size_t(image.bytesPerLine()));
+}
+
+// A backend's answer as coverage 0 … 1: Alpha8 or grey levels as they are, other formats
+// through their alpha.
+cv::Mat coverageOf(const QImage& answer) {
+    QImage levels = answer;
+    if (answer.format() != image::kMaskFormat && answer.format() != QImage::Format_Grayscale8)
+        levels = answer.convertToFormat(image::kMaskFormat);
+    cv::Mat coverage;
+    matOf(levels, CV_8U).convertTo(coverage, CV_32F, 1.0 / 255);
+    return coverage;
+}
+
+cv::Mat boxMean(const cv::Mat& m) {
+    cv::Mat out;
+    cv::boxFilter(m, out, -1, cv::Size(2 * kGuideRadius + 1, 2 * kGuideRadius + 1),
+                  cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+    return out;
+}
+
+// The backend's answer brought to the frame's size along the frame's own edges, then
+// hardened. A guided filter at the answer's resolution fits, in each small window, the
+// coverage as a linear function of the picture's brightness; those fits, upsampled, are
+// applied to the full-resolution brightness, so the mask's edge lands on the edge between
+// hair or shoulder and the room rather than on a stretched block of the coarse answer.
+QImage guidedMask(const QImage& frame, const QImage& answer) {
+    const QImage bgra = asBgra(frame);
+    cv::Mat grey, brightness;
+    cv::cvtColor(matOf(bgra, CV_8UC4), grey, cv::COLOR_BGRA2GRAY);
+    grey.convertTo(brightness, CV_32F, 1.0 / 255);
+    const cv::Mat p = coverageOf(answer);
+    cv::Mat guide;
+    cv::resize(brightness, guide, p.size(), 0, 0, cv::INTER_AREA);
+    const cv::Mat meanI = boxMean(guide), meanP = boxMean(p);
+    const cv::Mat covIP = boxMean(guide.mul(p)) - meanI.mul(meanP);
+    const cv::Mat varI = boxMean(guide.mul(guide)) - meanI.mul(meanI);
+    const cv::Mat a = covIP / (varI + kGuideEpsilon);
+    const cv::Mat b = meanP - a.mul(meanI);
+    cv::Mat fullA, fullB;
+    cv::resize(boxMean(a), fullA, brightness.size(), 0, 0, cv::INTER_LINEAR);
+    cv::resize(boxMean(b), fullB, brightness.size(), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat q = fullA.mul(brightness) + fullB;
+
+    static const cv::Mat hardening = [] {
+        cv::Mat table(1, 256, CV_8U);
+        for (int v = 0; v < 256; ++v)
+            table.at<uchar>(v) = PersonSegmenter::harden(std::uint8_t(v));
+        return table;
+    }();
+    cv::Mat levels;
+    q.convertTo(levels, CV_8U, 255);
+    QImage out = image::makeMask(frame.width(), frame.height());
+    cv::Mat target = matOf(out, CV_8U);
+    cv::LUT(levels, hardening, target);
+    return out;
+}
+
+// A frame wider than the backend takes, scaled to that width.
+QImage scaledForBackend(const QImage& frame, int width) {
+    const int height =
+        std::max(1, int(std::lround(frame.height() * double(width) / frame.width())));
+    const QImage bgra = asBgra(frame);
+    QImage out(width, height, bgra.format());
+    cv::Mat target = matOf(out, CV_8UC4);
+    cv::resize(matOf(bgra, CV_8UC4), target, target.size(), 0, 0, cv::INTER_AREA);
     return out;
 }
 
@@ -92,17 +147,11 @@ std::optional<QImage> PersonSegmenter::makeMask(const QImage& frame) {
     const int width = frame.width(), height = frame.height();
     if (frame.isNull() || width <= 0 || height <= 0)
         return std::nullopt;
-    QImage input = frame;
-    if (width > kMaxInputWidth) {
-        const int scaledHeight =
-            std::max(1, int(std::lround(height * double(kMaxInputWidth) / width)));
-        input = frame.scaled(kMaxInputWidth, scaledHeight, Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-    }
+    const QImage input = width > kMaxInputWidth ? scaledForBackend(frame, kMaxInputWidth) : frame;
     const auto answer = backend_->segment(input);
     if (!answer || answer->isNull() || answer->width() <= 0 || answer->height() <= 0)
         return std::nullopt;
-    QImage out = stretchAndHarden(*answer, width, height);
+    QImage out = guidedMask(frame, *answer);
     image::gaussianBlur(out, edgeSigma(width));
     return out;
 }

@@ -18,15 +18,16 @@ class SegmentationBackend {
     virtual ~SegmentationBackend() = default;
 
     // `frame` is a colour image (premultiplied) at most 1024 pixels wide. Returns a mask
-    // (QImage::Format_Alpha8, or Grayscale8 read as coverage; any size: it is stretched over
-    // the frame) that is 255 where
-    // the person is and 0 elsewhere, or nothing when no person mask can be made.
+    // (QImage::Format_Alpha8, or Grayscale8 read as coverage) that is 255 where the person
+    // is and 0 elsewhere, or nothing when no person mask can be made. Any size with the
+    // frame's proportions: the segmenter upsamples it along the frame's own edges.
     virtual std::optional<QImage> segment(const QImage& frame) = 0;
 };
 
-// Person masks of webcam frames, one backend call per 1/15 s of source time. The masks are
-// cut hard from the backend's answer (uncertain pixels go to the room) and then given a soft
-// edge. One segmenter belongs to one frame composer.
+// Person masks of webcam frames, one backend call per 1/15 s of source time. The backend's
+// answer is brought to the frame's size along the picture's edges (a guided filter), cut
+// hard (uncertain pixels go to the room) and then given a soft edge. One segmenter belongs to one
+// frame composer.
 class PersonSegmenter {
   public:
     static constexpr int kMaxCache = 6;          // masks kept, oldest dropped first
