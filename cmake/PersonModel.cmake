@@ -85,7 +85,7 @@ function(vellomark_person_model_rules)
 
     add_custom_command(OUTPUT ${VELLOMARK_PERSON_MODEL_SOURCE}
         COMMAND ${VELLOMARK_PYTHON} -B ${tools}/embed.py ${VELLOMARK_PERSON_MODEL_SOURCE}
-            vm::person_model_data
+            vm::vision::person_model_data
             general=${VELLOMARK_PERSON_MODEL_DIR}/general.onnx
             landscape=${VELLOMARK_PERSON_MODEL_DIR}/landscape.onnx
         DEPENDS ${onnx_files} ${tools}/embed.py

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/vision/person_model.h"
+
 namespace vm {
 
 // The step that tells the person from the room in a webcam frame. A backend sees one frame
@@ -22,6 +24,16 @@ class SegmentationBackend {
     // is and 0 elsewhere, or nothing when no person mask can be made. Any size with the
     // frame's proportions: the segmenter upsamples it along the frame's own edges.
     virtual std::optional<QImage> segment(const QImage& frame) = 0;
+};
+
+// The built-in backend: the person-segmentation model of the vision layer, which answers
+// at the model's own resolution.
+class PersonModelBackend final : public SegmentationBackend {
+  public:
+    std::optional<QImage> segment(const QImage& frame) override;
+
+  private:
+    vision::PersonModel model_;
 };
 
 // Person masks of webcam frames, one backend call per 1/15 s of source time. The backend's

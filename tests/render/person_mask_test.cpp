@@ -1,83 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
-
 #include <cmath>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "drawn_person.h"
 #include "platform/image/pixels.h"
 #include "render/camera_layer.h"
-#include "render/person_model.h"
 #include "render/person_segmenter.h"
 
 namespace vm {
 namespace {
 
-// The converted graph against a direct NumPy evaluation of the model's own operators
-// (tools/person_model/reference.py) on a fixed picture: the same numbers within 1e-4.
-TEST(PersonModel, ConvertedGraphsMatchTheDirectEvaluationOfTheirOperators) {
-    struct Case {
-        const char* name;
-        std::span<const unsigned char> graph;
-    };
-    for (const Case& c : {Case{"general", person_model_data::general()},
-                          Case{"landscape", person_model_data::landscape()}}) {
-        SCOPED_TRACE(c.name);
-        std::ifstream in(std::string(VELLOMARK_PERSON_MODEL_DIR) + "/reference_" + c.name + ".bin",
-                         std::ios::binary);
-        ASSERT_TRUE(in);
-        std::int32_t size[2] = {};
-        in.read(reinterpret_cast<char*>(size), sizeof size);
-        const int h = size[0], w = size[1];
-        std::vector<float> picture(std::size_t(h) * w * 3), expected(std::size_t(h) * w);
-        in.read(reinterpret_cast<char*>(picture.data()), std::streamsize(picture.size() * 4));
-        in.read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size() * 4));
-        ASSERT_TRUE(in);
-
-        cv::dnn::Net net =
-            cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(c.graph.data()), c.graph.size());
-        const int shape[] = {1, 3, h, w};
-        cv::Mat blob(4, shape, CV_32F);
-        auto* planes = blob.ptr<float>();
-        for (int channel = 0; channel < 3; ++channel)
-            for (int i = 0; i < h * w; ++i)
-                planes[channel * h * w + i] = picture[std::size_t(i) * 3 + channel];
-        net.setInput(blob);
-        const cv::Mat out = net.forward();
-        ASSERT_EQ(out.total(), expected.size());
-        double worst = 0, spread = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            worst = std::max(worst, double(std::abs(out.ptr<float>()[i] - expected[i])));
-            spread += std::abs(expected[i] - 0.5f);
-        }
-        EXPECT_LE(worst, 1e-4);
-        EXPECT_GT(spread / expected.size(), 0.1) << "the reference is not a flat answer";
-    }
-}
-
-TEST(PersonModel, WideFramesGoToTheLandscapeModel) {
-    struct Case {
-        int width, height;
-        bool landscape;
-    };
-    for (const Case& c : std::vector<Case>{{1280, 720, true},
-                                           {960, 640, true},
-                                           {959, 640, false},
-                                           {640, 480, false},
-                                           {720, 720, false},
-                                           {480, 640, false}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        EXPECT_EQ(PersonModelBackend::usesLandscape(c.width, c.height), c.landscape);
-    }
-}
-
 // A drawn person in a drawn room, in several frame shapes and places: the mask covers the
 // silhouette and little else, and the empty room gets next to nothing.
-TEST(PersonModel, MaskFollowsTheDrawnPersonInEveryFrameShape) {
+TEST(PersonMask, MaskFollowsTheDrawnPersonInEveryFrameShape) {
     for (const QSize size :
          {QSize(1280, 720), QSize(1920, 1080), QSize(640, 480), QSize(720, 720), QSize(480, 640)}) {
         for (const double centre : {0.5, 0.3, 0.68}) {
@@ -99,7 +35,7 @@ TEST(PersonModel, MaskFollowsTheDrawnPersonInEveryFrameShape) {
     }
 }
 
-TEST(PersonModel, MovedPersonGetsANewMaskInTheNextKey) {
+TEST(PersonMask, MovedPersonGetsANewMaskInTheNextKey) {
     PersonSegmenter segmenter;
     QImage left, right;
     const QImage first = test::drawnWebcamFrame({960, 540}, true, 0.3, &left);
@@ -145,7 +81,7 @@ QImage away(const QImage& silhouette, int margin, bool person) {
     return out;
 }
 
-TEST(PersonModel, BlurredBackdropKeepsThePersonSharpAndBlursTheWall) {
+TEST(PersonMask, BlurredBackdropKeepsThePersonSharpAndBlursTheWall) {
     CameraLook look;
     look.backdrop = CameraBackdrop::blur;
     CanvasInput input;
