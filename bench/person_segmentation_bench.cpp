@@ -9,6 +9,7 @@
 #include "drawn_person.h"
 #include "platform/image/pixels.h"
 #include "platform/vision/person_model.h"
+#include "render/camera_layer.h"
 #include "render/person_segmenter.h"
 
 namespace vm {
@@ -64,6 +65,24 @@ void BM_PersonMaskWithoutModel(benchmark::State& state) {
     }
 }
 
+// The webcam layer's backdrop on a 1280 × 720 frame as an export at 30 frames a second
+// meets it: a new person mask every second frame, the backdrop and the blend every frame.
+void BM_WebcamBackdrop(benchmark::State& state) {
+    CameraLook look;
+    look.backdrop = static_cast<CameraBackdrop>(state.range(0));
+    CanvasInput input;
+    input.srcW = 1920;
+    input.srcH = 1080;
+    CameraLayer layer(CanvasGeometry::make(input), look);
+    const QImage frame = test::drawnWebcamFrame({1280, 720}, true, 0.4);
+    double t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(layer.processCamera(frame, t).constBits());
+        t += 1.0 / 30;
+    }
+    state.SetLabel(look.backdrop == CameraBackdrop::blur ? "blur" : "scene");
+}
+
 BENCHMARK(BM_PersonMask)
     ->Args({1280, 720})
     ->Args({640, 480})
@@ -73,6 +92,11 @@ BENCHMARK(BM_PersonMask)
 BENCHMARK(BM_PersonModel)
     ->Args({1024, 576})
     ->Args({640, 480})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WebcamBackdrop)
+    ->Arg(int(CameraBackdrop::blur))
+    ->Arg(int(CameraBackdrop::scene))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PersonMaskWithoutModel)

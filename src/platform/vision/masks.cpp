@@ -128,7 +128,11 @@ QImage scaledPicture(const QImage& picture, QSize size) {
     if (out.isNull() || bgra.isNull())
         return out;
     cv::Mat target(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
-    cv::resize(matOf(bgra, CV_8UC4), target, target.size(), 0, 0, cv::INTER_LINEAR);
+    // Averaging areas where the picture shrinks to half or less, so fine detail does not
+    // alias; bilinear otherwise.
+    const bool shrinks = size.width() * 2 <= bgra.width() && size.height() * 2 <= bgra.height();
+    cv::resize(matOf(bgra, CV_8UC4), target, target.size(), 0, 0,
+               shrinks ? cv::INTER_AREA : cv::INTER_LINEAR);
     return out;
 }
 

@@ -25,8 +25,9 @@ QImage upsampleAlongEdges(const QImage& coverage, const QImage& picture,
 // mask repeated outward. Other formats and sigmas that are not positive leave it as it is.
 void softenMask(QImage& mask, double sigma);
 
-// A colour image (4 bytes a pixel, B, G, R, A) scaled to `size` with bilinear filtering,
-// in the same format (other formats come out premultiplied).
+// A colour image (4 bytes a pixel, B, G, R, A) scaled to `size`, in the same format (other
+// formats come out premultiplied): pixel areas averaged where it shrinks to half or less
+// on both axes, bilinear filtering otherwise.
 QImage scaledPicture(const QImage& picture, QSize size);
 
 }  // namespace vm::vision
