@@ -15,7 +15,7 @@ fail() {
 command -v npm >/dev/null || fail "npm is not installed (scripts/install-deps.sh installs it)"
 work="$(mktemp -d "$(dirname "$out")/fetch.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-npm pack --silent --ignore-scripts --pack-destination "$work" "$package@$version" >"$work/log" 2>&1 ||
+npm pack --loglevel=error --ignore-scripts --pack-destination "$work" "$package@$version" >"$work/log" 2>&1 ||
     fail "npm pack failed: $(tail -n 3 "$work/log" | tr '\n' ' ')"
 tarball=("$work"/*.tgz)
 [[ -f "${tarball[0]}" ]] || fail "npm pack wrote no tarball"
