@@ -49,6 +49,17 @@ std::vector<Tap> taps(int targetSize, int sourceSize) {
 
 }  // namespace
 
+QImage asBgra(const QImage& picture) {
+    switch (picture.format()) {
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:
+            return picture;
+        default:
+            return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
 QImage upsampleAlongEdges(const QImage& coverage, const QImage& picture,
                           const std::array<std::uint8_t, 256>& curve) {
     const int width = picture.width(), height = picture.height();
@@ -59,10 +70,7 @@ QImage upsampleAlongEdges(const QImage& coverage, const QImage& picture,
     if (coverage.format() != QImage::Format_Alpha8 &&
         coverage.format() != QImage::Format_Grayscale8)
         levels = coverage.convertToFormat(QImage::Format_Alpha8);
-    QImage bgra = picture;
-    if (picture.format() != QImage::Format_ARGB32_Premultiplied &&
-        picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
-        bgra = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage bgra = asBgra(picture);
 
     // The picture's brightness at full size, and at the coverage's size as the guide.
     cv::Mat grey, smallGrey, guide;
@@ -120,10 +128,7 @@ void softenMask(QImage& mask, double sigma) {
 }
 
 QImage scaledPicture(const QImage& picture, QSize size) {
-    QImage bgra = picture;
-    if (picture.format() != QImage::Format_ARGB32_Premultiplied &&
-        picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
-        bgra = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage bgra = asBgra(picture);
     QImage out(size, bgra.format());
     if (out.isNull() || bgra.isNull())
         return out;

@@ -9,6 +9,10 @@
 // The steps around the person model that run at the webcam frame's full size.
 namespace vm::vision {
 
+// The picture as 4 bytes a pixel, B, G, R, A: itself when it is laid out so (ARGB32,
+// premultiplied or not, or RGB32), else converted to premultiplied ARGB32.
+QImage asBgra(const QImage& picture);
+
 // Brings a coarse coverage map (Alpha8 or Grayscale8, any size, the picture's proportions)
 // to the size of `picture` (a colour image) along the picture's own edges, mapping every
 // value through `curve` on the way; an Alpha8 image of the picture's size.

@@ -6,6 +6,8 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/vision/masks.h"
+
 namespace vm::vision {
 
 struct PersonModel::Network {
@@ -79,10 +81,7 @@ std::optional<QImage> PersonModel::segment(const QImage& frame) {
         return std::nullopt;
     Network& model = network(kindFor(frame.width(), frame.height()));
     // Opaque webcam pictures: premultiplied or not, the bytes are B, G, R, A.
-    QImage bgra = frame;
-    if (frame.format() != QImage::Format_ARGB32_Premultiplied &&
-        frame.format() != QImage::Format_ARGB32 && frame.format() != QImage::Format_RGB32)
-        bgra = frame.convertToFormat(QImage::Format_RGB32);
+    const QImage bgra = asBgra(frame);
     const cv::Mat source(bgra.height(), bgra.width(), CV_8UC4, const_cast<uchar*>(bgra.constBits()),
                          size_t(bgra.bytesPerLine()));
     // The model sees the whole picture stretched to its input.
