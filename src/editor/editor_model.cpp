@@ -287,6 +287,7 @@ void EditorModel::load(const RecordingSession& session) {
     // Music never carries over from the recording opened before: only this recording's
     // own edit chooses it.
     musicURL_.reset();
+    saver_.flush();  // a save of this folder still on its way is read back, not an older one
     auto document = readEditDocument(f);
     if (document && *document) {
         AppliedEdit edit = applyEditDocument(**document, ComposeSettings::newProject(),
@@ -329,11 +330,8 @@ void EditorModel::persistEdit() {
     // edit from the state of the recording opened before.
     if (!session_ || !events_)
         return;
-    const EditDocument document = editDocumentOf(settings_, keptRanges_, musicURL_, musicVolume_);
-    if (auto written = writeEditDocument(session_->folderURL, document); !written) {
-        Diagnostics::log("edit save FAILED — " + session_->folderName() + ": " +
-                         written.error().message);
-    }
+    saver_.save(session_->folderURL,
+                editDocumentOf(settings_, keptRanges_, musicURL_, musicVolume_));
 }
 
 // --- Undo

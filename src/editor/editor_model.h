@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/chase_seek.h"
+#include "editor/edit_saver.h"
 #include "editor/undo_history.h"
 #include "editor/voiceover_controller.h"
 #include "models/edit_segments.h"
@@ -28,6 +29,7 @@
 #include "render/export_preset.h"
 #include "render/style_preset.h"
 #include "timeline/audio_envelope.h"
+#include "timeline/clip_composition_builder.h"
 #include "timeline/silence_detector.h"
 
 class QTimer;
@@ -157,10 +159,14 @@ class EditorModel : public QObject {
     // edit with automatic zooms and one clip; a damaged file keeps its narration files),
     // and starts the filmstrip, the audio analysis and the preview build.
     void load(const RecordingSession& session);
-    // Writes "edit.json" of the open recording from the current edit (atomically). Does
-    // nothing without an open recording and event log. A failed write is logged in the
-    // activity log with its reason; the edit stays in memory and the next save retries.
+    // Saves "edit.json" of the open recording from the current edit: the document is made
+    // here and written (atomically) on the save queue, so the call never waits for the
+    // disk. Does nothing without an open recording and event log. A failed write is logged
+    // in the activity log with its reason; the edit stays in memory and the next save
+    // writes it whole again.
     void persistEdit();
+    // Waits until every saved edit is on disk (before quitting; loading waits by itself).
+    void waitForSaves() { saver_.flush(); }
 
     // --- Undo (snapshots of settings and clips, 50 deep)
     void snapshotForUndo();
@@ -302,6 +308,8 @@ class EditorModel : public QObject {
     void analyzeAudio();
     void adopt(const AudioEnvelope& envelope);
     std::optional<std::filesystem::path> folder() const;
+    // What the composition of the open recording is built from, as the edit stands now.
+    ClipCompositionBuilder::Request compositionRequest() const;
     void startPreviewBuild(uint64_t generation);
     void installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation);
     void installPreview(const PreviewBuild& build);
@@ -336,6 +344,7 @@ class EditorModel : public QObject {
     bool exportHEVC_ = false;
     ExportFormat exportFormat_ = ExportFormat::mp4;
     UndoHistory history_;
+    EditSaver saver_;
     std::shared_ptr<const FrameComposer> previewComposer_;
     QImage focusFrame_;
     std::optional<QString> focusFrameKey_;

@@ -60,10 +60,9 @@ void EditorModel::requestRebuild(bool debounce) {
     });
 }
 
-void EditorModel::startPreviewBuild(uint64_t generation) {
-    auto build = std::make_shared<PreviewBuild>();
+ClipCompositionBuilder::Request EditorModel::compositionRequest() const {
     const std::filesystem::path f = session_->folderURL;
-    auto& r = build->request;
+    ClipCompositionBuilder::Request r;
     r.asset = f / RecordingSession::kCaptureMovie;
     r.keptRanges = keptRanges_;
     r.fullDuration = sourceDuration_;
@@ -79,12 +78,18 @@ void EditorModel::startPreviewBuild(uint64_t generation) {
     }
     r.voiceovers = settings_.voiceovers;
     r.voiceoverFolder = f;
+    return r;
+}
+
+void EditorModel::startPreviewBuild(uint64_t generation) {
+    auto build = std::make_shared<PreviewBuild>();
+    build->request = compositionRequest();
     build->settings = settings_;
     build->settings.keptRanges = keptRanges_;
     build->settings.resolutionCap =
         std::min(settings_.resolutionCap.value_or(kPreviewCap), kPreviewCap);
     build->events = sharedEvents_;
-    build->folder = f;
+    build->folder = session_->folderURL;
 
     QPointer<EditorModel> model(this);
     runInBackground([build, model, generation] {

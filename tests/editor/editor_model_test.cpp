@@ -6,6 +6,7 @@
 
 #include "editor/editor_model.h"
 #include "model_harness.h"
+#include "models/activity_log.h"
 #include "models/edit_document.h"
 #include "models/music_library.h"
 #include "platform/file_io.h"
@@ -90,6 +91,7 @@ TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-A.m4a"));
     // The first save keeps the damaged file aside.
     h.model().resetTrim();
+    h.model().waitForSaves();
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "edit.json.bak"));
     EXPECT_TRUE(readEditDocument(r.folderURL));
 }
@@ -112,8 +114,27 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     m.persistEdit();
     m.undo();
     runEventsFor(0.3);
+    m.waitForSaves();
     EXPECT_FALSE(std::filesystem::exists(bad.folderURL / "edit.json"));
     EXPECT_FALSE(m.isPreparingPreview());
+}
+
+TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("unwritable");
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    std::filesystem::create_directories(r.folderURL / "edit.json" / "in the way");
+    m.addZoom(1);
+    m.waitForSaves();
+    Diagnostics::shared().flush();
+    EXPECT_NE(Diagnostics::recent(5).find("edit save FAILED — unwritable: "), std::string::npos);
+    std::filesystem::remove_all(r.folderURL / "edit.json");
+    m.addZoom(2);
+    m.waitForSaves();
+    const auto saved = readEditDocument(r.folderURL);
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ((*saved)->zoomSegments, m.settings().zoomSegments);
 }
 
 TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
@@ -153,6 +174,7 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     EXPECT_FALSE(m.canUndo());
 
     // A music path of a moved copy of a shipped track finds the track by its file name.
+    m.waitForSaves();
     auto document = *readEditDocument(r.folderURL);
     document->musicPath = "/gone/away/" + MusicLibrary::tracks().front().url.filename().string();
     ASSERT_TRUE(writeEditDocument(r.folderURL, *document));
@@ -193,6 +215,7 @@ TEST(EditorModelTest, UndoAndRedoWalkBackAndForthThroughEqualStates) {
         EXPECT_EQ(m.settings(), states[i - 1].first);
         EXPECT_EQ(m.keptRanges(), states[i - 1].second);
         EXPECT_FALSE(m.selectedTextID());
+        m.waitForSaves();
         const auto saved = *readEditDocument(r.folderURL);
         EXPECT_EQ(saved->keptRanges, states[i - 1].second);
     }

@@ -151,6 +151,45 @@ TEST(PersonSegmenter, MaskIsWhiteOnThePersonBlackOnTheRoomWithASoftEdge) {
         EXPECT_GE(row[x], row[x + 1]);
 }
 
+// A backend that answers at a coarse resolution, as a segmentation network does: reddish
+// columns are the person, each answer pixel the share of them in its block.
+class CoarseRedBackend final : public SegmentationBackend {
+  public:
+    explicit CoarseRedBackend(int width) : width_(width) {}
+    std::optional<QImage> segment(const QImage& frame) override {
+        const int height = std::max(1, frame.height() * width_ / frame.width());
+        QImage mask = image::makeMask(width_, height);
+        const double block = double(frame.width()) / width_;
+        for (int x = 0; x < width_; ++x) {
+            int red = 0, all = 0;
+            for (int fx = int(x * block); fx < int((x + 1) * block); ++fx, ++all)
+                red += qRed(frame.pixel(fx, 0)) > 128;
+            for (int y = 0; y < height; ++y)
+                mask.scanLine(y)[x] = uchar(255 * red / std::max(all, 1));
+        }
+        return mask;
+    }
+
+  private:
+    int width_;
+};
+
+TEST(PersonSegmenter, CoarseAnswerIsUpsampledOntoThePicturesOwnEdge) {
+    // The person's edge falls in the middle of a block of the 32-pixel-wide answer: a plain
+    // stretch would smear it over the block; the mask follows the picture instead.
+    for (const int edge : {500, 520, 540}) {
+        SCOPED_TRACE(edge);
+        PersonSegmenter segmenter(std::make_unique<CoarseRedBackend>(32));
+        const auto mask = segmenter.mask(personOnTheLeft(1024, 64, edge), 0);
+        ASSERT_TRUE(mask);
+        const uchar* row = mask->constScanLine(32);
+        EXPECT_EQ(row[edge - 6], 255);
+        EXPECT_EQ(row[edge + 5], 0);
+        EXPECT_GT(row[edge - 2], 128);
+        EXPECT_LT(row[edge + 1], 128);
+    }
+}
+
 TEST(PersonSegmenter, HardeningPushesUncertainPixelsToTheRoom) {
     struct Case {
         int in;
@@ -174,9 +213,6 @@ TEST(PersonSegmenter, NoPersonEmptyFramesAndBadTimesGiveNothingAndCacheNothing) 
     EXPECT_FALSE(segmenter.mask(QImage(), 2));
     EXPECT_FALSE(segmenter.mask(frame, std::nan("")));
     EXPECT_EQ(calls, 2);
-
-    PersonSegmenter standard;
-    EXPECT_FALSE(standard.mask(frame, 0)) << "no person model yet";
 }
 
 TEST(PersonSegmenter, ConcurrentCallsForOneKeySegmentOnce) {
