@@ -1,12 +1,14 @@
 #include "ui/recording_flow.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "capture/capture_controller.h"
 #include "capture/capture_target_store.h"
 #include "capture/global_hot_key.h"
 #include "models/activity_log.h"
 #include "platform/desktop/preferences.h"
+#include "platform/x11/window_activation.h"
 #include "platform/x11/x11_desktop.h"
 #include "ui/countdown_overlay.h"
 #include "ui/recording_area_picker.h"
@@ -169,29 +171,44 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
             self->endStart();
             return;
         }
-        auto flag = [](bool on) { return on ? "true" : "false"; };
-        self->log("recording started — target=" + summary(target, screens, hideMenuBar) +
-                  " sysAudio=" + flag(systemAudio) + " mic=" + flag(microphone) +
-                  " keys=" + flag(keystrokes) + " cam=" + flag(camera));
-        bool launched =
-            self->capture_.start(target, systemAudio, microphone, keystrokes, camera, [self] {
-                if (!self)
-                    return;
-                CaptureEngine& e = self->capture_.engine();
-                auto error = e.lastError();
-                if (e.state().kind != CaptureEngine::StateKind::recording && error) {
-                    self->log("recording failed to start — " + *error);
-                    if (self->options_.onStartFailure) {
-                        self->options_.onStartFailure(*error, e.permissionDenied());
-                    }
-                }
-                self->endStart();
-            });
-        if (!launched)
-            self->endStart();
+        auto launch = [self, target, screens, hideMenuBar, systemAudio, microphone, keystrokes,
+                       camera] {
+            if (self) {
+                self->launch(target, summary(target, screens, hideMenuBar),
+                             {systemAudio, microphone, keystrokes, camera});
+            }
+        };
+        // A window is recorded from its own picture, but its application comes to the
+        // front first, as the user will work in it; the window manager gets a moment.
+        if (target.kind == CaptureTarget::Kind::window && x11::activateWindow(target.window.id))
+            QTimer::singleShot(200, self.data(), launch);
+        else
+            launch();
     };
     std::optional<Rect> region = regionRect(target, screens, hideMenuBar);
     countdown_->run(seconds, region, start);
+}
+
+void RecordingFlow::launch(const CaptureTarget& target, const std::string& summary, Switches on) {
+    auto flag = [](bool value) { return value ? "true" : "false"; };
+    log("recording started — target=" + summary + " sysAudio=" + flag(on.systemAudio) +
+        " mic=" + flag(on.microphone) + " keys=" + flag(on.keystrokes) + " cam=" + flag(on.camera));
+    QPointer<RecordingFlow> self(this);
+    bool launched =
+        capture_.start(target, on.systemAudio, on.microphone, on.keystrokes, on.camera, [self] {
+            if (!self)
+                return;
+            CaptureEngine& e = self->capture_.engine();
+            auto error = e.lastError();
+            if (e.state().kind != CaptureEngine::StateKind::recording && error) {
+                self->log("recording failed to start — " + *error);
+                if (self->options_.onStartFailure)
+                    self->options_.onStartFailure(*error, e.permissionDenied());
+            }
+            self->endStart();
+        });
+    if (!launched)
+        endStart();
 }
 
 void RecordingFlow::endStart() {

@@ -65,6 +65,11 @@ class RecordingFlow : public QObject {
     void chooseTarget(std::optional<CaptureMode> mode, bool atPointer,
                       std::function<void(std::optional<CaptureTarget>)> chosen);
     void countDownAndStart(const CaptureTarget& target);
+    struct Switches {
+        bool systemAudio, microphone, keystrokes, camera;
+    };
+    // Logs the start and starts the engine.
+    void launch(const CaptureTarget& target, const std::string& summary, Switches on);
     void engineStateChanged();
     void endStart();
     void log(std::string_view line);
