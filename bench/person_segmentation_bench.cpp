@@ -2,9 +2,10 @@
 // for the model, the model itself, the edge-aware upsampling to the frame, hardening and
 // the soft edge), the model alone per model, the path without the model, and the webcam
 // layer's backdrop per exported frame. Frames are a
-// drawn person in a drawn room. For the one-core figure run it pinned to one core:
-//   taskset -c 3 person_segmentation_bench
-// (OpenCV and the imaging layer's pool then share that core).
+// drawn person in a drawn room. For the one-core figure of the mask, keep OpenCV on the
+// calling thread (the mask path runs nowhere else):
+//   OPENCV_FOR_THREADS_NUM=1 person_segmentation_bench --benchmark_filter=PersonM
+// The backdrop figures also use the imaging layer's pool (all cores).
 #include <benchmark/benchmark.h>
 
 #include "drawn_person.h"
