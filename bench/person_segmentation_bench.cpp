@@ -1,9 +1,11 @@
 // Cost of a webcam person mask: the whole path for one new 1/15 s key (scaling the frame
 // for the model, the model itself, the edge-aware upsampling to the frame, hardening and
-// the soft edge), the model alone per model, and the path without the model. Frames are a
-// drawn person in a drawn room. For the one-core figure run it pinned to one core:
-//   taskset -c 3 person_segmentation_bench
-// (OpenCV and the imaging layer's pool then share that core).
+// the soft edge), the model alone per model, the path without the model, and the webcam
+// layer's backdrop per exported frame. Frames are a
+// drawn person in a drawn room. For the one-core figure of the mask, keep OpenCV on the
+// calling thread (the mask path runs nowhere else):
+//   OPENCV_FOR_THREADS_NUM=1 person_segmentation_bench --benchmark_filter=PersonM
+// The backdrop figures also use the imaging layer's pool (all cores).
 #include <benchmark/benchmark.h>
 
 #include "drawn_person.h"
@@ -27,8 +29,8 @@ void BM_PersonMask(benchmark::State& state) {
     }
 }
 
-// The model alone on a frame as the segmenter hands it over (at most 1024 wide): scaling to
-// the model's input, colour conversion, the network.
+// The model alone on a frame as the segmenter hands it over (already at the model's input):
+// colour conversion and the network.
 void BM_PersonModel(benchmark::State& state) {
     const QSize size(int(state.range(0)), int(state.range(1)));
     const QImage frame = test::drawnWebcamFrame(size, true, 0.4);
@@ -41,9 +43,11 @@ void BM_PersonModel(benchmark::State& state) {
     state.SetLabel(landscape ? "landscape" : "general");
 }
 
-// A fixed answer at the landscape model's resolution: what the segmenter adds to the model.
+// A fixed answer at the landscape model's resolution, asked for at the model's input size:
+// what the segmenter adds to the model (scaling, edge-aware upsampling, softening).
 class FixedAnswer final : public SegmentationBackend {
   public:
+    QSize inputSize(QSize) const override { return {256, 144}; }
     std::optional<QImage> segment(const QImage&) override { return answer_; }
 
   private:
@@ -90,8 +94,8 @@ BENCHMARK(BM_PersonMask)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PersonModel)
-    ->Args({1024, 576})
-    ->Args({640, 480})
+    ->Args({256, 144})
+    ->Args({256, 256})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WebcamBackdrop)

@@ -26,6 +26,11 @@ std::optional<QImage> PersonModelBackend::segment(const QImage& frame) {
     return model_.segment(frame);
 }
 
+QSize PersonModelBackend::inputSize(QSize frame) const {
+    return vision::PersonModel::inputSize(
+        vision::PersonModel::kindFor(frame.width(), frame.height()));
+}
+
 PersonSegmenter::PersonSegmenter(std::unique_ptr<SegmentationBackend> backend)
     : backend_(backend ? std::move(backend) : std::make_unique<PersonModelBackend>()) {}
 
@@ -68,10 +73,14 @@ std::optional<QImage> PersonSegmenter::makeMask(const QImage& frame) {
     const int width = frame.width(), height = frame.height();
     if (frame.isNull() || width <= 0 || height <= 0)
         return std::nullopt;
-    const int inputHeight = std::max(1, int(std::lround(height * double(kMaxInputWidth) / width)));
-    const QImage input = width > kMaxInputWidth
-                             ? vision::scaledPicture(frame, QSize(kMaxInputWidth, inputHeight))
-                             : frame;
+    QSize wanted = backend_->inputSize(frame.size());
+    if (wanted.isEmpty())
+        wanted = frame.size();
+    if (wanted.width() > kMaxInputWidth)
+        wanted = QSize(kMaxInputWidth,
+                       std::max(1, int(std::lround(wanted.height() * double(kMaxInputWidth) /
+                                                   wanted.width()))));
+    const QImage input = wanted == frame.size() ? frame : vision::scaledPicture(frame, wanted);
     const auto answer = backend_->segment(input);
     if (!answer || answer->isNull() || answer->width() <= 0 || answer->height() <= 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,11 @@ class SegmentationBackend {
     // is and 0 elsewhere, or nothing when no person mask can be made. Any size with the
     // frame's proportions: the segmenter upsamples it along the frame's own edges.
     virtual std::optional<QImage> segment(const QImage& frame) = 0;
+
+    // The size a frame of `frame`'s size is to be handed over at; by default its own. The
+    // segmenter scales the frame there in one step, but never hands over more than 1024
+    // pixels of width (a wider wish is scaled down to that, proportions kept).
+    virtual QSize inputSize(QSize frame) const { return frame; }
 };
 
 // The built-in backend: the person-segmentation model of the vision layer, which answers
@@ -31,6 +37,9 @@ class SegmentationBackend {
 class PersonModelBackend final : public SegmentationBackend {
   public:
     std::optional<QImage> segment(const QImage& frame) override;
+    // The model's input: it would stretch any frame to it, so the frame is scaled there
+    // once rather than first to 1024 pixels and then again.
+    QSize inputSize(QSize frame) const override;
 
   private:
     vision::PersonModel model_;

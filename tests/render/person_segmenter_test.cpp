@@ -132,6 +132,42 @@ TEST(PersonSegmenter, WideFramesAreSegmentedAt1024PixelsAndMaskedAtTheirOwnSize)
     EXPECT_NEAR(PersonSegmenter::edgeSigma(1920), 2.1333, 1e-4);
 }
 
+// A backend that asks for frames of one size and remembers what it was given.
+class SizeWishBackend final : public SegmentationBackend {
+  public:
+    explicit SizeWishBackend(QSize wish) : wish_(wish) {}
+    QSize inputSize(QSize) const override { return wish_; }
+    std::optional<QImage> segment(const QImage& frame) override {
+        seen = frame.size();
+        return image::makeMask(frame.width(), frame.height(), 255);
+    }
+    QSize seen;
+
+  private:
+    QSize wish_;
+};
+
+TEST(PersonSegmenter, FramesAreScaledOnceToTheBackendsWishAtMost1024Wide) {
+    struct Case {
+        QSize wish, seen;
+    };
+    for (const Case& c : std::vector<Case>{{{256, 144}, {256, 144}},
+                                           {{2048, 1152}, {1024, 576}},
+                                           {{1280, 720}, {1024, 576}},
+                                           {{0, 0}, {1024, 576}}}) {
+        SCOPED_TRACE(testing::Message() << c.wish.width() << "x" << c.wish.height());
+        auto backend = std::make_unique<SizeWishBackend>(c.wish);
+        auto* seen = backend.get();
+        PersonSegmenter segmenter(std::move(backend));
+        const auto mask = segmenter.mask(personOnTheLeft(1280, 720, 640), 0);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(seen->seen, c.seen);
+        EXPECT_EQ(mask->size(), QSize(1280, 720));
+    }
+    EXPECT_EQ(PersonModelBackend().inputSize({1280, 720}), QSize(256, 144));
+    EXPECT_EQ(PersonModelBackend().inputSize({640, 480}), QSize(256, 256));
+}
+
 TEST(PersonSegmenter, MaskIsWhiteOnThePersonBlackOnTheRoomWithASoftEdge) {
     Fixture f;
     const int width = 1800, edge = 900;  // sigma 2

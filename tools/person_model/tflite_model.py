@@ -132,25 +132,25 @@ def _activation(value):
     return names[value]
 
 
+def _convolution(table, activation_slot, dilation_slot):
+    """The options both convolutions share; their slots differ after the strides."""
+    return {
+        "padding": _padding(table.scalar(0, "b")),
+        "stride": (table.scalar(2, "i", 1), table.scalar(1, "i", 1)),
+        "activation": _activation(table.scalar(activation_slot, "b")),
+        "dilation": (table.scalar(dilation_slot + 1, "i", 1), table.scalar(dilation_slot, "i", 1)),
+    }
+
+
 def _options(op, table):
     """The builtin options of an operator, by the option table's field slots."""
     if table is None:
         return {}
     if op == "CONV_2D":
-        return {
-            "padding": _padding(table.scalar(0, "b")),
-            "stride": (table.scalar(2, "i", 1), table.scalar(1, "i", 1)),
-            "activation": _activation(table.scalar(3, "b")),
-            "dilation": (table.scalar(5, "i", 1), table.scalar(4, "i", 1)),
-        }
+        return _convolution(table, activation_slot=3, dilation_slot=4)
     if op == "DEPTHWISE_CONV_2D":
-        return {
-            "padding": _padding(table.scalar(0, "b")),
-            "stride": (table.scalar(2, "i", 1), table.scalar(1, "i", 1)),
-            "multiplier": table.scalar(3, "i", 1),
-            "activation": _activation(table.scalar(4, "b")),
-            "dilation": (table.scalar(6, "i", 1), table.scalar(5, "i", 1)),
-        }
+        return dict(_convolution(table, activation_slot=4, dilation_slot=5),
+                    multiplier=table.scalar(3, "i", 1))
     if op == "AVERAGE_POOL_2D":
         return {
             "padding": _padding(table.scalar(0, "b")),

@@ -85,9 +85,13 @@ std::optional<QImage> PersonModel::segment(const QImage& frame) {
     const cv::Mat source(bgra.height(), bgra.width(), CV_8UC4, const_cast<uchar*>(bgra.constBits()),
                          size_t(bgra.bytesPerLine()));
     // The model sees the whole picture stretched to its input.
-    cv::resize(source, model.small, cv::Size(model.size.width(), model.size.height()), 0, 0,
-               cv::INTER_AREA);
-    cv::cvtColor(model.small, model.rgb, cv::COLOR_BGRA2RGB);
+    const cv::Size input(model.size.width(), model.size.height());
+    if (source.size() == input) {
+        cv::cvtColor(source, model.rgb, cv::COLOR_BGRA2RGB);
+    } else {
+        cv::resize(source, model.small, input, 0, 0, cv::INTER_AREA);
+        cv::cvtColor(model.small, model.rgb, cv::COLOR_BGRA2RGB);
+    }
     cv::dnn::blobFromImage(model.rgb, model.blob, 1.0 / 255);
     const auto probability = model.forward(model.blob);
     if (!probability)
