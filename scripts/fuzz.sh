@@ -39,6 +39,15 @@ targets=("$@")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# A seeds check keeps its logs apart, so it may run beside a long fuzzing run.
+logOf() {
+    if [[ $mode == seeds ]]; then
+        echo "$build/seeds-$1.log"
+    else
+        echo "$build/fuzz-$1.log"
+    fi
+}
+
 run() {
     local target=$1
     local findings="$build/findings/$target"
@@ -48,10 +57,10 @@ run() {
         -print_final_stats=1)
     if [[ $mode == seeds ]]; then
         "$build/fuzz/fuzz_$target" "${options[@]}" -runs=0 "$seeds/$target" \
-            >"$build/fuzz-$target.log" 2>&1
+            >"$(logOf "$target")" 2>&1
     else
         nice "$build/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$seconds" \
-            "$corpus" "$seeds/$target" >"$build/fuzz-$target.log" 2>&1
+            "$corpus" "$seeds/$target" >"$(logOf "$target")" 2>&1
     fi
 }
 
@@ -69,9 +78,10 @@ for target in "${targets[@]}"; do
     if ! wait "${pids[$target]}"; then
         failed+=("$target")
     fi
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$target.log" |
-        grep -o '[0-9]*$' || echo "?")
-    echo "$target: $runs executions ($build/fuzz-$target.log)"
+    log=$(logOf "$target")
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' ||
+        echo "?")
+    echo "$target: $runs executions ($log)"
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "Findings in: ${failed[*]} (inputs in $build/findings/)" >&2
