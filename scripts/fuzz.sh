@@ -35,7 +35,8 @@ fi
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(events edit style waveform movie)
 
-# Leaks in a target are findings too; a slow input (over 30 s) is one as well.
+# Leaks in a target are findings too; so is an input slower than FUZZ_TIMEOUT seconds
+# (default 30; FFmpeg's own parsing of some inputs takes seconds on a loaded machine).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
@@ -53,7 +54,7 @@ run() {
     local findings="$build/findings/$target"
     local corpus="$build/corpus/$target"
     mkdir -p "$findings" "$corpus"
-    local options=(-timeout=30 -rss_limit_mb=2560 -artifact_prefix="$findings/"
+    local options=(-timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2560 -artifact_prefix="$findings/"
         -print_final_stats=1)
     if [[ $mode == seeds ]]; then
         "$build/fuzz/fuzz_$target" "${options[@]}" -runs=0 "$seeds/$target" \
