@@ -501,6 +501,13 @@ TEST(EditorModelTest, PlaybackControls) {
     m.togglePlayback();
     EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
 
+    // Playing through the end starts again from the beginning and keeps playing.
+    m.seek(m.outputDuration() - 0.3, true);
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying() && m.currentTime() < 0.2; }));
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
+
     VoiceoverPhase recording;
     recording.kind = VoiceoverPhase::Kind::recording;
     h.voice().setPhase(recording);
