@@ -240,7 +240,8 @@ class EditorModel : public QObject {
 
     // --- Style, music, export settings
     void applyStylePreset(const StylePreset& preset);
-    // Sets and saves the music; a track that comes with the application is announced.
+    // Sets and saves the music; a track that comes with the application is announced. The
+    // window's open panel (audio, MP3, WAV, AIFF, MPEG-4 audio) picks a file of the user's.
     void setMusic(const std::filesystem::path& file);
     void removeMusic();
     QString musicTitle() const;
