@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "models/recording_session.h"
+#include "platform/file_io.h"
 
 namespace vm {
 
@@ -26,6 +27,25 @@ std::string importFileName(const Uuid& id, const fs::path& source) {
 
 std::string voiceoverRelativePath(std::string_view fileName) {
     return std::string(RecordingSession::kVoiceoverFolder) + "/" + std::string(fileName);
+}
+
+Result<std::string> copyNarrationImport(const fs::path& recordingFolder, const fs::path& source) {
+    const fs::path folder = recordingFolder / RecordingSession::kVoiceoverFolder;
+    const std::string name = importFileName(Uuid::random(), source);
+    const fs::path target = folder / name;
+    const fs::path partial = folder / ("." + name + ".partial");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error)
+        fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(partial, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return Error::make(kFileWriteErrorCode, error.message());
+    }
+    return voiceoverRelativePath(name);
 }
 
 void removeOrphanTakes(const fs::path& recordingFolder, const std::vector<std::string>& keptFiles) {

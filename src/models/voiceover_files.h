@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/uuid.h"
 
 namespace vm {
@@ -22,6 +23,13 @@ std::string importFileName(const Uuid& id, const std::filesystem::path& source);
 
 // "voiceover/" + the file name: how a narration segment's `file` refers to it.
 std::string voiceoverRelativePath(std::string_view fileName);
+
+// Copies `source` into `recordingFolder`/"voiceover" (made when missing) under a new
+// import name (importFileName) and gives the copy's relative path ("voiceover/import-…").
+// The copy is written beside its final name and renamed into place, so a failed copy leaves
+// nothing behind. Fails with the file system's reason.
+Result<std::string> copyNarrationImport(const std::filesystem::path& recordingFolder,
+                                        const std::filesystem::path& source);
 
 // Deletes every item of `recordingFolder`/"voiceover" whose name is not the last path
 // component of one of `keptFiles` (the `file` of each narration segment that has one).

@@ -28,6 +28,18 @@ QImage oriented(const QImage& image, const media::Transform& transform) {
 
 }  // namespace
 
+const QImage& PiPVideoCompositor::Converted::of(const media::VideoFrame& frame,
+                                                const media::Transform& transform) {
+    // Frames share the decoder's buffers; holding `source` keeps its buffer from being
+    // reused, so the same data and time mean the same picture.
+    if (source.empty() || source.view().data[0] != frame.view().data[0] ||
+        source.pts() != frame.pts()) {
+        image = oriented(imageOfFrame(frame), transform);
+        source = frame;
+    }
+    return image;
+}
+
 std::mutex& PiPVideoCompositor::lock() {
     static std::mutex mutex;
     return mutex;
@@ -56,16 +68,15 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
         return;
     }
     const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
-    QImage source = screen ? imageOfFrame(*screen) : QImage();
+    const QImage source = screen ? screen_.of(*screen, config->screenTransform) : QImage();
     if (source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;
     }
-    source = oriented(source, config->screenTransform);
     // A missing webcam frame (a gap in its track) leaves the webcam out of this frame only.
     const media::VideoFrame* cameraFrame =
         config->cameraTrackID ? request.sourceFrame(*config->cameraTrackID) : nullptr;
-    const QImage camera = cameraFrame ? imageOfFrame(*cameraFrame) : QImage();
+    const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}) : QImage();
     double sourceTime = config->clipMap.sourceTime(request.compositionTime());
     QImage composed =
         config->composer->compose(source, camera.isNull() ? nullptr : &camera, sourceTime);

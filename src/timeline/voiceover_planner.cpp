@@ -216,6 +216,51 @@ std::vector<std::vector<Piece>> packTracks(std::vector<Piece> pieces) {
     return tracks;
 }
 
+std::vector<VoiceoverSegment> carve(const std::vector<VoiceoverSegment>& existing,
+                                    const std::vector<VoiceoverSegment>& around) {
+    constexpr double kShortestPiece = 0.05;
+    std::vector<std::pair<double, double>> cuts;
+    for (const auto& segment : around) {
+        if (segment.end > segment.start)
+            cuts.emplace_back(segment.start, segment.end);
+    }
+    if (cuts.empty())
+        return existing;
+    std::vector<VoiceoverSegment> result;
+    for (const auto& segment : existing) {
+        std::vector<VoiceoverSegment> pieces{segment};
+        for (const auto& [cutStart, cutEnd] : cuts) {
+            std::vector<VoiceoverSegment> next;
+            for (const auto& piece : pieces) {
+                if (cutStart >= piece.end || cutEnd <= piece.start) {
+                    next.push_back(piece);
+                    continue;
+                }
+                VoiceoverSegment right = piece;
+                right.start = cutEnd;
+                right.fileOffset = piece.fileOffset + (cutEnd - piece.start);
+                if (cutStart > piece.start) {
+                    VoiceoverSegment left = piece;
+                    left.end = cutStart;
+                    next.push_back(left);
+                    if (piece.end > cutEnd) {
+                        right.id = Uuid::random();
+                        next.push_back(right);
+                    }
+                } else if (piece.end > cutEnd) {
+                    next.push_back(right);
+                }
+            }
+            pieces = std::move(next);
+        }
+        for (auto& piece : pieces) {
+            if (piece.end - piece.start >= kShortestPiece)
+                result.push_back(std::move(piece));
+        }
+    }
+    return result;
+}
+
 }  // namespace VoiceoverPlanner
 
 }  // namespace vm

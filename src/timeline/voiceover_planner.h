@@ -53,6 +53,16 @@ std::vector<Piece> pieces(const std::vector<VoiceoverSegment>& segments,
                           const std::vector<KeptRange>& clips, double sourceDuration,
                           const FileDurations& fileDurations);
 
+// The existing segments cut around the spans of `around` (only spans with end > start
+// count), so that no existing segment covers time a new one covers: a segment a span
+// covers wholly goes; a span inside a segment leaves a left piece with the segment's id and
+// a right piece with a fresh id; a right piece starts at the span's end with its fileOffset
+// grown by what was cut from its left, so it still plays the same sound at the same moment.
+// Pieces shorter than 0.05 s go. Without spans the segments come back unchanged. The new
+// segments are never part of the result. Linear in segments × spans.
+std::vector<VoiceoverSegment> carve(const std::vector<VoiceoverSegment>& existing,
+                                    const std::vector<VoiceoverSegment>& around);
+
 // Packs pieces onto tracks in playing order: each goes onto the first track (in the order
 // the tracks were made) whose last piece has ended by its start (0.5 ms of slack); otherwise
 // onto a new track. No two pieces on a track overlap.

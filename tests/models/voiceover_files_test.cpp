@@ -94,5 +94,24 @@ TEST_F(OrphanTakes, MissingFolderOrLinkedFolderIsLeftAlone) {
     removeOrphanTakes(folder_ / "file-recording", {});
 }
 
+using NarrationImport = testing::TempFolderTest;
+
+TEST_F(NarrationImport, CopiesTheFileUnderAnImportNameOrLeavesNothing) {
+    const fs::path source = folder_ / "Intro.MP3";
+    ASSERT_TRUE(writeFileAtomically(source, "ID3 not really sound"));
+    const fs::path recording = folder_ / "recording";
+    auto copied = copyNarrationImport(recording, source);
+    ASSERT_TRUE(copied) << copied.error().message;
+    EXPECT_TRUE(copied->starts_with("voiceover/import-"));
+    EXPECT_TRUE(copied->ends_with(".mp3"));
+    EXPECT_EQ(readFile(recording / *copied).value(), "ID3 not really sound");
+    EXPECT_EQ(remaining(recording / "voiceover").size(), 1u);
+
+    auto missing = copyNarrationImport(recording, folder_ / "gone.wav");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error().message.empty());
+    EXPECT_EQ(remaining(recording / "voiceover").size(), 1u) << "nothing half-copied stays";
+}
+
 }  // namespace
 }  // namespace vm

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
@@ -10,22 +11,40 @@
 
 namespace vm {
 
-// A piece of recorded sound: 48 kHz stereo, 32-bit float samples interleaved
-// (left, right, left, …).
+// A piece of recorded sound: 48 kHz, 32-bit float samples, stereo interleaved (left,
+// right, left, …) unless the source was opened for mono.
 struct AudioChunk {
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
     std::vector<float> samples;
     int64_t ptsNs = 0;  // monotonic clock: when the chunk's first sample was captured
+    int channels = kChannels;
 
-    int64_t frameCount() const { return int64_t(samples.size()) / kChannels; }
+    int64_t frameCount() const { return int64_t(samples.size()) / channels; }
 };
 
 // Where a recording takes its sound from.
 enum class AudioInput {
     systemAudio,  // what the desktop plays: the monitor of the default output
     microphone,   // the default input
+};
+
+// Why a running stream ended without being stopped.
+enum class AudioStreamFailure {
+    deviceRemoved,  // the source went away (unplugged, its module unloaded)
+    failed,         // the stream or the connection to the sound server broke
+};
+
+struct AudioSourceOptions {
+    int channels = AudioChunk::kChannels;  // 1 or 2
+    // Microphone only: refuse to start (kNoMicrophoneErrorCode) when the default input is
+    // missing or is only the monitor of an output, which is what the server falls back to
+    // when no microphone is connected.
+    bool requireInputDevice = false;
+    // Called once, on the sound thread, when the stream ends without stop(); chunks queued
+    // before still reach the handler. Must not call stop() itself.
+    std::function<void(AudioStreamFailure, const Error&)> onFailure;
 };
 
 // Records one input until stopped.
@@ -41,14 +60,19 @@ class AudioSource {
     virtual Result<void> start(SerialQueue& queue, ChunkHandler handler) = 0;
     // Stops; chunks already queued still reach the handler. Idempotent.
     virtual void stop() = 0;
+    // The name people know the recorded device by, once started; empty when unknown.
+    virtual std::string deviceName() const = 0;
 
     static constexpr int kMaxQueued = 200;
 };
 
 // Error code of sound-server failures (domain "Vellomark").
 inline constexpr int kAudioErrorCode = 5200;
+// Error code of a microphone recording refused because no microphone is connected.
+inline constexpr int kNoMicrophoneErrorCode = 5201;
 
 // A source on the PulseAudio server (or PipeWire's Pulse server) of the session.
-std::unique_ptr<AudioSource> makePulseAudioSource(AudioInput input);
+std::unique_ptr<AudioSource> makePulseAudioSource(AudioInput input,
+                                                  AudioSourceOptions options = {});
 
 }  // namespace vm

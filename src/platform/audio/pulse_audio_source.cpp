@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <pulse/pulseaudio.h>
@@ -15,11 +16,13 @@ namespace {
 
 class PulseAudioSource final : public AudioSource {
   public:
-    explicit PulseAudioSource(AudioInput input) : input_(input) {}
+    PulseAudioSource(AudioInput input, AudioSourceOptions options)
+        : input_(input), options_(std::move(options)) {}
     ~PulseAudioSource() override { stop(); }
 
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
+    std::string deviceName() const override { return deviceName_; }
 
   private:
     static void onContextState(pa_context* context, void* self);
@@ -27,11 +30,15 @@ class PulseAudioSource final : public AudioSource {
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     Error failure(const std::string& what);
     Result<void> connect();
+    Result<std::string> defaultInputDevice();
+    void reportFailure();
     void read();
     void deliver(std::shared_ptr<AudioChunk> chunk);
     int64_t stampChunk(int64_t measuredNs, int64_t frames);
 
     AudioInput input_;
+    AudioSourceOptions options_;
+    std::string deviceName_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -42,14 +49,96 @@ class PulseAudioSource final : public AudioSource {
     // delivered since. Touched only on the sound thread.
     int64_t runStartNs_ = -1;
     int64_t runFrames_ = 0;
+    // The stream reached READY, and whether its end was already reported. Sound thread.
+    bool running_ = false;
+    bool failureReported_ = false;
 };
 
-void PulseAudioSource::onContextState(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioSource*>(self)->loop_, 0);
+void PulseAudioSource::onContextState(pa_context* context, void* self) {
+    auto* source = static_cast<PulseAudioSource*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        source->reportFailure();
+    pa_threaded_mainloop_signal(source->loop_, 0);
 }
 
-void PulseAudioSource::onStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioSource*>(self)->loop_, 0);
+void PulseAudioSource::onStreamState(pa_stream* stream, void* self) {
+    auto* source = static_cast<PulseAudioSource*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        source->reportFailure();
+    pa_threaded_mainloop_signal(source->loop_, 0);
+}
+
+// Sound thread. stop() removes the callbacks before it disconnects, so only an end the
+// caller did not ask for arrives here. A source that goes away gets its streams killed
+// by the server while the connection stays up.
+void PulseAudioSource::reportFailure() {
+    if (!running_ || failureReported_ || !options_.onFailure)
+        return;
+    failureReported_ = true;
+    bool connected = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    bool killed = connected && pa_context_errno(context_) == PA_ERR_KILLED;
+    if (killed) {
+        options_.onFailure(AudioStreamFailure::deviceRemoved,
+                           Error::make(kNoMicrophoneErrorCode, "The sound source was removed"));
+    } else {
+        options_.onFailure(AudioStreamFailure::failed, failure("The sound stream stopped"));
+    }
+}
+
+template <typename Info>
+struct Lookup {
+    pa_threaded_mainloop* loop = nullptr;
+    bool done = false;
+    std::optional<Info> info;
+};
+
+template <typename Info>
+void waitFor(pa_operation* operation, Lookup<Info>& lookup) {
+    if (!operation)
+        return;
+    while (!lookup.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(lookup.loop);
+    pa_operation_unref(operation);
+}
+
+// Runs with the main loop locked. The name of the default input when it is a real
+// source; the server falls back to an output's monitor when there is no microphone.
+Result<std::string> PulseAudioSource::defaultInputDevice() {
+    Lookup<std::string> server{loop_, false, std::nullopt};
+    waitFor(pa_context_get_server_info(
+                context_,
+                [](pa_context*, const pa_server_info* info, void* data) {
+                    auto* lookup = static_cast<Lookup<std::string>*>(data);
+                    if (info && info->default_source_name)
+                        lookup->info = std::string(info->default_source_name);
+                    lookup->done = true;
+                    pa_threaded_mainloop_signal(lookup->loop, 0);
+                },
+                &server),
+            server);
+    Error none = Error::make(kNoMicrophoneErrorCode, "No microphone is connected.");
+    if (!server.info || server.info->empty())
+        return none;
+    // The source's description when it is a real input.
+    Lookup<std::string> source{loop_, false, std::nullopt};
+    waitFor(pa_context_get_source_info_by_name(
+                context_, server.info->c_str(),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* lookup = static_cast<Lookup<std::string>*>(data);
+                    if (info && !lookup->info && info->monitor_of_sink == PA_INVALID_INDEX)
+                        lookup->info =
+                            std::string(info->description ? info->description : info->name);
+                    if (eol || !info) {
+                        lookup->done = true;
+                        pa_threaded_mainloop_signal(lookup->loop, 0);
+                    }
+                },
+                &source),
+            source);
+    if (!source.info)
+        return none;
+    deviceName_ = *source.info;
+    return *server.info;
 }
 
 void PulseAudioSource::onRead(pa_stream*, size_t, void* self) {
@@ -91,7 +180,15 @@ Result<void> PulseAudioSource::connect() {
             return failure("Could not reach the sound server");
         pa_threaded_mainloop_wait(loop_);
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, AudioChunk::kSampleRate, AudioChunk::kChannels};
+    std::string inputName;
+    if (input_ == AudioInput::microphone && options_.requireInputDevice) {
+        auto name = defaultInputDevice();
+        if (!name)
+            return name.error();
+        inputName = name.value();
+    }
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, AudioChunk::kSampleRate,
+                        uint8_t(options_.channels == 1 ? 1 : 2)};
     stream_ = pa_stream_new(context_, "Vellomark recording", &spec, nullptr);
     if (!stream_)
         return failure("Could not make a recording stream");
@@ -101,16 +198,23 @@ Result<void> PulseAudioSource::connect() {
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = uint32_t(pa_usec_to_bytes(10'000, &spec));
-    const char* device = input_ == AudioInput::systemAudio ? "@DEFAULT_MONITOR@" : nullptr;
+    // A microphone that must exist is recorded by name and may not be moved, so that its
+    // removal ends the stream instead of moving it silently onto another source.
+    const char* device = input_ == AudioInput::systemAudio ? "@DEFAULT_MONITOR@"
+                         : inputName.empty()               ? nullptr
+                                                           : inputName.c_str();
     auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                   PA_STREAM_AUTO_TIMING_UPDATE);
+                                   PA_STREAM_AUTO_TIMING_UPDATE |
+                                   (inputName.empty() ? 0 : PA_STREAM_DONT_MOVE));
     if (pa_stream_connect_record(stream_, device, &attr, flags) < 0) {
         return failure("Could not record from the sound server");
     }
     for (;;) {
         pa_stream_state_t state = pa_stream_get_state(stream_);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY) {
+            running_ = true;
             return {};
+        }
         if (!PA_STREAM_IS_GOOD(state))
             return failure("The sound server refused the recording");
         pa_threaded_mainloop_wait(loop_);
@@ -126,6 +230,7 @@ void PulseAudioSource::read() {
             return;
         int64_t now = monotonicNanoseconds();
         auto chunk = std::make_shared<AudioChunk>();
+        chunk->channels = options_.channels == 1 ? 1 : 2;
         chunk->samples.resize(bytes / sizeof(float));
         // A hole in the stream (data == nullptr) is silence of that length.
         if (data)
@@ -173,6 +278,7 @@ void PulseAudioSource::stop() {
     if (!loop_)
         return;
     pa_threaded_mainloop_lock(loop_);
+    running_ = false;
     if (stream_) {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -192,8 +298,8 @@ void PulseAudioSource::stop() {
 
 }  // namespace
 
-std::unique_ptr<AudioSource> makePulseAudioSource(AudioInput input) {
-    return std::make_unique<PulseAudioSource>(input);
+std::unique_ptr<AudioSource> makePulseAudioSource(AudioInput input, AudioSourceOptions options) {
+    return std::make_unique<PulseAudioSource>(input, std::move(options));
 }
 
 }  // namespace vm

@@ -206,6 +206,9 @@ Result<void> checkSettings(const MovieWriterSettings& settings) {
                               "A video track needs a size of at least 2×2 and a positive rate");
         }
     }
+    if (settings.container == Container::m4a && (settings.video || settings.fragmented)) {
+        return mediaError(MediaErrorCode::badArgument, "An audio file holds sound only");
+    }
     if (settings.fragmented &&
         !(settings.fragmentDuration > 0 && settings.fragmentDuration <= kLongestFragment)) {
         return mediaError(MediaErrorCode::badArgument,
@@ -236,7 +239,9 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
     }
     av::quietLogs();
     auto state = std::make_unique<State>();
-    const char* format = settings.container == Container::mov ? "mov" : "mp4";
+    const char* format = settings.container == Container::mov   ? "mov"
+                         : settings.container == Container::m4a ? "ipod"
+                                                                : "mp4";
     if (int rc = avformat_alloc_output_context2(&state->output, nullptr, format, path.c_str());
         rc < 0) {
         return av::error(rc, "Could not create the movie");

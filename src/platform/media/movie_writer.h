@@ -12,7 +12,8 @@
 
 namespace vm::media {
 
-enum class Container { mp4, mov };
+// m4a: an MPEG-4 audio file (the M4A brand), for files that hold only AAC sound.
+enum class Container { mp4, mov, m4a };
 enum class VideoCodec { h264, hevc };
 
 struct VideoTrackSettings {

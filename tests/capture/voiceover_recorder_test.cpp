@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "capture/voiceover_recorder.h"
+#include "fixtures/temp_dir.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/movie_info.h"
+#include "platform/monotonic_clock.h"
+
+namespace vm {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool soundServerConfigured() {
+    return std::getenv("XDG_RUNTIME_DIR") || std::getenv("PULSE_SERVER");
+}
+
+bool pactl(const std::string& arguments) {
+    return std::system(("pactl " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Makes `source` the default input for the test's life; the test server's steady tone
+// (vellomark_mic) is the default again afterwards.
+class DefaultInput {
+  public:
+    explicit DefaultInput(const std::string& source) { pactl("set-default-source " + source); }
+    ~DefaultInput() { pactl("set-default-source vellomark_mic"); }
+};
+
+// A module loaded for the test and unloaded at its end (unless the test did it).
+class LoadedModule {
+  public:
+    explicit LoadedModule(const std::string& arguments) {
+        std::string command = "pactl load-module " + arguments;
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char line[64] = {};
+            if (fgets(line, sizeof line, out))
+                index_ = std::atoi(line);
+            pclose(out);
+        }
+    }
+    ~LoadedModule() { unload(); }
+    bool loaded() const { return index_ > 0; }
+    void unload() {
+        if (index_ > 0)
+            pactl("unload-module " + std::to_string(index_));
+        index_ = -1;
+    }
+
+  private:
+    int index_ = -1;
+};
+
+template <typename Predicate>
+bool waitUntil(Predicate predicate, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::vector<float> decodeAll(const std::filesystem::path& path, double seconds) {
+    std::vector<float> samples(size_t(seconds * 48000), 0.0f);
+    auto reader = media::AudioReader::open(path, {48000, 1});
+    EXPECT_TRUE(reader);
+    if (reader) {
+        EXPECT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
+    }
+    return samples;
+}
+
+class VoiceoverRecorderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!soundServerConfigured())
+            GTEST_SKIP() << "no sound server configured";
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(VoiceoverRecorderTest, RecordsTheDefaultInputIntoATakeWithItsFirstSampleTime) {
+    VoiceoverRecorder recorder;
+    std::atomic<int> levels{0};
+    std::atomic<float> loudest{0};
+    recorder.onLevel = [&](float level) {
+        ++levels;
+        loudest = std::max(loudest.load(), level);
+    };
+    auto path = dir / "recording" / "voiceover" / "take-A.m4a";
+    double before = nanosecondsToSeconds(monotonicNanoseconds());
+    auto started = recorder.start(path);
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_TRUE(std::filesystem::is_directory(path.parent_path())) << "its folder is made";
+
+    auto again = recorder.start(dir / "other.m4a");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message,
+              "The voiceover couldn’t start recording: A voiceover is already being recorded.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.m4a"));
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstSampleHostTime().has_value(); }));
+    std::this_thread::sleep_for(600ms);
+    auto take = recorder.stop();
+    double after = nanosecondsToSeconds(monotonicNanoseconds());
+    ASSERT_TRUE(take);
+    EXPECT_EQ(take->path, path);
+    EXPECT_GT(take->firstSampleHostTime, before - 0.5);
+    EXPECT_LT(take->firstSampleHostTime, after);
+    // The test server's tone source hands out its sound in large blocks ahead of time,
+    // so the take's length is not compared with the time it ran.
+    EXPECT_GT(take->duration, 0.4);
+    EXPECT_GE(levels.load(), 5) << "about 20 reports a second";
+    EXPECT_GT(loudest.load(), 0.05f) << "the test microphone plays a tone";
+
+    auto info = media::probeMovie(path);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->tracks.size(), 1u);
+    EXPECT_EQ(info->tracks[0].codec, "aac");
+    EXPECT_EQ(info->tracks[0].channels, 1);
+    EXPECT_EQ(info->tracks[0].sampleRate, 48000);
+
+    EXPECT_FALSE(recorder.stop()) << "no take is active any more";
+    recorder.cancel();
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(VoiceoverRecorderTest, CancelDeletesTheTakeAndANewTakeCanFollow) {
+    VoiceoverRecorder recorder;
+    auto path = dir / "take-B.m4a";
+    ASSERT_TRUE(recorder.start(path));
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstSampleHostTime().has_value(); }));
+    recorder.cancel();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(recorder.firstSampleHostTime() && recorder.stop());
+
+    ASSERT_TRUE(recorder.start(dir / "take-C.m4a"));
+    {
+        // Releasing a recorder with a take running deletes the take.
+        VoiceoverRecorder released;
+        ASSERT_TRUE(released.start(dir / "take-D.m4a"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "take-D.m4a"));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(recorder.stop());
+}
+
+TEST_F(VoiceoverRecorderTest, RefusesToRecordAnOutputsMonitorAsTheMicrophone) {
+    DefaultInput monitor("vellomark_null.monitor");
+    VoiceoverRecorder recorder;
+    auto started = recorder.start(dir / "take-E.m4a");
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().message, "No microphone is connected.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "take-E.m4a"));
+}
+
+TEST_F(VoiceoverRecorderTest, AnUnpluggedMicrophoneInterruptsOnceAndTheTakeSoFarIsKept) {
+    LoadedModule mic("module-sine-source source_name=vellomark_unplugged rate=48000 frequency=440");
+    ASSERT_TRUE(mic.loaded());
+    DefaultInput input("vellomark_unplugged");
+    VoiceoverRecorder recorder;
+    std::mutex mutex;
+    std::vector<std::string> interruptions;
+    recorder.onInterruption = [&](const Error& error) {
+        std::lock_guard lock(mutex);
+        interruptions.push_back(error.message);
+    };
+    ASSERT_TRUE(recorder.start(dir / "take-F.m4a"));
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstSampleHostTime().has_value(); }));
+    std::this_thread::sleep_for(300ms);
+    mic.unload();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !interruptions.empty();
+    }));
+    std::this_thread::sleep_for(100ms);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(interruptions, std::vector<std::string>{"No microphone is connected."});
+    }
+    auto take = recorder.stop();
+    ASSERT_TRUE(take);
+    EXPECT_GT(take->duration, 0.2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "take-F.m4a"));
+}
+
+// Feeds a pipe source with 10 ms pieces of silence at the pace of the clock, as a sound
+// card would, from before a take starts until after it ends, with one click whose
+// monotonic time it notes as it hands the click to the source.
+class ClickFeeder {
+  public:
+    explicit ClickFeeder(const std::filesystem::path& fifo) {
+        fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd_ >= 0)
+            thread_ = std::thread([this] { feed(); });
+    }
+    ~ClickFeeder() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    void click() { clickRequested_ = true; }
+    // Monotonic seconds of the click's first sample; 0 until it was fed.
+    double clickTime() const { return clickTime_; }
+
+  private:
+    void feed() {
+        std::vector<float> piece(480, 0.0f);
+        int64_t next = monotonicNanoseconds();
+        while (!stop_) {
+            bool clicking = clickRequested_.exchange(false);
+            for (size_t i = 0; i < 48; ++i)
+                piece[i] = clicking ? 0.9f : 0.0f;
+            if (clicking)
+                clickTime_ = nanosecondsToSeconds(monotonicNanoseconds());
+            [[maybe_unused]] auto written =
+                ::write(fd_, piece.data(), piece.size() * sizeof(float));
+            next += 10'000'000;
+            std::this_thread::sleep_for(std::chrono::nanoseconds(next - monotonicNanoseconds()));
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> clickRequested_{false};
+    std::atomic<double> clickTime_{0};
+    std::thread thread_;
+};
+
+TEST_F(VoiceoverRecorderTest, AClickLandsInTheTakeAtTheTimeItWasHeard) {
+    auto fifo = dir / "microphone";
+    LoadedModule mic("module-pipe-source source_name=vellomark_click_mic file=" + fifo.string() +
+                     " format=float32le rate=48000 channels=1");
+    ASSERT_TRUE(mic.loaded());
+    DefaultInput input("vellomark_click_mic");
+    VoiceoverRecorder recorder;
+    ASSERT_TRUE(recorder.start(dir / "take-G.m4a"));
+    // Fed only while the source is read: what waits in the pipe would arrive late.
+    ClickFeeder player(fifo);
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstSampleHostTime().has_value(); }));
+    std::this_thread::sleep_for(400ms);
+    player.click();
+    ASSERT_TRUE(waitUntil([&] { return player.clickTime() > 0; }));
+    std::this_thread::sleep_for(300ms);
+    auto take = recorder.stop();
+    double clickTime = player.clickTime();
+    ASSERT_TRUE(take);
+
+    auto samples = decodeAll(take->path, take->duration);
+    size_t loudest = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > std::fabs(samples[loudest]))
+            loudest = i;
+    }
+    ASSERT_GT(std::fabs(samples[loudest]), 0.3f) << "the click was recorded";
+    double heardAt = take->firstSampleHostTime + double(loudest) / 48000;
+    EXPECT_NEAR(heardAt, clickTime, 0.020);
+}
+
+}  // namespace
+}  // namespace vm
