@@ -272,7 +272,6 @@ void EditorModel::load(const RecordingSession& session) {
         events_.reset();
         audioState_ = {AudioTrackState::Kind::failed, 0};
         ++rebuildGeneration_;
-        sharedEvents_.reset();
         isPreparingPreview_ = false;
         player_->replaceCurrentItem(nullptr);
         loadError_ = QStringLiteral(
@@ -280,8 +279,7 @@ void EditorModel::load(const RecordingSession& session) {
         emit changed();
         return;
     }
-    events_ = std::move(*events);
-    sharedEvents_ = std::make_shared<const EventsFile>(*events_);
+    events_ = std::make_shared<const EventsFile>(std::move(*events));
     sourceDuration_ = events_->meta.duration;
 
     // Music never carries over from the recording opened before: only this recording's
