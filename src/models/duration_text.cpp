@@ -21,16 +21,4 @@ std::string durationString(double seconds) {
     return text;
 }
 
-std::string silenceDurationString(double seconds) {
-    if (!(seconds > 0)) {
-        seconds = 0;
-    }
-    if (seconds >= 60) {
-        return durationString(seconds);
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
 }  // namespace vm

@@ -11,9 +11,4 @@ namespace vm {
 // seconds shows as the largest such number.
 std::string durationString(double seconds);
 
-// A stretch of time as the Remove Silence panel and its notice show it: under a minute
-// with one decimal, "%.1f s" (12.34 → "12.3 s"); from a minute on as durationString
-// (119.6 → "2:00"). Negative and not-a-number values count as 0.
-std::string silenceDurationString(double seconds);
-
 }  // namespace vm
