@@ -17,12 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/recording_fixture.h"
+#include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
-#include "timeline/clip_composition_builder.h"
 
 namespace {
 
@@ -72,32 +71,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
         return 1;
     }
-    vm::ClipCompositionBuilder::Request request;
-    request.asset = dir / "capture.mov";
-    request.fullDuration = spec.capture.duration;
     vm::KeptRange all;
     all.end = spec.capture.duration;
-    request.keptRanges = {all};
-    auto built = vm::ClipCompositionBuilder::build(request);
-    if (!built) {
-        std::fprintf(stderr, "build: %s\n", built.error().message.c_str());
+    auto preview = vm::testing::makePreview(dir.path(), spec, {all}, 1600);
+    if (!preview) {
+        std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
     }
-    vm::ComposeSettings settings = vm::ComposeSettings::newProject();
-    settings.resolutionCap = 1600;
-    std::shared_ptr<const vm::FrameComposer> composer =
-        vm::FrameComposer::make(vm::testing::eventsFor(spec), settings, dir.path());
-    vm::media::VideoComposition video;
-    video.customCompositor = [] { return std::make_unique<vm::PiPVideoCompositor>(); };
-    video.renderWidth = composer->canvasW();
-    video.renderHeight = composer->canvasH();
-    video.trackIDs = {built->screenTrackID};
-    auto item = std::make_shared<vm::media::PlayerItem>();
-    item->composition = built->composition;
-    item->audioMix = built->audioMix;
-    item->videoComposition = video;
-    vm::PiPVideoCompositor::setConfig({composer, built->clipMap, built->screenTrackID,
-                                       built->cameraTrackID, built->screenTransform, video.id()});
+    vm::PiPVideoCompositor::setConfig(preview->config);
+    std::shared_ptr<const vm::FrameComposer> composer = preview->composer;
+    std::shared_ptr<const vm::media::PlayerItem> item = preview->item;
 
     vm::media::Player player;
     double newestFrame = -1;

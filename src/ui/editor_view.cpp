@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@
 #include "ui/editor_key_filter.h"
 #include "ui/editor_stage_column.h"
 #include "ui/editor_track_stack.h"
+#include "ui/editor_tracks_scroller.h"
 #include "ui/fullscreen_player.h"
 #include "ui/player_view.h"
 #include "ui/preview_stage.h"
@@ -58,6 +62,22 @@ class SettingsGroup : public QWidget {
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
+
+// Fades `screen` in over 0.32 s; the effect goes when the fade ends, so the screen (and
+// the preview in it) is drawn directly again.
+void fadeIn(QWidget* screen) {
+    auto* effect = new QGraphicsOpacityEffect(screen);
+    effect->setOpacity(0);
+    screen->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(320);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, screen,
+                     [screen] { screen->setGraphicsEffect(nullptr); });
+    fade->start();
+}
 
 bool hasCameraMovie(const std::optional<RecordingSession>& session) {
     std::error_code error;
@@ -185,7 +205,10 @@ void EditorView::setEditingSession(const std::optional<RecordingSession>& sessio
         }
         editingSession_.reset();
         keys_->setActive(false);
-        screens_->setCurrentWidget(library_);
+        if (screens_->currentWidget() != library_) {
+            screens_->setCurrentWidget(library_);
+            fadeIn(library_);
+        }
         return;
     }
     const std::optional<RecordingSession>& loaded = model_->session();
@@ -193,7 +216,10 @@ void EditorView::setEditingSession(const std::optional<RecordingSession>& sessio
         column_->clearFit();
     }
     editingSession_ = session;
-    screens_->setCurrentWidget(editing_);
+    if (screens_->currentWidget() != editing_) {
+        screens_->setCurrentWidget(editing_);
+        fadeIn(editing_);
+    }
     keys_->setActive(true);
     model_->load(*session);
     refresh();
@@ -251,6 +277,13 @@ void EditorView::refresh() {
         fullscreen_->teardown(false);
     }
     wasNarrating_ = narrating;
+    // Opening the Remove Silence panel brings the audio bar into view.
+    if (model_->showSilencePanel() && !silencePanelShown_) {
+        if (QWidget* audio = column_->tracks()->bar(EditorTrackStack::Bar::audio)) {
+            column_->scroller()->ensureVisible(audio);
+        }
+    }
+    silencePanelShown_ = model_->showSilencePanel();
     if (model_->selectedSegmentID() != focusFrameFor_) {
         focusFrameFor_ = model_->selectedSegmentID();
         model_->ensureFocusFrame();
@@ -400,6 +433,14 @@ void EditorView::exportWithPanel() {
     if (!file.isEmpty()) {
         model_->exportTo(file.toStdString());
     }
+}
+
+void EditorView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isEditing() && !event->isAutoRepeat()) {
+        handleEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void EditorView::changeEvent(QEvent* event) {

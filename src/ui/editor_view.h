@@ -74,6 +74,8 @@ class EditorView : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    // Escape that nothing else took (a text field lets it through): the editor's Escape.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QWidget* makeEditingScreen();
@@ -101,6 +103,7 @@ class EditorView : public QWidget {
     FullscreenPlayerPresenter* fullscreen_ = nullptr;
     EditorKeyFilter* keys_ = nullptr;
     bool wasNarrating_ = false;
+    bool silencePanelShown_ = false;
     std::optional<Uuid> focusFrameFor_;
 };
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/duration_text.h"
 #include "ui/glyphs.h"
-#include "ui/time_text.h"
 
 namespace vm {
 
