@@ -238,15 +238,10 @@ EditorTopBar::EditorTopBar(QWidget* parent) : QWidget(parent) {
     connect(redo_, &QToolButton::clicked, this, &EditorTopBar::redoRequested);
     connect(export_, &QPushButton::clicked, this, &EditorTopBar::exportRequested);
     updateIcons();
-    state_.canUndo = true;  // differs from the default, so the first setState applies all
     setState({});
 }
 
 void EditorTopBar::setState(const TopBarState& state) {
-    if (state == state_) {
-        return;
-    }
-    state_ = state;
     title_->setText(state.title);
     bool locked = state.isExporting || state.narrationActive;
     library_->setEnabled(!locked);

@@ -52,7 +52,6 @@ struct TopBarState {
     bool narrationActive = false;
     bool canUndo = false;
     bool canRedo = false;
-    bool operator==(const TopBarState&) const = default;
 };
 
 // The row across the top of the editing screen: back to the library, the recording's
@@ -83,7 +82,6 @@ class EditorTopBar : public QWidget {
   private:
     void updateIcons();
 
-    TopBarState state_;
     QToolButton* library_ = nullptr;
     QLabel* title_ = nullptr;
     RecordButton* record_ = nullptr;
