@@ -138,6 +138,42 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(runEventsUntil([&] { return voice().envelopes().contains(*take.file); }));
 }
 
+TEST_F(NarrationTest, AMicrophoneLostWhileRecordingKeepsTheTakeAndBeforeThatCancels) {
+    RecordingSession recording = open("unplugged", 6);
+    {
+        testing::LoadedModule mic(
+            "module-sine-source source_name=vellomark_lost_mic rate=48000 frequency=440");
+        ASSERT_TRUE(mic.loaded());
+        testing::DefaultInput input("vellomark_lost_mic");
+        h.model().seek(0.5, true);
+        voice().startRecording();
+        ASSERT_TRUE(waitForPhase(Kind::recording));
+        ASSERT_TRUE(playedPast(1.2));
+        mic.unload();
+        ASSERT_TRUE(waitForPhase(Kind::idle));
+        EXPECT_EQ(voice().notice(), "Voiceover recorded — press Space to hear it");
+        ASSERT_EQ(h.model().settings().voiceovers.size(), 1u);
+        EXPECT_GT(h.model().settings().voiceovers[0].end, 1.1);
+    }
+    {
+        testing::LoadedModule mic(
+            "module-sine-source source_name=vellomark_lost_mic rate=48000 frequency=440");
+        ASSERT_TRUE(mic.loaded());
+        testing::DefaultInput input("vellomark_lost_mic");
+        h.model().seek(3, true);
+        voice().startRecording();
+        ASSERT_TRUE(waitForPhase(Kind::countdown));
+        mic.unload();
+        ASSERT_TRUE(runEventsUntil([&] {
+            return voice().notice() == std::optional<QString>("The microphone stopped — try again");
+        }));
+        EXPECT_EQ(voice().phase().kind, Kind::idle);
+        EXPECT_EQ(h.model().settings().voiceovers.size(), 1u);
+        EXPECT_TRUE(
+            runEventsUntil([&] { return entries(recording.folderURL / "voiceover").size() == 1; }));
+    }
+}
+
 TEST_F(NarrationTest, CancellingTheCountdownLeavesNoTake) {
     RecordingSession recording = open("cancel");
     voice().startRecording();
