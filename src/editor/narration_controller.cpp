@@ -263,6 +263,7 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
     }
     media::Player& player = model_.player();
     player.setMuted(true);
+    shownFromSamples_.clear();
     playHost_ = media::PlaybackClock::hostNow() + kPlaybackLead;
     player.setRate(1, playHost_);
     QPointer<NarrationController> guard(this);
@@ -284,7 +285,25 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
 
 // --- Ending a take
 
+// Each report of the player's time says when, by the clock as it runs now, the take's
+// start was shown. Reports right after a re-anchoring of the clock to the sound device
+// can be off by some milliseconds either way; the median of the newest ones is not.
+void NarrationController::noteShownFrom(double host) {
+    shownFromSamples_.push_back(host);
+    if (shownFromSamples_.size() > kShownFromSamples)
+        shownFromSamples_.pop_front();
+}
+
+double NarrationController::medianShownFrom() const {
+    std::vector<double> sorted(shownFromSamples_.begin(), shownFromSamples_.end());
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                     sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
 void NarrationController::playheadMoved(double outputTime) {
+    if (phase_.isRecording() && outputTime > phase_.recordingStart)
+        noteShownFrom(media::PlaybackClock::hostNow() - (outputTime - phase_.recordingStart));
     if (phase_.isRecording() && !phase_.recordingEnd &&
         outputTime >= model_.outputDuration() - kNearTheEnd) {
         finishRecording();
@@ -310,7 +329,9 @@ void NarrationController::finishRecording() {
     // device, which may take a moment to start; the picture waits for it. The take is lined
     // up with what was shown: the instant at which the clock, running on from where it
     // stands now, passed `start`.
-    const double shownFrom = playerMoved ? hostNow - (playerTime - start) : playHost_;
+    if (playerMoved)
+        noteShownFrom(hostNow - (playerTime - start));
+    const double shownFrom = shownFromSamples_.empty() ? playHost_ : medianShownFrom();
     double outputEnd = std::min(limit, std::max(start, estimate));
     if (end && limit - outputEnd < kReachedFixedEnd)
         outputEnd = limit;
@@ -379,13 +400,9 @@ void NarrationController::cancelRecording() {
 void NarrationController::abandonTake() {
     std::shared_ptr<VoiceoverRecorder> recorder = std::exchange(recorder_, nullptr);
     attempt_ = Uuid::random();
-    takeFile_.reset();
-    replacingID_.reset();
     if (!phase_.isIdle())
         stopPlayback();
-    setPhase(phaseOf(VoiceoverPhase::Kind::idle));
-    pinsPlayerItem_ = false;
-    setInputLevel(0);
+    endFlow();
     if (recorder)
         discardInBackground(std::move(recorder));
 }
@@ -407,11 +424,7 @@ void NarrationController::reset(const Uuid& token) {
     if (token != attempt_)
         return;
     stopPlayback();
-    setPhase(phaseOf(VoiceoverPhase::Kind::idle));
-    pinsPlayerItem_ = false;
-    setInputLevel(0);
-    takeFile_.reset();
-    replacingID_.reset();
+    endFlow();
 }
 
 void NarrationController::stopPlayback() {
@@ -519,12 +532,7 @@ void NarrationController::addMuteAtPlayhead() {
     auto range = model_.segmentRange(map.sourceTime(model_.currentTime()), kMuteLength);
     if (!(range.end - range.start > kShortestSection))
         return;
-    VoiceoverSegment mute;
-    mute.id = Uuid::random();
-    mute.start = range.start;
-    mute.end = range.end;
-    mute.volume = 1;
-    mute.originalVolume = 0;
+    VoiceoverSegment mute = VoiceoverPlanner::muteSection(range.start, range.end, 0);
     insertVoiceovers({mute}, std::nullopt);
     model_.flash(QStringLiteral(
         "Section muted — drag its edges over the part to replace, then Record Here"));

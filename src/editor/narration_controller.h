@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -102,6 +103,8 @@ class NarrationController final : public VoiceoverController {
                 const std::optional<Uuid>& replacing, double outputStart, double outputEnd,
                 double playHost);
     void endFlow();
+    void noteShownFrom(double host);
+    double medianShownFrom() const;
     void reset(const Uuid& token);
     void stopPlayback();
     void onInterruption();
@@ -124,6 +127,9 @@ class NarrationController final : public VoiceoverController {
     std::optional<std::string> takeFile_;
     std::optional<Uuid> replacingID_;
     double playHost_ = 0;
+    // The newest estimates of the host instant at which the take's start was shown.
+    static constexpr size_t kShownFromSamples = 15;
+    std::deque<double> shownFromSamples_;
     Uuid attempt_ = Uuid::random();
     std::optional<uint64_t> boundaryObserver_;
     std::optional<uint64_t> endObserver_;

@@ -45,6 +45,27 @@ void writeAudioFile(const fs::path& path, double seconds) {
     ASSERT_TRUE(writer->finish());
 }
 
+// A microphone that delivers sound as it happens: a pipe source, the default input while
+// it lives, fed with silence (and clicks on request) once feed() is called. Feed it only
+// once a take reads it: what waits in the pipe would arrive late.
+struct PipeMicrophone {
+    explicit PipeMicrophone(const fs::path& folder)
+        : fifo(folder / "microphone"),
+          module(testing::pipeSourceModule("vellomark_narration_mic", fifo)),
+          input("vellomark_narration_mic") {}
+    void feed() { feeder.emplace(fifo); }
+    // The source goes away (after the feeding stops: writing to a pipe nobody reads fails).
+    void unplug() {
+        feeder.reset();
+        module.unload();
+    }
+
+    fs::path fifo;
+    testing::LoadedModule module;
+    testing::DefaultInput input;
+    std::optional<testing::ClickFeeder> feeder;
+};
+
 class NarrationTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -75,10 +96,8 @@ class NarrationTest : public ::testing::Test {
 // The take's click, fed to the microphone at a known moment, lands where the playhead was
 // at that moment.
 TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
-    auto fifo = h.root() / "microphone";
-    testing::LoadedModule mic(testing::pipeSourceModule("vellomark_narration_mic", fifo));
-    ASSERT_TRUE(mic.loaded());
-    testing::DefaultInput input("vellomark_narration_mic");
+    PipeMicrophone mic(h.root());
+    ASSERT_TRUE(mic.module.loaded());
     RecordingSession recording = open("sync", 6);
     EditorModel& m = h.model();
     m.seek(0.5, true);
@@ -89,7 +108,8 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     ASSERT_TRUE(waitForPhase(Kind::countdown));
     EXPECT_EQ(voice().phase().countdown, 3);
     EXPECT_TRUE(voice().pinsPlayerItem());
-    testing::ClickFeeder feeder(fifo);  // fed only once the microphone is read
+    mic.feed();
+    testing::ClickFeeder& feeder = *mic.feeder;
     ASSERT_TRUE(feeder.ok());
     ASSERT_TRUE(waitForPhase(Kind::recording));
     EXPECT_EQ(voice().phase().recordingStart, 0.5);
@@ -97,10 +117,20 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(m.player().isMuted());
     ASSERT_TRUE(playedPast(1.0));
 
+    // Where the playhead stands against the host clock, read many times around the click
+    // (the clock follows the sound device in small jumps).
+    std::vector<double> startHost;
+    auto sample = [&] {
+        startHost.push_back(media::PlaybackClock::hostNow() - m.player().currentTime());
+        return false;
+    };
+    runEventsUntil(sample, 0.15);
     feeder.click();
-    ASSERT_TRUE(runEventsUntil([&] { return feeder.clickTime() > 0; }));
-    const double hostNow = media::PlaybackClock::hostNow();
-    const double playheadAtClick = m.player().currentTime() - (hostNow - feeder.clickTime());
+    ASSERT_TRUE(runEventsUntil([&] { return sample() || feeder.clickTime() > 0; }));
+    runEventsUntil(sample, 0.15);
+    std::nth_element(startHost.begin(), startHost.begin() + std::ptrdiff_t(startHost.size() / 2),
+                     startHost.end());
+    const double playheadAtClick = feeder.clickTime() - startHost[startHost.size() / 2];
     ASSERT_TRUE(playedPast(1.4));
     voice().finishRecording();
     EXPECT_EQ(voice().phase().kind, Kind::finishing);
@@ -141,29 +171,28 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
 TEST_F(NarrationTest, AMicrophoneLostWhileRecordingKeepsTheTakeAndBeforeThatCancels) {
     RecordingSession recording = open("unplugged", 6);
     {
-        testing::LoadedModule mic(
-            "module-sine-source source_name=vellomark_lost_mic rate=48000 frequency=440");
-        ASSERT_TRUE(mic.loaded());
-        testing::DefaultInput input("vellomark_lost_mic");
+        PipeMicrophone mic(h.root());
+        ASSERT_TRUE(mic.module.loaded());
         h.model().seek(0.5, true);
         voice().startRecording();
+        ASSERT_TRUE(waitForPhase(Kind::countdown));
+        mic.feed();
         ASSERT_TRUE(waitForPhase(Kind::recording));
         ASSERT_TRUE(playedPast(1.2));
-        mic.unload();
+        mic.unplug();
         ASSERT_TRUE(waitForPhase(Kind::idle));
         EXPECT_EQ(voice().notice(), "Voiceover recorded — press Space to hear it");
         ASSERT_EQ(h.model().settings().voiceovers.size(), 1u);
         EXPECT_GT(h.model().settings().voiceovers[0].end, 1.1);
     }
     {
-        testing::LoadedModule mic(
-            "module-sine-source source_name=vellomark_lost_mic rate=48000 frequency=440");
-        ASSERT_TRUE(mic.loaded());
-        testing::DefaultInput input("vellomark_lost_mic");
+        PipeMicrophone mic(h.root());
+        ASSERT_TRUE(mic.module.loaded());
         h.model().seek(3, true);
         voice().startRecording();
         ASSERT_TRUE(waitForPhase(Kind::countdown));
-        mic.unload();
+        mic.feed();
+        mic.unplug();
         ASSERT_TRUE(runEventsUntil([&] {
             return voice().notice() == std::optional<QString>("The microphone stopped — try again");
         }));
