@@ -80,10 +80,11 @@ TEST_F(VoiceoverRecorderTest, RecordsTheDefaultInputIntoATakeWithItsFirstSampleT
     double after = nanosecondsToSeconds(monotonicNanoseconds());
     ASSERT_TRUE(take);
     EXPECT_EQ(take->path, path);
-    EXPECT_GT(take->firstSampleHostTime, before - 0.5);
+    // The test server's tone source hands out its sound in blocks of up to 2 s ahead of
+    // time, so neither the first sample's time nor the take's length is exact here (the
+    // click test below measures timing on a source that runs in real time).
+    EXPECT_GT(take->firstSampleHostTime, before - 2.5);
     EXPECT_LT(take->firstSampleHostTime, after);
-    // The test server's tone source hands out its sound in large blocks ahead of time,
-    // so the take's length is not compared with the time it ran.
     EXPECT_GT(take->duration, 0.4);
     EXPECT_GE(levels.load(), 5) << "about 20 reports a second";
     EXPECT_GT(loudest.load(), 0.05f) << "the test microphone plays a tone";

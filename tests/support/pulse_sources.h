@@ -85,7 +85,7 @@ class ClickFeeder {
     }
     bool ok() const { return fd_ >= 0; }
     void click() { clickRequested_ = true; }
-    // Monotonic seconds of the click's first sample; 0 until it was fed.
+    // Monotonic seconds of the click's first sample in the stream; 0 until it was fed.
     double clickTime() const { return clickTime_; }
 
   private:
@@ -96,8 +96,11 @@ class ClickFeeder {
             bool clicking = clickRequested_.exchange(false);
             for (size_t i = 0; i < 48; ++i)
                 piece[i] = clicking ? 0.9f : 0.0f;
+            // The piece's time in the stream, as a sound card would have captured it: a
+            // feeder held up by a busy machine writes late pieces back to back, and the
+            // source still hands them on as one continuous stream.
             if (clicking)
-                clickTime_ = nanosecondsToSeconds(monotonicNanoseconds());
+                clickTime_ = nanosecondsToSeconds(next);
             [[maybe_unused]] auto written =
                 ::write(fd_, piece.data(), piece.size() * sizeof(float));
             next += 10'000'000;
