@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QThreadPool>
 
 namespace vm::testing {
 
@@ -35,7 +36,10 @@ ModelHarness::ModelHarness(Narration narration) {
 
 ModelHarness::~ModelHarness() {
     model_.reset();
-    // Background work of the model holds no reference to it; let what it posted run out.
+    // Background work of the model holds no reference to it; let it finish (a preview
+    // build still composing when the program exits would paint after Qt has gone) and let
+    // what it posted run out.
+    QThreadPool::globalInstance()->waitForDone();
     runEventsFor(0.05);
 }
 
