@@ -308,9 +308,9 @@ void EditorModel::load(const RecordingSession& session) {
             Diagnostics::log("edit.json unreadable — " + f.filename().string() + ": " +
                              document.error().message);
         settings_ = ComposeSettings::newProject();
+        // Narration files are only ever deleted against an edit that was read: without
+        // "edit.json" (its first save may have failed) every take may still be wanted.
         settings_.zoomSegments = CameraTimeline::initialZoomSegments(*events_, settings_.zoom);
-        if (document)
-            removeOrphanTakes(f, {});
         keptRanges_ = {fullClip(sourceDuration_)};
     }
     selection_ = {};

@@ -157,7 +157,8 @@ class EditorModel : public QObject {
     // Opens a recording: nothing when its folder is already open. Reads "events.json"
     // (when that fails: loadError, audio failed, no preview; nothing is saved until a
     // recording opens), then "edit.json" over the default look (none or damaged: a new
-    // edit with automatic zooms and one clip; a damaged file keeps its narration files),
+    // edit with automatic zooms and one clip, deleting no narration file: only an edit that
+    // was read decides which narration files are orphans),
     // and starts the filmstrip, the audio analysis and the preview build.
     void load(const RecordingSession& session);
     // Saves "edit.json" of the open recording from the current edit: the document is made

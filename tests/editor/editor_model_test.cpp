@@ -64,7 +64,9 @@ TEST(EditorModelTest, ARecordingWithoutAnEditOpensAsANewEdit) {
     EXPECT_EQ(m.keptRanges()[0].start, 0);
     EXPECT_EQ(m.keptRanges()[0].end, 4);
     EXPECT_FALSE(m.keptRanges()[0].speed);
-    EXPECT_FALSE(std::filesystem::exists(r.folderURL / "voiceover" / "take-OLD.m4a"));
+    // Without an edit that was read, no take counts as an orphan (the first save of the
+    // edit that placed it may have failed).
+    EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-OLD.m4a"));
     EXPECT_FALSE(std::filesystem::exists(r.folderURL / "edit.json"));  // opening saves nothing
 
     EXPECT_NEAR(m.outputDuration(), 4, 0.02);
