@@ -28,7 +28,7 @@ using x11::Reply;
 namespace {
 
 constexpr int kBurstFrames = 3;
-constexpr int64_t kBurstGapNs = 4'000'000;
+constexpr uint8_t kDamageNotifyMore = 0x80;
 
 // A shared-memory segment the server writes grabs into: attached on both sides,
 // marked for removal at once so it cannot outlive the process.
@@ -120,6 +120,10 @@ class X11ScreenGrabber final : public ScreenGrabber {
     // and when the latest drawing was (monotonic nanoseconds).
     bool changed_ = false;
     int burstsSinceGrab_ = 0;
+    PixelRect drawing_;  // the reported drawing so far, until its last rectangle
+    bool drawingSeen_ = false;
+    uint32_t passMs_ = 0;
+    std::vector<PixelRect> pass_;  // the drawings of the latest pass
     int64_t lastDamageNs_ = -1;
     int64_t lastPtsNs_ = -1;
     std::atomic<bool> running_{false};
@@ -197,17 +201,33 @@ void X11ScreenGrabber::stop() {
     xcb_flush(c);
 }
 
+// A drawing is reported as rectangles, all but the last marked "more". The screen changes
+// in passes (with Composite, the server puts what the windows drew on the screen once per
+// round of requests), all of a pass stamped with the same millisecond; a pass is one
+// change of the picture, however many requests and windows it took. A new millisecond
+// starts a new change, and so does the same area drawn again within one (two passes in
+// one millisecond).
 void X11ScreenGrabber::noteDamage(const xcb_damage_notify_event_t& notify) {
     PixelRect area{notify.area.x + notify.geometry.x, notify.area.y + notify.geometry.y,
                    notify.area.width, notify.area.height};
-    if (!target_.window && area.intersect(regionPx_).empty())
+    drawing_ = drawing_.empty() ? area : drawing_.unite(area);
+    drawingSeen_ = drawingSeen_ || target_.window || !area.intersect(regionPx_).empty();
+    if (notify.level & kDamageNotifyMore)
         return;
-    int64_t at = x11::serverTimeNs(notify.timestamp);
-    // Drawing that follows the last within a few milliseconds is one change of the
-    // picture (one frame of the application drawing it), however many requests it took.
-    if (lastDamageNs_ < 0 || at - lastDamageNs_ > kBurstGapNs)
+    PixelRect drawn = drawing_;
+    bool seen = drawingSeen_;
+    drawing_ = {};
+    drawingSeen_ = false;
+    if (!seen)
+        return;
+    bool again = std::find(pass_.begin(), pass_.end(), drawn) != pass_.end();
+    if (notify.timestamp != passMs_ || again || burstsSinceGrab_ == 0) {
         ++burstsSinceGrab_;
-    lastDamageNs_ = std::max(lastDamageNs_, at);
+        passMs_ = notify.timestamp;
+        pass_.clear();
+    }
+    pass_.push_back(drawn);
+    lastDamageNs_ = x11::serverTimeNs(notify.timestamp);
     changed_ = true;
 }
 
@@ -298,7 +318,8 @@ void X11ScreenGrabber::lost(int xcbError) {
 }
 
 // Frames are reused once nobody holds them any more: a fresh 8 MB picture a frame costs
-// thousands of page faults.
+// thousands of page faults. The pool covers the queue and a short backlog of the encoder;
+// a longer one allocates.
 std::shared_ptr<ScreenFrame> X11ScreenGrabber::reusableFrame() {
     for (auto& frame : pool_) {
         if (frame.use_count() == 1) {
@@ -307,7 +328,7 @@ std::shared_ptr<ScreenFrame> X11ScreenGrabber::reusableFrame() {
         }
     }
     auto frame = std::make_shared<ScreenFrame>();
-    if (pool_.size() < kQueueDepth + 4)
+    if (pool_.size() < kQueueDepth + 16)
         pool_.push_back(frame);
     return frame;
 }
