@@ -88,8 +88,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
 
   private:
     void run();
-    void lost(int xcbError);
+    void ended(Error error);
     void readEvents();
+    void noteWindowEvent(const xcb_generic_event_t& event);
     void noteDamage(const xcb_damage_notify_event_t& notify);
     void grabAndDeliver();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
@@ -126,6 +127,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
     std::vector<PixelRect> pass_;  // the drawings of the latest pass
     int64_t lastDamageNs_ = -1;
     int64_t lastPtsNs_ = -1;
+    bool windowClosed_ = false;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::vector<std::shared_ptr<ScreenFrame>> pool_;  // grab thread only
@@ -151,6 +153,9 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
             return x11Error("The window to record is gone.");
         topLevel_ = *top;
         watched = top->window;
+        // Told when the window is closed: destroyed, or withdrawn (unmapped, not iconified).
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, target.window, XCB_CW_EVENT_MASK, &mask);
     } else {
         Rect px = x11::screenSpaceOf(*connection_).toX11(target.region);
         regionPx_ = {int(std::lround(px.x)), int(std::lround(px.y)), target.size.width,
@@ -176,6 +181,7 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
     xcb_damage_create(c, damage_, watched, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(c);
     queue_ = &queue;
+    windowClosed_ = false;
     changed_ = false;
     burstsSinceGrab_ = 0;
     lastDamageNs_ = lastPtsNs_ = -1;
@@ -238,8 +244,33 @@ void X11ScreenGrabber::readEvents() {
             noteDamage(*reinterpret_cast<xcb_damage_notify_event_t*>(event));
         } else {
             exclusion_.noteEvent(*event);
+            if (target_.window)
+                noteWindowEvent(*event);
         }
         std::free(event);
+    }
+}
+
+void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+        case XCB_DESTROY_NOTIFY: {
+            auto window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            windowClosed_ = windowClosed_ || window == target_.window || window == topLevel_.window;
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+            if (window != target_.window)
+                break;
+            // An iconified window comes back; a withdrawn one (WM_STATE gone or withdrawn)
+            // was closed.
+            auto state = connection_->cardinals(target_.window, "WM_STATE");
+            constexpr uint32_t kIconicState = 3;
+            windowClosed_ = state.empty() || state[0] != kIconicState;
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -255,7 +286,12 @@ void X11ScreenGrabber::run() {
     while (running_) {
         readEvents();
         if (int error = xcb_connection_has_error(connection_->get())) {
-            lost(error);
+            ended(x11Error("The connection to the X server was lost (xcb error " +
+                           std::to_string(error) + ")."));
+            return;
+        }
+        if (windowClosed_) {
+            ended(x11Error("The recorded window was closed."));
             return;
         }
         int64_t now = monotonicNanoseconds();
@@ -307,13 +343,11 @@ void X11ScreenGrabber::grabAndDeliver() {
     deliver(std::move(frame));
 }
 
-// The X server went away (or broke the connection): no frame will ever come again, so
+// No frame will ever come again (the X server went away, the recorded window was closed):
 // whoever records is told, after the frames already on their way.
-void X11ScreenGrabber::lost(int xcbError) {
+void X11ScreenGrabber::ended(Error error) {
     if (!onStopped_)
         return;
-    Error error = x11Error("The connection to the X server was lost (xcb error " +
-                           std::to_string(xcbError) + ").");
     queue_->async([onStopped = onStopped_, error] { onStopped(error); });
 }
 
