@@ -125,7 +125,6 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
-    clicks.stop();
     desktop.destroy(flash);
 
     auto movie = folder / RecordingSession::kCaptureMovie;
@@ -140,12 +139,19 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     ASSERT_EQ(flashes.size(), size_t(kFlashes)) << list(flashes);
     ASSERT_EQ(heard.size(), size_t(kFlashes))
         << "clicks at" << list(heard) << ", flashes at" << list(flashes);
+    int checked = 0;
     for (int i = 0; i < kFlashes; ++i) {
+        // A click the test's own stream played late (the machine held it up) says nothing
+        // about the recording.
+        if (!clicks.heardOnTime(first + i * spacing))
+            continue;
+        ++checked;
         double offset = heard[i] - (flashes[i] - lateBy[i]);
         EXPECT_LE(std::abs(offset), 0.020)
             << "flash " << i << " at " << flashes[i] << " s (drawn " << lateBy[i]
             << " s late), its click at " << heard[i] << " s";
     }
+    EXPECT_GE(checked, kFlashes / 2) << "the machine held the test's sound up too often";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +30,7 @@ using x11::Reply;
 namespace {
 
 constexpr int kBurstFrames = 3;
+constexpr int kGrabNice = -10;
 constexpr uint8_t kDamageNotifyMore = 0x80;
 
 // A shared-memory segment the server writes grabs into: attached on both sides,
@@ -279,6 +282,10 @@ void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
 // early (applications do not draw on an exact beat) is still taken at once.
 void X11ScreenGrabber::run() {
     pthread_setname_np(pthread_self(), "vellomark-grab");
+    // A change not grabbed before the next one is lost for good, so this thread asks to
+    // come first when it wakes; where the system refuses (no right to raise priority), it
+    // runs at the normal one.
+    setpriority(PRIO_PROCESS, id_t(gettid()), kGrabNice);
     const int64_t interval = 1'000'000'000 / kMaxFramesPerSecond;
     int64_t credit = kBurstFrames * interval;  // nanoseconds of grabbing allowed now
     int64_t creditAt = monotonicNanoseconds();
