@@ -95,7 +95,8 @@ class X11ScreenGrabber final : public ScreenGrabber {
     void readEvents();
     void noteWindowEvent(const xcb_generic_event_t& event);
     void noteDamage(const xcb_damage_notify_event_t& notify);
-    void grabAndDeliver();
+    // Whether a frame was grabbed.
+    bool grabAndDeliver();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
     bool grabRegion(ScreenFrame& frame);
     bool grabWindow(ScreenFrame& frame);
@@ -307,9 +308,8 @@ void X11ScreenGrabber::run() {
         int waitMs = 100;
         if (first || changed_) {
             if (credit >= interval) {
-                grabAndDeliver();
                 credit -= interval;
-                first = false;
+                first = !grabAndDeliver() && first;
                 continue;
             }
             waitMs = int((interval - credit) / 1'000'000) + 1;
@@ -321,7 +321,7 @@ void X11ScreenGrabber::run() {
 
 // Under one server grab: the damage up to now is read, so the frame is known to show it,
 // then the picture and our windows' places are read, which cannot change in between.
-void X11ScreenGrabber::grabAndDeliver() {
+bool X11ScreenGrabber::grabAndDeliver() {
     xcb_connection_t* c = connection_->get();
     auto frame = reusableFrame();
     frame->width = target_.size.width;
@@ -334,7 +334,7 @@ void X11ScreenGrabber::grabAndDeliver() {
     xcb_ungrab_server(c);
     xcb_flush(c);
     if (!grabbed)
-        return;
+        return false;
     // The picture as it was after its latest drawing; a frame with no drawing before it
     // (the first) is as of now.
     bool grabbedBefore = lastPtsNs_ >= 0;
@@ -348,6 +348,7 @@ void X11ScreenGrabber::grabAndDeliver() {
     burstsSinceGrab_ = 0;
     changed_ = false;
     deliver(std::move(frame));
+    return true;
 }
 
 // No frame will ever come again (the X server went away, the recorded window was closed):
