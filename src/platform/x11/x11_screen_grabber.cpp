@@ -335,10 +335,11 @@ bool X11ScreenGrabber::grabAndDeliver() {
     xcb_flush(c);
     if (!grabbed)
         return false;
-    // The picture as it was after its latest drawing; a frame with no drawing before it
-    // (the first) is as of now.
+    // The picture as it was after its latest drawing; the first frame is the screen as it
+    // is at the start, whatever was drawn before.
     bool grabbedBefore = lastPtsNs_ >= 0;
-    int64_t pts = changed_ && lastDamageNs_ >= 0 ? lastDamageNs_ : monotonicNanoseconds();
+    int64_t pts =
+        grabbedBefore && changed_ && lastDamageNs_ >= 0 ? lastDamageNs_ : monotonicNanoseconds();
     if (grabbedBefore) {
         pts = std::max(pts, lastPtsNs_ + 1'000'000);
         if (burstsSinceGrab_ > 1)
