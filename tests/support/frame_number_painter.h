@@ -5,7 +5,7 @@
 // background that changes every frame, on a thread of its own. Each frame is one request
 // followed by a round trip, so the server puts every frame on the screen on its own. A
 // frame that comes late is painted at once and the pace goes on from there: frames never
-// follow each other faster than 60 (80 after a late one) a second.
+// follow each other faster than 60 a second, and a busy machine only makes them fewer.
 
 #include <time.h>
 
@@ -80,7 +80,7 @@ class FrameNumberPainter {
                           picture.pixels.data());
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             painted_ = n + 1;
-            next = std::max(next + interval, monotonicNanoseconds() + interval * 3 / 4);
+            next = std::max(next + interval, monotonicNanoseconds() + interval);
             timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
         }

@@ -40,15 +40,13 @@ void AudioClock::add(std::shared_ptr<AudioChunk> chunk, std::optional<int64_t> h
     if (heardNs)
         measured = *heardNs - framesToNs(frame);
     if (!anchorNs_) {
+        if (!arrivalAnchorNs_)
+            arrivalAnchorNs_ = arrivedNs - framesToNs(frame);
         held_.emplace_back(std::move(chunk), frame);
         if (measured)
             anchorMeasures_.push_back(*measured);
-        if (anchorMeasures_.size() >= size_t(kAnchorMeasures)) {
-            anchor(median(anchorMeasures_));
-        } else if (held_.size() >= kMaxHeld) {
-            anchor(anchorMeasures_.empty() ? arrivedNs - framesToNs(frame)
-                                           : median(anchorMeasures_));
-        }
+        if (anchorMeasures_.size() >= size_t(kAnchorMeasures) || held_.size() >= kMaxHeld)
+            release();
         return;
     }
     if (measured) {
@@ -65,6 +63,12 @@ void AudioClock::add(std::shared_ptr<AudioChunk> chunk, std::optional<int64_t> h
     }
     chunk->ptsNs = stamp(frame);
     ready_.push_back(std::move(chunk));
+}
+
+void AudioClock::release() {
+    if (anchorNs_ || held_.empty())
+        return;
+    anchor(anchorMeasures_.empty() ? *arrivalAnchorNs_ : median(anchorMeasures_));
 }
 
 std::shared_ptr<AudioChunk> AudioClock::take() {

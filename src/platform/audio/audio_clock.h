@@ -33,13 +33,17 @@ class AudioClock {
     void add(std::shared_ptr<AudioChunk> chunk, std::optional<int64_t> heardNs, int64_t arrivedNs);
     // The next stamped chunk, in order; null when none is ready.
     std::shared_ptr<AudioChunk> take();
+    // Stamps the chunks still held back (the stream ends before enough measurements came)
+    // from what is known, so take() hands them out.
+    void release();
 
   private:
     void anchor(int64_t anchorNs);
     int64_t stamp(int64_t frame) const;
 
-    int64_t frames_ = 0;               // frames added so far
-    std::optional<int64_t> anchorNs_;  // when frame 0 was heard
+    int64_t frames_ = 0;                      // frames added so far
+    std::optional<int64_t> anchorNs_;         // when frame 0 was heard
+    std::optional<int64_t> arrivalAnchorNs_;  // the same from the first chunk's arrival
     std::vector<int64_t> anchorMeasures_;
     std::deque<std::pair<std::shared_ptr<AudioChunk>, int64_t>> held_;  // chunk, first frame
     std::deque<int64_t> errors_;  // measured minus stamped, newest last

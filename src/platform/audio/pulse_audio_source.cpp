@@ -179,6 +179,10 @@ void PulseAudioSource::stop() {
     if (!loop_)
         return;
     pa_threaded_mainloop_lock(loop_);
+    // A recording shorter than the clock's first measurements still keeps its sound.
+    clock_.release();
+    while (auto ready = clock_.take())
+        deliver(std::move(ready));
     if (stream_) {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
