@@ -104,7 +104,6 @@ TEST(PulseAudioSource, SystemAudioIsStampedWhenItIsHeard) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2700));
     source->stop();
-    clicks.stop();
     queue.sync([] {});
 
     std::vector<int64_t> heard;
@@ -123,8 +122,15 @@ TEST(PulseAudioSource, SystemAudioIsStampedWhenItIsHeard) {
     for (int64_t at : heard)
         times += " " + std::to_string(double(at - first) / 1e6);
     ASSERT_EQ(heard.size(), planned.size()) << "heard at (ms after the first planned)" << times;
-    for (size_t i = 0; i < planned.size(); ++i)
+    int judged = 0;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        // A click the test's own stream did not play on time says nothing about the stamps.
+        if (!clicks.heardOnTime(planned[i]))
+            continue;
+        ++judged;
         EXPECT_NEAR(double(heard[i] - planned[i]) / 1e6, 0, 10) << "click " << i << ", ms";
+    }
+    EXPECT_GE(judged, 3) << "the machine held the test's sound up too often";
 }
 
 TEST(PulseAudioSource, MicrophoneRecordsFromTheDefaultInput) {

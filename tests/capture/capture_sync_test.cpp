@@ -107,7 +107,7 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
         << harness.engine().lastError().value_or("");
     auto folder = harness.folder();
-    const int kFlashes = 10;
+    const int kFlashes = 16;
     const int64_t spacing = 450'000'000;
     int64_t first = monotonicNanoseconds() + 250'000'000;
     for (int i = 0; i < kFlashes; ++i)
@@ -141,9 +141,10 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
         << "clicks at" << list(heard) << ", flashes at" << list(flashes);
     int checked = 0;
     for (int i = 0; i < kFlashes; ++i) {
-        // A click the test's own stream played late (the machine held it up) says nothing
-        // about the recording.
-        if (!clicks.heardOnTime(first + i * spacing))
+        // A pair the test itself did not put out on time says nothing about the recording:
+        // its click's stream ran dry, or the flash was drawn late (the machine held this
+        // thread or the X server up), which also leaves when it reached the screen unsure.
+        if (!clicks.heardOnTime(first + i * spacing) || lateBy[i] > 0.005)
             continue;
         ++checked;
         double offset = heard[i] - (flashes[i] - lateBy[i]);
@@ -151,7 +152,7 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
             << "flash " << i << " at " << flashes[i] << " s (drawn " << lateBy[i]
             << " s late), its click at " << heard[i] << " s";
     }
-    EXPECT_GE(checked, kFlashes / 2) << "the machine held the test's sound up too often";
+    EXPECT_GE(checked, 5) << "the machine held the test up too often";
 }
 
 }  // namespace

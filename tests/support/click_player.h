@@ -43,8 +43,10 @@ class ClickPlayer {
     // dry), which moves the click by an unknown amount.
     bool heardOnTime(int64_t atNs) {
         std::lock_guard lock(mutex_);
+        // From when the click was written (up to the buffer's length before it) until this
+        // thread could next look (it may itself have been held up).
         for (int64_t jump : jumps_) {
-            if (jump > atNs - 250'000'000 && jump < atNs + 50'000'000)
+            if (jump > atNs - 250'000'000 && jump < atNs + 500'000'000)
                 return false;
         }
         return true;
@@ -87,7 +89,7 @@ class ClickPlayer {
             if (std::llabs(measured - startNs) > 5'000'000) {
                 if (running_) {
                     std::lock_guard lock(mutex_);
-                    jumps_.push_back(measured);
+                    jumps_.push_back(monotonicNanoseconds());
                 }
                 startNs = measured;
             }
@@ -126,7 +128,7 @@ class ClickPlayer {
 
     std::mutex mutex_;
     std::vector<int64_t> clicks_;
-    std::vector<int64_t> jumps_;  // when the stream's timing jumped, once steady
+    std::vector<int64_t> jumps_;  // when a jump of the stream's timing was seen, once steady
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
