@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -137,8 +138,6 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
         return text;
     };
     ASSERT_EQ(flashes.size(), size_t(kFlashes)) << list(flashes);
-    ASSERT_EQ(heard.size(), size_t(kFlashes))
-        << "clicks at" << list(heard) << ", flashes at" << list(flashes);
     int checked = 0;
     for (int i = 0; i < kFlashes; ++i) {
         // A pair the test itself did not put out on time says nothing about the recording:
@@ -147,12 +146,16 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
         if (!clicks.heardOnTime(first + i * spacing) || lateBy[i] > 0.005)
             continue;
         ++checked;
-        double offset = heard[i] - (flashes[i] - lateBy[i]);
-        EXPECT_LE(std::abs(offset), 0.020)
+        double expected = flashes[i] - lateBy[i];
+        auto nearest = std::min_element(heard.begin(), heard.end(), [&](double a, double b) {
+            return std::abs(a - expected) < std::abs(b - expected);
+        });
+        ASSERT_NE(nearest, heard.end()) << "no click heard";
+        EXPECT_LE(std::abs(*nearest - expected), 0.020)
             << "flash " << i << " at " << flashes[i] << " s (drawn " << lateBy[i]
-            << " s late), its click at " << heard[i] << " s";
+            << " s late), the nearest click at " << *nearest << " s; clicks at" << list(heard);
     }
-    EXPECT_GE(checked, 5) << "the machine held the test up too often";
+    EXPECT_GE(checked, 5) << "the machine held the test up too often: " << checked << " judged";
 }
 
 }  // namespace

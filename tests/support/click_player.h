@@ -46,7 +46,7 @@ class ClickPlayer {
         // From when the click was written (up to the buffer's length before it) until this
         // thread could next look (it may itself have been held up).
         for (int64_t jump : jumps_) {
-            if (jump > atNs - 250'000'000 && jump < atNs + 500'000'000)
+            if (jump > atNs - 250'000'000 && jump < atNs + 300'000'000)
                 return false;
         }
         return true;
@@ -81,12 +81,12 @@ class ClickPlayer {
         std::vector<float> samples(piece);
         int64_t clickLeft = 0;  // frames of a click still to play, from the last piece
         // When the next piece plays: counted on from the pieces before, and measured again
-        // (the latency reading jitters) only when the two part by more than 5 ms.
+        // (the latency reading jitters) only when the two part by more than 8 ms.
         int64_t startNs = 0;
         while (!stopping_) {
             pa_usec_t latency = pa_simple_get_latency(s, &error);
             int64_t measured = monotonicNanoseconds() + int64_t(latency) * 1000;
-            if (std::llabs(measured - startNs) > 5'000'000) {
+            if (std::llabs(measured - startNs) > 8'000'000) {
                 if (running_) {
                     std::lock_guard lock(mutex_);
                     jumps_.push_back(monotonicNanoseconds());
