@@ -43,10 +43,10 @@ class ClickPlayer {
     // dry), which moves the click by an unknown amount.
     bool heardOnTime(int64_t atNs) {
         std::lock_guard lock(mutex_);
-        // From when the click was written (up to the buffer's length before it) until this
-        // thread could next look (it may itself have been held up).
-        for (int64_t jump : jumps_) {
-            if (jump > atNs - 250'000'000 && jump < atNs + 300'000'000)
+        // A click written before the jump (up to the buffer's length before the time the
+        // stream then counted on) and due before this thread saw it may have moved.
+        for (auto [counted, seen] : jumps_) {
+            if (atNs > counted - 250'000'000 && atNs < seen + 50'000'000)
                 return false;
         }
         return true;
@@ -89,7 +89,7 @@ class ClickPlayer {
             if (std::llabs(measured - startNs) > 8'000'000) {
                 if (running_) {
                     std::lock_guard lock(mutex_);
-                    jumps_.push_back(monotonicNanoseconds());
+                    jumps_.emplace_back(startNs, std::max(measured, monotonicNanoseconds()));
                 }
                 startNs = measured;
             }
@@ -128,7 +128,9 @@ class ClickPlayer {
 
     std::mutex mutex_;
     std::vector<int64_t> clicks_;
-    std::vector<int64_t> jumps_;  // when a jump of the stream's timing was seen, once steady
+    // Jumps of the stream's timing once steady: when it had counted on playing the next
+    // piece, and when the jump was seen (or the piece then played, the later).
+    std::vector<std::pair<int64_t, int64_t>> jumps_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
