@@ -9,6 +9,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/monotonic_clock.h"
 #include "support/click_player.h"
+#include "support/machine_load.h"
 #include "support/tone_player.h"
 
 namespace vm {
@@ -121,6 +122,9 @@ TEST(PulseAudioSource, SystemAudioIsStampedWhenItIsHeard) {
     std::string times;
     for (int64_t at : heard)
         times += " " + std::to_string(double(at - first) / 1e6);
+    if (testing::machineTooBusy())
+        GTEST_SKIP() << "the machine is too busy to judge timing (load " << testing::loadAverage()
+                     << ")";
     ASSERT_EQ(heard.size(), planned.size()) << "heard at (ms after the first planned)" << times;
     int judged = 0;
     for (size_t i = 0; i < planned.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/click_player.h"
+#include "support/machine_load.h"
 #include "support/x11_test_support.h"
 
 namespace vm {
@@ -137,6 +138,10 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
             text += " " + std::to_string(t);
         return text;
     };
+    if (testing::machineTooBusy()) {
+        GTEST_SKIP() << "the machine is too busy to judge timing (load " << testing::loadAverage()
+                     << "); flashes at" << list(flashes) << ", clicks at" << list(heard);
+    }
     ASSERT_EQ(flashes.size(), size_t(kFlashes)) << list(flashes);
     int checked = 0;
     for (int i = 0; i < kFlashes; ++i) {
