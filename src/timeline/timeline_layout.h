@@ -16,6 +16,14 @@ namespace vm {
 // left (x) or top (y) edge; times are seconds on the output axis (after cuts and speeds).
 // Any thread; the tracks call these on the main thread during every layout pass.
 
+// What every editable row counts as a click and how far it snaps: a gesture whose pointer
+// never leaves a band of kClickSlop points to either side of its press is a click; a
+// dragged edge snaps to a target closer than kSnapDistance points.
+namespace TimelineGestures {
+constexpr double kClickSlop = 3;
+constexpr double kSnapDistance = 8;
+}  // namespace TimelineGestures
+
 // One kept clip as placed on a row; identified by its clip's `id`.
 struct TimelineBlock {
     KeptRange clip;          // the clip, copied whole
