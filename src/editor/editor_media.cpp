@@ -9,7 +9,6 @@
 #include "editor/main_thread.h"
 #include "editor/movie_still.h"
 #include "timeline/audio_waveform_extractor.h"
-#include "timeline/voiceover_planner.h"
 #include "timeline/waveform_cache.h"
 
 namespace vm {
@@ -133,15 +132,6 @@ std::vector<SilenceSpan> EditorModel::silencePreviewCuts() const {
     if (!showSilencePanel_ || !silencePlan_)
         return {};
     return silencePlan_->cuts;
-}
-
-std::vector<ReplacedAudioSpan> EditorModel::replacedAudioSpans() const {
-    std::vector<ReplacedAudioSpan> spans;
-    for (const VoiceoverPlanner::Duck& duck :
-         VoiceoverPlanner::ducks(settings_.voiceovers, keptRanges_, sourceDuration_)) {
-        spans.push_back({duck.start, duck.end, duck.level});
-    }
-    return spans;
 }
 
 void EditorModel::applySilencePlan() {

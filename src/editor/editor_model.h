@@ -52,15 +52,6 @@ struct AudioTrackState {
     bool operator==(const AudioTrackState&) const = default;
 };
 
-// A stretch of output time where narration lowers or replaces the recording's own audio,
-// which plays there at `level` (0 silenced … 1 unchanged); the ends may come in either order.
-struct ReplacedAudioSpan {
-    double outputStart = 0;
-    double outputEnd = 0;
-    double level = 0;
-    bool operator==(const ReplacedAudioSpan&) const = default;
-};
-
 // The one state object of the editor window: the open recording, its edit with the undo
 // history, the preview player, the audio analysis, the export, and every edit operation.
 // Windows read its members, assign them through the setters and call its operations; it
@@ -188,8 +179,6 @@ class EditorModel : public QObject {
     void recomputeSilencePlan();
     bool canRemoveSilence() const;
     std::vector<SilenceSpan> silencePreviewCuts() const;
-    // Where the narration segments lower or replace the recording's audio, in output time.
-    std::vector<ReplacedAudioSpan> replacedAudioSpans() const;
     void applySilencePlan();
 
     // --- Selection and deletion

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor_model.h"
+#include "editor/narration_controller.h"
 #include "timeline/clip_map.h"
 
 class QTimer;

@@ -21,7 +21,7 @@ constexpr IdlePreset kIdlePresets[] = {
 };
 
 bool hasPointerActivity(const EditorModel& model) {
-    const std::optional<EventsFile>& events = model.events();
+    const EventsFile* events = model.events();
     return events && (!events->samples.empty() || !events->clicks.empty());
 }
 
