@@ -104,6 +104,10 @@ AudioBar::~AudioBar() {
     popover_->closeQuietly();
 }
 
+QWidget* AudioBar::popover() const {
+    return popover_;
+}
+
 void AudioBar::refresh() {
     const AudioEnvelope* envelope = model_.audioEnvelope() ? &*model_.audioEnvelope() : nullptr;
     row_->setClips(model_.keptRanges(), model_.sourceDuration());
