@@ -85,7 +85,10 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
     setTrack(row_);
 
     connect(&model, &EditorModel::changed, this, &ClipBar::refresh);
-    connect(&model, &EditorModel::playheadChanged, row_, &ClipsTimelineView::setCurrentTime);
+    connect(&model, &EditorModel::playheadChanged, this, [this](double time) {
+        row_->setCurrentTime(time);
+        split_->setEnabled(model_.canSplit());
+    });
     refresh();
 }
 

@@ -46,6 +46,13 @@ QFont monospacedCaption(const QFont& base) {
     return font;
 }
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
 QPixmap symbolPixmap(std::string_view name, const QColor& color, int size, double dpr) {
     return symbolIcon(name, color, size, dpr).pixmap(QSize(size, size), dpr);
 }
@@ -84,6 +91,7 @@ class SilenceTrimPanel::Summary : public QWidget {
     }
 
     void show(const std::optional<SilencePlan>& plan) {
+        plan_ = plan;
         const QPalette pal = palette();
         QColor secondary = secondaryLabel(pal);
         QColor accent = pal.color(QPalette::Highlight);
@@ -96,14 +104,14 @@ class SilenceTrimPanel::Summary : public QWidget {
         if (removes) {
             double saved = std::max(plan->currentDuration - plan->resultDuration, 0.0);
             figure_->setText("−" + SilenceTrimPanel::duration(saved));
-            figure_->setStyleSheet(QString("color: %1").arg(accent.name()));
+            setTextColor(figure_, accent);
             count_->setText(plan->cuts.size() == 1
                                 ? QString("1 cut removed")
                                 : QString::asprintf("%lld cuts removed",
                                                     static_cast<long long>(plan->cuts.size())));
             span_->setText(SilenceTrimPanel::duration(plan->currentDuration) + " → " +
                            SilenceTrimPanel::duration(plan->resultDuration));
-            span_->setStyleSheet(QString("color: %1").arg(secondary.name(QColor::HexArgb)));
+            setTextColor(span_, secondary);
             return;
         }
         std::string_view symbol = "hourglass";
@@ -123,7 +131,7 @@ class SilenceTrimPanel::Summary : public QWidget {
         }
         icon_->setPixmap(symbolPixmap(symbol, iconColor, 16, devicePixelRatioF()));
         message_->setText(text);
-        message_->setStyleSheet(QString("color: %1").arg(secondary.name(QColor::HexArgb)));
+        setTextColor(message_, secondary);
     }
 
     QString text() const {
@@ -133,6 +141,11 @@ class SilenceTrimPanel::Summary : public QWidget {
     }
 
   protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            show(plan_);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -149,6 +162,7 @@ class SilenceTrimPanel::Summary : public QWidget {
     QLabel* count_ = nullptr;
     QLabel* span_ = nullptr;
     QLabel* message_ = nullptr;
+    std::optional<SilencePlan> plan_;
 };
 
 QString SilenceTrimPanel::duration(double seconds) {
@@ -178,7 +192,8 @@ SilenceTrimPanel::SilenceTrimPanel(Actions actions, QWidget* parent)
     column->addWidget(summary_);
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setObjectName("divider");
+    divider->setAutoFillBackground(true);
+    divider_ = divider;
     column->addWidget(divider);
 
     auto* controls = new QVBoxLayout;
@@ -232,7 +247,7 @@ QWidget* SilenceTrimPanel::makeHeader() {
     title->setFont(headline);
     auto* subtitle = new QLabel("Cuts the quiet gaps and closes the timeline.", header);
     subtitle->setFont(caption(font()));
-    subtitle->setObjectName("secondary");
+    secondaryLabels_.push_back(subtitle);
     text->addWidget(title);
     text->addWidget(subtitle);
     row->addLayout(text, 1);
@@ -256,7 +271,7 @@ QWidget* SilenceTrimPanel::makeSliderRow(int index, const QString& title, const 
         line->addWidget(trailing);
     readouts_[index] = new QLabel(rowWidget);
     readouts_[index]->setFont(monospacedCaption(font()));
-    readouts_[index]->setObjectName("secondary");
+    secondaryLabels_.push_back(readouts_[index]);
     line->addWidget(readouts_[index]);
     column->addLayout(line);
     auto* slider = new QSlider(Qt::Horizontal, rowWidget);
@@ -315,19 +330,24 @@ void SilenceTrimPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         refreshLook();
-        summary_->show(inputs_.plan);
     }
 }
 
 void SilenceTrimPanel::refreshLook() {
-    QColor secondary = secondaryLabel(palette());
-    QColor divider = palette().color(QPalette::WindowText);
-    divider.setAlphaF(0.5f * 0.15f);
-    QColor accent = palette().color(QPalette::Highlight);
-    setStyleSheet(
-        QString("QLabel#secondary { color: %1; } QWidget#divider { background: %2; } "
-                "QPushButton[flat=\"true\"] { color: %3; border: none; padding: 0 2px; }")
-            .arg(secondary.name(QColor::HexArgb), divider.name(QColor::HexArgb), accent.name()));
+    const QPalette base = palette();
+    for (QWidget* label : secondaryLabels_)
+        setTextColor(label, secondaryLabel(base));
+    QColor line = base.color(QPalette::WindowText);
+    line.setAlphaF(0.5f * 0.15f);
+    QPalette dividerPalette = divider_->palette();
+    dividerPalette.setColor(QPalette::Window, line);
+    divider_->setPalette(dividerPalette);
+    QColor accent = base.color(QPalette::Highlight);
+    setTextColor(auto_, accent);
+    QPalette prominent = apply_->palette();
+    prominent.setColor(QPalette::Button, accent);
+    prominent.setColor(QPalette::ButtonText, base.color(QPalette::HighlightedText));
+    apply_->setPalette(prominent);
     icon_->setPixmap(symbolPixmap("waveform.badge.minus", accent, 20, devicePixelRatioF()));
 }
 

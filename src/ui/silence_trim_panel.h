@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "timeline/audio_envelope.h"
 #include "timeline/silence_detector.h"
@@ -77,6 +78,8 @@ class SilenceTrimPanel : public QWidget {
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
     QLabel* icon_ = nullptr;
+    QWidget* divider_ = nullptr;
+    std::vector<QWidget*> secondaryLabels_;
     bool updating_ = false;
 };
 
