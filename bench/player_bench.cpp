@@ -1,21 +1,29 @@
 // Plays a long 2880×1800 recording through the preview path (the default look at the
 // 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
-// 50 random exact seeks take from the request to the frame on screen.
+// 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
+// tool decoding the same file from the key frame before each target to the target.
+// Usage: player_bench [recording frame rate, default 30]. Run it as `taskset -c 0,1 …`
+// to see a two-core machine.
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "fixtures/recording_fixture.h"
+#include "editor/chase_seek.h"
+#include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
-#include "timeline/clip_composition_builder.h"
 
 namespace {
 
@@ -37,6 +45,18 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
+// Wall time of the ffmpeg tool decoding `file` up to the frame at `time` (its accurate
+// seek decodes from the key frame before it), in ms; negative when the tool failed.
+double ffmpegSeekMs(const std::filesystem::path& file, double time) {
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -ss " +
+                          std::to_string(time) + " -i '" + file.string() +
+                          "' -an -frames:v 1 -f null - >/dev/null 2>&1";
+    auto start = Clock::now();
+    int status = std::system(command.c_str());
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return status == 0 ? ms : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,40 +65,24 @@ int main(int argc, char** argv) {
     vm::testing::RecordingSpec spec;
     spec.capture.width = 2880;
     spec.capture.height = 1800;
-    spec.capture.frameRate = 30;
+    spec.capture.frameRate = argc > 1 ? std::atof(argv[1]) : 30;
     spec.capture.duration = kPlaySeconds + 1;
-    std::printf("writing a %d×%d fixture of %.0f s…\n", spec.capture.width, spec.capture.height,
-                spec.capture.duration);
+    std::printf("writing a %d×%d fixture at %.0f fps of %.0f s…\n", spec.capture.width,
+                spec.capture.height, spec.capture.frameRate, spec.capture.duration);
     if (auto made = vm::testing::makeRecordingFolder(dir.path(), spec); !made) {
         std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
         return 1;
     }
-    vm::ClipCompositionBuilder::Request request;
-    request.asset = dir / "capture.mov";
-    request.fullDuration = spec.capture.duration;
     vm::KeptRange all;
     all.end = spec.capture.duration;
-    request.keptRanges = {all};
-    auto built = vm::ClipCompositionBuilder::build(request);
-    if (!built) {
-        std::fprintf(stderr, "build: %s\n", built.error().message.c_str());
+    auto preview = vm::testing::makePreview(dir.path(), spec, {all}, 1600);
+    if (!preview) {
+        std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
     }
-    vm::ComposeSettings settings = vm::ComposeSettings::newProject();
-    settings.resolutionCap = 1600;
-    std::shared_ptr<const vm::FrameComposer> composer =
-        vm::FrameComposer::make(vm::testing::eventsFor(spec), settings, dir.path());
-    vm::media::VideoComposition video;
-    video.customCompositor = [] { return std::make_unique<vm::PiPVideoCompositor>(); };
-    video.renderWidth = composer->canvasW();
-    video.renderHeight = composer->canvasH();
-    video.trackIDs = {built->screenTrackID};
-    auto item = std::make_shared<vm::media::PlayerItem>();
-    item->composition = built->composition;
-    item->audioMix = built->audioMix;
-    item->videoComposition = video;
-    vm::PiPVideoCompositor::setConfig({composer, built->clipMap, built->screenTrackID,
-                                       built->cameraTrackID, built->screenTransform, video.id()});
+    vm::PiPVideoCompositor::setConfig(preview->config);
+    std::shared_ptr<const vm::FrameComposer> composer = preview->composer;
+    std::shared_ptr<const vm::media::PlayerItem> item = preview->item;
 
     vm::media::Player player;
     double newestFrame = -1;
@@ -115,10 +119,12 @@ int main(int argc, char** argv) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> anywhere(0, player.duration());
     std::vector<double> latencies;
+    std::vector<double> targets;
     for (int i = 0; i < kSeeks; ++i) {
         bool done = false;
         auto asked = Clock::now();
-        player.seek(anywhere(random), 0, 0, [&](bool finished) { done = finished; });
+        targets.push_back(anywhere(random));
+        player.seek(targets.back(), 0, 0, [&](bool finished) { done = finished; });
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
@@ -134,5 +140,56 @@ int main(int argc, char** argv) {
         "p90 %.1f ms, max %.1f ms\n",
         kSeeks, mean, percentile(latencies, 0.5), percentile(latencies, 0.9),
         percentile(latencies, 1));
+    // A scrub: the pointer moves every 16 ms, each move 0.05 s further through the video,
+    // through the editor's chase seek (one tolerant seek in flight, retargeted); for each
+    // move, the wait until the next frame reaches the screen.
+    vm::ChaseSeek chase([&](double time, double tolerance, std::function<void()> landed) {
+        player.seek(time, tolerance, tolerance, [landed = std::move(landed)](bool) { landed(); });
+    });
+    std::vector<Clock::time_point> frameTimes;
+    QObject::connect(&player, &vm::media::Player::frameShown, &player,
+                     [&](const QImage&, double) { frameTimes.push_back(Clock::now()); });
+    std::vector<Clock::time_point> moves;
+    double target = 1;
+    for (int i = 0; i < 250 && target < player.duration() - 0.1; ++i, target += 0.05) {
+        moves.push_back(Clock::now());
+        chase.request(target, 1.0 / 30);
+        runEventsFor(0.016);
+    }
+    runEventsFor(0.3);
+    std::vector<double> waits;
+    for (auto move : moves) {
+        auto next = std::lower_bound(frameTimes.begin(), frameTimes.end(), move);
+        if (next != frameTimes.end()) {
+            waits.push_back(std::chrono::duration<double, std::milli>(*next - move).count());
+        }
+    }
+    if (!waits.empty()) {
+        double within = static_cast<double>(std::count_if(waits.begin(), waits.end(),
+                                                          [](double w) { return w <= 60; })) /
+                        static_cast<double>(moves.size());
+        std::printf(
+            "scrub, %zu pointer moves: next frame on screen after median %.1f ms, p90 %.1f ms, "
+            "max %.1f ms; %.0f %% within 60 ms\n",
+            moves.size(), percentile(waits, 0.5), percentile(waits, 0.9), percentile(waits, 1),
+            within * 100);
+    }
+
+    std::vector<double> tool;
+    std::vector<double> startup;  // the tool landing on the key frame itself
+    for (double target : targets) {
+        tool.push_back(ffmpegSeekMs(dir / "capture.mov", target));
+        startup.push_back(ffmpegSeekMs(dir / "capture.mov", std::floor(target / 2) * 2));
+    }
+    if (*std::min_element(tool.begin(), tool.end()) < 0) {
+        std::printf("the ffmpeg tool failed; no comparison\n");
+        return 0;
+    }
+    double toolMedian = percentile(tool, 0.5);
+    std::printf(
+        "ffmpeg tool, same %d targets (process start and probe included): median %.1f ms; "
+        "landing on the key frame before them: median %.1f ms\n"
+        "player / tool: %.2f× (medians)\n",
+        kSeeks, toolMedian, percentile(startup, 0.5), percentile(latencies, 0.5) / toolMedian);
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts what the tests talk to, when it is not running yet: an X server (Xvfb) for
 # capture and windows, and a PulseAudio daemon with a null sink for audio in and out.
-# Prints the environment lines to export.
+# Prints the environment lines to export. Whatever DISPLAY, XDG_RUNTIME_DIR or PULSE_SERVER
+# say, the tests get servers of their own, never the user's.
 set -euo pipefail
 
 # Each checkout gets a display and a sound server of its own (numbered from its path), so
@@ -23,8 +24,12 @@ if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
 fi
 echo "export DISPLAY=$display"
 
-runtime="${XDG_RUNTIME_DIR:-/tmp/vellomark-runtime-$slot}"
+# The sound server always runs in a runtime folder of the checkout's own: on a desktop,
+# XDG_RUNTIME_DIR and PULSE_SERVER name the user's server, and tests would load modules into
+# it and play and record on the real devices.
+runtime="/tmp/vellomark-runtime-$slot"
 mkdir -p "$runtime" && chmod 700 "$runtime"
+export PULSE_SERVER="unix:$runtime/pulse/native"
 if ! XDG_RUNTIME_DIR="$runtime" pactl info >/dev/null 2>&1; then
     XDG_RUNTIME_DIR="$runtime" pulseaudio --daemonize=yes --exit-idle-time=-1 --system=false \
         --disallow-exit -n --load="module-native-protocol-unix" \
@@ -41,3 +46,4 @@ fi
 XDG_RUNTIME_DIR="$runtime" pactl set-default-sink vellomark_null
 XDG_RUNTIME_DIR="$runtime" pactl set-default-source vellomark_mic
 echo "export XDG_RUNTIME_DIR=$runtime"
+echo "export PULSE_SERVER=$PULSE_SERVER"

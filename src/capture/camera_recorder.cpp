@@ -17,7 +17,18 @@ bool CameraRecorder::start(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file_, ignored);
     return source_
-        ->start(queue_, [this](std::shared_ptr<const ScreenFrame> frame) { handle(*frame); })
+        ->start(intake_,
+                [this](std::shared_ptr<const ScreenFrame> frame) {
+                    if (waiting_ >= kMaxWaiting) {
+                        ++dropped_;  // late: the writer has not taken the earlier ones yet
+                        return;
+                    }
+                    ++waiting_;
+                    queue_.async([this, frame = std::move(frame)] {
+                        handle(*frame);
+                        --waiting_;
+                    });
+                })
         .ok();
 }
 
@@ -46,6 +57,7 @@ void CameraRecorder::handle(const ScreenFrame& frame) {
 
 std::optional<double> CameraRecorder::stop() {
     source_->stop();
+    intake_.sync([] {});  // every picture the source delivered is passed on or dropped
     std::optional<double> first;
     queue_.sync([&] {
         if (!writer_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,8 +17,11 @@ namespace vm {
 // time on the monotonic clock is what stop() returns, so the engine can line the webcam
 // up with the screen.
 //
-// Threads: start and stop from the engine's controlling thread; pictures are written on
-// the recorder's own queue "com.vellomark.camera".
+// Threads: start and stop from the engine's controlling thread. The source hands pictures
+// to "com.vellomark.camera.intake", which only passes them on to the writer's queue
+// "com.vellomark.camera" while fewer than kMaxWaiting wait there: when the encoder falls
+// behind, late pictures are dropped (and counted) instead of piling up in memory, and
+// stop() waits for a few pictures at most.
 class CameraRecorder {
   public:
     CameraRecorder(std::unique_ptr<CameraSource> source, CaptureWriterFactory makeWriter);
@@ -30,6 +35,11 @@ class CameraRecorder {
     // no file exists).
     std::optional<double> stop();
 
+    // Pictures waiting for the writer, at most (one more may be being written).
+    static constexpr int kMaxWaiting = 3;
+    // Pictures dropped so far because the writer was behind. Any thread.
+    int64_t droppedFrames() const { return dropped_; }
+
   private:
     void handle(const ScreenFrame& frame);
 
@@ -40,7 +50,10 @@ class CameraRecorder {
     std::unique_ptr<CaptureMovieWriter> writer_;
     std::optional<int64_t> firstPtsNs_;
     bool failed_ = false;
+    std::atomic<int> waiting_{0};  // pictures queued on queue_, not yet handled
+    std::atomic<int64_t> dropped_{0};
     SerialQueue queue_{"com.vellomark.camera"};
+    SerialQueue intake_{"com.vellomark.camera.intake"};
 };
 
 }  // namespace vm

@@ -10,8 +10,8 @@
 #include "editor/editor_model.h"
 #include "editor/editor_text.h"
 #include "editor/main_thread.h"
+#include "editor/movie_still.h"
 #include "models/music_library.h"
-#include "platform/media/still_image.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
 #include "timeline/camera_timeline.h"
@@ -469,12 +469,7 @@ void EditorModel::ensureFocusFrame() {
     const auto movie = session_->folderURL / RecordingSession::kCaptureMovie;
     QPointer<EditorModel> model(this);
     runInBackground([movie, mid, key, model] {
-        auto still = media::stillImage(movie, mid, 520, 520);
-        QImage image;
-        if (still)
-            image = QImage(still->pixels.data(), still->width, still->height, still->width * 4,
-                           QImage::Format_ARGB32)
-                        .copy();
+        const QImage image = movieStill(movie, mid, 520, 520);
         postToMain([model, key, image] {
             if (!model || model->focusFrameKey_ != key)
                 return;

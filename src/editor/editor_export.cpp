@@ -135,7 +135,7 @@ void EditorModel::cancelExport() {
 }
 
 void EditorModel::exportTo(const std::filesystem::path& file) {
-    if (!session_ || !sharedEvents_ || isExporting_ || !narrationIdle())
+    if (!session_ || !events_ || isExporting_ || !narrationIdle())
         return;
     preferences_.setValue(prefs::kLastExportDir,
                           QString::fromStdString(file.parent_path().string()));
@@ -146,29 +146,14 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
     job.gif = exportFormat_ == ExportFormat::gif;
     job.fps = exportFPS_;
     job.hevc = exportHEVC_;
-    job.events = sharedEvents_;
+    job.events = events_;
     job.failures = exportFailures_;
     job.settings = settings_;
     job.settings.keptRanges = keptRanges_;
     if (job.gif)
         job.settings.resolutionCap = GifRenderer::resolutionCap(settings_.resolutionCap);
-    auto& r = job.request;
-    r.asset = job.folder / RecordingSession::kCaptureMovie;
-    r.keptRanges = keptRanges_;
-    r.fullDuration = sourceDuration_;
-    std::error_code error;
-    const bool camera = std::filesystem::exists(job.folder / RecordingSession::kCameraMovie, error);
-    if (camera)
-        r.cameraAsset = job.folder / RecordingSession::kCameraMovie;
-    r.cameraDelay = sharedEvents_->meta.cameraDelay.value_or(0);
-    r.musicAsset = musicURL_;
-    r.musicVolume = static_cast<float>(musicVolume_);
-    if (settings_.clickSound) {
-        for (const auto& click : sharedEvents_->clicks)
-            r.clickTimes.push_back(click.t);
-    }
-    r.voiceovers = settings_.voiceovers;
-    r.voiceoverFolder = job.folder;
+    job.request = compositionRequest();
+    const bool camera = job.request.cameraAsset.has_value();
 
     player_->pause();
     isExporting_ = true;

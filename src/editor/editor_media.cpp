@@ -7,7 +7,7 @@
 #include "editor/editor_model.h"
 #include "editor/editor_text.h"
 #include "editor/main_thread.h"
-#include "platform/media/still_image.h"
+#include "editor/movie_still.h"
 #include "timeline/audio_waveform_extractor.h"
 #include "timeline/waveform_cache.h"
 
@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kFilmstripCount = 16;
 constexpr double kCacheDurationSlack = 0.75;
-
-QImage imageOf(const media::BgraImage& still) {
-    return QImage(still.pixels.data(), still.width, still.height, still.width * 4,
-                  QImage::Format_ARGB32)
-        .copy();
-}
 
 }  // namespace
 
@@ -37,8 +31,8 @@ void EditorModel::generateFilmstrip() {
         std::vector<QImage> stills;
         for (int i = 0; i < kFilmstripCount; ++i) {
             const double t = (i + 0.5) * duration / kFilmstripCount;
-            if (auto still = media::stillImage(movie, t, 240, 150))
-                stills.push_back(imageOf(*still));
+            if (QImage still = movieStill(movie, t, 240, 150); !still.isNull())
+                stills.push_back(std::move(still));
         }
         postToMain([model, generation, stills = std::move(stills)]() mutable {
             if (!model || model->loadGeneration_ != generation)

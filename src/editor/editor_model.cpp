@@ -272,7 +272,6 @@ void EditorModel::load(const RecordingSession& session) {
         events_.reset();
         audioState_ = {AudioTrackState::Kind::failed, 0};
         ++rebuildGeneration_;
-        sharedEvents_.reset();
         isPreparingPreview_ = false;
         player_->replaceCurrentItem(nullptr);
         loadError_ = QStringLiteral(
@@ -280,13 +279,13 @@ void EditorModel::load(const RecordingSession& session) {
         emit changed();
         return;
     }
-    events_ = std::move(*events);
-    sharedEvents_ = std::make_shared<const EventsFile>(*events_);
+    events_ = std::make_shared<const EventsFile>(std::move(*events));
     sourceDuration_ = events_->meta.duration;
 
     // Music never carries over from the recording opened before: only this recording's
     // own edit chooses it.
     musicURL_.reset();
+    saver_.flush();  // a save of this folder still on its way is read back, not an older one
     auto document = readEditDocument(f);
     if (document && *document) {
         AppliedEdit edit = applyEditDocument(**document, ComposeSettings::newProject(),
@@ -329,11 +328,8 @@ void EditorModel::persistEdit() {
     // edit from the state of the recording opened before.
     if (!session_ || !events_)
         return;
-    const EditDocument document = editDocumentOf(settings_, keptRanges_, musicURL_, musicVolume_);
-    if (auto written = writeEditDocument(session_->folderURL, document); !written) {
-        Diagnostics::log("edit save FAILED — " + session_->folderName() + ": " +
-                         written.error().message);
-    }
+    saver_.save(session_->folderURL,
+                editDocumentOf(settings_, keptRanges_, musicURL_, musicVolume_));
 }
 
 // --- Undo

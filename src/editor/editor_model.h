@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/chase_seek.h"
+#include "editor/edit_saver.h"
 #include "editor/undo_history.h"
 #include "editor/voiceover_controller.h"
 #include "models/edit_segments.h"
@@ -28,6 +29,7 @@
 #include "render/export_preset.h"
 #include "render/style_preset.h"
 #include "timeline/audio_envelope.h"
+#include "timeline/clip_composition_builder.h"
 #include "timeline/silence_detector.h"
 
 class QTimer;
@@ -144,7 +146,8 @@ class EditorModel : public QObject {
     // The narration controller; null for a model made without one.
     VoiceoverController* voice() const { return voice_.get(); }
     const std::optional<RecordingSession>& session() const { return session_; }
-    const std::optional<EventsFile>& events() const { return events_; }
+    // The open recording's event log; null before a recording opened or after a failed open.
+    const EventsFile* events() const { return events_.get(); }
     double sourceDuration() const { return sourceDuration_; }
 
     // Shows `message` as the status notice for 2.2 s (a newer notice replaces it).
@@ -158,10 +161,14 @@ class EditorModel : public QObject {
     // was read decides which narration files are orphans),
     // and starts the filmstrip, the audio analysis and the preview build.
     void load(const RecordingSession& session);
-    // Writes "edit.json" of the open recording from the current edit (atomically). Does
-    // nothing without an open recording and event log. A failed write is logged in the
-    // activity log with its reason; the edit stays in memory and the next save retries.
+    // Saves "edit.json" of the open recording from the current edit: the document is made
+    // here and written (atomically) on the save queue, so the call never waits for the
+    // disk. Does nothing without an open recording and event log. A failed write is logged
+    // in the activity log with its reason; the edit stays in memory and the next save
+    // writes it whole again.
     void persistEdit();
+    // Waits until every saved edit is on disk (before quitting; loading waits by itself).
+    void waitForSaves() { saver_.flush(); }
 
     // --- Undo (snapshots of settings and clips, 50 deep)
     void snapshotForUndo();
@@ -234,7 +241,8 @@ class EditorModel : public QObject {
 
     // --- Style, music, export settings
     void applyStylePreset(const StylePreset& preset);
-    // Sets and saves the music; a track that comes with the application is announced.
+    // Sets and saves the music; a track that comes with the application is announced. The
+    // window's open panel (audio, MP3, WAV, AIFF, MPEG-4 audio) picks a file of the user's.
     void setMusic(const std::filesystem::path& file);
     void removeMusic();
     QString musicTitle() const;
@@ -303,6 +311,8 @@ class EditorModel : public QObject {
     void analyzeAudio();
     void adopt(const AudioEnvelope& envelope);
     std::optional<std::filesystem::path> folder() const;
+    // What the composition of the open recording is built from, as the edit stands now.
+    ClipCompositionBuilder::Request compositionRequest() const;
     void startPreviewBuild(uint64_t generation);
     void installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation);
     void installPreview(const PreviewBuild& build);
@@ -337,14 +347,14 @@ class EditorModel : public QObject {
     bool exportHEVC_ = false;
     ExportFormat exportFormat_ = ExportFormat::mp4;
     UndoHistory history_;
+    EditSaver saver_;
     std::shared_ptr<const FrameComposer> previewComposer_;
     QImage focusFrame_;
     std::optional<QString> focusFrameKey_;
 
     std::optional<RecordingSession> session_;
-    std::optional<EventsFile> events_;
-    // The same log shared with background builds, so a rebuild never copies it.
-    std::shared_ptr<const EventsFile> sharedEvents_;
+    // Shared with background builds and exports, so none of them copies it.
+    std::shared_ptr<const EventsFile> events_;
     double sourceDuration_ = 0;
     // Counts loads: background results carry the number they were started under and are
     // dropped when another recording (or the same one again) has been opened since.

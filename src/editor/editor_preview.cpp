@@ -43,7 +43,7 @@ struct PreviewBuild {
 };
 
 void EditorModel::requestRebuild(bool debounce) {
-    if (!sharedEvents_ || !session_)
+    if (!events_ || !session_)
         return;
     const uint64_t generation = ++rebuildGeneration_;
     if (!isPreparingPreview_) {
@@ -60,31 +60,36 @@ void EditorModel::requestRebuild(bool debounce) {
     });
 }
 
-void EditorModel::startPreviewBuild(uint64_t generation) {
-    auto build = std::make_shared<PreviewBuild>();
+ClipCompositionBuilder::Request EditorModel::compositionRequest() const {
     const std::filesystem::path f = session_->folderURL;
-    auto& r = build->request;
+    ClipCompositionBuilder::Request r;
     r.asset = f / RecordingSession::kCaptureMovie;
     r.keptRanges = keptRanges_;
     r.fullDuration = sourceDuration_;
     std::error_code error;
     if (std::filesystem::exists(f / RecordingSession::kCameraMovie, error))
         r.cameraAsset = f / RecordingSession::kCameraMovie;
-    r.cameraDelay = sharedEvents_->meta.cameraDelay.value_or(0);
+    r.cameraDelay = events_->meta.cameraDelay.value_or(0);
     r.musicAsset = musicURL_;
     r.musicVolume = static_cast<float>(musicVolume_);
     if (settings_.clickSound) {
-        for (const auto& click : sharedEvents_->clicks)
+        for (const auto& click : events_->clicks)
             r.clickTimes.push_back(click.t);
     }
     r.voiceovers = settings_.voiceovers;
     r.voiceoverFolder = f;
+    return r;
+}
+
+void EditorModel::startPreviewBuild(uint64_t generation) {
+    auto build = std::make_shared<PreviewBuild>();
+    build->request = compositionRequest();
     build->settings = settings_;
     build->settings.keptRanges = keptRanges_;
     build->settings.resolutionCap =
         std::min(settings_.resolutionCap.value_or(kPreviewCap), kPreviewCap);
-    build->events = sharedEvents_;
-    build->folder = f;
+    build->events = events_;
+    build->folder = session_->folderURL;
 
     QPointer<EditorModel> model(this);
     runInBackground([build, model, generation] {

@@ -43,11 +43,8 @@ Result<MovieFacts> measure(const fs::path& file) {
 
 Result<void> fillFolder(const fs::path& file, const fs::path& folder, const MovieFacts& facts,
                         Date now) {
-    std::error_code ec;
-    fs::copy_file(file, folder / RecordingSession::kCaptureMovie, ec);
-    if (ec) {
-        return Error::make(kFileWriteErrorCode, "“" + file.filename().string() +
-                                                    "” couldn’t be copied: " + ec.message() + ".");
+    if (auto copied = copyFile(file, folder / RecordingSession::kCaptureMovie); !copied) {
+        return copied.error();
     }
     EventsFile events;
     events.meta.pixelWidth = facts.width;

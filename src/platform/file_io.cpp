@@ -99,6 +99,47 @@ Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_
     return {};
 }
 
+Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return fileError(kFileReadErrorCode, "copied", from, errno);
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        return fileError(kFileWriteErrorCode, "copied", from, errno);
+    auto discard = [&](int err) {
+        ::unlink(to.c_str());
+        return fileError(kFileWriteErrorCode, "copied", from, err);
+    };
+    // In the kernel where it can; by reads and writes across file systems that cannot.
+    bool kernelCopy = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            n = ::read(in.get(), buffer, sizeof buffer);
+            if (n > 0 && !writeAll(out.get(), std::string_view(buffer, static_cast<size_t>(n))))
+                return discard(errno);
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return discard(errno);
+        }
+        if (n == 0)
+            break;
+    }
+    if (::close(out.release()) != 0)
+        return discard(errno);
+    return {};
+}
+
 Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     static constexpr char kLetters[] =

@@ -24,6 +24,11 @@ Result<std::string> readFile(const std::filesystem::path& path);
 // never a torn file, and a failed write leaves the old file as it was. Any thread.
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view data);
 
+// Copies `from` to the new file `to` (made with the permissions of a new file; an existing
+// `to` is an error). A failure names `from` and carries the system's error number, so a
+// full disk reads "No space left on device"; a partial copy is removed.
+Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A file that a writer fills under a temporary name beside its target and that replaces
 // the target only once it is complete, for files too large to hold in memory (exported
 // movies). The temporary file is "." + the target's stem + "-" + six random characters +

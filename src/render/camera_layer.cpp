@@ -9,12 +9,31 @@
 #include "platform/image/blur.h"
 #include "platform/image/pixels.h"
 #include "platform/image/resample.h"
+#include "platform/vision/masks.h"
 #include "render/background_presets.h"
 #include "render/camera_shape.h"
 #include "render/canvas_layers.h"
 
 namespace vm {
 namespace {
+
+// The room behind the person blurred with `sigma`, edges repeated. A blur this wide keeps no
+// detail finer than a few pixels, so it runs on a copy shrunk by up to four (sigma shrunk
+// with it, never below 4) and is stretched back bilinearly: the same picture within a
+// level or two for a fraction of the work, which matters at every exported frame.
+QImage blurredBackdrop(const QImage& frame, double sigma) {
+    const int factor = std::clamp(int(sigma / 4), 1, 4);
+    if (factor == 1) {
+        QImage result = frame;
+        image::gaussianBlur(result, sigma);
+        return result;
+    }
+    const QSize small((frame.width() + factor - 1) / factor,
+                      (frame.height() + factor - 1) / factor);
+    QImage reduced = vision::scaledPicture(frame, small);
+    image::gaussianBlur(reduced, sigma * small.width() / frame.width());
+    return vision::scaledPicture(reduced, frame.size());
+}
 
 constexpr int kOutlinePoints = 720;
 constexpr int kMorphDirections = 360;
@@ -188,8 +207,8 @@ QImage CameraLayer::processCamera(const QImage& frame, double t) {
         return frame;
     QImage result;
     if (look_.backdrop == CameraBackdrop::blur) {
-        result = frame.convertToFormat(image::kColorFormat);
-        image::gaussianBlur(result, backdropBlurSigma(frame.width()));
+        result = blurredBackdrop(frame.convertToFormat(image::kColorFormat),
+                                 backdropBlurSigma(frame.width()));
     } else {
         result = sceneImage(frame.width(), frame.height()).copy();
     }

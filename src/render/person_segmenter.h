@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "platform/vision/person_model.h"
 
 namespace vm {
 
@@ -18,29 +21,41 @@ class SegmentationBackend {
     virtual ~SegmentationBackend() = default;
 
     // `frame` is a colour image (premultiplied) at most 1024 pixels wide. Returns a mask
-    // (QImage::Format_Alpha8, or Grayscale8 read as coverage; any size: it is stretched over
-    // the frame) that is 255 where
-    // the person is and 0 elsewhere, or nothing when no person mask can be made.
+    // (QImage::Format_Alpha8, or Grayscale8 read as coverage) that is 255 where the person
+    // is and 0 elsewhere, or nothing when no person mask can be made. Any size with the
+    // frame's proportions: the segmenter upsamples it along the frame's own edges.
     virtual std::optional<QImage> segment(const QImage& frame) = 0;
+
+    // The size a frame of `frame`'s size is to be handed over at; by default its own. The
+    // segmenter scales the frame there in one step, but never hands over more than 1024
+    // pixels of width (a wider wish is scaled down to that, proportions kept).
+    virtual QSize inputSize(QSize frame) const { return frame; }
 };
 
-// The backend used until one with a person model exists: it never finds a person, so the
-// webcam picture is drawn as recorded whatever backdrop is chosen.
-class NoPersonBackend final : public SegmentationBackend {
+// The built-in backend: the person-segmentation model of the vision layer, which answers
+// at the model's own resolution.
+class PersonModelBackend final : public SegmentationBackend {
   public:
     std::optional<QImage> segment(const QImage& frame) override;
+    // The model's input: it would stretch any frame to it, so the frame is scaled there
+    // once rather than first to 1024 pixels and then again.
+    QSize inputSize(QSize frame) const override;
+
+  private:
+    vision::PersonModel model_;
 };
 
-// Person masks of webcam frames, one backend call per 1/15 s of source time. The masks are
-// cut hard from the backend's answer (uncertain pixels go to the room) and then given a soft
-// edge. One segmenter belongs to one frame composer.
+// Person masks of webcam frames, one backend call per 1/15 s of source time. The backend's
+// answer is brought to the frame's size along the picture's edges (a guided filter), cut
+// hard (uncertain pixels go to the room) and then given a soft edge. One segmenter belongs to one
+// frame composer.
 class PersonSegmenter {
   public:
     static constexpr int kMaxCache = 6;          // masks kept, oldest dropped first
     static constexpr double kRate = 15;          // keys per second of source time
     static constexpr int kMaxInputWidth = 1024;  // wider frames are scaled down for the backend
 
-    // Takes the backend; NoPersonBackend when none is given.
+    // Takes the backend; PersonModelBackend when none is given.
     explicit PersonSegmenter(std::unique_ptr<SegmentationBackend> backend = nullptr);
 
     // The person mask of `frame` (a colour image) at source time `t` seconds: an Alpha8

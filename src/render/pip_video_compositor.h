@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 
+#include <QImage>
+
 #include "platform/media/movie_info.h"
 #include "platform/media/video_compositing.h"
 #include "timeline/clip_map.h"
@@ -48,8 +50,22 @@ class PiPVideoCompositor : public media::VideoCompositing {
     void startRequest(media::VideoCompositionRequest& request) override;
 
   private:
+    // The colour image of the newest source frame of one track, at full or half size. On
+    // the preview's 1/60 s grid a 30 fps recording hands out each frame twice; converting
+    // it once saves a colour conversion on every other frame.
+    struct Converted {
+        media::VideoFrame source;
+        bool half = false;
+        QImage image;
+        const QImage& of(const media::VideoFrame& frame, const media::Transform& transform,
+                         bool half);
+    };
+
     static std::mutex& lock();
     static std::optional<Config>& shared();
+
+    Converted screen_;
+    Converted camera_;
 };
 
 }  // namespace vm

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "capture/camera_recorder.h"
+#include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
 #include "fixtures/temp_dir.h"
 #include "models/events_file.h"
@@ -70,6 +72,56 @@ TEST(CaptureWebcam, TheSystemsWebcamIsRecordedOrSkippedCleanly) {
     }
     EXPECT_EQ(fs::exists(folder / RecordingSession::kCameraMovie), !skipped);
     EXPECT_TRUE(EventsFile::load(folder / RecordingSession::kEventsFile));
+}
+
+// A webcam movie writer that takes 40 ms a picture, as an encoder that falls behind a
+// 100 fps camera; it counts what it was given and when.
+class SlowWriter final : public CaptureMovieWriter {
+  public:
+    SlowWriter(std::unique_ptr<CaptureMovieWriter> inner, std::atomic<int>& written)
+        : inner_(std::move(inner)), written_(written) {}
+    Result<void> writeVideo(const ScreenFrame& frame, double pts) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ++written_;
+        return inner_->writeVideo(frame, pts);
+    }
+    Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) override {
+        return inner_->writeAudio(track, chunk, pts);
+    }
+    Result<void> finish() override { return inner_->finish(); }
+
+  private:
+    std::unique_ptr<CaptureMovieWriter> inner_;
+    std::atomic<int>& written_;
+};
+
+TEST(CaptureWebcam, AWebcamFasterThanItsEncoderDropsLatePicturesInsteadOfQueueingThem) {
+    testing::TempDir dir;
+    std::atomic<int> written{0};
+    CameraRecorder recorder(
+        std::make_unique<SyntheticCameraSource>(PixelSize{64, 48}, 100),
+        [&](const CaptureMovieSettings& settings) -> Result<std::unique_ptr<CaptureMovieWriter>> {
+            auto inner = makeMovieFileWriter(settings);
+            if (!inner) {
+                return inner.error();
+            }
+            return std::unique_ptr<CaptureMovieWriter>(
+                std::make_unique<SlowWriter>(std::move(inner.value()), written));
+        });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder.start(dir / "camera.mov"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const double recorded =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(recorder.stop());
+    // Whatever the machine's speed, the writer took no more than it could write while
+    // recording, plus the few pictures waiting when the recording stopped: the rest was
+    // dropped, not queued.
+    EXPECT_LE(written, static_cast<int>(recorded / 0.040) + CameraRecorder::kMaxWaiting + 1);
+    EXPECT_GT(recorder.droppedFrames(), 0);
+    auto info = media::probeMovie(dir / "camera.mov");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->firstTrack(media::TrackKind::video));
 }
 
 }  // namespace

@@ -84,21 +84,33 @@ TEST(EditorExportTest, ACancelWhileTheCompositionIsBuiltCancelsTheExport) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("cancel")));
     EditorModel& m = h.model();
-    const auto out = h.root() / "cancelled.mp4";
-    m.exportTo(out);
+    const auto fresh = h.root() / "cancelled.mp4";
+    m.exportTo(fresh);
     m.cancelExport();
     ASSERT_TRUE(waitForExport(m));
     EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
-    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    // Cancelled while rendering, over a file that was there before.
+    const auto out = h.root() / "kept.mp4";
+    ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
+    m.exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return m.exportProgress() > 0; }, 60));
+    m.cancelExport();
+    ASSERT_TRUE(waitForExport(m));
+    EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
+    EXPECT_TRUE(readFile(out).value() == "an earlier export");
     EXPECT_TRUE(h.revealed.empty());
     m.cancelExport();  // the ended export's cancel reaches nothing
 }
 
-TEST(EditorExportTest, AFailedExportSaysWhy) {
+TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("failed")));
     EditorModel& m = h.model();
-    const auto out = h.root() / "failed.mp4";
+    const auto out = h.root() / "exports" / "existing.mp4";
+    std::filesystem::create_directories(out.parent_path());
+    ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
     const Error died{"FFmpeg", -1094995529, "Invalid data found when processing input", {}};
     m.setExportFailurePlan(std::make_shared<media::CompositionVideoReader::FailurePlan>(
         std::vector<media::Ticks>{media::ticksFromSeconds(0.5), media::ticksFromSeconds(0.6),
@@ -112,6 +124,10 @@ TEST(EditorExportTest, AFailedExportSaysWhy) {
     ASSERT_TRUE(m.statusMessage());
     EXPECT_TRUE(m.statusMessage()->startsWith("Export failed: "))
         << m.statusMessage()->toStdString();
+    EXPECT_TRUE(readFile(out).value() == "an earlier export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);  // nothing left beside it
     EXPECT_FALSE(m.lastExportURL());
     Diagnostics::shared().flush();
     EXPECT_NE(Diagnostics::recent(5).find("export FAILED — FFmpeg -1094995529: "),

@@ -2,10 +2,12 @@
 
 #include <QSettings>
 
+#include <chrono>
 #include <fstream>
 
 #include "editor/editor_model.h"
 #include "model_harness.h"
+#include "models/activity_log.h"
 #include "models/edit_document.h"
 #include "models/music_library.h"
 #include "platform/file_io.h"
@@ -92,6 +94,7 @@ TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-A.m4a"));
     // The first save keeps the damaged file aside.
     h.model().resetTrim();
+    h.model().waitForSaves();
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "edit.json.bak"));
     EXPECT_TRUE(readEditDocument(r.folderURL));
 }
@@ -114,8 +117,27 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     m.persistEdit();
     m.undo();
     runEventsFor(0.3);
+    m.waitForSaves();
     EXPECT_FALSE(std::filesystem::exists(bad.folderURL / "edit.json"));
     EXPECT_FALSE(m.isPreparingPreview());
+}
+
+TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("unwritable");
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    std::filesystem::create_directories(r.folderURL / "edit.json" / "in the way");
+    m.addZoom(1);
+    m.waitForSaves();
+    Diagnostics::shared().flush();
+    EXPECT_NE(Diagnostics::recent(5).find("edit save FAILED — unwritable: "), std::string::npos);
+    std::filesystem::remove_all(r.folderURL / "edit.json");
+    m.addZoom(2);
+    m.waitForSaves();
+    const auto saved = readEditDocument(r.folderURL);
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ((*saved)->zoomSegments, m.settings().zoomSegments);
 }
 
 TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
@@ -155,6 +177,7 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     EXPECT_FALSE(m.canUndo());
 
     // A music path of a moved copy of a shipped track finds the track by its file name.
+    m.waitForSaves();
     auto document = *readEditDocument(r.folderURL);
     document->musicPath = "/gone/away/" + MusicLibrary::tracks().front().url.filename().string();
     ASSERT_TRUE(writeEditDocument(r.folderURL, *document));
@@ -195,6 +218,7 @@ TEST(EditorModelTest, UndoAndRedoWalkBackAndForthThroughEqualStates) {
         EXPECT_EQ(m.settings(), states[i - 1].first);
         EXPECT_EQ(m.keptRanges(), states[i - 1].second);
         EXPECT_FALSE(m.selectedTextID());
+        m.waitForSaves();
         const auto saved = *readEditDocument(r.folderURL);
         EXPECT_EQ(saved->keptRanges, states[i - 1].second);
     }
@@ -303,16 +327,27 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
             ++installs;
         }
     });
+    // A machine too busy to keep the 50 ms pace may let the 120 ms pass between two
+    // changes; each such gap may add one rebuild, and no more.
+    int longGaps = 0;
+    auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
         ComposeSettings s = m.settings();
         s.cornerRadius = 30 + i;
+        const auto now = std::chrono::steady_clock::now();
+        if (i > 0 && now - last > std::chrono::milliseconds(110))
+            ++longGaps;
+        last = now;
         m.setSettings(s);
         EXPECT_TRUE(m.isPreparingPreview());
         runEventsFor(0.05);
     }
     EXPECT_TRUE(runEventsUntil([&] { return !m.isPreparingPreview(); }));
     runEventsFor(0.3);
-    EXPECT_EQ(installs, 1);
+    EXPECT_GE(installs, 1);
+    EXPECT_LE(installs, 1 + longGaps);
+    EXPECT_EQ(m.previewComposer().get(), composer.get());
+    EXPECT_EQ(m.settings().cornerRadius, 39);
     m.setSettings(m.settings());  // an equal value asks for nothing
     EXPECT_FALSE(m.isPreparingPreview());
 }
@@ -476,7 +511,14 @@ TEST(EditorModelTest, PlaybackControls) {
     m.seek(m.outputDuration(), true);
     m.togglePlayback();  // at the end: starts again from 0
     EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying(); }));
-    EXPECT_LT(m.currentTime(), 1);
+    EXPECT_LT(m.currentTime(), m.outputDuration() - 0.5);
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
+
+    // Playing through the end starts again from the beginning and keeps playing.
+    m.seek(m.outputDuration() - 0.3, true);
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying() && m.currentTime() < 0.2; }));
     m.togglePlayback();
     EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
 

@@ -238,6 +238,21 @@ TEST_F(PlayerTest, SeeksLandExactlyOrWithinTheirTolerance) {
     }
 }
 
+TEST_F(PlayerTest, FramesComeAtTheLargestSizeAViewShowsThem) {
+    QObject small;
+    QObject large;
+    player_->setDisplaySize(&small, {80, 80});
+    ASSERT_TRUE(seekAndWait(0.5, 0, 0));
+    EXPECT_EQ(player_->currentFrame().size(), QSize(80, 60));
+    player_->setDisplaySize(&large, {200, 100});
+    ASSERT_TRUE(seekAndWait(1.5, 0, 0));
+    EXPECT_EQ(player_->currentFrame().size(), QSize(133, 100));
+    player_->setDisplaySize(&small, {});
+    player_->setDisplaySize(&large, {});
+    ASSERT_TRUE(seekAndWait(0.25, 0, 0));
+    EXPECT_EQ(player_->currentFrame().size(), QSize(320, 240));
+}
+
 TEST_F(PlayerTest, ATolerantSeekNearTheShownFrameComposesNothing) {
     ASSERT_TRUE(seekAndWait(1.0, 0, 0));
     auto before = player_->frameCounts().shown;

@@ -2,9 +2,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "fixtures/foreign_movies.h"
+#include "fixtures/small_disk.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "models/events_file.h"
@@ -150,6 +152,25 @@ TEST(MovieImportTest, AHeaderSayingDurationUnknownImportsWithTheRealDuration) {
     auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
     ASSERT_TRUE(events);
     EXPECT_NEAR(events->meta.duration, 3, 0.1);
+}
+
+TEST(MovieImportTest, ImportOntoAFullDiskSaysSoAndLeavesNoFolder) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 2;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "big.mov", spec));
+    ASSERT_GT(std::filesystem::file_size(dir / "big.mov"), 128u * 1024);
+    if (!testing::mountSmallDisk(dir / "disk", 128 * 1024)) {
+        GTEST_SKIP() << "this system lets the test mount no small file system";
+    }
+    auto session = RecordingSession::importVideo(dir / "big.mov", dir / "disk" / "root", kNow);
+    ASSERT_FALSE(session);
+    EXPECT_EQ(session.error().message,
+              "The file “big.mov” couldn’t be copied: No space left on device.");
+    ASSERT_TRUE(session.error().underlying);
+    EXPECT_EQ(session.error().underlying->domain, kPosixErrorDomain);
+    EXPECT_EQ(session.error().underlying->code, ENOSPC);
+    EXPECT_EQ(foldersIn(dir / "disk" / "root"), 0u);
 }
 
 TEST(MovieImportTest, AFailedCopyRemovesTheNewFolder) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include "platform/image/blur.h"
 #include "platform/image/pixels.h"
 #include "render/background_presets.h"
 #include "render/camera_layer.h"
@@ -345,6 +348,12 @@ CameraLayer::BackendFactory redIsPerson() {
     return [] { return std::make_unique<RedIsPerson>(); };
 }
 
+// A backend that never finds anyone.
+class Nobody final : public SegmentationBackend {
+  public:
+    std::optional<QImage> segment(const QImage&) override { return std::nullopt; }
+};
+
 TEST(CameraLayer, BlurBackdropSoftensTheRoomAndKeepsThePerson) {
     CameraLook look;
     look.backdrop = CameraBackdrop::blur;
@@ -356,6 +365,48 @@ TEST(CameraLayer, BlurBackdropSoftensTheRoomAndKeepsThePerson) {
     const QRgb room = out.pixel(160, 50);
     EXPECT_NEAR(qGreen(room), 128, 24);
     EXPECT_NEAR(qBlue(room), 128, 24);
+}
+
+// A backend whose mask is all room.
+class AllRoom final : public SegmentationBackend {
+  public:
+    std::optional<QImage> segment(const QImage& frame) override {
+        return image::makeMask(frame.width(), frame.height());
+    }
+};
+
+TEST(CameraLayer, WideBlurMatchesTheFullResolutionBlur) {
+    // Sigma 23.3 on a 1280-wide frame runs on a reduced copy; it must look the same as the
+    // blur at full size, edges included.
+    CameraLook look;
+    look.backdrop = CameraBackdrop::blur;
+    CameraLayer layer(videoOnly(), look, [] { return std::make_unique<AllRoom>(); });
+    QImage frame = image::makeColorImage(1280, 720, 0xff203040);
+    {
+        QPainter painter(&frame);
+        painter.fillRect(QRect(0, 0, 400, 720), QColor(230, 200, 40));
+        // Fine stripes up to near the right edge. (A one-pixel feature on the very edge would
+        // be repeated outward from its own colour at full size but from the average of the
+        // reduced copy's last pixel; that is the one place the two may differ visibly.)
+        for (int x = 600; x < 1260; x += 6)
+            painter.fillRect(QRect(x, 100, 3, 500), QColor(250, 250, 250));
+    }
+    const QImage out = layer.processCamera(frame, 0);
+    QImage expected = frame.copy();
+    image::gaussianBlur(expected, backdropBlurSigma(1280));
+    ASSERT_EQ(out.size(), expected.size());
+    double sum = 0;
+    int worst = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const QRgb a = out.pixel(x, y), b = expected.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                sum += std::abs(d);
+                worst = std::max(worst, std::abs(d));
+            }
+        }
+    EXPECT_LE(sum / (1280.0 * 720 * 3), 0.5);
+    EXPECT_LE(worst, 4);
 }
 
 TEST(CameraLayer, SceneBackdropReplacesTheRoomAndIsMadeOncePerSize) {
@@ -390,8 +441,10 @@ TEST(CameraLayer, WithoutAPersonMaskTheFrameIsDrawnAsRecorded) {
         SCOPED_TRACE(int(c.backdrop));
         CameraLook look;
         look.backdrop = c.backdrop;
-        CameraLayer layer(videoOnly(), look,
-                          c.withPersonBackend ? redIsPerson() : CameraLayer::BackendFactory{});
+        CameraLayer layer(
+            videoOnly(), look, c.withPersonBackend ? redIsPerson() : [] {
+                return std::unique_ptr<SegmentationBackend>(new Nobody);
+            });
         const QImage frame = personInARoom(64, 32);
         EXPECT_EQ(layer.processCamera(frame, 0).cacheKey(), frame.cacheKey());
     }

@@ -132,6 +132,42 @@ TEST(PersonSegmenter, WideFramesAreSegmentedAt1024PixelsAndMaskedAtTheirOwnSize)
     EXPECT_NEAR(PersonSegmenter::edgeSigma(1920), 2.1333, 1e-4);
 }
 
+// A backend that asks for frames of one size and remembers what it was given.
+class SizeWishBackend final : public SegmentationBackend {
+  public:
+    explicit SizeWishBackend(QSize wish) : wish_(wish) {}
+    QSize inputSize(QSize) const override { return wish_; }
+    std::optional<QImage> segment(const QImage& frame) override {
+        seen = frame.size();
+        return image::makeMask(frame.width(), frame.height(), 255);
+    }
+    QSize seen;
+
+  private:
+    QSize wish_;
+};
+
+TEST(PersonSegmenter, FramesAreScaledOnceToTheBackendsWishAtMost1024Wide) {
+    struct Case {
+        QSize wish, seen;
+    };
+    for (const Case& c : std::vector<Case>{{{256, 144}, {256, 144}},
+                                           {{2048, 1152}, {1024, 576}},
+                                           {{1280, 720}, {1024, 576}},
+                                           {{0, 0}, {1024, 576}}}) {
+        SCOPED_TRACE(testing::Message() << c.wish.width() << "x" << c.wish.height());
+        auto backend = std::make_unique<SizeWishBackend>(c.wish);
+        auto* seen = backend.get();
+        PersonSegmenter segmenter(std::move(backend));
+        const auto mask = segmenter.mask(personOnTheLeft(1280, 720, 640), 0);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(seen->seen, c.seen);
+        EXPECT_EQ(mask->size(), QSize(1280, 720));
+    }
+    EXPECT_EQ(PersonModelBackend().inputSize({1280, 720}), QSize(256, 144));
+    EXPECT_EQ(PersonModelBackend().inputSize({640, 480}), QSize(256, 256));
+}
+
 TEST(PersonSegmenter, MaskIsWhiteOnThePersonBlackOnTheRoomWithASoftEdge) {
     Fixture f;
     const int width = 1800, edge = 900;  // sigma 2
@@ -149,6 +185,45 @@ TEST(PersonSegmenter, MaskIsWhiteOnThePersonBlackOnTheRoomWithASoftEdge) {
     EXPECT_GT(row[edge + 1], 0);
     for (int x = edge - 10; x < edge + 10; ++x)
         EXPECT_GE(row[x], row[x + 1]);
+}
+
+// A backend that answers at a coarse resolution, as a segmentation network does: reddish
+// columns are the person, each answer pixel the share of them in its block.
+class CoarseRedBackend final : public SegmentationBackend {
+  public:
+    explicit CoarseRedBackend(int width) : width_(width) {}
+    std::optional<QImage> segment(const QImage& frame) override {
+        const int height = std::max(1, frame.height() * width_ / frame.width());
+        QImage mask = image::makeMask(width_, height);
+        const double block = double(frame.width()) / width_;
+        for (int x = 0; x < width_; ++x) {
+            int red = 0, all = 0;
+            for (int fx = int(x * block); fx < int((x + 1) * block); ++fx, ++all)
+                red += qRed(frame.pixel(fx, 0)) > 128;
+            for (int y = 0; y < height; ++y)
+                mask.scanLine(y)[x] = uchar(255 * red / std::max(all, 1));
+        }
+        return mask;
+    }
+
+  private:
+    int width_;
+};
+
+TEST(PersonSegmenter, CoarseAnswerIsUpsampledOntoThePicturesOwnEdge) {
+    // The person's edge falls in the middle of a block of the 32-pixel-wide answer: a plain
+    // stretch would smear it over the block; the mask follows the picture instead.
+    for (const int edge : {500, 520, 540}) {
+        SCOPED_TRACE(edge);
+        PersonSegmenter segmenter(std::make_unique<CoarseRedBackend>(32));
+        const auto mask = segmenter.mask(personOnTheLeft(1024, 64, edge), 0);
+        ASSERT_TRUE(mask);
+        const uchar* row = mask->constScanLine(32);
+        EXPECT_EQ(row[edge - 6], 255);
+        EXPECT_EQ(row[edge + 5], 0);
+        EXPECT_GT(row[edge - 2], 128);
+        EXPECT_LT(row[edge + 1], 128);
+    }
 }
 
 TEST(PersonSegmenter, HardeningPushesUncertainPixelsToTheRoom) {
@@ -174,9 +249,6 @@ TEST(PersonSegmenter, NoPersonEmptyFramesAndBadTimesGiveNothingAndCacheNothing) 
     EXPECT_FALSE(segmenter.mask(QImage(), 2));
     EXPECT_FALSE(segmenter.mask(frame, std::nan("")));
     EXPECT_EQ(calls, 2);
-
-    PersonSegmenter standard;
-    EXPECT_FALSE(standard.mask(frame, 0)) << "no person model yet";
 }
 
 TEST(PersonSegmenter, ConcurrentCallsForOneKeySegmentOnce) {

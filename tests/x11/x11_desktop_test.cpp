@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/x11/x11_desktop.h"
 #include "support/x11_test_support.h"
@@ -57,6 +58,39 @@ TEST(X11Desktop, WindowsFromTheServerTreeFrontToBackWithNamesAndPids) {
     test.destroy(back);
     EXPECT_FALSE((*desktop)->frameOfWindow(back));
     test.destroy(front);
+}
+
+TEST(X11Desktop, WindowIconClosestToTheAskedSizeAndNoneWithoutOne) {
+    VM_REQUIRE_DISPLAY();
+    TestDesktop test;
+    ASSERT_TRUE(test.ok());
+    auto desktop = X11Desktop::open();
+    ASSERT_TRUE(desktop);
+    xcb_window_t w = test.makeWindow(50, 50, 100, 100, testing::pixelOf(0, 0, 0), "Icons");
+    EXPECT_FALSE((*desktop)->windowIcon(w, 44));
+    // Three icons, 16, 48 and 128 pixels square, each filled with its own colour.
+    std::vector<uint32_t> data;
+    for (uint32_t side : {16u, 48u, 128u}) {
+        data.push_back(side);
+        data.push_back(side);
+        data.insert(data.end(), size_t(side) * side, 0xff000000u | side);
+    }
+    xcb_change_property(test.c(), XCB_PROP_MODE_REPLACE, w, test.connection().atom("_NET_WM_ICON"),
+                        XCB_ATOM_CARDINAL, 32, uint32_t(data.size()), data.data());
+    test.sync();
+    struct Case {
+        int asked;
+        int chosen;
+    };
+    for (Case c : {Case{44, 48}, Case{16, 16}, Case{200, 128}, Case{60, 128}}) {
+        SCOPED_TRACE(c.asked);
+        auto icon = (*desktop)->windowIcon(w, c.asked);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->width, c.chosen);
+        EXPECT_EQ(icon->argb.size(), size_t(c.chosen) * c.chosen);
+        EXPECT_EQ(icon->argb.back(), 0xff000000u | uint32_t(c.chosen));
+    }
+    test.destroy(w);
 }
 
 TEST(X11Desktop, PointerLocationIsGlobal) {

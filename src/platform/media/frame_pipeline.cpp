@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/image/resample.h"
+
 namespace vm::media {
 
 namespace {
@@ -40,6 +42,29 @@ uint64_t FramePipeline::play(std::shared_ptr<const PlayerItem> item, double time
 
 void FramePipeline::stop() {
     begin(Mode::idle, nullptr, 0);
+}
+
+void FramePipeline::setFrameSizeLimit(QSize size) {
+    std::lock_guard lock(mutex_);
+    frameSizeLimit_ = size;
+}
+
+QImage FramePipeline::fitted(const QImage& frame) const {
+    QSize limit;
+    {
+        std::lock_guard lock(mutex_);
+        limit = frameSizeLimit_;
+    }
+    if (limit.isEmpty() || (frame.width() <= limit.width() && frame.height() <= limit.height())) {
+        return frame;
+    }
+    QSize size = frame.size().scaled(limit, Qt::KeepAspectRatio).expandedTo({1, 1});
+    QImage scaled(size, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    image::resampleInto(scaled, QRectF(QPointF(), QSizeF(size)),
+                        frame.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                        QRectF(frame.rect()));
+    return scaled;
 }
 
 FramePipeline::Counts FramePipeline::counts() const {
@@ -207,6 +232,10 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
                                     *renderContext_);
     auto started = std::chrono::steady_clock::now();
     compositor_->startRequest(request);
+    QImage frame;
+    if (request.outcome() && request.outcome()->ok()) {
+        frame = fitted(request.outcome()->value());
+    }
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     composeTime_.store(composeTime_.load() * 0.8 + took * 0.2);
     if (!request.outcome() || !request.outcome()->ok()) {
@@ -224,7 +253,7 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
     }
     if (isCurrent(decoded.job)) {
         ++shown_;
-        callbacks_.present(request.outcome()->value(), decoded.time, decoded.job);
+        callbacks_.present(frame, decoded.time, decoded.job);
     }
 }
 

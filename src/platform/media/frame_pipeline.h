@@ -50,6 +50,9 @@ class FramePipeline {
     uint64_t play(std::shared_ptr<const PlayerItem> item, double time);
     // Ends the current job.
     void stop();
+    // Frames larger than `size` are scaled down to fit it (aspect kept) on the render
+    // thread before they are handed on; an empty size hands them on as composed. Any thread.
+    void setFrameSizeLimit(QSize size);
 
     Counts counts() const;
 
@@ -76,6 +79,7 @@ class FramePipeline {
     bool push(Decoded decoded);
     void renderLoop();
     void render(Decoded decoded, Mode mode);
+    QImage fitted(const QImage& frame) const;
     bool waitUntilDue(uint64_t job, double time);
     // Whether the clock has passed `time` by more than a frame.
     bool isLate(double time, const PlayerItem& item) const;
@@ -90,6 +94,7 @@ class FramePipeline {
     std::condition_variable changed_;
     Job job_;
     std::deque<Decoded> queue_;
+    QSize frameSizeLimit_;
     bool quit_ = false;
 
     // Decode thread only.

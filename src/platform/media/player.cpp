@@ -183,6 +183,19 @@ void Player::onPresent(const QImage& frame, double time, uint64_t job) {
     emit frameShown(frame_, frameTime_);
 }
 
+void Player::setDisplaySize(const QObject* view, QSize size) {
+    if (size.isEmpty()) {
+        displaySizes_.erase(view);
+    } else {
+        displaySizes_[view] = size;
+    }
+    QSize largest;
+    for (const auto& [_, shown] : displaySizes_) {
+        largest = largest.expandedTo(shown);
+    }
+    pipeline_->setFrameSizeLimit(largest);
+}
+
 void Player::onSettled(uint64_t job) {
     if (job != 0 && job == seekJob_) {
         finishSeek(true);

@@ -86,6 +86,11 @@ class Player : public QObject {
 
     // The newest frame shown and its output time (a null image before the first).
     const QImage& currentFrame() const { return frame_; }
+    // The size in device pixels at which `view` shows the frames; an empty size withdraws
+    // it. While any view has said its size, frames larger than the largest of them are
+    // scaled down (aspect kept) on the render thread before they are handed out, so views
+    // draw them without scaling. With none, frames come at the composition's render size.
+    void setDisplaySize(const QObject* view, QSize size);
     double currentFrameTime() const { return frameTime_; }
     FramePipeline::Counts frameCounts() const { return pipeline_->counts(); }
 
@@ -129,6 +134,7 @@ class Player : public QObject {
     QImage frame_;
     double frameTime_ = -1;
     std::map<Token, Observer> observers_;
+    std::map<const QObject*, QSize> displaySizes_;
     Token nextToken_ = 1;
     QTimer* edgeTimer_ = nullptr;
     double lastEdgeCheck_ = 0;

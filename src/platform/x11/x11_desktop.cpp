@@ -271,4 +271,24 @@ std::optional<CursorImage> X11Desktop::cursorImage() {
     return image;
 }
 
+std::optional<WindowIcon> X11Desktop::windowIcon(uint32_t id, int side) {
+    // The property holds icons one after another: width, height, then the pixels.
+    std::vector<uint32_t> data = connection_->cardinals(id, "_NET_WM_ICON");
+    std::optional<WindowIcon> best;
+    size_t at = 0;
+    while (at + 2 <= data.size()) {
+        uint64_t w = data[at], h = data[at + 1];
+        if (w == 0 || h == 0 || w > 4096 || h > 4096 || data.size() - at - 2 < w * h)
+            break;
+        bool better = !best || (best->width < side ? int(w) > best->width
+                                                   : int(w) >= side && int(w) < best->width);
+        if (better) {
+            best = WindowIcon{int(w), int(h), {}};
+            best->argb.assign(data.begin() + long(at + 2), data.begin() + long(at + 2 + w * h));
+        }
+        at += 2 + w * h;
+    }
+    return best;
+}
+
 }  // namespace vm

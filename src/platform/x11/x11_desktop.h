@@ -38,6 +38,14 @@ struct DesktopWindow {
     double alpha = 1;  // the window's opacity hint, 1 without one
 };
 
+// A window's icon: straight (not premultiplied) ARGB, one 32-bit value a pixel, rows top
+// to bottom.
+struct WindowIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+};
+
 // The X11 desktop: monitors, the window list, the pointer. Owns its own connection;
 // one thread at a time (the caller's). Every rectangle and point it hands out is in
 // global points, converted through ScreenSpace.
@@ -61,6 +69,9 @@ class X11Desktop {
     std::vector<DesktopWindow> windows();
     // A window's current frame; nothing when it is gone or unmapped.
     std::optional<Rect> frameOfWindow(uint32_t id);
+    // The window's icon (_NET_WM_ICON) closest to `side` pixels, preferring a larger one;
+    // nothing when it has none.
+    std::optional<WindowIcon> windowIcon(uint32_t id, int side);
     Point pointerLocation();
     // The same, without waiting: askPointer sends the question and returns its ticket;
     // takePointer gives the answer, or nothing while the server has not answered yet

@@ -4,22 +4,16 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "ui/frame_view.h"
+#include "ui/player_view.h"
+
+#include "widget_app.h"
 
 namespace vm {
 namespace {
 
-bool ensureWidgetApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using testing::ensureWidgetApplication;
 
-TEST(FrameViewTest, FitsTheNewestFrameWithItsAspectOnBlack) {
+TEST(PlayerViewTest, FitsTheNewestFrameWithItsAspectOnBlack) {
     if (!ensureWidgetApplication()) {
         GTEST_SKIP() << "another test made a non-widget application in this process";
     }
@@ -36,12 +30,12 @@ TEST(FrameViewTest, FitsTheNewestFrameWithItsAspectOnBlack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrameView view;
+        PlayerView view(nullptr);
         view.resize(c.view);
         QImage frame(c.frame, QImage::Format_ARGB32_Premultiplied);
         frame.fill(QColor(200, 30, 40));
         view.setFrame(frame);
-        EXPECT_EQ(view.frameRect(), c.expected);
+        EXPECT_EQ(view.videoRect(), c.expected);
         QImage shot = view.grab().toImage();
         EXPECT_EQ(QColor(shot.pixel(c.expected.center())), QColor(200, 30, 40));
         if (c.expected.top() > 0) {
@@ -53,17 +47,17 @@ TEST(FrameViewTest, FitsTheNewestFrameWithItsAspectOnBlack) {
     }
 }
 
-TEST(FrameViewTest, ANullFrameClearsTheView) {
+TEST(PlayerViewTest, ANullFrameClearsTheView) {
     if (!ensureWidgetApplication()) {
         GTEST_SKIP() << "another test made a non-widget application in this process";
     }
-    FrameView view;
+    PlayerView view(nullptr);
     view.resize(64, 64);
     QImage frame(32, 32, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::white);
     view.setFrame(frame);
     view.setFrame({});
-    EXPECT_TRUE(view.frameRect().isEmpty());
+    EXPECT_EQ(view.videoRect(), view.rect());
     EXPECT_EQ(QColor(view.grab().toImage().pixel(32, 32)), QColor(Qt::black));
 }
 

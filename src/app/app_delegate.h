@@ -1,0 +1,49 @@
+#pragma once
+
+// The application's outer shell: the launch steps, files handed to the application,
+// reopen requests, and quitting (which waits for a running recording to be saved). Main
+// thread.
+
+#include <QObject>
+#include <QStringList>
+
+#include "app/window_registry.h"
+
+namespace vm {
+
+class AppState;
+class TrayIcon;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+  public:
+    AppDelegate(AppState& state, WindowRegistry& windows, QObject* parent = nullptr);
+
+    // The launch: theme, launch line in the activity log, crash check, update check, the
+    // tray icon (which hands the window-opening action over and, before the welcome was
+    // completed, opens the welcome window), the Wayland notice, then the editor window
+    // when the welcome was completed, and the files given on the command line.
+    void launch(const QStringList& files);
+
+    // Files handed over by a later launch or given at start: imported one after another.
+    void openFiles(const QStringList& files);
+    // A later launch without files: the editor window when no window is visible.
+    void reopen();
+    // Quits the application once a running recording is stopped and saved (a start or stop
+    // under way is waited for).
+    void requestQuit();
+    // The same while the session ends: returns only when the recording is saved.
+    void finishBeforeSessionEnds();
+
+    TrayIcon& tray() { return *tray_; }
+
+  private:
+    void showTray();
+
+    AppState& state_;
+    WindowRegistry& windows_;
+    TrayIcon* tray_;
+};
+
+}  // namespace vm

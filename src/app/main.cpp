@@ -1,0 +1,80 @@
+// The process entry: the crash handler, the one running instance, the application object
+// and its launch.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <cstdio>
+
+#include "app/app_delegate.h"
+#include "app/app_state.h"
+#include "app/single_instance.h"
+#include "app/termination_watcher.h"
+#include "app/window_registry.h"
+#include "platform/app_version.h"
+#include "platform/crash_handler.h"
+#include "ui/brand_mark.h"
+
+namespace {
+
+// Command-line arguments as absolute paths; "file://" URLs (as launchers pass with %U)
+// become paths too.
+QStringList filesToOpen(const QStringList& arguments) {
+    QStringList files;
+    for (const QString& argument : arguments.mid(1)) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        files << QFileInfo(path).absoluteFilePath();
+    }
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    vm::installCrashHandler(vm::crashReportsFolder(),
+                            std::string(vm::kAppVersion) + " (" + vm::kAppBuild + ")");
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName("Vellomark");
+    QApplication::setApplicationName("Vellomark");
+    QApplication::setApplicationVersion(vm::kAppVersion);
+    QApplication::setDesktopFileName("app.vellomark.Vellomark");
+    QApplication::setWindowIcon(vm::BrandMark::appWindowIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList files = filesToOpen(QApplication::arguments());
+    vm::SingleInstance instance(vm::SingleInstance::defaultSocketPath());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (instance.handToRunningInstance(files)) {
+            case vm::SingleInstance::Handover::handed:
+                return 0;
+            case vm::SingleInstance::Handover::noAnswer:
+                std::fputs("Vellomark is running but does not answer.\n", stderr);
+                return 1;
+            case vm::SingleInstance::Handover::noInstance:
+                break;
+        }
+        if (instance.listen())
+            break;
+        if (attempt == 1) {
+            std::fputs("Vellomark could not start: its instance socket cannot be made.\n", stderr);
+            return 1;
+        }
+    }
+
+    vm::WindowRegistry windows;
+    vm::AppState& state = vm::AppState::shared();
+    vm::AppDelegate delegate(state, windows);
+    QObject::connect(&instance, &vm::SingleInstance::filesReceived, &delegate,
+                     &vm::AppDelegate::openFiles);
+    QObject::connect(&instance, &vm::SingleInstance::reopenRequested, &delegate,
+                     &vm::AppDelegate::reopen);
+    vm::TerminationWatcher termination;
+    QObject::connect(&termination, &vm::TerminationWatcher::terminationRequested, &delegate,
+                     &vm::AppDelegate::requestQuit);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     &vm::AppDelegate::finishBeforeSessionEnds);
+    delegate.launch(files);
+    return QApplication::exec();
+}

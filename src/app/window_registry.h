@@ -1,0 +1,37 @@
+#pragma once
+
+// The application's windows by identifier ("menubar", "welcome", "editor", "settings"):
+// each is made by its factory on first opening and kept afterwards, so opening a window
+// that is open brings it forward. This is the window-opening action the application state
+// receives. Main thread.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace vm {
+
+class WindowRegistry {
+  public:
+    using Factory = std::function<QWidget*()>;
+
+    // Registers how the window `identifier` is made (replacing an earlier factory).
+    void add(const QString& identifier, Factory factory);
+    bool has(const QString& identifier) const { return factories_.contains(identifier); }
+
+    // Makes the window if needed, shows it, raises it and gives it the focus. Nothing for
+    // an identifier without a factory. Returns the window.
+    QWidget* open(const QString& identifier);
+    // The window if it has been made and still exists.
+    QWidget* window(const QString& identifier) const;
+    // Whether any of the application's top-level windows is visible.
+    static bool hasVisibleWindows();
+
+  private:
+    QHash<QString, Factory> factories_;
+    QHash<QString, QPointer<QWidget>> windows_;
+};
+
+}  // namespace vm

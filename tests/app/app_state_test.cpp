@@ -1,0 +1,148 @@
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <fstream>
+
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "models/activity_log.h"
+#include "support/environment_override.h"
+#include "support/event_loop.h"
+
+namespace vm {
+namespace {
+
+class AppStateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        QCoreApplication::setOrganizationName("Vellomark");
+        QCoreApplication::setApplicationName("Vellomark");
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString((dir_ / "config").string()));
+    }
+
+    AppState::Options options() {
+        AppState::Options options;
+        options.recordingsRoot = dir_ / "Videos";
+        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
+        return options;
+    }
+
+    // Answers every alert that opens, noting its title and text.
+    void answerAlerts() {
+        QObject::connect(&alertWatch_, &QTimer::timeout, [this] {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                alerts_ << alert->text() + " | " + alert->informativeText();
+                alert->accept();
+            }
+        });
+        alertWatch_.start(10);
+    }
+
+    testing::TempDir dir_;
+    testing::EnvironmentOverride data_{"XDG_DATA_HOME", (dir_ / "data").string()};
+    QTimer alertWatch_;
+    QStringList alerts_;
+};
+
+TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
+    testing::TestMovieSpec spec;
+    spec.duration = 0.5;
+    ASSERT_TRUE(testing::writeTestMovie(dir_ / "first.mov", spec));
+    ASSERT_TRUE(testing::writeTestMovie(dir_ / "third.mp4", spec));
+    std::ofstream(dir_ / "second.mov") << "not a movie";
+    answerAlerts();
+
+    AppState state(options());
+    QStringList opened;
+    state.setOpenWindow([&](const QString& id) { opened << id; });
+    QSignalSpy finished(&state, &AppState::importFinished);
+    QList<bool> importingWhileFinished;
+    QObject::connect(&state, &AppState::importFinished,
+                     [&] { importingWhileFinished << state.isImportingVideo(); });
+    const auto path = [&](const char* name) {
+        return QString::fromStdString((dir_ / name).string());
+    };
+    state.importVideos({path("first.mov"), path("second.mov")});
+    state.importVideos({path("third.mp4")});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 3; }, 60));
+
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_EQ(finished[0], (QList<QVariant>{path("first.mov"), true}));
+    EXPECT_EQ(finished[1], (QList<QVariant>{path("second.mov"), false}));
+    EXPECT_EQ(finished[2], (QList<QVariant>{path("third.mp4"), true}));
+    EXPECT_EQ(importingWhileFinished, (QList<bool>{false, false, false}));
+    EXPECT_FALSE(state.isImportingVideo());
+    ASSERT_EQ(alerts_.size(), 1);
+    EXPECT_TRUE(alerts_.front().startsWith("Couldn\u2019t open that video | "))
+        << alerts_.front().toStdString();
+    EXPECT_EQ(opened, (QStringList{"editor", "editor"}));
+    ASSERT_EQ(state.sessions().size(), 2u);
+    ASSERT_TRUE(state.editingSession());
+    EXPECT_EQ(state.editingSession()->title(), "third");
+
+    Diagnostics::shared().flush();
+    const std::string log = Diagnostics::recent(10);
+    const auto first = log.find("imported video \u2713 ");
+    const auto failed = log.find("video import failed \u2014 ");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(first, failed);
+    EXPECT_NE(log.find("imported video \u2713 ", failed), std::string::npos);
+}
+
+TEST_F(AppStateTest, TheEditorOpensOnceTheWindowActionArrivesWithinTheRetry) {
+    AppState state(options());
+    QStringList opened;
+    state.openEditorFromDock();
+    QTimer::singleShot(100, [&] { state.setOpenWindow([&](const QString& id) { opened << id; }); });
+    testing::runEventsFor(0.6);
+    EXPECT_EQ(opened, QStringList{"editor"});
+
+    AppState late(options());
+    QStringList neverOpened;
+    late.openEditorFromDock();
+    QTimer::singleShot(500,
+                       [&] { late.setOpenWindow([&](const QString& id) { neverOpened << id; }); });
+    testing::runEventsFor(0.8);
+    EXPECT_TRUE(neverOpened.isEmpty());
+}
+
+TEST_F(AppStateTest, TheLaunchDefaultsAreRegisteredAndAStoredValueWins) {
+    QSettings().setValue("countdownSeconds", 10);
+    AppState state(options());
+    const std::pair<const char*, QVariant> expected[] = {
+        {"recordSystemAudio", true},
+        {"recordMicrophone", false},
+        {"recordKeystrokes", false},
+        {"recordCamera", false},
+        {"hideNotificationsWhileRecording", true},
+        {"hideMenuBarWhileRecording", true},
+        {"askCaptureTarget", true},
+        {"captureMode", "fullScreen"},
+        {"countdownSeconds", 10},
+        {"didOnboard", false},
+        {"launchAtLogin", false},
+        {"appTheme", "system"},
+    };
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(state.preferences().value(key), value);
+    }
+    EXPECT_FALSE(state.preferences().contains("didOnboard"));
+}
+
+}  // namespace
+}  // namespace vm
