@@ -161,6 +161,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(take.file->starts_with("voiceover/take-"));
     EXPECT_EQ(m.selectedVoiceID(), take.id);
     EXPECT_GT(take.fileOffset, 2.0) << "the countdown is in the file before playback";
+    m.waitForSaves();
     auto saved = readEditDocument(recording.folderURL);
     ASSERT_TRUE(saved && *saved);
 
@@ -317,6 +318,7 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EXPECT_TRUE(m.settings().voiceovers.empty());
     EXPECT_TRUE(voice().replacedAudioSpans().empty());
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
+    m.waitForSaves();
     ModelHarness other{ModelHarness::Narration::real};
     other.model().load(recording);
     EXPECT_FALSE(fs::exists(recording.folderURL / *placed.file));
