@@ -265,7 +265,7 @@ void EditorView::refresh() {
     column_->tracks()->setLocked(narrating);
     column_->tracks()->setScenesBarShown(hasCameraMovie(model_->session()));
     side_->widget()->setEnabled(!narrating);
-    const std::optional<EventsFile>& events = model_->events();
+    const EventsFile* events = model_->events();
     bool pointerData = events && (!events->samples.empty() || !events->clicks.empty());
     for (int i = 0; i < 8; ++i) {
         auto panel = static_cast<Panel>(i);
