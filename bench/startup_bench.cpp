@@ -1,10 +1,12 @@
 // Start-up of the application with a recordings folder of 200 recordings: the moments
 // from exec to the QApplication, the application state (preferences, capture controller,
 // the list of recordings), the launch steps (theme, hot keys, crash and update checks,
-// tray icon) and the first idle turn of the event loop. Each run is a fresh process (this
-// program started again with "--run"), as a user's start is; prints the medians.
+// tray icon) and the editor window on screen (exposed), the first window of a launch after
+// the welcome was completed. Each run is a fresh process (this program started again with
+// "--run"), as a user's start is; prints the medians.
 //
-// startup_bench [runs]     (DISPLAY set: on that X server; else offscreen)
+// startup_bench [runs]     (DISPLAY set: on that X server; else offscreen; run it under
+//                          "taskset -c 0,1" for the two-core figure)
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -24,6 +27,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_state.h"
+#include "app/editor_window.h"
 #include "app/window_registry.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
@@ -35,7 +39,7 @@ namespace {
 
 constexpr int kRecordings = 200;
 constexpr const char* kMilestones[] = {"main entered", "QApplication", "application state",
-                                       "launch steps", "first idle turn"};
+                                       "launch steps", "editor window shown"};
 constexpr std::size_t kMarks = std::size(kMilestones);
 
 double nowMs() {
@@ -54,14 +58,21 @@ int run(int argc, char* argv[]) {
     marks.push_back(nowMs());
     vm::WindowRegistry windows;
     vm::AppState& state = vm::AppState::shared();
+    vm::registerAppWindows(windows, state);
     marks.push_back(nowMs());
     vm::AppDelegate delegate(state, windows);
     delegate.launch({});
     marks.push_back(nowMs());
-    QTimer::singleShot(0, [&] {
-        marks.push_back(nowMs());
-        QApplication::quit();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* editor = windows.window("editor");
+        if (editor && editor->windowHandle() && editor->windowHandle()->isExposed()) {
+            marks.push_back(nowMs());
+            watch.stop();
+            QApplication::quit();
+        }
     });
+    watch.start(1);
     QApplication::exec();
     if (state.sessions().size() != kRecordings) {
         std::fprintf(stderr, "listed %zu recordings\n", state.sessions().size());
@@ -158,7 +169,7 @@ int main(int argc, char* argv[]) {
         for (const auto& sample : samples)
             values.push_back(sample[m]);
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        std::printf("  %-18s %7.1f\n", kMilestones[m], values[values.size() / 2]);
+        std::printf("  %-20s %7.1f\n", kMilestones[m], values[values.size() / 2]);
     }
     return 0;
 }
