@@ -16,7 +16,12 @@ namespace vm {
 
 AppDelegate::AppDelegate(AppState& state, WindowRegistry& windows, QObject* parent)
     : QObject(parent), state_(state), windows_(windows), tray_(new TrayIcon(this)) {
-    connect(tray_, &TrayIcon::clicked, this, [this] { windows_.open("menubar"); });
+    // Until the tray window and the welcome exist, the editor stands in for them, so a
+    // click on the icon and a first start always show a window.
+    connect(tray_, &TrayIcon::clicked, this, [this] {
+        if (!windows_.open("menubar"))
+            state_.openEditorFromDock();
+    });
     connect(tray_, &TrayIcon::quitRequested, this, &AppDelegate::requestQuit);
     connect(&state_, &AppState::captureStateChanged, this,
             [this](CaptureEngine::CaptureState state) {
@@ -49,7 +54,10 @@ void AppDelegate::showTray() {
     const bool shown = tray_->show();
     state_.setOpenWindow([this](const QString& identifier) { windows_.open(identifier); });
     if (!state_.preferences().value("didOnboard").toBool())
-        QTimer::singleShot(0, this, [this] { windows_.open("welcome"); });
+        QTimer::singleShot(0, this, [this] {
+            if (!windows_.open("welcome"))
+                state_.openEditorFromDock();
+        });
     if (!shown) {
         showNoticeSoon("This desktop has no system tray",
                        "Vellomark\u2019s icon can\u2019t appear in the panel. The editor window "
