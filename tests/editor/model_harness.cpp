@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QThreadPool>
 
 namespace vm::testing {
 
@@ -28,7 +29,10 @@ ModelHarness::ModelHarness() {
 
 ModelHarness::~ModelHarness() {
     model_.reset();
-    // Background work of the model holds no reference to it; let what it posted run out.
+    // Background work of the model holds no reference to it, but it must end before the
+    // test program does (the test's application object is never destroyed, which in the
+    // application waits for it); then what it posted runs out.
+    QThreadPool::globalInstance()->waitForDone();
     runEventsFor(0.05);
 }
 
