@@ -17,26 +17,7 @@ namespace vm {
 
 namespace {
 
-constexpr double kBlockInset = 1.5;
 constexpr double kBarPitch = 3.5;  // points of row per bar
-
-QRectF blockRect(const TimelineBlock& b, double height) {
-    double left = b.isFirst ? 0 : kBlockInset;
-    double right = b.isLast ? 0 : kBlockInset;
-    return {b.x + left, 0, std::max(b.width - left - right, 1.0), height};
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
-QPixmap blankPicture(QSize size, double dpr) {
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    return picture;
-}
 
 }  // namespace
 
@@ -217,8 +198,8 @@ void AudioTimelineView::paintEvent(QPaintEvent* event) {
 
 void AudioTimelineView::paintWaves() {
     double dpr = devicePixelRatioF();
-    played_ = blankPicture(size(), dpr);
-    unplayed_ = blankPicture(size(), dpr);
+    played_ = transparentPicture(size(), dpr);
+    unplayed_ = transparentPicture(size(), dpr);
     bars_.clear();
     QPainter played(&played_);
     QPainter unplayed(&unplayed_);
@@ -233,7 +214,7 @@ void AudioTimelineView::paintWaves() {
     // need no clip to its rounded corners; the block and its centre line go under them.
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, map_.outputDuration(), width())) {
-        QRectF r = blockRect(block, h);
+        QRectF r = drawnBlockRect(block, h);
         if (drawBars)
             paintWaveform(played, unplayed, r, block.clip);
         for (QPainter* p : {&played, &unplayed}) {
@@ -288,7 +269,7 @@ void AudioTimelineView::paintWaveform(QPainter& played, QPainter& unplayed, cons
 }
 
 void AudioTimelineView::paintOverlay() {
-    overlay_ = blankPicture(size(), devicePixelRatioF());
+    overlay_ = transparentPicture(size(), devicePixelRatioF());
     QPainter p(&overlay_);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
@@ -327,7 +308,7 @@ void AudioTimelineView::paintReplacedSpans(QPainter& target,
                                            const std::vector<TimelineBlock>& blocks) {
     const double w = width();
     const double h = params_.trackHeight;
-    QPixmap veilPicture = blankPicture(size(), devicePixelRatioF());
+    QPixmap veilPicture = transparentPicture(size(), devicePixelRatioF());
     QPainter p(&veilPicture);
     p.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
@@ -349,7 +330,7 @@ void AudioTimelineView::paintReplacedSpans(QPainter& target,
         for (const TimelineBlock& block : blocks) {
             if (block.clip.speed && *block.clip.speed != 1)
                 continue;
-            QRectF r = blockRect(block, h);
+            QRectF r = drawnBlockRect(block, h);
             QRectF part = r.intersected(area);
             if (part.isEmpty())
                 continue;

@@ -14,24 +14,6 @@
 
 namespace vm {
 
-namespace {
-
-constexpr double kBlockInset = 1.5;  // each side that touches another block
-
-// A block's drawn rectangle: 1.5 points given up on every side that touches another block.
-QRectF drawnRect(const TimelineBlock& b, double height) {
-    double left = b.isFirst ? 0 : kBlockInset;
-    double right = b.isLast ? 0 : kBlockInset;
-    return {b.x + left, 0, std::max(b.width - left - right, 1.0), height};
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
-}  // namespace
-
 ClipsTimelineView::ClipsTimelineView(Params params, QWidget* parent)
     : QWidget(parent), params_(params), gesture_(params.gesture) {
     setFixedHeight(static_cast<int>(std::ceil(params.trackHeight)));
@@ -133,9 +115,7 @@ void ClipsTimelineView::paintEvent(QPaintEvent* event) {
 // path per block would mask the whole picture each time.
 void ClipsTimelineView::paintLayer() {
     double dpr = devicePixelRatioF();
-    layer_ = QPixmap(size() * dpr);
-    layer_.setDevicePixelRatio(dpr);
-    layer_.fill(Qt::transparent);
+    layer_ = transparentPicture(size(), dpr);
     QPainter p(&layer_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -143,7 +123,7 @@ void ClipsTimelineView::paintLayer() {
     const QColor accent = palette().color(QPalette::Highlight);
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        QRectF r = drawnRect(block, h);
+        QRectF r = drawnBlockRect(block, h);
         bool selected = selectedID_ == block.id();
         p.setClipRect(r);
         paintBlock(p, block.clip, r, selected);
@@ -264,7 +244,7 @@ void ClipsTimelineView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        if (!drawnRect(block, params_.trackHeight).contains(event->pos()))
+        if (!drawnBlockRect(block, params_.trackHeight).contains(event->pos()))
             continue;
         QMenu menu(this);
         menuFor_(menu, block.id());
