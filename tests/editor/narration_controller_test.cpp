@@ -146,6 +146,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(take.file->starts_with("voiceover/take-"));
     EXPECT_EQ(m.selectedVoiceID(), take.id);
     EXPECT_GT(take.fileOffset, 2.0) << "the countdown is in the file before playback";
+    m.waitForSaves();  // saves are written on the save queue
     auto saved = readEditDocument(recording.folderURL);
     ASSERT_TRUE(saved && *saved);
 
@@ -300,6 +301,7 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EXPECT_TRUE(m.settings().voiceovers.empty());
     EXPECT_TRUE(voice().replacedAudioSpans().empty());
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
+    m.waitForSaves();  // saves are written on the save queue
     ModelHarness other{ModelHarness::Narration::real};
     other.model().load(recording);
     EXPECT_FALSE(fs::exists(recording.folderURL / *placed.file));
