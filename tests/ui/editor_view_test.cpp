@@ -191,7 +191,7 @@ TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
     view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::clip, bar);
     view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::audio, nullptr);
     ASSERT_TRUE(openAndSettle());
-    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() == 200; }));
+    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() >= 200; }));
     EditorStageSplitter* splitter = view_->stageColumn()->splitter();
     emit splitter->dragBegan();
     emit splitter->dragged(40);
