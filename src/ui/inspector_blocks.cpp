@@ -211,9 +211,7 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double
     value_->setFixedWidth(44);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value_->setFont(captionFont(font(), false));
-    QPalette palette = value_->palette();
-    palette.setColor(QPalette::WindowText, secondaryLabel(palette));
-    value_->setPalette(palette);
+    value_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(value_);
     setAccessibleName(label);
     connect(slider_, &ContinuousSlider::interactionStarted, this,
@@ -552,9 +550,9 @@ QLabel* captionLabel(const QString& text, bool small, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(captionFont(label->font(), small));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryLabel(palette));
-    label->setPalette(palette);
+    // The placeholder role is the label colour at the secondary emphasis in the editor's
+    // palettes, and it follows a change of appearance where a set colour would not.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -594,6 +592,33 @@ QWidget* adaptiveGrid(const std::vector<QWidget*>& widgets, int minWidth, int sp
         grid->setColumnStretch(column, 1);
     }
     return host;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setMinimumHeight(34);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ProminentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = accent(palette());
+    if (isDown()) {
+        fill = fill.darker(115);
+    }
+    if (!isEnabled()) {
+        painter.setOpacity(0.45);
+    }
+    painter.fillPath(rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7), fill);
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QSlider>
 #include <QString>
 #include <QWidget>
@@ -244,6 +245,15 @@ class MenuPicker : public QWidget {
 
   private:
     QComboBox* combo_;
+};
+
+// The filled accent button of a panel's main action, as wide as the panel.
+class ProminentButton : public QPushButton {
+  public:
+    explicit ProminentButton(const QString& text = {}, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A caption in the secondary colour that wraps; `small` is the smaller caption style.

@@ -58,7 +58,7 @@ class MusicCredits : public QFrame {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             auto* name = captionLabel(QString::fromStdString(track.title), false, this);
-            name->setPalette(palette());
+            name->setForegroundRole(QPalette::WindowText);
             QFont medium = name->font();
             medium.setWeight(QFont::Medium);
             name->setFont(medium);
@@ -242,8 +242,7 @@ ExportPanel::ExportPanel(EditorModel& model, std::function<void()> startExport,
     progressRows->addLayout(cancelRow);
     rows()->addWidget(progressRow_);
 
-    exportButton_ = new QPushButton(QIcon::fromTheme("document-send"), {}, this);
-    exportButton_->setMinimumHeight(34);
+    exportButton_ = new ProminentButton({}, this);
     // Ctrl+E belongs to the window (the top bar's Export runs the same export); a second
     // binding of the key here would make Qt treat both as ambiguous and run neither.
     exportButton_->setToolTip(QStringLiteral("Export (Ctrl+E)"));

@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "../editor/model_harness.h"
 #include "editor/editor_text.h"
+#include "models/music_library.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
+#include "ui/editor_colors.h"
 #include "ui/inspector_blocks.h"
 #include "ui/inspector_column.h"
 #include "ui/inspector_panels.h"
@@ -416,6 +420,51 @@ TEST_F(InspectorTest, NarrationMakesTheColumnInert) {
     harness_->voice().setPhase({});
     QTest::mouseClick(find<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
     EXPECT_EQ(model().settings().shadow, !shadow);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+void saveShot(const QImage& shot, const QString& name) {
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath(name));
+    }
+}
+
+// Every panel light and dark, written to $VELLOMARK_SCREENSHOTS (when set) for a person to
+// look at; the card colours are checked here.
+TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
+    model().setSelectedSegmentID(model().settings().zoomSegments.front().id);
+    EXPECT_TRUE(runEventsUntil([&] { return !model().focusFrame().isNull(); }, 20));
+    if (!MusicLibrary::tracks().empty()) {
+        model().setMusic(MusicLibrary::tracks().front().url);
+    }
+    undoable(model(), &ComposeSettings::cursorSpotlight, true);
+    undoable(model(), &ComposeSettings::background, BackgroundChoice::gradient("ocean"));
+    const char* names[] = {"style",  "background", "layout", "zoom",
+                           "cursor", "camera",     "music",  "export"};
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(appearancePalette(dark));
+        column_->refresh();
+        QApplication::processEvents();
+        for (int i = 0; i < 8; ++i) {
+            SettingsGroup* card = column_->card(static_cast<Panel>(i));
+            ASSERT_TRUE(card->isVisibleTo(column_.get())) << names[i];
+            QImage shot = card->grab().toImage();
+            QColor inside = shot.pixelColor(shot.width() / 2, 3);
+            QColor expected = dark ? QColor::fromRgbF(0.171f, 0.171f, 0.192f) : QColor(Qt::white);
+            EXPECT_LE(std::abs(inside.red() - expected.red()), 2) << names[i];
+            EXPECT_LE(std::abs(inside.blue() - expected.blue()), 2) << names[i];
+            saveShot(shot, QString("inspector-%1-%2.png").arg(names[i], dark ? "dark" : "light"));
+        }
+        saveShot(column_->widget()->grab().toImage(),
+                 QString("inspector-column-%1.png").arg(dark ? "dark" : "light"));
+    }
+    QApplication::setPalette(QPalette());
 }
 
 }  // namespace
