@@ -1,29 +1,36 @@
-// Records 1920 × 1080 of a picture that changes 60 times a second for 20 seconds, once
-// through the capture engine and once through the ffmpeg command-line tool's x11grab with
-// the same encoder settings, and prints frames delivered, written and dropped and the CPU
-// time each took. Needs DISPLAY (an Xvfb of 1920 × 1080) and `ffmpeg` on the PATH.
+// Records 1920 × 1080 of a picture that changes 60 times a second, each frame carrying its
+// number, on an X server of its own (Xvfb), through the capture engine and through the
+// ffmpeg command-line tool's x11grab with the same encoder settings (libx264 ultrafast, the
+// same bit rate, a key frame every 120), both held to the same two processors, in turns.
+// For each run it prints the pictures the movie kept of those the screen showed (read back
+// from the movie), the recorder's CPU time and the X server's, and the server's CPU time
+// for the picture alone, without a recorder. Needs Xvfb and `ffmpeg` on the PATH.
 //
-//     capture_bench [seconds]
+//     capture_bench [seconds per run] [rounds]
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <xcb/xcb.h>
-
 #include "capture/capture_engine.h"
 #include "capture/capture_rates.h"
-#include "platform/monotonic_clock.h"
+#include "fixtures/frame_code.h"
+#include "platform/media/video_decoder.h"
+#include "support/frame_number_painter.h"
+#include "support/private_x_server.h"
 
 namespace {
 
@@ -34,151 +41,224 @@ double cpuSeconds(const rusage& r) {
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// Paints moving colour bars over the whole screen 60 times a second in a child process of
-// its own, so its work never counts as the recording's.
+// CPU seconds a process has used so far, from /proc.
+double processCpu(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The first two processors this process may run on.
+cpu_set_t twoCores() {
+    cpu_set_t all, two;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return two;
+}
+
+// The painter in a process of its own, so its work never counts as a recorder's.
 class Painter {
   public:
     Painter() {
         pid_ = fork();
         if (pid_ == 0) {
-            paint();
-            _exit(0);
+            testing::FrameNumberPainter painter;
+            for (;;)
+                pause();
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     ~Painter() {
-        kill(pid_, SIGTERM);
+        kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
 
   private:
-    static void paint() {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        xcb_window_t w = xcb_generate_id(c);
-        uint32_t values[] = {0, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, s->width_in_pixels,
-                          s->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window(c, w);
-        xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, w, 0, nullptr);
-        const int bars = 48;
-        int barWidth = s->width_in_pixels / bars + 1;
-        int64_t next = monotonicNanoseconds();
-        for (int n = 0;; ++n) {
-            for (int b = 0; b < bars; ++b) {
-                uint32_t colour = uint32_t((b * 37 + n * 5) % 256) << 16 |
-                                  uint32_t((b * 91 + n * 3) % 256) << 8 |
-                                  uint32_t((n * 7 + b) % 256);
-                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
-                xcb_rectangle_t r{int16_t(b * barWidth), int16_t((n * 9 + b * 20) % 200),
-                                  uint16_t(barWidth), uint16_t(s->height_in_pixels)};
-                xcb_poly_fill_rectangle(c, w, gc, 1, &r);
-            }
-            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            next += 1'000'000'000 / 60;
-            timespec wake{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
-        }
-    }
-
     pid_t pid_ = -1;
 };
 
 struct Outcome {
-    double frames = 0;
-    double written = 0;
-    double dropped = 0;
+    uint64_t shown = 0;  // pictures from the first to the last the movie holds
+    uint64_t kept = 0;
     double cpu = 0;
+    double serverCpu = 0;
 };
 
-Outcome recordWithEngine(const std::filesystem::path& root, int seconds) {
-    CaptureEngine::Options options;
-    options.recordingsRoot = root;
-    options.log = [](std::string_view) {};
-    CaptureEngine engine(options);
-    engine.refreshDisplays();
-    rusage before{}, after{};
-    Painter painter;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    getrusage(RUSAGE_SELF, &before);
-    engine.start(CaptureTarget::makeDisplay(engine.selectedDisplayID().value_or(0)), false, false,
-                 false, false);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    auto session = engine.stop();
-    getrusage(RUSAGE_SELF, &after);
-    auto stats = engine.lastStatistics();
-    if (!session)
-        std::fprintf(stderr, "engine: %s\n", engine.lastError().value_or("").c_str());
-    Outcome o{double(stats.framesDelivered), double(stats.framesWritten),
-              double(stats.framesDropped), 0};
-    o.cpu = cpuSeconds(after) - cpuSeconds(before);
+// Reads the frame numbers back from a movie.
+void countKept(const std::filesystem::path& movie, Outcome& o) {
+    auto decoder = media::VideoDecoder::open(movie);
+    if (!decoder) {
+        std::fprintf(stderr, "%s: %s\n", movie.c_str(), decoder.error().message.c_str());
+        return;
+    }
+    std::set<uint32_t> numbers;
+    for (;;) {
+        auto frame = decoder->next();
+        if (!frame || !*frame)
+            break;
+        if (auto number = testing::readFrameCode((*frame)->view()))
+            numbers.insert(*number);
+    }
+    if (!numbers.empty()) {
+        o.shown = *numbers.rbegin() - *numbers.begin() + 1;
+        o.kept = numbers.size();
+    }
+}
+
+Outcome recordWithEngine(const std::filesystem::path& root, int seconds, pid_t server) {
+    Outcome o;
+    std::filesystem::path movie;
+    {
+        Painter painter;
+        cpu_set_t before, two = twoCores();
+        sched_getaffinity(0, sizeof before, &before);
+        sched_setaffinity(0, sizeof two, &two);
+        CaptureEngine::Options options;
+        options.recordingsRoot = root;
+        options.log = [](std::string_view) {};
+        CaptureEngine engine(options);
+        engine.refreshDisplays();
+        rusage start{}, end{};
+        getrusage(RUSAGE_SELF, &start);
+        double serverStart = processCpu(server);
+        engine.start(CaptureTarget::makeDisplay(engine.selectedDisplayID().value_or(0)), false,
+                     false, false, false);
+        movie = root / engine.currentSessionName().value_or("") / "capture.mov";
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        auto session = engine.stop();
+        getrusage(RUSAGE_SELF, &end);
+        o.serverCpu = processCpu(server) - serverStart;
+        o.cpu = cpuSeconds(end) - cpuSeconds(start);
+        sched_setaffinity(0, sizeof before, &before);
+        if (!session)
+            std::fprintf(stderr, "engine: %s\n", engine.lastError().value_or("").c_str());
+    }
+    countKept(movie, o);
     return o;
 }
 
-Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds) {
-    auto progress = folder / "ffmpeg-progress.txt";
+Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds, pid_t server) {
     auto out = folder / "ffmpeg.mov";
     std::string display = std::getenv("DISPLAY");
-    std::string duration = std::to_string(seconds);
     std::string bitRate = std::to_string(videoBitRate(1920, 1080));
-    std::vector<std::string> args = {
-        "ffmpeg",          "-hide_banner", "-loglevel", "error",      "-y",        "-progress",
-        progress.string(), "-f",           "x11grab",   "-framerate", "60",        "-video_size",
-        "1920x1080",       "-draw_mouse",  "0",         "-i",         display,     "-t",
-        duration,          "-c:v",         "libx264",   "-preset",    "ultrafast", "-b:v",
-        bitRate,           "-g",           "120",       "-pix_fmt",   "yuv420p",   out.string()};
-    Painter painter;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "x11grab",
+                                     "-framerate",
+                                     "60",
+                                     "-video_size",
+                                     "1920x1080",
+                                     "-draw_mouse",
+                                     "0",
+                                     "-i",
+                                     display,
+                                     "-t",
+                                     std::to_string(seconds),
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-b:v",
+                                     bitRate,
+                                     "-g",
+                                     "120",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     out.string()};
     Outcome o;
-    o.cpu = cpuSeconds(usage);
-    std::ifstream in(progress);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("frame=", 0) == 0)
-            o.frames = o.written = std::stod(line.substr(6));
-        if (line.rfind("drop_frames=", 0) == 0)
-            o.dropped = std::stod(line.substr(12));
+    {
+        Painter painter;
+        double serverStart = processCpu(server);
+        pid_t pid = fork();
+        if (pid == 0) {
+            cpu_set_t two = twoCores();
+            sched_setaffinity(0, sizeof two, &two);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp("ffmpeg", argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        o.serverCpu = processCpu(server) - serverStart;
+        o.cpu = cpuSeconds(usage);
     }
+    countKept(out, o);
     return o;
+}
+
+double serverAlone(int seconds, pid_t server) {
+    Painter painter;
+    double start = processCpu(server);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return processCpu(server) - start;
+}
+
+void print(const char* name, const Outcome& o, double alone) {
+    double extra = o.serverCpu - alone;
+    std::printf("%-20s %6llu / %-6llu %6.2f%% %10.2f %10.2f %10.2f\n", name,
+                static_cast<unsigned long long>(o.kept), static_cast<unsigned long long>(o.shown),
+                o.shown ? 100.0 * double(o.kept) / double(o.shown) : 0.0, o.cpu, o.serverCpu,
+                o.cpu + extra);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "capture_bench needs DISPLAY (an X server of 1920 × 1080)\n");
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+    testing::PrivateXServer server("1920x1080x24");
+    if (server.display().empty()) {
+        std::fprintf(stderr, "capture_bench: Xvfb did not start\n");
         return 2;
     }
-    int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    setenv("DISPLAY", server.display().c_str(), 1);
     auto folder = std::filesystem::temp_directory_path() /
                   ("vellomark-capture-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    Outcome ours = recordWithEngine(folder / "Vellomark", seconds);
-    Outcome theirs = recordWithFfmpeg(folder, seconds);
+    double alone = serverAlone(seconds, server.pid());
     std::printf(
-        "1920x1080, changing 60 times a second, %d s, H.264 ultrafast at %lld bit/s, "
-        "key frame every 120\n",
+        "1920x1080 changing 60 times a second, %d s a run, H.264 ultrafast at %lld bit/s, key "
+        "frame every 120, recorders on 2 processors\n",
         seconds, static_cast<long long>(videoBitRate(1920, 1080)));
-    std::printf("%-22s %10s %10s %10s %12s\n", "", "delivered", "written", "dropped", "CPU s");
-    std::printf("%-22s %10.0f %10.0f %10.0f %12.2f\n", "capture engine", ours.frames, ours.written,
-                ours.dropped, ours.cpu);
-    std::printf("%-22s %10.0f %10.0f %10.0f %12.2f\n", "ffmpeg -f x11grab", theirs.frames,
-                theirs.written, theirs.dropped, theirs.cpu);
-    if (theirs.cpu > 0)
-        std::printf("CPU ratio (engine / ffmpeg): %.2f\n", ours.cpu / theirs.cpu);
+    std::printf("X server CPU for the picture alone: %.2f s\n", alone);
+    std::printf("%-20s %15s %7s %10s %10s %10s\n", "", "kept / shown", "", "CPU s", "server s",
+                "total s");
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        Outcome a = recordWithEngine(folder / "Vellomark", seconds, server.pid());
+        print("capture engine", a, alone);
+        Outcome b = recordWithFfmpeg(folder, seconds, server.pid());
+        print("ffmpeg -f x11grab", b, alone);
+        ours.push_back(a.cpu + a.serverCpu - alone);
+        theirs.push_back(b.cpu + b.serverCpu - alone);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+    if (b > 0)
+        std::printf("CPU ratio (engine / ffmpeg, recorder + extra server time, medians): %.2f\n",
+                    a / b);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
+#include "timeline/camera_timeline.h"
 
 namespace {
 
@@ -90,6 +91,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::copy(a.folderURL, b.folderURL, std::filesystem::copy_options::recursive);
+
+    std::optional<EventsFile> events;
+    const auto readStart = Clock::now();
+    for (int i = 0; i < 3; ++i)
+        events = *EventsFile::load(a.folderURL / RecordingSession::kEventsFile);
+    const double read = secondsSince(readStart) / 3;
+    const auto zoomStart = Clock::now();
+    for (int i = 0; i < 3; ++i)
+        (void)CameraTimeline::initialZoomSegments(*events, ComposeSettings::newProject().zoom);
+    std::printf("of an open: reading the event log %.3f s, the automatic zooms %.3f s\n", read,
+                secondsSince(zoomStart) / 3);
 
     Preferences preferences(std::make_unique<QSettings>(
         QString::fromStdString((dir / "prefs.ini").string()), QSettings::IniFormat));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "fixtures/foreign_movies.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "platform/media/composition_video_reader.h"
@@ -159,5 +160,11 @@ int main(int argc, char** argv) {
     hour.duration = quick ? 120 : 3600;
     bench::writeInput(dir / "hour.mov", hour);
     audioAnalysis(dir / "hour.mov", hour.duration);
+
+    // Matroska whose sound ends long before its picture: past the sound is silence.
+    const double pictureSeconds = quick ? 60 : 600;
+    if (testing::writeShortSoundMovie(dir / "short.mkv", 5, pictureSeconds)) {
+        audioAnalysis(dir / "short.mkv", pictureSeconds);
+    }
     return 0;
 }

@@ -12,17 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "fixtures/recording_fixture.h"
+#include "editor/chase_seek.h"
+#include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
-#include "timeline/clip_composition_builder.h"
 
 namespace {
 
@@ -72,32 +73,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
         return 1;
     }
-    vm::ClipCompositionBuilder::Request request;
-    request.asset = dir / "capture.mov";
-    request.fullDuration = spec.capture.duration;
     vm::KeptRange all;
     all.end = spec.capture.duration;
-    request.keptRanges = {all};
-    auto built = vm::ClipCompositionBuilder::build(request);
-    if (!built) {
-        std::fprintf(stderr, "build: %s\n", built.error().message.c_str());
+    auto preview = vm::testing::makePreview(dir.path(), spec, {all}, 1600);
+    if (!preview) {
+        std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
     }
-    vm::ComposeSettings settings = vm::ComposeSettings::newProject();
-    settings.resolutionCap = 1600;
-    std::shared_ptr<const vm::FrameComposer> composer =
-        vm::FrameComposer::make(vm::testing::eventsFor(spec), settings, dir.path());
-    vm::media::VideoComposition video;
-    video.customCompositor = [] { return std::make_unique<vm::PiPVideoCompositor>(); };
-    video.renderWidth = composer->canvasW();
-    video.renderHeight = composer->canvasH();
-    video.trackIDs = {built->screenTrackID};
-    auto item = std::make_shared<vm::media::PlayerItem>();
-    item->composition = built->composition;
-    item->audioMix = built->audioMix;
-    item->videoComposition = video;
-    vm::PiPVideoCompositor::setConfig({composer, built->clipMap, built->screenTrackID,
-                                       built->cameraTrackID, built->screenTransform, video.id()});
+    vm::PiPVideoCompositor::setConfig(preview->config);
+    std::shared_ptr<const vm::FrameComposer> composer = preview->composer;
+    std::shared_ptr<const vm::media::PlayerItem> item = preview->item;
 
     vm::media::Player player;
     double newestFrame = -1;
@@ -155,6 +140,41 @@ int main(int argc, char** argv) {
         "p90 %.1f ms, max %.1f ms\n",
         kSeeks, mean, percentile(latencies, 0.5), percentile(latencies, 0.9),
         percentile(latencies, 1));
+    // A scrub: the pointer moves every 16 ms, each move 0.05 s further through the video,
+    // through the editor's chase seek (one tolerant seek in flight, retargeted); for each
+    // move, the wait until the next frame reaches the screen.
+    vm::ChaseSeek chase([&](double time, double tolerance, std::function<void()> landed) {
+        player.seek(time, tolerance, tolerance, [landed = std::move(landed)](bool) { landed(); });
+    });
+    std::vector<Clock::time_point> frameTimes;
+    QObject::connect(&player, &vm::media::Player::frameShown, &player,
+                     [&](const QImage&, double) { frameTimes.push_back(Clock::now()); });
+    std::vector<Clock::time_point> moves;
+    double target = 1;
+    for (int i = 0; i < 250 && target < player.duration() - 0.1; ++i, target += 0.05) {
+        moves.push_back(Clock::now());
+        chase.request(target, 1.0 / 30);
+        runEventsFor(0.016);
+    }
+    runEventsFor(0.3);
+    std::vector<double> waits;
+    for (auto move : moves) {
+        auto next = std::lower_bound(frameTimes.begin(), frameTimes.end(), move);
+        if (next != frameTimes.end()) {
+            waits.push_back(std::chrono::duration<double, std::milli>(*next - move).count());
+        }
+    }
+    if (!waits.empty()) {
+        double within = static_cast<double>(std::count_if(waits.begin(), waits.end(),
+                                                          [](double w) { return w <= 60; })) /
+                        static_cast<double>(moves.size());
+        std::printf(
+            "scrub, %zu pointer moves: next frame on screen after median %.1f ms, p90 %.1f ms, "
+            "max %.1f ms; %.0f %% within 60 ms\n",
+            moves.size(), percentile(waits, 0.5), percentile(waits, 0.9), percentile(waits, 1),
+            within * 100);
+    }
+
     std::vector<double> tool;
     std::vector<double> startup;  // the tool landing on the key frame itself
     for (double target : targets) {

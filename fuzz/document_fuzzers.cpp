@@ -16,6 +16,8 @@
 // Outside an anonymous namespace: each build calls only one of these.
 namespace vm::fuzz {
 
+// Decoded, written and decoded again, a document writes the same text again. (Texts, not
+// values, are compared: a damaged waveform cache may hold NaN levels, which it keeps.)
 template <class Document>
 void roundTrip(std::string_view text) {
     auto decoded = json::decodeDocument<Document>(text);
@@ -27,7 +29,11 @@ void roundTrip(std::string_view text) {
         return;  // a non-finite number may decode from text and cannot be written
     }
     auto again = json::decodeDocument<Document>(encoded.value());
-    if (!again || !(again.value() == decoded.value())) {
+    if (!again) {
+        std::abort();
+    }
+    auto reencoded = json::encodeDocument(again.value());
+    if (!reencoded || reencoded.value() != encoded.value()) {
         std::abort();
     }
 }

@@ -35,23 +35,33 @@ fi
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(events edit style waveform movie)
 
-# Leaks in a target are findings too; a slow input (over 30 s) is one as well.
+# Leaks in a target are findings too; so is an input slower than FUZZ_TIMEOUT seconds
+# (default 30; FFmpeg's own parsing of some inputs takes seconds on a loaded machine).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# A seeds check keeps its logs apart, so it may run beside a long fuzzing run.
+logOf() {
+    if [[ $mode == seeds ]]; then
+        echo "$build/seeds-$1.log"
+    else
+        echo "$build/fuzz-$1.log"
+    fi
+}
 
 run() {
     local target=$1
     local findings="$build/findings/$target"
     local corpus="$build/corpus/$target"
     mkdir -p "$findings" "$corpus"
-    local options=(-timeout=30 -rss_limit_mb=2560 -artifact_prefix="$findings/"
+    local options=(-timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2560 -artifact_prefix="$findings/"
         -print_final_stats=1)
     if [[ $mode == seeds ]]; then
         "$build/fuzz/fuzz_$target" "${options[@]}" -runs=0 "$seeds/$target" \
-            >"$build/fuzz-$target.log" 2>&1
+            >"$(logOf "$target")" 2>&1
     else
         nice "$build/fuzz/fuzz_$target" "${options[@]}" -max_total_time="$seconds" \
-            "$corpus" "$seeds/$target" >"$build/fuzz-$target.log" 2>&1
+            "$corpus" "$seeds/$target" >"$(logOf "$target")" 2>&1
     fi
 }
 
@@ -69,9 +79,10 @@ for target in "${targets[@]}"; do
     if ! wait "${pids[$target]}"; then
         failed+=("$target")
     fi
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$target.log" |
-        grep -o '[0-9]*$' || echo "?")
-    echo "$target: $runs executions ($build/fuzz-$target.log)"
+    log=$(logOf "$target")
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' ||
+        echo "?")
+    echo "$target: $runs executions ($log)"
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "Findings in: ${failed[*]} (inputs in $build/findings/)" >&2

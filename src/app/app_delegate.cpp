@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -17,10 +18,15 @@ AppDelegate::AppDelegate(AppState& state, WindowRegistry& windows, QObject* pare
     : QObject(parent), state_(state), windows_(windows), tray_(new TrayIcon(this)) {
     connect(tray_, &TrayIcon::clicked, this, [this] { windows_.open("menubar"); });
     connect(tray_, &TrayIcon::quitRequested, this, &AppDelegate::requestQuit);
+    connect(&state_, &AppState::captureStateChanged, this,
+            [this](CaptureEngine::CaptureState state) {
+                tray_->setRecording(state.kind == CaptureEngine::StateKind::recording);
+            });
 }
 
 void AppDelegate::launch(const QStringList& files) {
     applyAppTheme(state_.preferences().value("appTheme").toString());
+    state_.installHotKey();
     Diagnostics::log("launched Vellomark " + BugReporter::appVersion().toStdString() + " (" +
                      BugReporter::appBuild().toStdString() + ") on " + system_info::osVersion());
     state_.bugReporter().checkForCrashes();
@@ -72,7 +78,21 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::requestQuit() {
-    QApplication::quit();
+    state_.finishForQuit([] { QApplication::quit(); });
+}
+
+void AppDelegate::finishBeforeSessionEnds() {
+    // The session manager waits for this call to return before it ends the session (and
+    // the X server with it), so the recording is saved here, with the events running.
+    QEventLoop loop;
+    bool finished = false;
+    state_.finishForQuit([&] {
+        finished = true;
+        loop.quit();
+        QApplication::quit();
+    });
+    if (!finished)
+        loop.exec();
 }
 
 }  // namespace vm

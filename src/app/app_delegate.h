@@ -30,8 +30,11 @@ class AppDelegate : public QObject {
     void openFiles(const QStringList& files);
     // A later launch without files: the editor window when no window is visible.
     void reopen();
-    // Quits the application.
+    // Quits the application once a running recording is stopped and saved (a start or stop
+    // under way is waited for).
     void requestQuit();
+    // The same while the session ends: returns only when the recording is saved.
+    void finishBeforeSessionEnds();
 
     TrayIcon& tray() { return *tray_; }
 

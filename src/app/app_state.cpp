@@ -5,13 +5,16 @@
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/app_defaults.h"
 #include "models/activity_log.h"
+#include "platform/desktop/workspace.h"
 #include "platform/paths.h"
+#include "ui/recording_flow.h"
 
 namespace vm {
 
@@ -35,9 +38,42 @@ AppState::AppState(Options options, QObject* parent)
     registerAppDefaults(*preferences_);
     updateChecker_ = new UpdateChecker(options_.update, *preferences_, this);
     bugReporter_ = new BugReporter(options_.bugReports, *preferences_, this);
+    CaptureEngine::Options capture = options_.capture;
+    capture.recordingsRoot = options_.recordingsRoot;
+    Preferences& preferences = *preferences_;
+    if (!capture.hideMenuBar)
+        capture.hideMenuBar = [&preferences] {
+            return preferences.value("hideMenuBarWhileRecording").toBool();
+        };
+    if (!capture.hideNotifications)
+        capture.hideNotifications = [&preferences] {
+            return preferences.value("hideNotificationsWhileRecording").toBool();
+        };
+    if (!capture.rememberDisplay)
+        capture.rememberDisplay = [&preferences](uint32_t id, std::optional<std::string> name) {
+            preferences.setValue("selectedDisplayID", static_cast<qlonglong>(id));
+            if (name)
+                preferences.setValue("selectedDisplayName", QString::fromStdString(*name));
+        };
+    capture_ = new CaptureController(std::move(capture), this);
+    RecordingFlow::Options flow;
+    flow.onStartFailure = [this](const std::string& message, bool canOpenSettings) {
+        presentCaptureError(message, canOpenSettings);
+    };
+    flow.onStopped = [this](std::optional<RecordingSession> session) {
+        recordingStopped(std::move(session));
+    };
+    flow_ = new RecordingFlow(*capture_, *preferences_, std::move(flow), this);
+    connect(capture_, &CaptureController::stateChanged, this, &AppState::captureStateReported);
     if (options_.recordingsRoot.empty())
         options_.recordingsRoot = paths::recordingsRoot();
     reloadSessions();
+}
+
+AppState::~AppState() {
+    // The flow's windows and hot keys go before the controller they watch.
+    delete flow_;
+    flow_ = nullptr;
 }
 
 void AppState::setSessions(std::vector<RecordingSession> sessions) {
@@ -142,6 +178,121 @@ void AppState::openEditorWindow() {
         if (self && self->openWindow_)
             self->openWindow_("editor");
     });
+}
+
+void AppState::installHotKey() {
+    QPointer<AppState> self(this);
+    flow_->installHotKeys([self] {
+        if (self)
+            emit self->teleprompterToggleRequested();
+    });
+}
+
+void AppState::toggleRecording() {
+    if (!quitting_)
+        flow_->toggleRecording();
+}
+
+void AppState::startRecording(std::optional<CaptureMode> mode, bool atPointer) {
+    if (!quitting_)
+        flow_->startRecording(mode, atPointer);
+}
+
+void AppState::stopRecordingAndEdit() {
+    flow_->stopRecording();
+}
+
+void AppState::captureStateReported(CaptureEngine::CaptureState state) {
+    if (state.kind == CaptureEngine::StateKind::recording) {
+        wasRecording_ = true;
+    } else if (state.kind == CaptureEngine::StateKind::idle && wasRecording_) {
+        // Every recording that ends reloads the list, also one the engine stopped by
+        // itself (sleep, a display gone) or one stopped for quitting.
+        wasRecording_ = false;
+        reloadSessions();
+    }
+    emit captureStateChanged(state);
+    checkQuit();
+}
+
+void AppState::recordingStopped(std::optional<RecordingSession> session) {
+    reloadSessions();
+    if (quitting_)
+        return;
+    if (!session) {
+        if (const auto error = capture_->engine().lastError()) {
+            activate();
+            QMessageBox alert(QMessageBox::Warning, "The recording wasn\u2019t saved",
+                              "The recording wasn\u2019t saved", QMessageBox::Ok);
+            alert.setInformativeText(QString::fromStdString(*error));
+            alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+            alert.exec();
+        }
+        return;
+    }
+    setEditingSession(*session);
+    activate();
+    if (openWindow_)
+        openWindow_("editor");
+}
+
+void AppState::presentCaptureError(const std::string& message, bool canOpenSettings) {
+    activate();
+    QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t start recording",
+                      "Couldn\u2019t start recording", QMessageBox::Ok);
+    alert.setInformativeText(QString::fromStdString(message));
+    alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QPushButton* settings =
+        canOpenSettings ? alert.addButton("Open Settings", QMessageBox::ActionRole) : nullptr;
+    alert.exec();
+    if (settings && alert.clickedButton() == settings && !workspace::openDesktopSettings()) {
+        QMessageBox help(QMessageBox::Information, "Vellomark", "Open your desktop\u2019s settings",
+                         QMessageBox::Ok);
+        help.setInformativeText(
+            "No settings application was found. Allow screen recording "
+            "for Vellomark in your desktop\u2019s settings, then try again.");
+        help.exec();
+    }
+}
+
+void AppState::finishForQuit(std::function<void()> done) {
+    if (readyToQuit_) {
+        done();
+        return;
+    }
+    quitCallbacks_.push_back(std::move(done));
+    if (quitting_)
+        return;
+    quitting_ = true;
+    auto* poll = new QTimer(this);
+    // The controller refuses a stop while another operation runs on its worker; asking
+    // again until the engine is idle keeps the quit from ever losing the recording.
+    connect(poll, &QTimer::timeout, this, &AppState::checkQuit);
+    poll->start(100);
+    checkQuit();
+}
+
+void AppState::checkQuit() {
+    if (!quitting_ || readyToQuit_)
+        return;
+    switch (capture_->state().kind) {
+        case CaptureEngine::StateKind::recording:
+            if (!quitStopAsked_ && !capture_->busy()) {
+                quitStopAsked_ = true;
+                flow_->stopRecording();
+            }
+            return;
+        case CaptureEngine::StateKind::preparing:
+        case CaptureEngine::StateKind::stopping:
+            return;
+        case CaptureEngine::StateKind::idle:
+            if (capture_->busy())
+                return;
+            break;
+    }
+    readyToQuit_ = true;
+    for (auto& done : std::exchange(quitCallbacks_, {}))
+        done();
 }
 
 }  // namespace vm

@@ -1,9 +1,11 @@
 #pragma once
 
-// The one application state: the list of recordings, the recording the editor shows, the
-// movie imports and the opening of the editor window. It owns the user's preferences (with
-// the launch defaults registered), the update checker and the bug reporter. Every window
-// but the settings window reads it. Main thread only.
+// The one application state: recordings started and stopped from the hot key and the
+// buttons, the list of recordings, the recording the editor shows, the movie imports and
+// the opening of the editor window. It owns the user's preferences (with the launch
+// defaults registered), the capture engine's controller, the recording flow (picker,
+// countdown, border and controls, hot keys), the update checker and the bug reporter.
+// Every window but the settings window reads it. Main thread only.
 
 #include <QObject>
 #include <QString>
@@ -14,12 +16,16 @@
 #include <optional>
 #include <vector>
 
+#include "capture/capture_controller.h"
+#include "capture/capture_target.h"
 #include "models/recording_session.h"
 #include "platform/desktop/preferences.h"
 #include "ui/bug_reporter.h"
 #include "ui/update_checker.h"
 
 namespace vm {
+
+class RecordingFlow;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -29,12 +35,16 @@ class AppState : public QObject {
         std::filesystem::path recordingsRoot;  // empty: paths::recordingsRoot()
         UpdateChecker::Options update;
         BugReporter::Options bugReports;
+        // The engine's options; its recordings root follows recordingsRoot, and the
+        // preference readers are filled in.
+        CaptureEngine::Options capture;
     };
 
     // The state of the process, built on first use and kept until the process ends.
     static AppState& shared();
 
     explicit AppState(Options options, QObject* parent = nullptr);
+    ~AppState() override;
 
     // Every recording, newest first.
     const std::vector<RecordingSession>& sessions() const { return sessions_; }
@@ -53,6 +63,25 @@ class AppState : public QObject {
     Preferences& preferences() { return *preferences_; }
     UpdateChecker& updateChecker() { return *updateChecker_; }
     BugReporter& bugReporter() { return *bugReporter_; }
+    CaptureController& capture() { return *capture_; }
+
+    // Registers Ctrl+Alt+R (toggleRecording) and Ctrl+Alt+P (teleprompterToggleRequested);
+    // a key another application holds stays unregistered, silently. Once, at launch.
+    void installHotKey();
+    // The record hot key: confirms the picker's pick, cancels a countdown, starts at the
+    // pointer when idle, stops when recording, nothing while preparing or stopping.
+    void toggleRecording();
+    // Starts a recording (the record buttons: no mode and not at the pointer; the tray
+    // window: its mode). Failures show the alert "Couldn’t start recording".
+    void startRecording(std::optional<CaptureMode> mode, bool atPointer);
+    // Stops the recording; a new recording becomes the editor's and the editor window
+    // opens; none shows "The recording wasn’t saved" when the engine says why.
+    void stopRecordingAndEdit();
+
+    // Gets ready to quit: a running recording is stopped and saved (and not opened), a
+    // start or stop under way is waited for; then `done` runs (every caller's, once each,
+    // at once when that was done already). The state takes no new recording afterwards.
+    void finishForQuit(std::function<void()> done);
 
     // Opens an application window by its identifier ("welcome", "editor"); handed over by
     // the tray icon once it is shown. Nothing until then.
@@ -78,12 +107,20 @@ class AppState : public QObject {
     void isImportingVideoChanged();
     // A file import ended (successfully or not), its alert closed.
     void importFinished(const QString& file, bool imported);
+    // The capture engine's state changed (the tray icon turns red while recording).
+    void captureStateChanged(vm::CaptureEngine::CaptureState state);
+    // The teleprompter hot key was pressed.
+    void teleprompterToggleRequested();
 
   private:
     void importNext();
     void importEnded(const QString& file, Result<RecordingSession> result);
     void openEditorWindow();
     void setImporting(bool importing);
+    void captureStateReported(CaptureEngine::CaptureState state);
+    void recordingStopped(std::optional<RecordingSession> session);
+    void presentCaptureError(const std::string& message, bool canOpenSettings);
+    void checkQuit();
     // Brings the application's windows to the front.
     void activate();
 
@@ -91,6 +128,14 @@ class AppState : public QObject {
     Preferences* preferences_;
     UpdateChecker* updateChecker_;
     BugReporter* bugReporter_;
+    CaptureController* capture_;
+    RecordingFlow* flow_;
+    bool wasRecording_ = false;
+    // Set by finishForQuit: recordings are saved but not opened, the callbacks wait.
+    bool quitting_ = false;
+    bool readyToQuit_ = false;
+    bool quitStopAsked_ = false;
+    std::vector<std::function<void()>> quitCallbacks_;
     std::vector<RecordingSession> sessions_;
     std::optional<RecordingSession> editingSession_;
     bool isImportingVideo_ = false;

@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&termination, &vm::TerminationWatcher::terminationRequested, &delegate,
                      &vm::AppDelegate::requestQuit);
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
-                     &vm::AppDelegate::requestQuit);
+                     &vm::AppDelegate::finishBeforeSessionEnds);
     delegate.launch(files);
     return QApplication::exec();
 }

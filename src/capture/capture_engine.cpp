@@ -327,8 +327,8 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
     pipeline_->offerAudio(track, chunk, nanosecondsToSeconds(chunk->ptsNs - *firstPtsNs_));
 }
 
-// On outputQueue_: the picture will not come again (the X server went away). The
-// recording is saved as far as it got, and the user is told why it ended.
+// On outputQueue_: the picture will not come again (the X server went away, the recorded
+// window was closed). The recording is saved as far as it got, and the user is told why.
 void CaptureEngine::streamStopped(const Error& error) {
     controlQueue_.async([this, error] {
         if (state().kind != StateKind::recording)

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 namespace vm {
 
 EncodingPipeline::EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer)
@@ -20,12 +22,22 @@ bool EncodingPipeline::offerAudio(int track, std::shared_ptr<const AudioChunk> c
     return offer({nullptr, std::move(chunk), track, pts}, false);
 }
 
+namespace {
+
+size_t frameLimit(size_t frameBytes) {
+    size_t fit = frameBytes > 0 ? EncodingPipeline::kQueueBytes / frameBytes
+                                : EncodingPipeline::kMaxQueuedFrames;
+    return std::clamp(fit, EncodingPipeline::kMinQueuedFrames, EncodingPipeline::kMaxQueuedFrames);
+}
+
+}  // namespace
+
 bool EncodingPipeline::offer(Item item, bool video) {
     {
         std::lock_guard lock(mutex_);
         if (closing_ || failed_)
             return false;
-        if (video && queuedFrames_ >= kMaxQueuedFrames) {
+        if (video && queuedFrames_ >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
             return false;
         }

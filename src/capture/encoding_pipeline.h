@@ -16,11 +16,15 @@
 namespace vm {
 
 // Hands captured samples to a movie writer on a thread of its own, behind a bounded
-// queue: offering never waits, and what does not fit is dropped and counted. The first
-// writer failure stops all later writes and is kept for the stop.
+// queue: offering never waits, and what does not fit is dropped and counted. The queue of
+// pictures holds up to kQueueBytes of them (at least kMinQueuedFrames), so the encoder may
+// fall behind for a moment (the machine busy elsewhere) without a frame being lost. The
+// first writer failure stops all later writes and is kept for the stop.
 class EncodingPipeline {
   public:
-    static constexpr size_t kMaxQueuedFrames = 8;
+    static constexpr size_t kQueueBytes = size_t(192) << 20;
+    static constexpr size_t kMinQueuedFrames = 8;
+    static constexpr size_t kMaxQueuedFrames = 120;
     static constexpr size_t kMaxQueuedChunks = 400;
 
     explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);

@@ -23,6 +23,7 @@ void EditSaver::save(const std::filesystem::path& recordingFolder, EditDocument 
         pending_.emplace(recordingFolder, std::move(document));
         if (scheduled)
             return;
+        writing_ = true;
     }
     queue_.async([this] { writeNewest(); });
 }
@@ -33,15 +34,23 @@ void EditSaver::writeNewest() {
         std::lock_guard guard(lock_);
         newest.swap(pending_);
     }
-    if (!newest)
-        return;
-    if (auto written = writeEditDocument(newest->first, newest->second); !written) {
-        Diagnostics::log("edit save FAILED — " + newest->first.filename().string() + ": " +
-                         written.error().message);
+    if (newest) {
+        if (auto written = writeEditDocument(newest->first, newest->second); !written) {
+            Diagnostics::log("edit save FAILED — " + newest->first.filename().string() + ": " +
+                             written.error().message);
+        }
     }
+    std::lock_guard guard(lock_);
+    writing_ = pending_.has_value();
 }
 
 void EditSaver::flush() {
+    {
+        // Nothing handed over is still on its way: no need to wake the queue.
+        std::lock_guard guard(lock_);
+        if (!writing_)
+            return;
+    }
     queue_.sync([] {});
 }
 

@@ -27,8 +27,9 @@ class EditSaver {
   private:
     void writeNewest();
 
-    std::mutex lock_;  // guards pending_
+    std::mutex lock_;  // guards pending_ and writing_
     std::optional<std::pair<std::filesystem::path, EditDocument>> pending_;
+    bool writing_ = false;  // a write is queued or running
     SerialQueue queue_;
 };
 

@@ -140,7 +140,7 @@ void EditorModel::cancelExport() {
 }
 
 void EditorModel::exportTo(const std::filesystem::path& file) {
-    if (!session_ || !sharedEvents_ || isExporting_ || !narrationIdle())
+    if (!session_ || !events_ || isExporting_ || !narrationIdle())
         return;
     preferences_.setValue(prefs::kLastExportDir,
                           QString::fromStdString(file.parent_path().string()));
@@ -151,7 +151,7 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
     job.gif = exportFormat_ == ExportFormat::gif;
     job.fps = exportFPS_;
     job.hevc = exportHEVC_;
-    job.events = sharedEvents_;
+    job.events = events_;
     job.failures = exportFailures_;
     job.settings = settings_;
     job.settings.keptRanges = keptRanges_;

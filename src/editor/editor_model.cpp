@@ -272,7 +272,6 @@ void EditorModel::load(const RecordingSession& session) {
         events_.reset();
         audioState_ = {AudioTrackState::Kind::failed, 0};
         ++rebuildGeneration_;
-        sharedEvents_.reset();
         isPreparingPreview_ = false;
         player_->replaceCurrentItem(nullptr);
         loadError_ = QStringLiteral(
@@ -280,8 +279,7 @@ void EditorModel::load(const RecordingSession& session) {
         emit changed();
         return;
     }
-    events_ = std::move(*events);
-    sharedEvents_ = std::make_shared<const EventsFile>(*events_);
+    events_ = std::make_shared<const EventsFile>(std::move(*events));
     sourceDuration_ = events_->meta.duration;
 
     // Music never carries over from the recording opened before: only this recording's
@@ -310,9 +308,9 @@ void EditorModel::load(const RecordingSession& session) {
             Diagnostics::log("edit.json unreadable — " + f.filename().string() + ": " +
                              document.error().message);
         settings_ = ComposeSettings::newProject();
+        // Narration files are only ever deleted against an edit that was read: without
+        // "edit.json" (its first save may have failed) every take may still be wanted.
         settings_.zoomSegments = CameraTimeline::initialZoomSegments(*events_, settings_.zoom);
-        if (document)
-            removeOrphanTakes(f, {});
         keptRanges_ = {fullClip(sourceDuration_)};
     }
     selection_ = {};

@@ -147,7 +147,8 @@ class EditorModel : public QObject {
     // The narration controller; null for a model made without one.
     VoiceoverController* voice() const { return voice_.get(); }
     const std::optional<RecordingSession>& session() const { return session_; }
-    const std::optional<EventsFile>& events() const { return events_; }
+    // The open recording's event log; null before a recording opened or after a failed open.
+    const EventsFile* events() const { return events_.get(); }
     double sourceDuration() const { return sourceDuration_; }
 
     // Shows `message` as the status notice for 2.2 s (a newer notice replaces it).
@@ -157,7 +158,8 @@ class EditorModel : public QObject {
     // Opens a recording: nothing when its folder is already open. Reads "events.json"
     // (when that fails: loadError, audio failed, no preview; nothing is saved until a
     // recording opens), then "edit.json" over the default look (none or damaged: a new
-    // edit with automatic zooms and one clip; a damaged file keeps its narration files),
+    // edit with automatic zooms and one clip, deleting no narration file: only an edit that
+    // was read decides which narration files are orphans),
     // and starts the filmstrip, the audio analysis and the preview build.
     void load(const RecordingSession& session);
     // Saves "edit.json" of the open recording from the current edit: the document is made
@@ -240,7 +242,8 @@ class EditorModel : public QObject {
 
     // --- Style, music, export settings
     void applyStylePreset(const StylePreset& preset);
-    // Sets and saves the music; a track that comes with the application is announced.
+    // Sets and saves the music; a track that comes with the application is announced. The
+    // window's open panel (audio, MP3, WAV, AIFF, MPEG-4 audio) picks a file of the user's.
     void setMusic(const std::filesystem::path& file);
     void removeMusic();
     QString musicTitle() const;
@@ -353,9 +356,8 @@ class EditorModel : public QObject {
     std::optional<QString> focusFrameKey_;
 
     std::optional<RecordingSession> session_;
-    std::optional<EventsFile> events_;
-    // The same log shared with background builds, so a rebuild never copies it.
-    std::shared_ptr<const EventsFile> sharedEvents_;
+    // Shared with background builds and exports, so none of them copies it.
+    std::shared_ptr<const EventsFile> events_;
     double sourceDuration_ = 0;
     // Counts loads: background results carry the number they were started under and are
     // dropped when another recording (or the same one again) has been opened since.

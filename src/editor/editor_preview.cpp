@@ -43,7 +43,7 @@ struct PreviewBuild {
 };
 
 void EditorModel::requestRebuild(bool debounce) {
-    if (!sharedEvents_ || !session_)
+    if (!events_ || !session_)
         return;
     const uint64_t generation = ++rebuildGeneration_;
     if (!isPreparingPreview_) {
@@ -69,11 +69,11 @@ ClipCompositionBuilder::Request EditorModel::compositionRequest() const {
     std::error_code error;
     if (std::filesystem::exists(f / RecordingSession::kCameraMovie, error))
         r.cameraAsset = f / RecordingSession::kCameraMovie;
-    r.cameraDelay = sharedEvents_->meta.cameraDelay.value_or(0);
+    r.cameraDelay = events_->meta.cameraDelay.value_or(0);
     r.musicAsset = musicURL_;
     r.musicVolume = static_cast<float>(musicVolume_);
     if (settings_.clickSound) {
-        for (const auto& click : sharedEvents_->clicks)
+        for (const auto& click : events_->clicks)
             r.clickTimes.push_back(click.t);
     }
     r.voiceovers = settings_.voiceovers;
@@ -88,7 +88,7 @@ void EditorModel::startPreviewBuild(uint64_t generation) {
     build->settings.keptRanges = keptRanges_;
     build->settings.resolutionCap =
         std::min(settings_.resolutionCap.value_or(kPreviewCap), kPreviewCap);
-    build->events = sharedEvents_;
+    build->events = events_;
     build->folder = session_->folderURL;
 
     QPointer<EditorModel> model(this);

@@ -11,9 +11,10 @@ namespace vm {
 // seconds shows as the largest such number.
 std::string durationString(double seconds);
 
-// A stretch of time as the Remove Silence panel and its notice show it: under a minute
-// with one decimal, "%.1f s" (12.34 → "12.3 s"); from a minute on as durationString
-// (119.6 → "2:00"). Negative and not-a-number values count as 0.
-std::string silenceDurationString(double seconds);
+// A playhead time or a length as the editor's transport and full-screen bar show it: the
+// seconds cut toward zero, then minutes (never capped) and two-digit seconds, "%02d:%02d":
+// 0 → "00:00", 59.9 → "00:59", 6005 → "100:05". Negative and not-a-number values show as
+// "00:00"; values past the 64-bit range as its largest number of seconds.
+std::string timeString(double seconds);
 
 }  // namespace vm

@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "platform/media/media_error.h"
 #include "render/frame_image.h"
 
 namespace vm {
 
 namespace {
+
+// Inside a stretch that cannot be decoded, reading is tried again this often (output
+// seconds); the frames between show the last good picture.
+constexpr double kDamageRetry = 1.0;
 
 // The output tick that t seconds fall in, with the same slack as the reader's.
 media::Ticks tickOf(double t) {
@@ -172,6 +178,52 @@ Result<const QImage*> ExportFrameSource::cameraAt(double t) {
         return last.error();
     }
     return camera_.hasImage ? &camera_.image : nullptr;
+}
+
+Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const Recovery& recover) {
+    Stream& stream = screen ? screen_ : camera_;
+    Damage& damage = damage_[screen ? 0 : 1];
+    const QImage* lastGood = stream.hasImage ? &stream.image : nullptr;
+    if (damage.since && t < damage.retryAt) {
+        return lastGood;
+    }
+    for (bool fresh = false;;) {
+        auto image = screen ? screenAt(t) : cameraAt(t);
+        if (image) {
+            endDamage(screen, t);
+            return image;
+        }
+        if ((fresh || damage.since) && media::isDamagedData(image.error())) {
+            if (!damage.since) {
+                damage.since = t;
+            }
+            damage.retryAt = t + kDamageRetry;
+            if (auto reopened = reopen(); !reopened) {
+                return reopened.error();
+            }
+            return lastGood;
+        }
+        if (auto recovered = recover(t, image.error()); !recovered) {
+            return recovered.error();
+        }
+        fresh = true;
+    }
+}
+
+void ExportFrameSource::endDamage(double t) {
+    endDamage(true, t);
+    endDamage(false, t);
+}
+
+void ExportFrameSource::endDamage(bool screen, double t) {
+    Damage& damage = damage_[screen ? 0 : 1];
+    if (damage.since) {
+        std::fprintf(stderr,
+                     "[Export] the %s could not be decoded from %.1fs to %.1fs — the last good "
+                     "picture is shown\n",
+                     screen ? "video" : "webcam video", *damage.since, t);
+        damage.since.reset();
+    }
 }
 
 }  // namespace vm

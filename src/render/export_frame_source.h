@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,19 @@ class ExportFrameSource {
     // The webcam picture for output time t, or a null pointer. Fails as screenAt.
     Result<const QImage*> cameraAt(double t);
 
+    // What an exporter does about a failed read: reopen() and succeed to have it tried
+    // again, or fail to end the export with that error.
+    using Recovery = std::function<Result<void>(double t, const Error& error)>;
+
+    // screenAt (or cameraAt) that moves past damage. A failure goes to `recover`; when the
+    // fresh reader fails at the same place on damaged bytes (what a crash while recording
+    // leaves), the last good picture stands in, reading is tried again once per second of
+    // output, and one line on standard error names the stretch when it ends (or at
+    // endDamage()), so the export finishes.
+    Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover);
+    // Ends the damaged stretches still open at `t`, the export's end, naming them.
+    void endDamage(double t);
+
     // Replaces the readers with fresh ones (after a decoder died); the pictures chosen so
     // far stay. Fails with the movie layer's error.
     Result<void> reopen();
@@ -75,6 +89,13 @@ class ExportFrameSource {
     // Past the track's end: shows the track's very last frame, once.
     Result<void> showLast(Stream& stream, bool orient);
     bool inCameraGap(double t) const;
+    void endDamage(bool screen, double t);
+
+    // A stretch of a track that a fresh reader cannot decode either.
+    struct Damage {
+        std::optional<double> since;  // output time of the first frame it cost
+        double retryAt = 0;
+    };
 
     const media::Composition* composition_;
     Tracks tracks_;
@@ -83,6 +104,7 @@ class ExportFrameSource {
     std::vector<media::TickRange> cameraGaps_;
     Stream screen_;
     Stream camera_;
+    Damage damage_[2];  // screen, webcam
 };
 
 }  // namespace vm

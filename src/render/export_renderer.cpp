@@ -234,6 +234,7 @@ Result<void> ExportRun::frameLoop(const ClipMap& clipMap, const FrameDrawer& com
         }
         const double t = static_cast<double>(n) / encoding_.fps;
         if (!(t < duration)) {
+            source_->endDamage(duration);
             return {};
         }
         if (auto room = waitForEncoder(); !room) {
@@ -269,15 +270,8 @@ Result<void> ExportRun::frameLoop(const ClipMap& clipMap, const FrameDrawer& com
 }
 
 Result<const QImage*> ExportRun::read(bool screen, double t) {
-    for (;;) {
-        auto image = screen ? source_->screenAt(t) : source_->cameraAt(t);
-        if (image) {
-            return image;
-        }
-        if (auto recovered = recover(t, image.error()); !recovered) {
-            return recovered.error();
-        }
-    }
+    return source_->pictureAt(screen, t,
+                              [this](double at, const Error& e) { return recover(at, e); });
 }
 
 Result<void> ExportRun::recover(double t, const Error& e) {

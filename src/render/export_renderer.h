@@ -71,7 +71,9 @@ class ExportRenderer {
     // least 0.01, stays below 1 during the frames, and a successful export ends with
     // exactly one report of 1.0. A decoder that dies is replaced by a fresh reader (one
     // line on standard error each time); the fifth failure of a run whose failures come
-    // within 2 s of each other ends the export.
+    // within 2 s of each other ends the export. Damaged bytes that the fresh reader fails
+    // on too never end it: the last good picture stands in over them (the audio mix plays
+    // silence there), and one line on standard error names the stretch.
     Result<void> exportMovie(const media::Composition& composition, const ClipMap& clipMap,
                              const FrameDrawer& composer, const ExportOptions& options,
                              std::optional<int32_t> cameraTrackID,

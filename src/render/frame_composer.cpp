@@ -78,7 +78,18 @@ std::vector<TextCards::TextFrame> FrameComposer::textFrames(double t) const {
     return texts_.textFrames(t);
 }
 
-QImage FrameComposer::compose(const QImage& source, const QImage* camera, double t) const {
+double FrameComposer::sourceScaleAt(double t) const {
+    if (!settings_.blurRegions.empty()) {
+        return 1;
+    }
+    const ZoomPlacement placement = zoomPlacement(geometry_, viewport(t));
+    bool halfIsEnough = placement.to.width <= placement.from.width * 0.5 &&
+                        placement.to.height <= placement.from.height * 0.5;
+    return halfIsEnough ? 0.5 : 1;
+}
+
+QImage FrameComposer::compose(const QImage& source, const QImage* camera, double t,
+                              double sourceScale) const {
     const LayoutState state = layoutTimeline_.state(t);
     const Viewport view = viewport(t);
     QImage redacted;
@@ -90,7 +101,7 @@ QImage FrameComposer::compose(const QImage& source, const QImage* camera, double
     QImage background;
     if (animated_)
         background = animated_->image(t, geometry_.canvasW, geometry_.canvasH);
-    QImage frame = ScreenPass{geometry_, layers_, pool_}.draw(
+    QImage frame = ScreenPass{geometry_, layers_, pool_, sourceScale}.draw(
         screen, view, state.screen, animated_ ? &background : nullptr,
         [&](QPainter& painter) { pointer_.draw(painter, t, view); });
     if (state.screen > kKeystrokeScreenWeight && !keys_.empty()) {

@@ -59,8 +59,15 @@ class FrameComposer {
     // srcW × srcH pixels are the recording; larger frames are cropped to that) and the
     // webcam picture at that time (not owned; null when there is none or the webcam track
     // has a gap there; ignored when the webcam is off). The result is a new
-    // canvasW × canvasH colour image.
-    QImage compose(const QImage& source, const QImage* camera, double t) const;
+    // canvasW × canvasH colour image. `sourceScale` is the frame's size relative to the
+    // recording: 0.5 for a frame made at half size, which only sourceScaleAt may allow.
+    QImage compose(const QImage& source, const QImage* camera, double t,
+                   double sourceScale = 1) const;
+
+    // The smallest frame size, relative to the recording, that composes the frame at source
+    // time t as well as the full one: 0.5 while the screen is drawn at half its pixel size or
+    // less there and nothing is redacted (redaction works on recording pixels), else 1.
+    double sourceScaleAt(double t) const;
 
   private:
     FrameComposer(const EventsFile& events, const ComposeSettings& settings,

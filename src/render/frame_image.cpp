@@ -5,12 +5,9 @@
 
 namespace vm {
 
-QImage imageOfFrame(const media::VideoFrame& frame) {
-    const media::ImageView view = frame.view();
-    if (view.format == media::PixelFormat::bgra) {
-        QImage wrapped(view.data[0], view.width, view.height, view.stride[0], QImage::Format_RGB32);
-        return wrapped.convertToFormat(image::kColorFormat);
-    }
+namespace {
+
+image::YuvFrameView yuvOf(const media::ImageView& view) {
     image::YuvFrameView yuv;
     yuv.layout = view.format == media::PixelFormat::nv12 ? image::ChromaLayout::nv12
                                                          : image::ChromaLayout::yuv420p;
@@ -22,7 +19,31 @@ QImage imageOfFrame(const media::VideoFrame& frame) {
     yuv.uStride = view.stride[1];
     yuv.v = view.data[2];
     yuv.vStride = view.stride[2];
-    return image::yuvToImage(yuv);
+    return yuv;
+}
+
+QImage bgraImage(const media::ImageView& view) {
+    QImage wrapped(view.data[0], view.width, view.height, view.stride[0], QImage::Format_RGB32);
+    return wrapped.convertToFormat(image::kColorFormat);
+}
+
+}  // namespace
+
+QImage imageOfFrame(const media::VideoFrame& frame) {
+    const media::ImageView view = frame.view();
+    if (view.format == media::PixelFormat::bgra) {
+        return bgraImage(view);
+    }
+    return image::yuvToImage(yuvOf(view));
+}
+
+QImage halfImageOfFrame(const media::VideoFrame& frame) {
+    const media::ImageView view = frame.view();
+    if (view.format == media::PixelFormat::bgra) {
+        return bgraImage(view).scaled(view.width / 2, view.height / 2, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+    }
+    return image::yuvToHalfImage(yuvOf(view));
 }
 
 }  // namespace vm

@@ -10,4 +10,8 @@ namespace vm {
 // format), as the preview and the exporters hand it to the frame composer. Any thread.
 QImage imageOfFrame(const media::VideoFrame& frame);
 
+// The same at half the picture's size in each direction (rounded down), converting a
+// quarter of the pixels; a picture in BGRA is scaled down. Any thread.
+QImage halfImageOfFrame(const media::VideoFrame& frame);
+
 }  // namespace vm

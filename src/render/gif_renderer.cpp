@@ -63,14 +63,23 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         if (!(t < duration)) {
             break;
         }
-        auto screen = source->screenAt(t);
+        // A decoder that dies gets one fresh reader per frame; damage is moved past.
+        std::optional<double> recovered;
+        auto recover = [&](double at, const Error& e) -> Result<void> {
+            if (recovered == at) {
+                return e;
+            }
+            recovered = at;
+            return source->reopen();
+        };
+        auto screen = source->pictureAt(true, t, recover);
         if (!screen) {
             return screen.error();
         }
         if (!screen.value()) {
             return Error::make(kNoVideoFrames, "The recording contains no video frames.");
         }
-        auto camera = source->cameraAt(t);
+        auto camera = source->pictureAt(false, t, recover);
         if (!camera) {
             return camera.error();
         }
@@ -92,6 +101,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             }
         }
     }
+    source->endDamage(duration);
     if (auto finished = writer->finish(); !finished) {
         return Error::make(kCannotFinish, "Could not finish writing the GIF.")
             .causedBy(finished.error());

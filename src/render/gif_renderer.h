@@ -27,8 +27,10 @@ namespace vm {
 //
 // Errors (domain "Vellomark"): 30 no video track, 32 the file cannot be created, 34 no
 // screen frame at all, 35 the file cannot be finished (also when no frame could be drawn,
-// since a GIF without an image shows nothing). The movie layer's reading errors pass
-// unchanged; a stopped export ends with cancellationError().
+// since a GIF without an image shows nothing). A decoder that dies gets one fresh reader
+// per frame; damaged bytes are moved past with the last good picture, as in the MP4
+// export. Other reading errors of the movie layer pass unchanged; a stopped export ends
+// with cancellationError().
 class GifRenderer {
   public:
     static constexpr int kNoVideoTrack = 30;

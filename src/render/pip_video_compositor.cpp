@@ -29,13 +29,14 @@ QImage oriented(const QImage& image, const media::Transform& transform) {
 }  // namespace
 
 const QImage& PiPVideoCompositor::Converted::of(const media::VideoFrame& frame,
-                                                const media::Transform& transform) {
+                                                const media::Transform& transform, bool halfSize) {
     // Frames share the decoder's buffers; holding `source` keeps its buffer from being
     // reused, so the same data and time mean the same picture.
     if (source.empty() || source.view().data[0] != frame.view().data[0] ||
-        source.pts() != frame.pts()) {
-        image = oriented(imageOfFrame(frame), transform);
+        source.pts() != frame.pts() || half != halfSize) {
+        image = oriented(halfSize ? halfImageOfFrame(frame) : imageOfFrame(frame), transform);
         source = frame;
+        half = halfSize;
     }
     return image;
 }
@@ -68,7 +69,12 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
         return;
     }
     const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
-    const QImage source = screen ? screen_.of(*screen, config->screenTransform) : QImage();
+    double sourceTime = config->clipMap.sourceTime(request.compositionTime());
+    // A screen shown at half its size or less is converted at half size: a quarter of the
+    // pixels to convert and to resample, and the same picture.
+    double sourceScale = config->composer->sourceScaleAt(sourceTime);
+    const QImage source =
+        screen ? screen_.of(*screen, config->screenTransform, sourceScale < 1) : QImage();
     if (source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;
@@ -76,10 +82,9 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     // A missing webcam frame (a gap in its track) leaves the webcam out of this frame only.
     const media::VideoFrame* cameraFrame =
         config->cameraTrackID ? request.sourceFrame(*config->cameraTrackID) : nullptr;
-    const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}) : QImage();
-    double sourceTime = config->clipMap.sourceTime(request.compositionTime());
-    QImage composed =
-        config->composer->compose(source, camera.isNull() ? nullptr : &camera, sourceTime);
+    const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}, false) : QImage();
+    QImage composed = config->composer->compose(source, camera.isNull() ? nullptr : &camera,
+                                                sourceTime, sourceScale);
     QImage buffer = request.renderContext().newPixelBuffer();
     if (buffer.isNull()) {
         request.finish(compositorError(kNoBufferCode));

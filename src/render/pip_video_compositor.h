@@ -50,13 +50,15 @@ class PiPVideoCompositor : public media::VideoCompositing {
     void startRequest(media::VideoCompositionRequest& request) override;
 
   private:
-    // The colour image of the newest source frame of one track. On the preview's 1/60 s
-    // grid a 30 fps recording hands out each frame twice; converting it once saves a
-    // full-size colour conversion on every other frame.
+    // The colour image of the newest source frame of one track, at full or half size. On
+    // the preview's 1/60 s grid a 30 fps recording hands out each frame twice; converting
+    // it once saves a colour conversion on every other frame.
     struct Converted {
         media::VideoFrame source;
+        bool half = false;
         QImage image;
-        const QImage& of(const media::VideoFrame& frame, const media::Transform& transform);
+        const QImage& of(const media::VideoFrame& frame, const media::Transform& transform,
+                         bool half);
     };
 
     static std::mutex& lock();

@@ -24,9 +24,10 @@ QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadP
 void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport& view,
                              const QImage& mask, const Overlay& overlay) const {
     const ZoomPlacement placement = zoomPlacement(geometry, view);
+    const CanvasRect from = placement.from.scaledAbout(sourceScale, 0, 0);
     // The recording is the lower srcW × srcH part of the frame: rows count from its bottom.
     image::resampleInto(target, placement.to.inImage(geometry.canvasH), frame,
-                        placement.from.inImage(frame.height()), &mask, pool);
+                        from.inImage(frame.height()), &mask, pool);
     if (!overlay && layers.chrome.isNull())
         return;
     QPainter painter(&target);

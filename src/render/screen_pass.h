@@ -21,13 +21,16 @@ struct ScreenPass {
     const CanvasGeometry& geometry;
     const CanvasLayers& layers;
     image::ThreadPool& pool = image::ThreadPool::shared();  // splits the per-pixel work
+    // The frame's size relative to the recording's pixels: 0.5 for a frame made at half size.
+    double sourceScale = 1;
 
     // Draws over the content in canvas image coordinates (rows from the top), clipped to the
     // block; may be empty.
     using Overlay = std::function<void(QPainter&)>;
 
-    // frame: srcW × srcH colour image. animatedBackground: this frame's background when the
-    // background is animated, else null. Returns a new canvas-sized image. Any thread.
+    // frame: srcW × srcH colour image (times sourceScale). animatedBackground: this frame's
+    // background when the background is animated, else null. Returns a new canvas-sized image. Any
+    // thread.
     QImage draw(const QImage& frame, const Viewport& view, double screenWeight,
                 const QImage* animatedBackground, const Overlay& overlay) const;
 

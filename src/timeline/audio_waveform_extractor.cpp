@@ -153,11 +153,12 @@ Outcome analyze(const std::filesystem::path& url, double duration,
             progress(std::clamp(static_cast<double>(start) / kSampleRate / length, 0.0, 1.0));
         }
     }
-    // A file that states no duration of its own is only as long as its sound.
-    if (auto end = soundEnd(); !info->duration && end) {
+    // Past the end of the sound the envelope keeps a second of floor, so it reads as silence
+    // there, and never runs on for what a header claims.
+    if (auto end = soundEnd()) {
         const double soundLength = static_cast<double>(*end) / kSampleRate;
         if (length > soundLength + kClaimSlack) {
-            length = std::max(soundLength, 0.1);
+            length = std::max(soundLength + kClaimSlack, 0.1);
             hops.limit = hopCountOf(length);
         }
     }

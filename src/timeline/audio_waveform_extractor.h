@@ -24,8 +24,9 @@ struct Outcome {
 };
 
 // Analyses `url` over `duration` seconds (the file's own duration when 0.1 or less; at
-// least 0.1 s either way, and never more than a second past the file's real end, or past
-// its sound when the file states no duration); audio past that length is ignored. `progress`
+// least 0.1 s either way, and never more than a second past the file's real end, nor past
+// the end of its sound: there the envelope ends with a second of floor); audio past that
+// length is ignored. `progress`
 // (optional) gets values in 0…1 on the calling thread, at most once per 256 blocks of samples,
 // and 1.0 just before an envelope built from samples is returned. `stop` is checked once per block;
 // a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run it on a

@@ -21,6 +21,16 @@ constexpr double kNoticeableSilence = 0.05;
 
 }  // namespace
 
+VoiceoverSegment muteSection(double start, double end, double originalVolume) {
+    VoiceoverSegment mute;
+    mute.id = Uuid::random();
+    mute.start = start;
+    mute.end = end;
+    mute.volume = 1;
+    mute.originalVolume = originalVolume;
+    return mute;
+}
+
 Placement place(const std::string& file, double fileLength, double outputStart, double outputEnd,
                 double fileOffset, double originalVolume, const std::vector<KeptRange>& keptRanges,
                 double sourceDuration) {
@@ -130,13 +140,8 @@ TakePlan planTake(const TakeRequest& request, const std::vector<VoiceoverSegment
                                : 0.0;
     if (replaced && replacedLevel < kUnlowered) {
         // What the new take does not cover keeps the level the old section gave it.
-        VoiceoverSegment mute;
-        mute.id = Uuid::random();
-        mute.start = replaced->start;
-        mute.end = replaced->end;
-        mute.fileOffset = 0;
-        mute.volume = 1;
-        mute.originalVolume = replaced->originalVolume;
+        VoiceoverSegment mute =
+            muteSection(replaced->start, replaced->end, replaced->originalVolume);
         auto remnants = carve({mute}, placement.segments);
         plan.segments.insert(plan.segments.end(), remnants.begin(), remnants.end());
     }

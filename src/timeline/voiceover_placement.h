@@ -30,6 +30,10 @@ inline constexpr std::string_view kTakePlacedPartly =
 inline constexpr std::string_view kImportOnlyOverSpedUpClips =
     "Sped-up clips are silent — set the clip to 1× to place audio there";
 
+// A section without a file that only sets the recording's own audio to `originalVolume`
+// over its span (a fresh id, fileOffset 0, volume 1).
+VoiceoverSegment muteSection(double start, double end, double originalVolume);
+
 struct Placement {
     std::vector<VoiceoverSegment> segments;
     double silentSeconds = 0;  // output time of the span over clips at other speeds

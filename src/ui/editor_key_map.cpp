@@ -111,7 +111,7 @@ EditorKeyDecision decideEditorKey(const EditorKeyPress& p, const EditorKeyContex
     if (c.textFieldFocused) {
         return kPass;
     }
-    if (c.fullscreenActive && !c.fullscreenLeftBehind) {
+    if (c.fullscreenActive && !(c.fullscreenLeftBehind && p.window == Window::stage)) {
         return fullscreenKey(p);
     }
     if (c.narrationActive) {

@@ -36,8 +36,8 @@ struct EditorKeyPress {
 struct EditorKeyContext {
     bool textFieldFocused = false;  // a text field or text editor of ours has the focus
     bool fullscreenActive = false;
-    // The full-screen preview is full screen and not the active window, and the press
-    // comes from the editor window lying behind it.
+    // The full-screen preview is full screen but not the active window: a press from the
+    // editor window lying behind it goes to the editing map.
     bool fullscreenLeftBehind = false;
     bool narrationActive = false;     // a take is being prepared, counted down, recorded or saved
     bool narrationRecording = false;  // a take is being recorded

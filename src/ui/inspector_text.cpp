@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/time_text.h"
+#include "models/duration_text.h"
 
 namespace vm {
 

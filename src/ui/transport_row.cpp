@@ -1,61 +1,22 @@
 #include "ui/transport_row.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSlider>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/time_text.h"
+#include "models/duration_text.h"
+#include "ui/glyphs.h"
 
 namespace vm {
 
 namespace {
 
 constexpr int kScrubberSteps = 1000;  // slider units per second
-
-QPainterPath glyphPath(Glyph glyph, double s) {
-    QPainterPath path;
-    switch (glyph) {
-        case Glyph::play:
-            path.moveTo(0.18 * s, 0.05 * s);
-            path.lineTo(0.92 * s, 0.5 * s);
-            path.lineTo(0.18 * s, 0.95 * s);
-            path.closeSubpath();
-            break;
-        case Glyph::pause:
-            path.addRoundedRect(QRectF(0.14 * s, 0.06 * s, 0.26 * s, 0.88 * s), 0.05 * s, 0.05 * s);
-            path.addRoundedRect(QRectF(0.6 * s, 0.06 * s, 0.26 * s, 0.88 * s), 0.05 * s, 0.05 * s);
-            break;
-        case Glyph::enterFullscreen:
-        case Glyph::exitFullscreen: {
-            // Two diagonal arrows: outwards to enter, inwards to leave.
-            bool out = glyph == Glyph::enterFullscreen;
-            auto arrow = [&](QPointF tip, QPointF tail, double dx, double dy) {
-                path.moveTo(tail);
-                path.lineTo(tip);
-                path.moveTo(tip + QPointF(dx * 0.38 * s, 0));
-                path.lineTo(tip);
-                path.lineTo(tip + QPointF(0, dy * 0.38 * s));
-            };
-            QPointF a(0.08 * s, 0.08 * s), b(0.44 * s, 0.44 * s);
-            QPointF c(0.92 * s, 0.92 * s), d(0.56 * s, 0.56 * s);
-            if (out) {
-                arrow(a, b, 1, 1);
-                arrow(c, d, -1, -1);
-            } else {
-                arrow(b, a, -1, -1);
-                arrow(d, c, 1, 1);
-            }
-            break;
-        }
-    }
-    return path;
-}
 
 QFont monospacedFont(double pointSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -64,38 +25,6 @@ QFont monospacedFont(double pointSize) {
 }
 
 }  // namespace
-
-GlyphButton::GlyphButton(Glyph glyph, int side, double glyphSize, QWidget* parent)
-    : QAbstractButton(parent), glyph_(glyph), side_(side), glyphSize_(glyphSize) {
-    setFixedSize(side, side);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void GlyphButton::setGlyph(Glyph glyph) {
-    if (glyph_ != glyph) {
-        glyph_ = glyph;
-        update();
-    }
-}
-
-void GlyphButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = palette().color(foregroundRole());
-    if (!isEnabled()) {
-        color.setAlphaF(0.3);
-    } else if (isDown()) {
-        color.setAlphaF(color.alphaF() * 0.6);
-    }
-    painter.translate((width() - glyphSize_) / 2, (height() - glyphSize_) / 2);
-    QPainterPath path = glyphPath(glyph_, glyphSize_);
-    if (glyph_ == Glyph::play || glyph_ == Glyph::pause) {
-        painter.fillPath(path, color);
-    } else {
-        painter.strokePath(path, QPen(color, std::max(1.5, glyphSize_ * 0.13), Qt::SolidLine,
-                                      Qt::RoundCap, Qt::RoundJoin));
-    }
-}
 
 TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(look) {
     bool fullscreen = look == Look::fullscreen;
@@ -108,11 +37,6 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
     total_ = new QLabel(this);
     for (QLabel* label : {time_, total_}) {
         label->setFont(monospacedFont(fullscreen ? 11 : 9));
-        QPalette palette = label->palette();
-        QColor secondary = palette.color(QPalette::WindowText);
-        secondary.setAlphaF(fullscreen ? 0.7 : 0.55);
-        palette.setColor(QPalette::WindowText, secondary);
-        label->setPalette(palette);
     }
     scrubber_ = new QSlider(Qt::Horizontal, this);
     scrubber_->setRange(0, static_cast<int>(0.1 * kScrubberSteps));
@@ -124,14 +48,10 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
     } else {
         button_->setToolTip("Full-screen preview (F)");
         button_->setAccessibleName("Full-screen preview");
-        QPalette palette = button_->palette();
-        QColor secondary = palette.color(QPalette::WindowText);
-        secondary.setAlphaF(0.55);
-        palette.setColor(QPalette::ButtonText, secondary);
-        button_->setPalette(palette);
     }
     play_->setForegroundRole(QPalette::WindowText);
-    button_->setForegroundRole(fullscreen ? QPalette::WindowText : QPalette::ButtonText);
+    button_->setForegroundRole(QPalette::WindowText);
+    applyColors();
     row->addWidget(play_);
     row->addWidget(time_);
     row->addWidget(scrubber_, 1);
@@ -149,6 +69,29 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
         emit seekRequested(state_.currentTime, true);
     });
     setState({});
+}
+
+void TransportRow::applyColors() {
+    // The times (and the editor's full-screen button) in the secondary label colour of
+    // the row's current appearance.
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(look_ == Look::fullscreen ? 0.7f : 0.55f);
+    QList<QWidget*> dimmed = {time_, total_};
+    if (look_ == Look::editor) {
+        dimmed.append(button_);
+    }
+    for (QWidget* widget : dimmed) {
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, secondary);
+        widget->setPalette(colors);
+    }
+}
+
+void TransportRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
 }
 
 void TransportRow::setState(const TransportState& state) {

@@ -1,34 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
+
+#include "ui/glyphs.h"
 
 class QLabel;
 class QSlider;
 
 namespace vm {
-
-// The few control symbols the transport draws itself (no icon theme is assumed).
-enum class Glyph { play, pause, enterFullscreen, exitFullscreen };
-
-class GlyphButton : public QAbstractButton {
-    Q_OBJECT
-
-  public:
-    // `side`: the square the whole of which takes clicks; `glyphSize`: the symbol's size.
-    GlyphButton(Glyph glyph, int side, double glyphSize, QWidget* parent = nullptr);
-    void setGlyph(Glyph glyph);
-    Glyph glyph() const { return glyph_; }
-    QSize sizeHint() const override { return {side_, side_}; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    Glyph glyph_;
-    int side_;
-    double glyphSize_;
-};
 
 // What the transport shows; the host (the editor window) fills it from its model.
 struct TransportState {
@@ -62,7 +41,12 @@ class TransportRow : public QWidget {
     // The full-screen button (editor look) or the exit button (full-screen look).
     void buttonClicked();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void applyColors();
+
     Look look_;
     TransportState state_;
     GlyphButton* play_ = nullptr;

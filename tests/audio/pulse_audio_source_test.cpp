@@ -8,6 +8,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/monotonic_clock.h"
+#include "support/click_player.h"
 #include "support/tone_player.h"
 
 namespace vm {
@@ -76,6 +77,54 @@ TEST(PulseAudioSource, SystemAudioHearsAToneOnTheMonitorWithMonotonicTimes) {
     Loudest tone = loudest(left);
     EXPECT_GT(tone.rms, 0.2);
     EXPECT_NEAR(tone.frequency, 440, 30);
+}
+
+// Clicks played so that they are heard at known moments are stamped with those moments,
+// from the first one on.
+TEST(PulseAudioSource, SystemAudioIsStampedWhenItIsHeard) {
+    if (!soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    testing::ClickPlayer clicks;
+    for (int wait = 0; wait < 500 && !clicks.running(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(clicks.running());
+    SerialQueue queue("com.vellomark.capture");
+    Collected collected;
+    auto source = makePulseAudioSource(AudioInput::systemAudio);
+    auto started = source->start(queue, [&](std::shared_ptr<const AudioChunk> chunk) {
+        std::lock_guard lock(collected.mutex);
+        collected.chunks.push_back(std::move(chunk));
+    });
+    ASSERT_TRUE(started) << started.error().message;
+    int64_t first = monotonicNanoseconds() + 200'000'000;
+    std::vector<int64_t> planned;
+    for (int i = 0; i < 8; ++i) {
+        planned.push_back(first + i * 300'000'000LL);
+        clicks.clickAt(planned.back());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    source->stop();
+    clicks.stop();
+    queue.sync([] {});
+
+    std::vector<int64_t> heard;
+    int64_t quietUntil = 0;
+    for (const auto& chunk : collected.chunks) {
+        for (int64_t i = 0; i < chunk->frameCount(); ++i) {
+            int64_t at = chunk->ptsNs + i * 1'000'000'000 / 48000;
+            if (std::abs(chunk->samples[i * 2]) < 0.2f)
+                continue;
+            if (at > quietUntil)
+                heard.push_back(at);
+            quietUntil = at + 100'000'000;
+        }
+    }
+    std::string times;
+    for (int64_t at : heard)
+        times += " " + std::to_string(double(at - first) / 1e6);
+    ASSERT_EQ(heard.size(), planned.size()) << "heard at (ms after the first planned)" << times;
+    for (size_t i = 0; i < planned.size(); ++i)
+        EXPECT_NEAR(double(heard[i] - planned[i]) / 1e6, 0, 10) << "click " << i << ", ms";
 }
 
 TEST(PulseAudioSource, MicrophoneRecordsFromTheDefaultInput) {

@@ -13,6 +13,7 @@
 #include "platform/media/movie_info.h"
 #include "platform/media/video_decoder.h"
 #include "platform/session/sleep_watcher.h"
+#include "platform/x11/x11_desktop.h"
 #include "support/private_bus.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"
@@ -210,6 +211,64 @@ TEST_F(CaptureInterruptionsTest, LosingTheXServerStopsTheRecordingAndSavesIt) {
     auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
     ASSERT_TRUE(events) << events.error().message;
     EXPECT_GE(events->meta.duration, 0.4);
+}
+
+// A recorded window that closes ends the recording like a display that goes away: saved as
+// far as it got, with the reason. Closing is destroying it or withdrawing it (unmapped and
+// not iconified); an iconified window comes back, so its recording goes on.
+TEST_F(CaptureInterruptionsTest, ARecordedWindowThatClosesStopsTheRecordingAndSavesIt) {
+    enum class Close { destroy, withdraw, iconify };
+    struct Case {
+        const char* name;
+        Close close;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"destroyed", Close::destroy, true},
+        {"withdrawn", Close::withdraw, true},
+        {"iconified", Close::iconify, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcb_window_t w = desktop_.makeWindow(200, 150, 320, 240, testing::pixelOf(255, 0, 0));
+        auto frame = X11Desktop::open().value()->frameOfWindow(w);
+        ASSERT_TRUE(frame);
+        engine().start(CaptureTarget::makeWindow({w, 0, "VmTest", "", *frame}), false, false, false,
+                       false);
+        ASSERT_EQ(engine().state().kind, Kind::recording) << engine().lastError().value_or("");
+        fs::path folder = harness_->folder();
+        for (int step = 0; step < 10; ++step) {
+            desktop_.fill(w, step % 2 ? testing::pixelOf(200, 0, 0) : testing::pixelOf(0, 0, 255));
+            pause(50);
+        }
+        if (c.close == Close::iconify) {
+            uint32_t iconic[] = {3, 0};
+            xcb_atom_t state = desktop_.connection().atom("WM_STATE");
+            xcb_change_property(desktop_.c(), XCB_PROP_MODE_REPLACE, w, state, state, 32, 2,
+                                iconic);
+        }
+        if (c.close == Close::destroy) {
+            desktop_.destroy(w);
+        } else {
+            xcb_unmap_window(desktop_.c(), w);
+            desktop_.sync();
+        }
+        if (!c.stops) {
+            pause(500);
+            EXPECT_EQ(engine().state().kind, Kind::recording);
+            EXPECT_TRUE(engine().stop());
+            desktop_.destroy(w);
+            continue;
+        }
+        ASSERT_TRUE(eventually([&] { return engine().state().kind == Kind::idle; }))
+            << "the engine stops by itself";
+        EXPECT_EQ(engine().lastError(),
+                  "Recording was stopped by the system: The recorded window was closed.");
+        EXPECT_TRUE(EventsFile::load(folder / RecordingSession::kEventsFile));
+        EXPECT_TRUE(media::probeMovie(folder / RecordingSession::kCaptureMovie));
+        if (c.close == Close::withdraw)
+            desktop_.destroy(w);
+    }
 }
 
 }  // namespace

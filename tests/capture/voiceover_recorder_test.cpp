@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,51 +13,16 @@
 #include "platform/media/audio_reader.h"
 #include "platform/media/movie_info.h"
 #include "platform/monotonic_clock.h"
+#include "support/pulse_sources.h"
 
 namespace vm {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool soundServerConfigured() {
-    return std::getenv("XDG_RUNTIME_DIR") || std::getenv("PULSE_SERVER");
-}
-
-bool pactl(const std::string& arguments) {
-    return std::system(("pactl " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Makes `source` the default input for the test's life; the test server's steady tone
-// (vellomark_mic) is the default again afterwards.
-class DefaultInput {
-  public:
-    explicit DefaultInput(const std::string& source) { pactl("set-default-source " + source); }
-    ~DefaultInput() { pactl("set-default-source vellomark_mic"); }
-};
-
-// A module loaded for the test and unloaded at its end (unless the test did it).
-class LoadedModule {
-  public:
-    explicit LoadedModule(const std::string& arguments) {
-        std::string command = "pactl load-module " + arguments;
-        if (FILE* out = popen(command.c_str(), "r")) {
-            char line[64] = {};
-            if (fgets(line, sizeof line, out))
-                index_ = std::atoi(line);
-            pclose(out);
-        }
-    }
-    ~LoadedModule() { unload(); }
-    bool loaded() const { return index_ > 0; }
-    void unload() {
-        if (index_ > 0)
-            pactl("unload-module " + std::to_string(index_));
-        index_ = -1;
-    }
-
-  private:
-    int index_ = -1;
-};
+using testing::ClickFeeder;
+using testing::DefaultInput;
+using testing::LoadedModule;
+using testing::soundServerConfigured;
 
 template <typename Predicate>
 bool waitUntil(Predicate predicate, std::chrono::milliseconds limit = 10s) {
@@ -118,10 +80,11 @@ TEST_F(VoiceoverRecorderTest, RecordsTheDefaultInputIntoATakeWithItsFirstSampleT
     double after = nanosecondsToSeconds(monotonicNanoseconds());
     ASSERT_TRUE(take);
     EXPECT_EQ(take->path, path);
-    EXPECT_GT(take->firstSampleHostTime, before - 0.5);
+    // The test server's tone source hands out its sound in blocks of up to 2 s ahead of
+    // time, so neither the first sample's time nor the take's length is exact here (the
+    // click test below measures timing on a source that runs in real time).
+    EXPECT_GT(take->firstSampleHostTime, before - 2.5);
     EXPECT_LT(take->firstSampleHostTime, after);
-    // The test server's tone source hands out its sound in large blocks ahead of time,
-    // so the take's length is not compared with the time it ran.
     EXPECT_GT(take->duration, 0.4);
     EXPECT_GE(levels.load(), 5) << "about 20 reports a second";
     EXPECT_GT(loudest.load(), 0.05f) << "the test microphone plays a tone";
@@ -197,56 +160,9 @@ TEST_F(VoiceoverRecorderTest, AnUnpluggedMicrophoneInterruptsOnceAndTheTakeSoFar
     EXPECT_TRUE(std::filesystem::exists(dir / "take-F.m4a"));
 }
 
-// Feeds a pipe source with 10 ms pieces of silence at the pace of the clock, as a sound
-// card would, from before a take starts until after it ends, with one click whose
-// monotonic time it notes as it hands the click to the source.
-class ClickFeeder {
-  public:
-    explicit ClickFeeder(const std::filesystem::path& fifo) {
-        fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd_ >= 0)
-            thread_ = std::thread([this] { feed(); });
-    }
-    ~ClickFeeder() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    void click() { clickRequested_ = true; }
-    // Monotonic seconds of the click's first sample; 0 until it was fed.
-    double clickTime() const { return clickTime_; }
-
-  private:
-    void feed() {
-        std::vector<float> piece(480, 0.0f);
-        int64_t next = monotonicNanoseconds();
-        while (!stop_) {
-            bool clicking = clickRequested_.exchange(false);
-            for (size_t i = 0; i < 48; ++i)
-                piece[i] = clicking ? 0.9f : 0.0f;
-            if (clicking)
-                clickTime_ = nanosecondsToSeconds(monotonicNanoseconds());
-            [[maybe_unused]] auto written =
-                ::write(fd_, piece.data(), piece.size() * sizeof(float));
-            next += 10'000'000;
-            std::this_thread::sleep_for(std::chrono::nanoseconds(next - monotonicNanoseconds()));
-        }
-    }
-
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> clickRequested_{false};
-    std::atomic<double> clickTime_{0};
-    std::thread thread_;
-};
-
 TEST_F(VoiceoverRecorderTest, AClickLandsInTheTakeAtTheTimeItWasHeard) {
     auto fifo = dir / "microphone";
-    LoadedModule mic("module-pipe-source source_name=vellomark_click_mic file=" + fifo.string() +
-                     " format=float32le rate=48000 channels=1");
+    LoadedModule mic(testing::pipeSourceModule("vellomark_click_mic", fifo));
     ASSERT_TRUE(mic.loaded());
     DefaultInput input("vellomark_click_mic");
     VoiceoverRecorder recorder;

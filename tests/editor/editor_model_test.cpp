@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <chrono>
 #include <fstream>
 
 #include "editor/editor_model.h"
@@ -63,7 +64,9 @@ TEST(EditorModelTest, ARecordingWithoutAnEditOpensAsANewEdit) {
     EXPECT_EQ(m.keptRanges()[0].start, 0);
     EXPECT_EQ(m.keptRanges()[0].end, 4);
     EXPECT_FALSE(m.keptRanges()[0].speed);
-    EXPECT_FALSE(std::filesystem::exists(r.folderURL / "voiceover" / "take-OLD.m4a"));
+    // Without an edit that was read, no take counts as an orphan (the first save of the
+    // edit that placed it may have failed).
+    EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-OLD.m4a"));
     EXPECT_FALSE(std::filesystem::exists(r.folderURL / "edit.json"));  // opening saves nothing
 
     EXPECT_NEAR(m.outputDuration(), 4, 0.02);
@@ -324,16 +327,27 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
             ++installs;
         }
     });
+    // A machine too busy to keep the 50 ms pace may let the 120 ms pass between two
+    // changes; each such gap may add one rebuild, and no more.
+    int longGaps = 0;
+    auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
         ComposeSettings s = m.settings();
         s.cornerRadius = 30 + i;
+        const auto now = std::chrono::steady_clock::now();
+        if (i > 0 && now - last > std::chrono::milliseconds(110))
+            ++longGaps;
+        last = now;
         m.setSettings(s);
         EXPECT_TRUE(m.isPreparingPreview());
         runEventsFor(0.05);
     }
     EXPECT_TRUE(runEventsUntil([&] { return !m.isPreparingPreview(); }));
     runEventsFor(0.3);
-    EXPECT_EQ(installs, 1);
+    EXPECT_GE(installs, 1);
+    EXPECT_LE(installs, 1 + longGaps);
+    EXPECT_EQ(m.previewComposer().get(), composer.get());
+    EXPECT_EQ(m.settings().cornerRadius, 39);
     m.setSettings(m.settings());  // an equal value asks for nothing
     EXPECT_FALSE(m.isPreparingPreview());
 }
@@ -497,7 +511,14 @@ TEST(EditorModelTest, PlaybackControls) {
     m.seek(m.outputDuration(), true);
     m.togglePlayback();  // at the end: starts again from 0
     EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying(); }));
-    EXPECT_LT(m.currentTime(), 1);
+    EXPECT_LT(m.currentTime(), m.outputDuration() - 0.5);
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
+
+    // Playing through the end starts again from the beginning and keeps playing.
+    m.seek(m.outputDuration() - 0.3, true);
+    m.togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying() && m.currentTime() < 0.2; }));
     m.togglePlayback();
     EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
 

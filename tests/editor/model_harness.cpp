@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QThreadPool>
 
 namespace vm::testing {
 
-ModelHarness::ModelHarness() {
+ModelHarness::ModelHarness(Narration narration) {
     // The activity log of the whole test program goes to a folder of its own.
     static const TempDir* const dataHome = [] {
         auto* dir = new TempDir;
@@ -17,18 +18,28 @@ ModelHarness::ModelHarness() {
     ensureGuiApplication();
     preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
         QString::fromStdString((dir_ / "prefs.ini").string()), QSettings::IniFormat));
-    model_ = std::make_unique<EditorModel>(*preferences_, [this](EditorModel&) {
-        auto voice = std::make_unique<ScriptedVoice>();
-        voice_ = voice.get();
-        return voice;
-    });
+    model_ = std::make_unique<EditorModel>(
+        *preferences_,
+        [this, narration](EditorModel& model) -> std::unique_ptr<VoiceoverController> {
+            if (narration == Narration::real) {
+                auto controller = std::make_unique<NarrationController>(model);
+                narration_ = controller.get();
+                return controller;
+            }
+            auto voice = std::make_unique<ScriptedVoice>();
+            voice_ = voice.get();
+            return voice;
+        });
     model_->setRevealHandler(
         [this](const std::filesystem::path& file) { revealed.push_back(file); });
 }
 
 ModelHarness::~ModelHarness() {
     model_.reset();
-    // Background work of the model holds no reference to it; let what it posted run out.
+    // Background work of the model holds no reference to it; let it finish (a preview
+    // build still composing when the program exits would paint after Qt has gone) and let
+    // what it posted run out.
+    QThreadPool::globalInstance()->waitForDone();
     runEventsFor(0.05);
 }
 

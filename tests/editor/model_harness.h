@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor_model.h"
+#include "editor/narration_controller.h"
 #include "editor/voiceover_controller.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -52,10 +53,12 @@ class ScriptedVoice : public VoiceoverController {
 };
 
 // One model over preferences of the test's own, with recordings made in a temporary
-// folder and the reveal of finished exports recorded instead of shown.
+// folder and the reveal of finished exports recorded instead of shown. Its narration
+// controller is a ScriptedVoice, or the real one (narration()) when asked.
 class ModelHarness {
   public:
-    ModelHarness();
+    enum class Narration { scripted, real };
+    explicit ModelHarness(Narration narration = Narration::scripted);
     ~ModelHarness();
 
     // A recording folder `name` made from `spec` (a 4 s, 320 × 240 movie with a tone and
@@ -65,6 +68,7 @@ class ModelHarness {
 
     EditorModel& model() { return *model_; }
     ScriptedVoice& voice() { return *voice_; }
+    NarrationController& narration() { return *narration_; }
     Preferences& preferences() { return *preferences_; }
     const std::filesystem::path& root() const { return dir_.path(); }
 
@@ -79,6 +83,7 @@ class ModelHarness {
     TempDir dir_;
     std::unique_ptr<Preferences> preferences_;
     ScriptedVoice* voice_ = nullptr;
+    NarrationController* narration_ = nullptr;
     std::unique_ptr<EditorModel> model_;
 };
 

@@ -132,5 +132,46 @@ TEST(YuvToBgra, AgreesWithLibswscaleOnNoise) {
     }
 }
 
+TEST(YuvToBgra, HalfSizeAveragesEachBlockOfTheFullConversion) {
+    // Noise in luma, one chroma sample per block, colours that never clip: the half picture
+    // is the full one averaged over each 2 × 2 block (to within rounding), in both layouts,
+    // odd sizes rounded down.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> luma(70, 180), chroma(112, 144);
+    const Planes p = planes(
+        33, 21, [&](int, int) { return luma(random); },
+        [&](int, int) { return std::pair<uint8_t, uint8_t>(chroma(random), chroma(random)); });
+    constexpr int (*kChannels[])(QRgb) = {qRed, qGreen, qBlue};
+    for (ChromaLayout layout : {ChromaLayout::nv12, ChromaLayout::yuv420p}) {
+        SCOPED_TRACE(layout == ChromaLayout::nv12 ? "nv12" : "yuv420p");
+        const QImage full = yuvToImage(p.view(layout));
+        const QImage half = yuvToHalfImage(p.view(layout));
+        ASSERT_EQ(half.size(), QSize(16, 10));
+        int worst = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 16; ++x) {
+                auto mean = [&](auto channel) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += channel(full.pixel(2 * x + dx, 2 * y + dy));
+                    return sum / 4.0;
+                };
+                const QRgb h = half.pixel(x, y);
+                for (int (*channel)(QRgb) : kChannels) {
+                    worst = std::max(
+                        worst, static_cast<int>(std::lround(std::abs(channel(h) - mean(channel)))));
+                }
+                ASSERT_EQ(qAlpha(h), 255);
+            }
+        EXPECT_LE(worst, 1);
+    }
+    EXPECT_TRUE(yuvToHalfImage(planes(
+                                   1, 1, [](int, int) { return 16; },
+                                   [](int, int) { return std::pair<uint8_t, uint8_t>(128, 128); })
+                                   .view(ChromaLayout::nv12))
+                    .isNull());
+}
+
 }  // namespace
 }  // namespace vm::image

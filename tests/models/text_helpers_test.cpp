@@ -102,20 +102,26 @@ TEST(DurationString, MinutesAndTwoDigitSeconds) {
     }
 }
 
-TEST(DurationText, SilenceDurationsShowTenthsUnderAMinuteThenMinutes) {
+TEST(DurationText, TimeStringCutsToWholeSecondsWithUncappedMinutes) {
     struct Case {
         double seconds;
         const char* expected;
     };
     const Case cases[] = {
-        {0, "0.0 s"},      {12.34, "12.3 s"},
-        {59.94, "59.9 s"}, {60, "1:00"},
-        {119.6, "2:00"},   {3725.4, "62:05"},
-        {-3, "0.0 s"},     {std::numeric_limits<double>::quiet_NaN(), "0.0 s"},
+        {0, "00:00"},
+        {59.9, "00:59"},
+        {61, "01:01"},
+        {65.9, "01:05"},
+        {3600, "60:00"},
+        {4509, "75:09"},
+        {6005, "100:05"},
+        {-3, "00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00"},
+        {std::numeric_limits<double>::infinity(), "153722867280912930:07"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(silenceDurationString(c.seconds), c.expected);
+        EXPECT_EQ(timeString(c.seconds), c.expected);
     }
 }
 

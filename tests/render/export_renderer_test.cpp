@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -292,6 +293,40 @@ TEST_F(ExportRendererTest, DecoderFailuresAreRecoveredUntilTheFifthOfARun) {
             EXPECT_EQ(*result.error().underlying, decoderDied);
         }
     }
+}
+
+// What a crash during a recording can leave: the last fragment's media bytes damaged. The
+// export shows the last good picture (and silence) over what cannot be decoded, finishes,
+// and says once which stretch that was.
+TEST_F(ExportRendererTest, ADamagedLastFragmentShowsTheLastGoodPictureAndFinishes) {
+    const auto damaged = *dir_ / "damaged.mov";
+    ASSERT_TRUE(testing::writeDamagedRecording(damaged));
+    auto built = testing::buildExport(damaged, 12.0);
+    ExportRenderer exporter;
+    const auto out = *dir_ / "from-damaged.mp4";
+    ::testing::internal::CaptureStderr();
+    auto result = run(exporter, built, {10, false}, out);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result) << result.error().message << "\n" << log;
+    EXPECT_TRUE(testing::loggedDamageToTheEnd(log)) << log;
+    auto file = testing::readMoviePackets(out);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->stream("video")->packets.size(), 120u);
+    auto decoder = media::VideoDecoder::open(out);
+    ASSERT_TRUE(decoder);
+    auto codeAt = [&](int tick) -> std::optional<uint32_t> {
+        auto frame = decoder->frameAtTick(tick, 10);
+        if (!frame || !frame.value()) {
+            return std::nullopt;
+        }
+        return testing::readFrameCode(frame.value()->view());
+    };
+    EXPECT_EQ(codeAt(90), 90u);
+    const auto lastGood = codeAt(99);
+    ASSERT_TRUE(lastGood);
+    EXPECT_GE(*lastGood, 95u);
+    EXPECT_EQ(codeAt(105), lastGood);
+    EXPECT_EQ(codeAt(119), lastGood);
 }
 
 TEST_F(ExportRendererTest, AnnotatedErrorsNameTheStageAndTime) {

@@ -6,6 +6,9 @@
 
 #include <csignal>
 
+#include <fstream>
+
+#include "fixtures/movie_fragments.h"
 #include "platform/file_io.h"
 
 namespace vm::testing {
@@ -63,6 +66,40 @@ int threadCount() {
         ++count;
     }
     return count;
+}
+
+Result<void> writeDamagedRecording(const std::filesystem::path& path) {
+    TestMovieSpec spec;  // fragments of 5 s: 0-5, 5-10, 10-12
+    spec.duration = 12;
+    spec.frameRate = 10;
+    spec.fragmented = true;
+    if (auto written = writeTestMovie(path, spec); !written) {
+        return written;
+    }
+    auto fragments = readMovieFragments(path);
+    if (!fragments) {
+        return fragments.error();
+    }
+    if (fragments->size() != 3) {
+        return Error::make(1, "expected three fragments");
+    }
+    const MovieFragment& last = fragments->back();
+    std::string noise(last.end - last.media - 16, '\0');
+    uint32_t state = 2024;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(last.media + 16));
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    return file ? Result<void>() : Error::make(1, "could not damage the movie");
+}
+
+bool loggedDamageToTheEnd(const std::string& log) {
+    const auto start = log.find("[Export] the video could not be decoded from 9.");
+    return start != std::string::npos &&
+           log.find(" to 12.0s — the last good picture is shown\n", start) != std::string::npos;
 }
 
 void expectEarlierExportKeptUntilComplete(

@@ -26,6 +26,14 @@ void expectPicturelessFailures(
     const std::function<Result<void>(const media::Composition&)>& exportIt, int noVideoTrackCode,
     int noVideoFramesCode);
 
+// What a crash during a recording can leave: a 12 s fragmented recording at 10 fps (frame
+// n shows code n) whose last fragment (10 ... 12 s) has its media bytes overwritten by noise.
+Result<void> writeDamagedRecording(const std::filesystem::path& path);
+
+// The stderr line an exporter writes for a stretch of video it could not decode, from the
+// start of the damage (9.x s: the decoder holds a frame or two back) to the end, 12 s.
+bool loggedDamageToTheEnd(const std::string& log);
+
 // How an export into a folder that already holds an earlier export is made to end.
 enum class ExportEnding { completes, stoppedPartWay, diskFull };
 

@@ -276,5 +276,46 @@ TEST(FrameComposer, TextCardIsDrawnWhereItsLayoutPlacesItWhileItsSegmentRuns) {
     }
 }
 
+TEST(FrameComposer, AHalfSizeFrameComposesTheSamePictureWhereHalfIsEnough) {
+    // On a 400-pixel canvas the 960-pixel recording is shown at under half its size, and a
+    // half-size frame (what the preview converts then) gives the same picture.
+    ComposeSettings settings = plainLook();
+    settings.resolutionCap = 400;
+    const auto composer = FrameComposer::make(recording(), settings, std::nullopt);
+    ASSERT_EQ(composer->sourceScaleAt(1), 0.5);
+    QImage full(kSrcW, kSrcH, QImage::Format_ARGB32_Premultiplied);
+    QPainter paint(&full);
+    QLinearGradient gradient(0, 0, kSrcW, kSrcH);
+    gradient.setColorAt(0, QColor(20, 90, 200));
+    gradient.setColorAt(1, QColor(230, 180, 40));
+    paint.fillRect(full.rect(), gradient);
+    paint.end();
+    const QImage half =
+        full.scaled(kSrcW / 2, kSrcH / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage a = composer->compose(full, nullptr, 1);
+    const QImage b = composer->compose(half, nullptr, 1, 0.5);
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    EXPECT_LE(worst, 3);
+
+    // Full frames where half is not enough: a larger canvas, or anything to redact.
+    settings.resolutionCap.reset();
+    EXPECT_EQ(FrameComposer::make(recording(), settings, std::nullopt)->sourceScaleAt(1), 1);
+    settings.resolutionCap = 400;
+    BlurRegion region;
+    region.start = 0;
+    region.end = 5;
+    region.width = 100;
+    region.height = 100;
+    settings.blurRegions = {region};
+    EXPECT_EQ(FrameComposer::make(recording(), settings, std::nullopt)->sourceScaleAt(1), 1);
+}
+
 }  // namespace
 }  // namespace vm

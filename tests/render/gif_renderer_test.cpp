@@ -249,6 +249,20 @@ TEST_F(GifRendererTest, EarlierExportIsReplacedOnlyByAFinishedGif) {
         });
 }
 
+TEST_F(GifRendererTest, ADamagedLastFragmentShowsTheLastGoodPictureAndFinishes) {
+    const auto damaged = *dir_ / "damaged.mov";
+    ASSERT_TRUE(testing::writeDamagedRecording(damaged));
+    auto built = testing::buildExport(damaged, 12.0);
+    GifRenderer renderer;
+    ::testing::internal::CaptureStderr();
+    auto result =
+        renderer.exportGif(built.composition, built.clipMap, testing::scalingDrawer(160, 120), 10,
+                           std::nullopt, built.screenTransform, *dir_ / "damaged.gif", {});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result) << result.error().message << "\n" << log;
+    EXPECT_TRUE(testing::loggedDamageToTheEnd(log)) << log;
+}
+
 TEST_F(GifRendererTest, ProgressRisesInStepsAndEndsAtOne) {
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     GifRenderer renderer;

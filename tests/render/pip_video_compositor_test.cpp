@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "fixtures/preview_fixture.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
@@ -30,12 +31,7 @@ KeptRange kept(double start, double end, std::optional<double> speed = std::null
 
 // One preview rebuild as the editor makes it: a composition, a composer for the look, the
 // video composition naming the compositor, and the configuration for both.
-struct Preview {
-    ClipCompositionBuilder::Built built;
-    std::shared_ptr<const FrameComposer> composer;
-    std::shared_ptr<const media::PlayerItem> item;
-    PiPVideoCompositor::Config config;
-};
+using Preview = testing::PreviewFixture;
 
 class PiPVideoCompositorTest : public ::testing::Test {
   protected:
@@ -50,33 +46,9 @@ class PiPVideoCompositorTest : public ::testing::Test {
     static void TearDownTestSuite() { delete dir_; }
 
     static Preview rebuild(std::vector<KeptRange> ranges, int cap) {
-        ClipCompositionBuilder::Request request;
-        request.asset = *dir_ / "capture.mov";
-        request.fullDuration = spec_.capture.duration;
-        request.keptRanges = std::move(ranges);
-        auto built = ClipCompositionBuilder::build(request);
-        EXPECT_TRUE(built);
-        ComposeSettings settings = ComposeSettings::newProject();
-        settings.resolutionCap = cap;
-        std::shared_ptr<const FrameComposer> composer =
-            FrameComposer::make(testing::eventsFor(spec_), settings, dir_->path());
-        EXPECT_TRUE(composer);
-        media::VideoComposition video;
-        video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
-        video.renderWidth = composer->canvasW();
-        video.renderHeight = composer->canvasH();
-        video.trackIDs = {built->screenTrackID};
-        auto item = std::make_shared<media::PlayerItem>();
-        item->composition = built->composition;
-        item->audioMix = built->audioMix;
-        item->videoComposition = video;
-        PiPVideoCompositor::Config config{composer,
-                                          built->clipMap,
-                                          built->screenTrackID,
-                                          built->cameraTrackID,
-                                          built->screenTransform,
-                                          video.id()};
-        return Preview{std::move(built.value()), composer, item, std::move(config)};
+        auto made = testing::makePreview(dir_->path(), spec_, std::move(ranges), cap);
+        EXPECT_TRUE(made) << (made ? "" : made.error().message);
+        return std::move(made.value());
     }
 
     static media::VideoFrame screenFrame(double seconds) {

@@ -16,7 +16,8 @@ namespace vm::testing {
 
 class PrivateXServer {
   public:
-    PrivateXServer() {
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit PrivateXServer(const char* screen = "640x480x24") {
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -25,7 +26,7 @@ class PrivateXServer {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "640x480x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", screen,
                    "-nolisten", "tcp", "+extension", "Composite", "+extension", "DAMAGE",
                    "+extension", "XFIXES", "+extension", "XInputExtension", "+extension", "RANDR",
                    "+extension", "XTEST", static_cast<char*>(nullptr));
@@ -48,6 +49,8 @@ class PrivateXServer {
 
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
+    // The server's process.
+    pid_t pid() const { return pid_; }
 
     // Ends the server at once; its clients lose their connections.
     void kill() {

@@ -121,24 +121,33 @@ TEST(AudioWaveformExtractorTest, HostileFilesAreAnalysedAsFarAsTheyReallyRun) {
     ASSERT_TRUE(testing::writeTestMovie(dir / "unknown.mov", audioOnly(3, {ToneSpec(440, 0.5f)})));
     ASSERT_TRUE(testing::claimUnknownMp4Duration(dir / "unknown.mov"));
     ASSERT_TRUE(testing::writeShortSoundMovie(dir / "short.webm", 2, 30));
+    // Cut short after 40 % of its bytes, its header saying "duration unknown" (found by
+    // fuzzing: the probe could not read up to a stated end).
+    ASSERT_TRUE(testing::writeShortSoundMovie(dir / "cut.mp4", 5, 5));
+    ASSERT_TRUE(testing::claimUnknownMp4Duration(dir / "cut.mp4"));
+    std::filesystem::resize_file(dir / "cut.mp4",
+                                 std::filesystem::file_size(dir / "cut.mp4") * 2 / 5);
     struct Case {
         const char* file;
         double asked;
         double length;
+        double tolerance;
     };
     const Case cases[] = {
-        {"switch.ts", 0, 3},     // 5.1, then stereo
-        {"claims.mkv", 0, 3},    // says 1e9 s
-        {"claims.mkv", 1e9, 3},  // asked for 1e9 s
-        {"unknown.mov", 0, 3},   // says "duration unknown" (49.7 days)
-        {"short.webm", 0, 30},   // sound for 2 s of 30
+        {"switch.ts", 0, 3, 0.1},     // 5.1, then stereo
+        {"claims.mkv", 0, 3, 0.1},    // says 1e9 s
+        {"claims.mkv", 1e9, 3, 0.1},  // asked for 1e9 s
+        {"unknown.mov", 0, 3, 0.1},   // says "duration unknown" (49.7 days)
+        {"short.webm", 0, 3, 0.1},    // sound for 2 s of 30: a second of floor after it
+        {"cut.mp4", 0, 3, 3},         // whatever of its sound can be read, and a second
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.file << " asked " << c.asked);
         auto outcome = AudioWaveformExtractor::analyze(dir / c.file, c.asked);
         ASSERT_EQ(outcome.kind, Kind::envelope);
-        EXPECT_NEAR(outcome.envelope->duration, c.length, 0.1);
-        EXPECT_NEAR(static_cast<double>(outcome.envelope->peakDB.size()), c.length * 50, 5);
+        EXPECT_NEAR(outcome.envelope->duration, c.length, c.tolerance);
+        EXPECT_NEAR(static_cast<double>(outcome.envelope->peakDB.size()),
+                    outcome.envelope->duration * 50, 1);
         EXPECT_FALSE(outcome.envelope->isEssentiallySilent());
     }
 }

@@ -17,10 +17,6 @@ VoiceoverSegment segment(double start, double end, double fileOffset = 0,
     return {Uuid::random(), start, end, file, fileOffset, std::nullopt, 1, originalVolume};
 }
 
-VoiceoverSegment muteSection(double start, double end, double originalVolume = 0) {
-    return segment(start, end, 0, std::nullopt, originalVolume);
-}
-
 KeptRange clip(double start, double end, std::optional<double> speed = {}) {
     return {Uuid::random(), start, end, speed};
 }
@@ -170,7 +166,7 @@ TEST(VoiceoverTakePlan, RefusesWhatCannotBePlacedAndLetsTheFileGo) {
     EXPECT_TRUE(tooShort.deleteFile);
     EXPECT_TRUE(tooShort.segments.empty());
 
-    VoiceoverSegment section = muteSection(2, 2.2);
+    VoiceoverSegment section = muteSection(2, 2.2, 0);
     auto shortReplacement = planTake(takeOver(2, 2.2, 1, section.id), {section}, clips, 20);
     EXPECT_EQ(shortReplacement.notice, "Voiceover recorded — press Space to hear it");
     EXPECT_EQ(shortReplacement.segments.size(), 1u);

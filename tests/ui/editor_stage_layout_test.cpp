@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ui/editor_stage_layout.h"
-#include "ui/time_text.h"
+#include "ui/editor_top_bar.h"
 
 namespace vm {
 namespace {
@@ -85,21 +85,18 @@ TEST(EditorStageLayout, TheFitNarrowsOnlyWhenTheStackShrinksByMoreThanEightPoint
     EXPECT_EQ(StageFit{}.narrowedTo(10), StageFit{});
 }
 
-TEST(TimeText, CutsToWholeSecondsWithUncappedMinutes) {
+TEST(RecordButtonText, ElapsedTimeInWholeMinutesAndSeconds) {
     struct Case {
-        double seconds;
+        double elapsed;
         const char* expected;
     };
     const Case cases[] = {
-        {0, "00:00"},     {59.9, "00:59"},
-        {61, "01:01"},    {65.9, "01:05"},
-        {3600, "60:00"},  {4509, "75:09"},
-        {6005, "100:05"}, {-3, "00:00"},
-        {kNaN, "00:00"},  {kInf, "153722867280912930:07"},
+        {0.4, "00:00"}, {59.9, "00:59"}, {3907, "65:07"}, {-30, "00:00"},
     };
+    Date start{1000};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(timeString(c.seconds), c.expected);
+        SCOPED_TRACE(c.elapsed);
+        EXPECT_EQ(RecordButton::elapsedText(start, Date{1000 + c.elapsed}), c.expected);
     }
 }
 

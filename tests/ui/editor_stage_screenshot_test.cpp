@@ -10,12 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fixtures/recording_fixture.h"
+#include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
 #include "support/event_loop.h"
-#include "timeline/clip_composition_builder.h"
 #include "ui/editor_colors.h"
 #include "ui/editor_stage_column.h"
 #include "ui/fullscreen_player.h"
@@ -50,30 +48,12 @@ class EditorStageScreenshotTest : public ::testing::TestWithParam<bool> {
         spec.capture.height = 900;
         spec.capture.duration = 3;
         ASSERT_TRUE(vm::testing::makeRecordingFolder(dir_->path(), spec));
-        ClipCompositionBuilder::Request request;
-        request.asset = *dir_ / "capture.mov";
-        request.fullDuration = spec.capture.duration;
         KeptRange all;
         all.end = spec.capture.duration;
-        request.keptRanges = {all};
-        auto built = ClipCompositionBuilder::build(request);
-        ASSERT_TRUE(built) << built.error().message;
-        ComposeSettings settings = ComposeSettings::newProject();
-        settings.resolutionCap = 1600;
-        std::shared_ptr<const FrameComposer> composer =
-            FrameComposer::make(vm::testing::eventsFor(spec), settings, dir_->path());
-        media::VideoComposition video;
-        video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
-        video.renderWidth = composer->canvasW();
-        video.renderHeight = composer->canvasH();
-        video.trackIDs = {built->screenTrackID};
-        auto item = std::make_shared<media::PlayerItem>();
-        item->composition = built->composition;
-        item->audioMix = built->audioMix;
-        item->videoComposition = video;
-        PiPVideoCompositor::setConfig({composer, built->clipMap, built->screenTrackID,
-                                       built->cameraTrackID, built->screenTransform, video.id()});
-        item_ = item;
+        auto preview = vm::testing::makePreview(dir_->path(), spec, {all}, 1600);
+        ASSERT_TRUE(preview) << preview.error().message;
+        PiPVideoCompositor::setConfig(preview->config);
+        item_ = preview->item;
     }
     static void TearDownTestSuite() {
         delete dir_;

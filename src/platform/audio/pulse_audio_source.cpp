@@ -7,6 +7,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_source.h"
 #include "platform/monotonic_clock.h"
 
@@ -33,8 +34,8 @@ class PulseAudioSource final : public AudioSource {
     Result<std::string> defaultInputDevice();
     void reportFailure();
     void read();
+    std::optional<int64_t> heardAt();
     void deliver(std::shared_ptr<AudioChunk> chunk);
-    int64_t stampChunk(int64_t measuredNs, int64_t frames);
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -45,10 +46,7 @@ class PulseAudioSource final : public AudioSource {
     SerialQueue* queue_ = nullptr;
     ChunkHandler handler_;
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
-    // The clock of the stream: where its current run started and how many frames it has
-    // delivered since. Touched only on the sound thread.
-    int64_t runStartNs_ = -1;
-    int64_t runFrames_ = 0;
+    AudioClock clock_;  // the sound thread's
     // The stream reached READY, and whether its end was already reported. Sound thread.
     bool running_ = false;
     bool failureReported_ = false;
@@ -157,6 +155,7 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     loop_ = pa_threaded_mainloop_new();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Vellomark");
     pa_context_set_state_callback(context_, onContextState, this);
+    clock_ = AudioClock{};
     pa_threaded_mainloop_lock(loop_);
     Result<void> connected = pa_threaded_mainloop_start(loop_) < 0
                                  ? Result<void>(failure("Could not start the sound thread"))
@@ -228,7 +227,6 @@ void PulseAudioSource::read() {
     while (pa_stream_readable_size(stream_) > 0) {
         if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0)
             return;
-        int64_t now = monotonicNanoseconds();
         auto chunk = std::make_shared<AudioChunk>();
         chunk->channels = options_.channels == 1 ? 1 : 2;
         chunk->samples.resize(bytes / sizeof(float));
@@ -236,32 +234,40 @@ void PulseAudioSource::read() {
         if (data)
             std::memcpy(chunk->samples.data(), data, chunk->samples.size() * sizeof(float));
         pa_stream_drop(stream_);
-        // The last sample was captured `latency` ago; the first one a chunk earlier.
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
-            latency = 0;
+        std::optional<int64_t> end = heardAt();
         int64_t length = chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
-        chunk->ptsNs = stampChunk(now - int64_t(latency) * 1000 - length, chunk->frameCount());
-        deliver(std::move(chunk));
+        clock_.add(std::move(chunk), end ? std::optional(*end - length) : std::nullopt,
+                   monotonicNanoseconds() - length);
+        while (auto ready = clock_.take())
+            deliver(std::move(ready));
     }
 }
 
-// The latency the server reports jitters by several milliseconds from read to read, so
-// stamping every chunk with its own measurement would make times run backwards and leave
-// gaps or overlaps in the written track. Audio is continuous: times advance by the frames
-// delivered, and only a real break (a stall, a suspended source) moves the clock onto the
-// measured time again, never backwards.
-int64_t PulseAudioSource::stampChunk(int64_t measuredNs, int64_t frames) {
-    constexpr int64_t kResyncNs = 40'000'000;
-    int64_t expected = runStartNs_ + runFrames_ * 1'000'000'000 / AudioChunk::kSampleRate;
-    if (runStartNs_ < 0 || std::llabs(measuredNs - expected) > kResyncNs) {
-        runStartNs_ = runStartNs_ < 0 ? measuredNs : std::max(measuredNs, expected);
-        runFrames_ = 0;
-    }
-    int64_t pts = runStartNs_ + runFrames_ * 1'000'000'000 / AudioChunk::kSampleRate;
-    runFrames_ += frames;
-    return pts;
+// When the sample at the stream's read position (the one after the chunk just taken) was
+// heard, from the server's last timing report: its input latency is source + transport
+// + buffered − sink, the sink's latency counting against it for a monitor, whose samples
+// are taken before they are played. Measured from the report's own moment, so it does not
+// depend on when this thread got to the data. Nothing while the report is missing or out
+// of date.
+std::optional<int64_t> PulseAudioSource::heardAt() {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt)
+        return std::nullopt;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    auto usecOf = [&](int64_t index) {
+        return int64_t(pa_bytes_to_usec(uint64_t(std::max<int64_t>(index, 0)), spec));
+    };
+    int64_t latencyUs = int64_t(timing->source_usec) + int64_t(timing->transport_usec) +
+                        usecOf(timing->write_index) - usecOf(timing->read_index) -
+                        int64_t(timing->sink_usec);
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    int64_t realToMono = (int64_t(mono.tv_sec) - real.tv_sec) * 1'000'000'000 +
+                         (int64_t(mono.tv_nsec) - real.tv_nsec);
+    int64_t reportNs = int64_t(timing->timestamp.tv_sec) * 1'000'000'000 +
+                       int64_t(timing->timestamp.tv_usec) * 1000 + realToMono;
+    return reportNs - latencyUs * 1000;
 }
 
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
@@ -279,6 +285,10 @@ void PulseAudioSource::stop() {
         return;
     pa_threaded_mainloop_lock(loop_);
     running_ = false;
+    // A recording shorter than the clock's first measurements still keeps its sound.
+    clock_.release();
+    while (auto ready = clock_.take())
+        deliver(std::move(ready));
     if (stream_) {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);

@@ -4,6 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 namespace vm::workspace {
@@ -45,6 +47,16 @@ bool openFolder(const std::filesystem::path& folder) {
 
 bool openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool openDesktopSettings() {
+    for (const char* program : {"gnome-control-center", "systemsettings", "xfce4-settings-manager",
+                                "mate-control-center", "cinnamon-settings", "lxqt-config"}) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!path.isEmpty())
+            return QProcess::startDetached(path, {});
+    }
+    return false;
 }
 
 }  // namespace vm::workspace

@@ -18,4 +18,8 @@ bool openFolder(const std::filesystem::path& folder);
 // Opens a web page, mail address or file with its default application.
 bool openUrl(const QUrl& url);
 
+// Starts the desktop's settings application (GNOME, KDE Plasma, Xfce, MATE, Cinnamon or
+// LXQt, the first one installed). False when none is installed or it cannot start.
+bool openDesktopSettings();
+
 }  // namespace vm::workspace

@@ -63,6 +63,15 @@ void convertRow(const uint8_t* luma, const ChromaRow& chroma, int width, uint32_
     }
 }
 
+void convertHalfRow(const uint8_t* top, const uint8_t* bottom, const ChromaRow& chroma, int width,
+                    uint32_t* out) {
+    for (int i = 0; i < width; ++i) {
+        const int32_t sum = top[2 * i] + top[2 * i + 1] + bottom[2 * i] + bottom[2 * i + 1];
+        const int32_t luma = ((sum + 2) / 4 - 16) * kLuma;
+        out[i] = pixel(luma, chroma.red[i], chroma.green[i], chroma.blue[i]);
+    }
+}
+
 }  // namespace
 
 void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStride,
@@ -89,6 +98,27 @@ QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool) {
     if (image.isNull())
         return image;
     yuvToBgra(frame, image.bits(), image.bytesPerLine(), pool);
+    return image;
+}
+
+QImage yuvToHalfImage(const YuvFrameView& frame, ThreadPool& pool) {
+    const int width = frame.width / 2;
+    const int height = frame.height / 2;
+    if (width <= 0 || height <= 0 || !frame.y || !frame.u ||
+        (frame.layout == ChromaLayout::yuv420p && !frame.v))
+        return {};
+    QImage image = makeColorImage(width, height);
+    if (image.isNull())
+        return image;
+    pool.parallelFor(height, 8, [&](int begin, int end) {
+        ChromaRow chroma;
+        for (int row = begin; row < end; ++row) {
+            loadChroma(frame, row, chroma);
+            const uint8_t* top = frame.y + static_cast<qsizetype>(2 * row) * frame.yStride;
+            convertHalfRow(top, top + frame.yStride, chroma, width,
+                           reinterpret_cast<uint32_t*>(image.scanLine(row)));
+        }
+    });
     return image;
 }
 

@@ -39,4 +39,11 @@ void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStrid
 // The frame as a new opaque colour image; a null image when the frame has no pixels.
 QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shared());
 
+// The frame at half its size in each direction (width / 2 × height / 2, rounded down), as
+// a new opaque colour image: each pixel is the 2 × 2 block of luma it covers, averaged, with
+// the block's one chroma sample. Converts a quarter of the pixels of yuvToImage, for
+// pictures that are shown at half their size or less anyway. A null image when the frame is
+// smaller than 2 × 2.
+QImage yuvToHalfImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shared());
+
 }  // namespace vm::image

@@ -56,6 +56,7 @@ struct AudioReader::State {
     int inputRate = 0;
     // The output frame where the track's sound ends, known once decoding reached it.
     std::optional<int64_t> trackEnd;
+    int64_t decodeFrom = 0;  // the output frame decoding last started for (0, or a seek's)
     av::FramePtr frame = av::makeFrame();
     bool drained = false;
     // Output position of the next converted sample, and the input position (at the
@@ -171,6 +172,8 @@ Result<std::optional<AudioChunk>> AudioReader::State::convert(const AVFrame* inp
 Result<std::optional<AudioChunk>> AudioReader::State::drain() {
     drained = true;
     if (!outPos) {
+        // Nothing decoded from where decoding started to the end: no sound from there on.
+        trackEnd = std::min(trackEnd.value_or(decodeFrom), decodeFrom);
         return std::optional<AudioChunk>();
     }
     int capacity = std::max(0, swr_get_out_samples(swr.get(), 0));
@@ -217,6 +220,7 @@ Result<void> AudioReader::State::seekTo(int64_t target) {
     }
     drained = false;
     atStart = false;
+    decodeFrom = std::max<int64_t>(target, 0);
     outPos.reset();
     buffer.clear();
     bufferValid = false;

@@ -15,6 +15,11 @@ Error mediaError(MediaErrorCode code, std::string message) {
     return {kMediaErrorDomain, static_cast<int>(code), std::move(message), {}};
 }
 
+bool isDamagedData(const Error& error) {
+    return error.domain == kFFmpegErrorDomain &&
+           (error.code == AVERROR_INVALIDDATA || error.code == AVERROR_PATCHWELCOME);
+}
+
 namespace av {
 
 void quietLogs() {

@@ -21,4 +21,8 @@ enum class MediaErrorCode {
 
 Error mediaError(MediaErrorCode code, std::string message);
 
+// True for FFmpeg's answers to damaged bytes: invalid data, or what reads as a feature the
+// codec does not support. A fresh reader meets such damage again at the same place.
+bool isDamagedData(const Error& error);
+
 }  // namespace vm::media

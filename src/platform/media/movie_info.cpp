@@ -99,7 +99,7 @@ std::optional<double> packetsEnd(AVFormatContext* ctx) {
             return end;
         }
         if (rc < 0) {
-            return std::nullopt;
+            return end;  // a file cut short ends where its packets can no longer be read
         }
         const AVStream* stream = ctx->streams[packet->stream_index];
         if (isPlayable(stream) && packet->pts != AV_NOPTS_VALUE) {

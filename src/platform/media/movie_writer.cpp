@@ -16,7 +16,9 @@ namespace vm::media {
 
 namespace {
 
-constexpr double kAudioSlackSeconds = 0.020;
+// Sound placed more than this away from its time is moved there. The capture's stamps keep
+// to the sample count, so only a real correction of their clock exceeds it.
+constexpr double kAudioSlackSeconds = 0.001;
 constexpr double kLongestFragment = 1800;  // seconds: the muxer counts µs in 32 bits
 
 struct VideoTrack {

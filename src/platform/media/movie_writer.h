@@ -89,7 +89,7 @@ class MovieWriter {
 
     // Appends interleaved float samples to audio track `track` (an index into
     // settings.audio). Samples are placed back to back from time zero; when `pts` is given
-    // and the samples would land more than 20 ms away from it, silence is inserted (late
+    // and the samples would land more than 1 ms away from it, silence is inserted (late
     // samples) or the overlapping start is dropped (early samples) so the track keeps to
     // the caller's clock without drifting.
     Result<void> writeAudio(int track, const float* samples, int64_t frames,

@@ -56,8 +56,9 @@ class ScreenGrabber {
     // at most kMaxFramesPerSecond on average with short bursts allowed so a change that
     // comes early is not lost. Fails when the X server lacks MIT-SHM, DAMAGE or Composite,
     // or the target window does not exist. The queue must outlive stop(). When grabbing
-    // ends by itself (the X server went away), `onStopped` is called once on `queue` with
-    // the reason, after the frames already delivered.
+    // ends by itself (the X server went away, the recorded window was closed: destroyed,
+    // or unmapped without being iconified), `onStopped` is called once on `queue` with the
+    // reason, after the frames already delivered.
     virtual Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
                                StopHandler onStopped = {}) = 0;
     // Stops grabbing; frames already queued still reach the handler. Idempotent.

@@ -1,6 +1,8 @@
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +30,8 @@ using x11::Reply;
 namespace {
 
 constexpr int kBurstFrames = 3;
-constexpr int64_t kBurstGapNs = 4'000'000;
+constexpr int kGrabNice = -10;
+constexpr uint8_t kDamageNotifyMore = 0x80;
 
 // A shared-memory segment the server writes grabs into: attached on both sides,
 // marked for removal at once so it cannot outlive the process.
@@ -88,10 +91,12 @@ class X11ScreenGrabber final : public ScreenGrabber {
 
   private:
     void run();
-    void lost(int xcbError);
+    void ended(Error error);
     void readEvents();
+    void noteWindowEvent(const xcb_generic_event_t& event);
     void noteDamage(const xcb_damage_notify_event_t& notify);
-    void grabAndDeliver();
+    // Whether a frame was grabbed.
+    bool grabAndDeliver();
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
     bool grabRegion(ScreenFrame& frame);
     bool grabWindow(ScreenFrame& frame);
@@ -120,8 +125,13 @@ class X11ScreenGrabber final : public ScreenGrabber {
     // and when the latest drawing was (monotonic nanoseconds).
     bool changed_ = false;
     int burstsSinceGrab_ = 0;
+    PixelRect drawing_;  // the reported drawing so far, until its last rectangle
+    bool drawingSeen_ = false;
+    uint32_t passMs_ = 0;
+    std::vector<PixelRect> pass_;  // the drawings of the latest pass
     int64_t lastDamageNs_ = -1;
     int64_t lastPtsNs_ = -1;
+    bool windowClosed_ = false;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::vector<std::shared_ptr<ScreenFrame>> pool_;  // grab thread only
@@ -147,6 +157,9 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
             return x11Error("The window to record is gone.");
         topLevel_ = *top;
         watched = top->window;
+        // Told when the window is closed: destroyed, or withdrawn (unmapped, not iconified).
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, target.window, XCB_CW_EVENT_MASK, &mask);
     } else {
         Rect px = x11::screenSpaceOf(*connection_).toX11(target.region);
         regionPx_ = {int(std::lround(px.x)), int(std::lround(px.y)), target.size.width,
@@ -172,6 +185,7 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
     xcb_damage_create(c, damage_, watched, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(c);
     queue_ = &queue;
+    windowClosed_ = false;
     changed_ = false;
     burstsSinceGrab_ = 0;
     lastDamageNs_ = lastPtsNs_ = -1;
@@ -197,17 +211,33 @@ void X11ScreenGrabber::stop() {
     xcb_flush(c);
 }
 
+// A drawing is reported as rectangles, all but the last marked "more". The screen changes
+// in passes (with Composite, the server puts what the windows drew on the screen once per
+// round of requests), all of a pass stamped with the same millisecond; a pass is one
+// change of the picture, however many requests and windows it took. A new millisecond
+// starts a new change, and so does the same area drawn again within one (two passes in
+// one millisecond).
 void X11ScreenGrabber::noteDamage(const xcb_damage_notify_event_t& notify) {
     PixelRect area{notify.area.x + notify.geometry.x, notify.area.y + notify.geometry.y,
                    notify.area.width, notify.area.height};
-    if (!target_.window && area.intersect(regionPx_).empty())
+    drawing_ = drawing_.empty() ? area : drawing_.unite(area);
+    drawingSeen_ = drawingSeen_ || target_.window || !area.intersect(regionPx_).empty();
+    if (notify.level & kDamageNotifyMore)
         return;
-    int64_t at = x11::serverTimeNs(notify.timestamp);
-    // Drawing that follows the last within a few milliseconds is one change of the
-    // picture (one frame of the application drawing it), however many requests it took.
-    if (lastDamageNs_ < 0 || at - lastDamageNs_ > kBurstGapNs)
+    PixelRect drawn = drawing_;
+    bool seen = drawingSeen_;
+    drawing_ = {};
+    drawingSeen_ = false;
+    if (!seen)
+        return;
+    bool again = std::find(pass_.begin(), pass_.end(), drawn) != pass_.end();
+    if (notify.timestamp != passMs_ || again || burstsSinceGrab_ == 0) {
         ++burstsSinceGrab_;
-    lastDamageNs_ = std::max(lastDamageNs_, at);
+        passMs_ = notify.timestamp;
+        pass_.clear();
+    }
+    pass_.push_back(drawn);
+    lastDamageNs_ = x11::serverTimeNs(notify.timestamp);
     changed_ = true;
 }
 
@@ -218,8 +248,33 @@ void X11ScreenGrabber::readEvents() {
             noteDamage(*reinterpret_cast<xcb_damage_notify_event_t*>(event));
         } else {
             exclusion_.noteEvent(*event);
+            if (target_.window)
+                noteWindowEvent(*event);
         }
         std::free(event);
+    }
+}
+
+void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+        case XCB_DESTROY_NOTIFY: {
+            auto window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            windowClosed_ = windowClosed_ || window == target_.window || window == topLevel_.window;
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+            if (window != target_.window)
+                break;
+            // An iconified window comes back; a withdrawn one (WM_STATE gone or withdrawn)
+            // was closed.
+            auto state = connection_->cardinals(target_.window, "WM_STATE");
+            constexpr uint32_t kIconicState = 3;
+            windowClosed_ = state.empty() || state[0] != kIconicState;
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -228,6 +283,10 @@ void X11ScreenGrabber::readEvents() {
 // early (applications do not draw on an exact beat) is still taken at once.
 void X11ScreenGrabber::run() {
     pthread_setname_np(pthread_self(), "vellomark-grab");
+    // A change not grabbed before the next one is lost for good, so this thread asks to
+    // come first when it wakes; where the system refuses (no right to raise priority), it
+    // runs at the normal one.
+    setpriority(PRIO_PROCESS, id_t(gettid()), kGrabNice);
     const int64_t interval = 1'000'000'000 / kMaxFramesPerSecond;
     int64_t credit = kBurstFrames * interval;  // nanoseconds of grabbing allowed now
     int64_t creditAt = monotonicNanoseconds();
@@ -235,7 +294,12 @@ void X11ScreenGrabber::run() {
     while (running_) {
         readEvents();
         if (int error = xcb_connection_has_error(connection_->get())) {
-            lost(error);
+            ended(x11Error("The connection to the X server was lost (xcb error " +
+                           std::to_string(error) + ")."));
+            return;
+        }
+        if (windowClosed_) {
+            ended(x11Error("The recorded window was closed."));
             return;
         }
         int64_t now = monotonicNanoseconds();
@@ -244,9 +308,8 @@ void X11ScreenGrabber::run() {
         int waitMs = 100;
         if (first || changed_) {
             if (credit >= interval) {
-                grabAndDeliver();
                 credit -= interval;
-                first = false;
+                first = !grabAndDeliver() && first;
                 continue;
             }
             waitMs = int((interval - credit) / 1'000'000) + 1;
@@ -258,7 +321,7 @@ void X11ScreenGrabber::run() {
 
 // Under one server grab: the damage up to now is read, so the frame is known to show it,
 // then the picture and our windows' places are read, which cannot change in between.
-void X11ScreenGrabber::grabAndDeliver() {
+bool X11ScreenGrabber::grabAndDeliver() {
     xcb_connection_t* c = connection_->get();
     auto frame = reusableFrame();
     frame->width = target_.size.width;
@@ -271,11 +334,12 @@ void X11ScreenGrabber::grabAndDeliver() {
     xcb_ungrab_server(c);
     xcb_flush(c);
     if (!grabbed)
-        return;
-    // The picture as it was after its latest drawing; a frame with no drawing before it
-    // (the first) is as of now.
+        return false;
+    // The picture as it was after its latest drawing; the first frame is the screen as it
+    // is at the start, whatever was drawn before.
     bool grabbedBefore = lastPtsNs_ >= 0;
-    int64_t pts = changed_ && lastDamageNs_ >= 0 ? lastDamageNs_ : monotonicNanoseconds();
+    int64_t pts =
+        grabbedBefore && changed_ && lastDamageNs_ >= 0 ? lastDamageNs_ : monotonicNanoseconds();
     if (grabbedBefore) {
         pts = std::max(pts, lastPtsNs_ + 1'000'000);
         if (burstsSinceGrab_ > 1)
@@ -285,20 +349,20 @@ void X11ScreenGrabber::grabAndDeliver() {
     burstsSinceGrab_ = 0;
     changed_ = false;
     deliver(std::move(frame));
+    return true;
 }
 
-// The X server went away (or broke the connection): no frame will ever come again, so
+// No frame will ever come again (the X server went away, the recorded window was closed):
 // whoever records is told, after the frames already on their way.
-void X11ScreenGrabber::lost(int xcbError) {
+void X11ScreenGrabber::ended(Error error) {
     if (!onStopped_)
         return;
-    Error error = x11Error("The connection to the X server was lost (xcb error " +
-                           std::to_string(xcbError) + ").");
     queue_->async([onStopped = onStopped_, error] { onStopped(error); });
 }
 
 // Frames are reused once nobody holds them any more: a fresh 8 MB picture a frame costs
-// thousands of page faults.
+// thousands of page faults. The pool covers the queue and a short backlog of the encoder;
+// a longer one allocates.
 std::shared_ptr<ScreenFrame> X11ScreenGrabber::reusableFrame() {
     for (auto& frame : pool_) {
         if (frame.use_count() == 1) {
@@ -307,7 +371,7 @@ std::shared_ptr<ScreenFrame> X11ScreenGrabber::reusableFrame() {
         }
     }
     auto frame = std::make_shared<ScreenFrame>();
-    if (pool_.size() < kQueueDepth + 4)
+    if (pool_.size() < kQueueDepth + 16)
         pool_.push_back(frame);
     return frame;
 }

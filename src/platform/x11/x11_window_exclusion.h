@@ -15,6 +15,12 @@ class Connection;
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+    PixelRect unite(const PixelRect& o) const {
+        int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        int x1 = std::max(x + width, o.x + o.width), y1 = std::max(y + height, o.y + o.height);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
     PixelRect intersect(const PixelRect& o) const {
         int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
         int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);

@@ -1,0 +1,178 @@
+// Recordings started and stopped through the application state on the test X server, with
+// the sound server's null sink: the log lines, the editor opening, and quitting during a
+// recording.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/app_state.h"
+#include "fixtures/temp_dir.h"
+#include "models/activity_log.h"
+#include "support/environment_override.h"
+#include "ui/flow_test_support.h"
+
+namespace vm {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::processUntil;
+
+class AppRecordingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "DISPLAY is not set; no X server to record";
+        ASSERT_TRUE(testing::flowApplication());
+        QCoreApplication::setOrganizationName("Vellomark");
+        QCoreApplication::setApplicationName("Vellomark");
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString((dir_ / "config").string()));
+        QSettings settings;
+        settings.setValue("askCaptureTarget", false);
+        settings.setValue("countdownSeconds", 0);
+        settings.setValue("captureMode", "fullScreen");
+        settings.setValue("hideMenuBarWhileRecording", false);
+        settings.sync();
+        AppState::Options options;
+        options.recordingsRoot = dir_ / "Videos";
+        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
+        state_ = std::make_unique<AppState>(options);
+        state_->setOpenWindow([this](const QString& id) { opened_ << id; });
+    }
+    void TearDown() override { state_.reset(); }
+
+    CaptureEngine::StateKind kind() { return state_->capture().state().kind; }
+    bool recording() { return kind() == CaptureEngine::StateKind::recording; }
+    bool idle() { return kind() == CaptureEngine::StateKind::idle && !state_->capture().busy(); }
+    std::string log() {
+        Diagnostics::shared().flush();
+        return Diagnostics::recent(50);
+    }
+
+    testing::TempDir dir_;
+    testing::EnvironmentOverride data_{"XDG_DATA_HOME", (dir_ / "data").string()};
+    std::unique_ptr<AppState> state_;
+    QStringList opened_;
+};
+
+TEST_F(AppRecordingTest, AStartAndStopWriteTheLogLinesAndOpenTheEditor) {
+    QSignalSpy states(state_.get(), &AppState::captureStateChanged);
+    state_->startRecording(std::nullopt, false);
+    ASSERT_TRUE(processUntil([&] { return recording(); }, 30s)) << log();
+    testing::processFor(1500ms);
+    state_->stopRecordingAndEdit();
+    ASSERT_TRUE(processUntil([&] { return state_->editingSession().has_value(); }, 60s)) << log();
+
+    const RecordingSession session = *state_->editingSession();
+    EXPECT_TRUE(std::filesystem::exists(session.folderURL / "capture.mov"));
+    EXPECT_TRUE(std::filesystem::exists(session.folderURL / "events.json"));
+    ASSERT_EQ(state_->sessions().size(), 1u);
+    EXPECT_EQ(state_->sessions().front(), session);
+    EXPECT_EQ(opened_, QStringList{"editor"});
+    EXPECT_FALSE(states.isEmpty());
+
+    const std::string lines = log();
+    EXPECT_TRUE(std::regex_search(
+        lines, std::regex("  recording started \u2014 target=[^\n]+ \u00B7 \\d+ \u00D7 \\d+ "
+                          "sysAudio=true mic=false keys=false cam=false\n")))
+        << lines;
+    EXPECT_TRUE(lines.ends_with("  recording stopped \u2713 " + session.folderName())) << lines;
+}
+
+TEST_F(AppRecordingTest, QuittingDuringARecordingSavesItWithoutOpeningIt) {
+    state_->startRecording(std::nullopt, false);
+    ASSERT_TRUE(processUntil([&] { return recording(); }, 30s)) << log();
+    testing::processFor(1000ms);
+    int done = 0;
+    state_->finishForQuit([&] { ++done; });
+    ASSERT_TRUE(processUntil([&] { return done == 1; }, 60s)) << log();
+    EXPECT_TRUE(idle());
+    ASSERT_EQ(RecordingSession::loadAll(dir_ / "Videos").size(), 1u);
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_FALSE(state_->editingSession());
+    // No new recording once quitting.
+    state_->startRecording(std::nullopt, false);
+    testing::processFor(300ms);
+    EXPECT_TRUE(idle());
+    int again = 0;
+    state_->finishForQuit([&] { ++again; });
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(done, 1);
+}
+
+// A quit asked while the engine prepares waits for the recording and saves it, so what
+// the user started is never lost.
+TEST_F(AppRecordingTest, AQuitWhileTheEnginePreparesWaitsAndSaves) {
+    int done = 0;
+    QObject::connect(state_.get(), &AppState::captureStateChanged,
+                     [&](CaptureEngine::CaptureState s) {
+                         if (s.kind == CaptureEngine::StateKind::preparing && done == 0)
+                             state_->finishForQuit([&] { ++done; });
+                     });
+    state_->startRecording(std::nullopt, false);
+    ASSERT_TRUE(processUntil([&] { return done == 1; }, 60s)) << log();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(RecordingSession::loadAll(dir_ / "Videos").size(), 1u) << log();
+    EXPECT_TRUE(opened_.isEmpty());
+}
+
+// The real application on the test X server: the record hot key starts a recording, and
+// SIGTERM (as when the session ends) stops and saves it before the process ends.
+TEST(AppRecordingProcess, TheHotKeyRecordsAndSigtermSavesTheRecording) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "DISPLAY is not set; no X server to record";
+    ASSERT_TRUE(testing::flowApplication());
+    testing::TempDir dir;
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directories(home / ".config" / "Vellomark");
+    std::ofstream(home / ".config" / "Vellomark" / "Vellomark.conf")
+        << "[General]\naskCaptureTarget=false\ncountdownSeconds=0\ndidOnboard=true\n";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("XDG_SESSION_TYPE");
+    environment.remove("WAYLAND_DISPLAY");
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(VELLOMARK_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto log = [&] {
+        std::ifstream in(home / "data" / "Vellomark" / "diagnostics.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(
+        processUntil([&] { return log().find("launched Vellomark") != std::string::npos; }, 30s));
+    // The hot key is registered right after the launch line is queued.
+    testing::processFor(500ms);
+    testing::TestDesktop desktop;
+    testing::typeKey(desktop, testing::kKeyR, {testing::kControlL, testing::kAltL});
+    ASSERT_TRUE(
+        processUntil([&] { return log().find("recording started") != std::string::npos; }, 30s))
+        << log();
+    testing::processFor(1500ms);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_NE(log().find("recording stopped \u2713 "), std::string::npos) << log();
+    const auto sessions = RecordingSession::loadAll(home / "Videos" / "Vellomark");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(sessions.front().folderURL / "capture.mov"), 0u);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine_harness.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/video_decoder.h"
+#include "platform/monotonic_clock.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop.h"
+#include "support/click_player.h"
+#include "support/x11_test_support.h"
+
+namespace vm {
+namespace {
+
+// The brightness of a decoded picture at its centre (video-range luma).
+int lumaAtCentre(const media::VideoFrame& frame) {
+    media::ImageView v = frame.view();
+    return v.data[0][(v.height / 2) * v.stride[0] + v.width / 2];
+}
+
+// When each flash first shows in the movie, in seconds.
+std::vector<double> flashTimes(const std::filesystem::path& movie) {
+    std::vector<double> times;
+    auto decoder = media::VideoDecoder::open(movie);
+    EXPECT_TRUE(decoder) << decoder.error().message;
+    if (!decoder)
+        return times;
+    bool lit = false;
+    for (;;) {
+        auto frame = decoder->next();
+        if (!frame || !*frame)
+            break;
+        bool bright = lumaAtCentre(**frame) > 128;
+        if (bright && !lit)
+            times.push_back((*frame)->pts());
+        lit = bright;
+    }
+    return times;
+}
+
+// When each click starts in the movie's first sound track, in seconds.
+std::vector<double> clickTimes(const std::filesystem::path& movie, double duration) {
+    std::vector<double> times;
+    auto reader = media::AudioReader::open(movie, {48000, 1});
+    EXPECT_TRUE(reader) << reader.error().message;
+    if (!reader)
+        return times;
+    std::vector<float> samples(size_t(duration * 48000));
+    EXPECT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
+    int64_t quietSince = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < 0.2f)
+            continue;
+        if (int64_t(i) - quietSince > 4800)
+            times.push_back(double(i) / 48000);
+        quietSince = int64_t(i);
+    }
+    return times;
+}
+
+// Turns the window white and returns when the server did it (monotonic nanoseconds): a
+// property changed with the same batch of requests is stamped with the server's time.
+int64_t drawFlash(testing::TestDesktop& desktop, xcb_window_t flash) {
+    xcb_connection_t* c = desktop.c();
+    uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, flash, XCB_CW_EVENT_MASK, &events);
+    uint32_t white = testing::pixelOf(255, 255, 255);
+    xcb_change_window_attributes(c, flash, XCB_CW_BACK_PIXEL, &white);
+    xcb_clear_area(c, 0, flash, 0, 0, 0, 0);
+    xcb_atom_t mark = desktop.connection().atom("VELLOMARK_FLASH");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, flash, mark, XCB_ATOM_CARDINAL, 32, 1, &white);
+    xcb_flush(c);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        bool done = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY;
+        uint32_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (done)
+            return x11::serverTimeNs(time);
+    }
+    return monotonicNanoseconds();
+}
+
+// Clicks played into the sound server at the moments full-screen flashes are drawn land
+// in the movie where the flashes do, from the first one on.
+TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
+    VM_REQUIRE_DISPLAY();
+    if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
+        GTEST_SKIP() << "no sound server to record";
+    testing::TestDesktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    const auto& screen = desktop.connection().screen();
+    xcb_window_t flash = desktop.makeWindow(0, 0, screen.width_in_pixels, screen.height_in_pixels,
+                                            testing::pixelOf(0, 0, 0));
+    testing::ClickPlayer clicks;
+    ASSERT_TRUE(testing::eventually([&] { return clicks.running(); }));
+
+    testing::EngineHarness harness([] { return nullptr; });
+    auto space = X11Desktop::open().value()->space();
+    harness.engine().refreshDisplays();
+    harness.engine().start(CaptureTarget::makeArea(*harness.engine().selectedDisplayID(),
+                                                   space.toGlobal(Rect{0, 0, 640, 360})),
+                           true, false, false, false);
+    ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
+        << harness.engine().lastError().value_or("");
+    auto folder = harness.folder();
+    const int kFlashes = 10;
+    const int64_t spacing = 450'000'000;
+    int64_t first = monotonicNanoseconds() + 250'000'000;
+    for (int i = 0; i < kFlashes; ++i)
+        clicks.clickAt(first + i * spacing);
+    // How late each flash was drawn against its click: this thread or the X server may be
+    // held up on a busy machine, so the server says when it drew it.
+    std::vector<double> lateBy;
+    for (int i = 0; i < kFlashes; ++i) {
+        int64_t at = first + i * spacing;
+        timespec wake{time_t(at / 1'000'000'000), long(at % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        lateBy.push_back(nanosecondsToSeconds(drawFlash(desktop, flash) - at));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        desktop.fill(flash, testing::pixelOf(0, 0, 0));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
+    desktop.destroy(flash);
+
+    auto movie = folder / RecordingSession::kCaptureMovie;
+    auto flashes = flashTimes(movie);
+    auto heard = clickTimes(movie, flashes.empty() ? 0 : flashes.back() + 1);
+    auto list = [](const std::vector<double>& times) {
+        std::string text;
+        for (double t : times)
+            text += " " + std::to_string(t);
+        return text;
+    };
+    ASSERT_EQ(flashes.size(), size_t(kFlashes)) << list(flashes);
+    ASSERT_EQ(heard.size(), size_t(kFlashes))
+        << "clicks at" << list(heard) << ", flashes at" << list(flashes);
+    int checked = 0;
+    for (int i = 0; i < kFlashes; ++i) {
+        // A click the test's own stream played late (the machine held it up) says nothing
+        // about the recording.
+        if (!clicks.heardOnTime(first + i * spacing))
+            continue;
+        ++checked;
+        double offset = heard[i] - (flashes[i] - lateBy[i]);
+        EXPECT_LE(std::abs(offset), 0.020)
+            << "flash " << i << " at " << flashes[i] << " s (drawn " << lateBy[i]
+            << " s late), its click at " << heard[i] << " s";
+    }
+    EXPECT_GE(checked, kFlashes / 2) << "the machine held the test's sound up too often";
+}
+
+}  // namespace
+}  // namespace vm

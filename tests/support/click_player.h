@@ -1,0 +1,135 @@
+#pragma once
+
+// Plays short clicks into the session's default output (the test server's null sink) so
+// that each is heard at a chosen moment of the monotonic clock, as the sound server's own
+// playback clock tells it: one stream runs without a break, and before each 5 ms piece is
+// written the server's latency says when that piece will be played.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pulse/simple.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/monotonic_clock.h"
+
+namespace vm::testing {
+
+class ClickPlayer {
+  public:
+    static constexpr int kRate = 48000;
+    static constexpr int kClickFrames = 96;  // 2 ms
+
+    ClickPlayer() : thread_([this] { play(); }) {}
+    ~ClickPlayer() { stop(); }
+    ClickPlayer(const ClickPlayer&) = delete;
+    ClickPlayer& operator=(const ClickPlayer&) = delete;
+
+    // Whether the stream runs steadily (the sound server took it and has played it for a
+    // moment); clicks are placed right from then on.
+    bool running() const { return running_; }
+    // Plays a click heard at `atNs` (monotonic); at least 150 ms ahead.
+    void clickAt(int64_t atNs) {
+        std::lock_guard lock(mutex_);
+        clicks_.push_back(atNs);
+    }
+    // Whether the click meant for `atNs` was heard then: false when the stream's timing
+    // jumped while it waited to be played (the machine held the stream up and it ran
+    // dry), which moves the click by an unknown amount.
+    bool heardOnTime(int64_t atNs) {
+        std::lock_guard lock(mutex_);
+        for (int64_t jump : jumps_) {
+            if (jump > atNs - 250'000'000 && jump < atNs + 50'000'000)
+                return false;
+        }
+        return true;
+    }
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+  private:
+    void play() {
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        // Enough buffered that a busy machine never lets the stream run dry, which would
+        // shift everything after it.
+        attr.tlength = uint32_t(pa_usec_to_bytes(150'000, &spec));
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        int error = 0;
+        pa_simple* s = pa_simple_new(nullptr, "vellomark-test", PA_STREAM_PLAYBACK, nullptr,
+                                     "clicks", &spec, nullptr, &attr, &error);
+        if (!s)
+            return;
+        // Played before anything else on a busy machine, so the stream never runs dry.
+        setpriority(PRIO_PROCESS, id_t(gettid()), -10);
+        const int piece = kRate / 200;
+        const int64_t pieceNs = int64_t(piece) * 1'000'000'000 / kRate;
+        int64_t steadyAt = monotonicNanoseconds() + 500'000'000;
+        std::vector<float> samples(piece);
+        int64_t clickLeft = 0;  // frames of a click still to play, from the last piece
+        // When the next piece plays: counted on from the pieces before, and measured again
+        // (the latency reading jitters) only when the two part by more than 5 ms.
+        int64_t startNs = 0;
+        while (!stopping_) {
+            pa_usec_t latency = pa_simple_get_latency(s, &error);
+            int64_t measured = monotonicNanoseconds() + int64_t(latency) * 1000;
+            if (std::llabs(measured - startNs) > 5'000'000) {
+                if (running_) {
+                    std::lock_guard lock(mutex_);
+                    jumps_.push_back(measured);
+                }
+                startNs = measured;
+            }
+            std::fill(samples.begin(), samples.end(), 0.0f);
+            for (int64_t i = 0; i < std::min<int64_t>(clickLeft, piece); ++i)
+                samples[i] = tone(kClickFrames - clickLeft + i);
+            clickLeft = std::max<int64_t>(0, clickLeft - piece);
+            {
+                // A click goes into the first piece that ends after its moment (the pieces'
+                // measured starts jitter, so their spans need not meet exactly).
+                std::lock_guard lock(mutex_);
+                int64_t endNs = startNs + pieceNs;
+                for (auto it = clicks_.begin(); it != clicks_.end();) {
+                    if (*it >= endNs) {
+                        ++it;
+                        continue;
+                    }
+                    int64_t offset = std::max<int64_t>(0, (*it - startNs) * kRate / 1'000'000'000);
+                    for (int64_t i = 0; i < kClickFrames && offset + i < piece; ++i)
+                        samples[offset + i] = tone(i);
+                    clickLeft = std::max<int64_t>(0, offset + kClickFrames - piece);
+                    it = clicks_.erase(it);
+                }
+            }
+            if (pa_simple_write(s, samples.data(), samples.size() * sizeof(float), &error) < 0)
+                break;
+            startNs += pieceNs;
+            // The server's idea of the latency settles once the stream has played a while.
+            if (monotonicNanoseconds() > steadyAt)
+                running_ = true;
+        }
+        pa_simple_drain(s, &error);
+        pa_simple_free(s);
+    }
+    static float tone(int64_t i) { return 0.8f * float(std::sin(2 * M_PI * 3000.0 * i / kRate)); }
+
+    std::mutex mutex_;
+    std::vector<int64_t> clicks_;
+    std::vector<int64_t> jumps_;  // when the stream's timing jumped, once steady
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace vm::testing

@@ -1,0 +1,85 @@
+#include "ui/editor_tracks_scroller.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "support/event_loop.h"
+#include "ui/editor_track_stack.h"
+#include "widget_app.h"
+
+namespace vm {
+namespace {
+
+using testing::ensureWidgetApplication;
+using testing::runEventsUntil;
+
+QWidget* barOf(int height) {
+    auto* bar = new QWidget;
+    bar->setFixedHeight(height);
+    return bar;
+}
+
+TEST(EditorTracksScrollerTest, ReportsItsContentAndShowsWhatLiesBeyondTheEdges) {
+    if (!ensureWidgetApplication()) {
+        GTEST_SKIP() << "another test made a non-widget application in this process";
+    }
+    auto* tracks = new EditorTrackStack;
+    EditorTracksScroller scroller(tracks);
+    std::vector<double> reported;
+    QObject::connect(&scroller, &EditorTracksScroller::contentHeightChanged,
+                     [&](double height) { reported.push_back(height); });
+    scroller.resize(400, 300);
+    scroller.show();
+    // Empty slots take no room.
+    ASSERT_TRUE(runEventsUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported.back(), 0);
+    EXPECT_FALSE(scroller.canScrollDown());
+
+    // Two bars of 100 in different groups: 100 + 12 + 100, shorter than the viewport.
+    tracks->setBar(EditorTrackStack::Bar::clip, barOf(100));
+    tracks->setBar(EditorTrackStack::Bar::zoom, barOf(100));
+    ASSERT_TRUE(runEventsUntil([&] { return reported.back() == 212; }));
+    EXPECT_FALSE(scroller.canScrollUp());
+    EXPECT_FALSE(scroller.canScrollDown());
+
+    // The scenes bar shows only when asked for; with it the stack is taller than the view.
+    tracks->setBar(EditorTrackStack::Bar::scenes, barOf(150));
+    testing::runEventsFor(0.05);
+    EXPECT_EQ(reported.back(), 212);
+    tracks->setScenesBarShown(true);
+    ASSERT_TRUE(runEventsUntil([&] { return reported.back() == 374; }));
+    ASSERT_TRUE(runEventsUntil([&] { return scroller.canScrollDown(); }));
+    EXPECT_FALSE(scroller.canScrollUp());
+
+    scroller.scrollToEnd();
+    ASSERT_TRUE(runEventsUntil([&] { return !scroller.canScrollDown(); }));
+    EXPECT_TRUE(scroller.canScrollUp());
+}
+
+TEST(EditorTrackStackTest, ALockDimsAndShieldsEveryBarButNarration) {
+    if (!ensureWidgetApplication()) {
+        GTEST_SKIP() << "another test made a non-widget application in this process";
+    }
+    EditorTrackStack tracks;
+    tracks.setBar(EditorTrackStack::Bar::clip, barOf(40));
+    tracks.setBar(EditorTrackStack::Bar::narration, barOf(40));
+    tracks.resize(300, 200);
+    tracks.show();
+    testing::runEventsFor(0.05);
+    QWidget* clip = tracks.bar(EditorTrackStack::Bar::clip);
+    QWidget* narration = tracks.bar(EditorTrackStack::Bar::narration);
+    QPoint onClip = clip->mapTo(&tracks, clip->rect().center());
+    QPoint onNarration = narration->mapTo(&tracks, narration->rect().center());
+    EXPECT_EQ(tracks.childAt(onClip), clip);
+    tracks.setLocked(true);
+    EXPECT_NE(tracks.childAt(onClip), clip);  // the shield takes the pointer
+    EXPECT_EQ(tracks.childAt(onNarration), narration);
+    tracks.setLocked(false);
+    EXPECT_EQ(tracks.childAt(onClip), clip);
+}
+
+}  // namespace
+}  // namespace vm

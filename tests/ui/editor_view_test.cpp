@@ -1,0 +1,224 @@
+// The editor window's root over a real model and a recording made at test time: opening,
+// the keyboard map acting on the model, the locks during a narration take, the stored
+// split, and screenshots of the whole editing screen light and dark.
+#include "ui/editor_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QToolButton>
+
+#include <cstdlib>
+
+#include "editor/model_harness.h"
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
+#include "support/event_loop.h"
+#include "ui/editor_colors.h"
+#include "ui/editor_stage_column.h"
+#include "ui/editor_stage_splitter.h"
+#include "ui/editor_track_stack.h"
+#include "ui/fullscreen_player.h"
+#include "ui/player_view.h"
+#include "ui/preview_stage.h"
+#include "widget_app.h"
+
+namespace vm {
+namespace {
+
+using testing::ensureWidgetApplication;
+using testing::runEventsUntil;
+using testing::ScriptedVoice;
+
+class EditorViewTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!ensureWidgetApplication()) {
+            return;
+        }
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        vm::testing::RecordingSpec spec;
+        spec.capture.width = 1440;
+        spec.capture.height = 900;
+        spec.capture.duration = 4;
+        ASSERT_TRUE(vm::testing::makeRecordingFolder(dir() / "First take", spec));
+        made_ = true;
+    }
+    static vm::testing::TempDir& dir() {
+        static vm::testing::TempDir folder;
+        return folder;
+    }
+
+    void SetUp() override {
+        if (!made_) {
+            GTEST_SKIP() << "no widget application or no fixture";
+        }
+        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
+            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
+        preferences_->remove(EditorView::kPlayerFloorFractionKey);
+        view_ = std::make_unique<EditorView>(*preferences_, [this](EditorModel&) {
+            auto voice = std::make_unique<ScriptedVoice>();
+            voice_ = voice.get();
+            return voice;
+        });
+        view_->resize(1280, 800);
+        view_->show();
+        QApplication::setActiveWindow(view_.get());
+    }
+    void TearDown() override {
+        view_.reset();
+        testing::runEventsFor(0.05);
+    }
+
+    RecordingSession recording() const { return RecordingSession{dir() / "First take"}; }
+    bool openAndSettle() {
+        view_->setEditingSession(recording());
+        EditorModel& model = view_->model();
+        return runEventsUntil([&] {
+            return !model.isPreparingPreview() && model.outputDuration() > 0 &&
+                   !view_->stageColumn()->stage()->playerView()->frame().isNull();
+        });
+    }
+    void press(int key, QString text = {}, Qt::KeyboardModifiers mods = {}) {
+        view_->stageColumn()->stage()->playerView()->setFocus();
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view_.get();
+        QApplication::sendEvent(target, &event);
+    }
+
+    static bool made_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorView> view_;
+    ScriptedVoice* voice_ = nullptr;
+};
+bool EditorViewTest::made_ = false;
+
+TEST_F(EditorViewTest, OpensTheRecordingAndTheKeysDriveTheModel) {
+    EXPECT_FALSE(view_->isEditing());
+    ASSERT_TRUE(openAndSettle());
+    EXPECT_TRUE(view_->isEditing());
+    EditorModel& model = view_->model();
+    EXPECT_TRUE(view_->canPresentFullscreen());
+
+    press(Qt::Key_End);
+    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() > model.outputDuration() - 0.1; }));
+    press(Qt::Key_Home);
+    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() == 0; }));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() > 0; }));
+
+    // S at 1 s cuts the one clip in two; Escape clears the selection, then closes.
+    model.seek(1, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() == 1; }));
+    press(Qt::Key_S, "s");
+    EXPECT_EQ(model.keptRanges().size(), 2u);
+    EXPECT_TRUE(model.canUndo());
+    model.setSelectedClipID(model.keptRanges().front().id);
+    std::optional<std::optional<RecordingSession>> closed;
+    QObject::connect(view_.get(), &EditorView::editingSessionChanged,
+                     [&](const std::optional<RecordingSession>& s) { closed = s; });
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_FALSE(model.hasSelection());
+    EXPECT_TRUE(view_->isEditing());
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_FALSE(view_->isEditing());
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_FALSE(closed->has_value());
+    press(Qt::Key_Home);  // the map is off while the library shows
+    EXPECT_EQ(model.keptRanges().size(), 2u);
+
+    // Reopening the same recording keeps its edit and undo history.
+    view_->setEditingSession(recording());
+    EXPECT_EQ(model.keptRanges().size(), 2u);
+    EXPECT_TRUE(model.canUndo());
+}
+
+TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
+    ASSERT_TRUE(openAndSettle());
+    EditorModel& model = view_->model();
+    VoiceoverPhase countdown;
+    countdown.kind = VoiceoverPhase::Kind::countdown;
+    countdown.countdown = 3;
+    voice_->setPhase(countdown);
+    EditorTopBar* bar = view_->topBar();
+    EXPECT_FALSE(bar->libraryButton()->isEnabled());
+    EXPECT_EQ(bar->libraryButton()->toolTip(), "Finish or cancel the voiceover first");
+    EXPECT_FALSE(bar->exportButton()->isEnabled());
+    EXPECT_FALSE(bar->recordButton()->isEnabled());
+    EXPECT_TRUE(view_->stageColumn()->tracks()->isLocked());
+    EXPECT_FALSE(view_->canPresentFullscreen());
+
+    bool playing = model.isPlaying();
+    press(Qt::Key_Space, " ");
+    testing::runEventsFor(0.1);
+    EXPECT_EQ(model.isPlaying(), playing);  // swallowed during the countdown
+    int resets = voice_->resets;
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(voice_->resets, resets + 1);
+    EXPECT_TRUE(view_->isEditing());
+
+    VoiceoverPhase recording;
+    recording.kind = VoiceoverPhase::Kind::recording;
+    voice_->setPhase(recording);
+    press(Qt::Key_Space, " ");
+    EXPECT_EQ(voice_->finishes, 1);
+    EXPECT_TRUE(bar->libraryButton()->isEnabled());
+    EXPECT_FALSE(view_->stageColumn()->tracks()->isLocked());
+}
+
+TEST_F(EditorViewTest, FullScreenOpensWithFAndClosesWhenATakeStarts) {
+    ASSERT_TRUE(openAndSettle());
+    press(Qt::Key_F, "f");
+    FullscreenPlayerPresenter& fullscreen = view_->fullscreen();
+    ASSERT_TRUE(fullscreen.isActive());
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return fullscreen.phase() == FullscreenPlayerPresenter::Phase::fullScreen; }));
+    VoiceoverPhase preparing;
+    preparing.kind = VoiceoverPhase::Kind::preparing;
+    voice_->setPhase(preparing);
+    EXPECT_FALSE(fullscreen.isActive());
+}
+
+TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
+    auto* bar = new QWidget;  // stands where the clip bar's view goes
+    bar->setFixedHeight(200);
+    view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::clip, bar);
+    ASSERT_TRUE(openAndSettle());
+    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() == 200; }));
+    EditorStageSplitter* splitter = view_->stageColumn()->splitter();
+    emit splitter->dragBegan();
+    emit splitter->dragged(40);
+    emit splitter->dragEnded();
+    double stored = preferences_->value(EditorView::kPlayerFloorFractionKey).toDouble();
+    EXPECT_NE(stored, EditorStageLayout::kDefaultFloorFraction);
+    EXPECT_DOUBLE_EQ(stored, view_->stageColumn()->playerFloorFraction());
+}
+
+TEST_F(EditorViewTest, Screenshots) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view_->setPalette(appearancePalette(dark));
+        ASSERT_TRUE(openAndSettle());
+        view_->model().seek(2, true);
+        ASSERT_TRUE(runEventsUntil([&] { return view_->model().currentTime() == 2; }));
+        testing::runEventsFor(0.3);
+        QImage shot = view_->grab().toImage();
+        if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(dark ? "editor-dark.png" : "editor-light.png"));
+        }
+        QColor surface = editorSurface(dark);
+        QColor beside = shot.pixelColor(shot.width() - 20, shot.height() - 20);
+        EXPECT_NEAR(beside.redF(), surface.redF(), 0.02);
+        EXPECT_EQ(view_->topBar()->recordButton()->text(), "Record");
+    }
+}
+
+}  // namespace
+}  // namespace vm
