@@ -52,9 +52,8 @@ StylePanel::StylePanel(EditorModel& model, QWidget* parent) : InspectorPanel(mod
     rows()->addWidget(adaptiveGrid(cards, 68, 8, 8));
 }
 
-BackgroundPanel::BackgroundPanel(EditorModel& model, std::function<QString()> chooseImage,
-                                 QWidget* parent)
-    : InspectorPanel(model, parent), askForImage_(std::move(chooseImage)) {
+BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
+    : InspectorPanel(model, parent), hooks_(hooks) {
     rows()->addWidget(new SectionHeader("Background", "photo.on.rectangle.angled", this));
     static const BackgroundChoice kKindChoices[] = {
         BackgroundChoice::none(),
@@ -151,7 +150,7 @@ int BackgroundPanel::backgroundKind() const {
 }
 
 void BackgroundPanel::chooseImage() {
-    QString path = askForImage_ ? askForImage_() : QString();
+    QString path = hooks_.chooseImage ? hooks_.chooseImage() : QString();
     if (path.isEmpty()) {
         return;
     }

@@ -89,8 +89,8 @@ class MusicCredits : public QFrame {
 
 }  // namespace
 
-MusicPanel::MusicPanel(EditorModel& model, std::function<QString()> chooseFile, QWidget* parent)
-    : InspectorPanel(model, parent), askForFile_(std::move(chooseFile)) {
+MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
+    : InspectorPanel(model, parent), hooks_(hooks) {
     rows()->addWidget(new SectionHeader("Background Music", "music.note", this));
     current_ = new QWidget(this);
     auto* currentRow = new QHBoxLayout(current_);
@@ -130,7 +130,7 @@ MusicPanel::MusicPanel(EditorModel& model, std::function<QString()> chooseFile, 
     rows()->addWidget(tracks_);
     auto* own = smallButton(QStringLiteral("Add your own…"), "folder-new", this);
     connect(own, &QPushButton::clicked, this, [this] {
-        QString file = askForFile_ ? askForFile_() : QString();
+        QString file = hooks_.chooseMusic ? hooks_.chooseMusic() : QString();
         if (!file.isEmpty()) {
             model_.setMusic(file.toStdString());
         }
@@ -178,8 +178,7 @@ void MusicPanel::refresh() {
     credits_->setVisible(bundled);
 }
 
-ExportPanel::ExportPanel(EditorModel& model, std::function<void()> startExport,
-                         std::function<void(const std::filesystem::path&)> share, QWidget* parent)
+ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
     : InspectorPanel(model, parent) {
     rows()->addWidget(new SectionHeader("Export", "square.and.arrow.up", this));
     format_ = new SegmentedPicker("Format", {"MP4", "GIF"}, this);
@@ -246,9 +245,9 @@ ExportPanel::ExportPanel(EditorModel& model, std::function<void()> startExport,
     // Ctrl+E belongs to the window (the top bar's Export runs the same export); a second
     // binding of the key here would make Qt treat both as ambiguous and run neither.
     exportButton_->setToolTip(QStringLiteral("Export (Ctrl+E)"));
-    connect(exportButton_, &QPushButton::clicked, this, [startExport] {
-        if (startExport) {
-            startExport();
+    connect(exportButton_, &QPushButton::clicked, this, [&hooks] {
+        if (hooks.startExport) {
+            hooks.startExport();
         }
     });
     rows()->addWidget(exportButton_);
@@ -261,9 +260,9 @@ ExportPanel::ExportPanel(EditorModel& model, std::function<void()> startExport,
     auto* reveal = smallButton(QStringLiteral("Reveal"), "folder", fileRow_);
     connect(reveal, &QPushButton::clicked, this, [this] { model_.revealLastExport(); });
     auto* shareButton = smallButton(QStringLiteral("Share"), "document-send", fileRow_);
-    connect(shareButton, &QPushButton::clicked, this, [this, share] {
-        if (const auto& file = model_.lastExportURL(); file && share) {
-            share(*file);
+    connect(shareButton, &QPushButton::clicked, this, [this, &hooks] {
+        if (const auto& file = model_.lastExportURL(); file && hooks.share) {
+            hooks.share(*file);
         }
     });
     fileLayout->addWidget(reveal);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,17 @@ class SettingsToggle;
 class SliderRow;
 class SwatchButton;
 class ZoomFocusPicker;
+
+// What the panels ask of the window around them.
+struct InspectorHooks {
+    // Asks for the export file and starts the model's export (as the top bar's Export does).
+    std::function<void()> startExport;
+    // Ask for an image or an audio file; an empty text means cancelled.
+    std::function<QString()> chooseImage;
+    std::function<QString()> chooseMusic;
+    // Offers a finished export to the desktop.
+    std::function<void(const std::filesystem::path&)> share;
+};
 
 // The setting panels of the editor's side column. Each is the rows of one panel (the host
 // sets them on a SettingsGroup card), reads the model on every change it publishes and
@@ -52,16 +64,15 @@ class StylePanel : public InspectorPanel {
 // The backdrop: kind pills, the swatches of the kind, the image row and the blur.
 class BackgroundPanel : public InspectorPanel {
   public:
-    // `chooseImage` asks for an image file; an empty path means cancelled.
-    BackgroundPanel(EditorModel& model, std::function<QString()> chooseImage,
-                    QWidget* parent = nullptr);
+    // `hooks` (its image chooser) must outlive the panel.
+    BackgroundPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
     void refresh() override;
     // 0 none, 1 gradient, 2 solid, 3 animated, 4 wallpaper, 5 image.
     int backgroundKind() const;
     void chooseImage();
 
   private:
-    std::function<QString()> askForImage_;
+    const InspectorHooks& hooks_;
     std::vector<PillButton*> kinds_;
     std::vector<SwatchButton*> gradients_, solids_, motions_;
     QWidget *noneCaption_, *gradientGrid_, *solidGrid_, *motionGrid_, *motionCaption_,
@@ -101,7 +112,6 @@ class ZoomPanel : public InspectorPanel {
     ZoomFocusPicker* picker_;
     QLabel* range_;
     QLabel* hint_;
-    std::optional<Uuid> focusFor_;
 };
 
 // How the pointer, its clicks and the keystrokes look.
@@ -135,13 +145,13 @@ class CameraPanel : public InspectorPanel {
 // The music under the recording: current track, volume, bundled tracks, own file, credits.
 class MusicPanel : public InspectorPanel {
   public:
-    // `chooseFile` asks for an audio file; an empty path means cancelled.
-    MusicPanel(EditorModel& model, std::function<QString()> chooseFile, QWidget* parent = nullptr);
+    // `hooks` (its audio chooser) must outlive the panel.
+    MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
     void refresh() override;
     void showCredits();
 
   private:
-    std::function<QString()> askForFile_;
+    const InspectorHooks& hooks_;
     QWidget* current_;
     QLabel* title_;
     SliderRow* volume_;
@@ -153,10 +163,8 @@ class MusicPanel : public InspectorPanel {
 // the status line, and the finished file's reveal and share.
 class ExportPanel : public InspectorPanel {
   public:
-    // `startExport` asks for the file and starts the model's export (the top bar's Export
-    // does the same); `share` offers a finished file to the desktop.
-    ExportPanel(EditorModel& model, std::function<void()> startExport,
-                std::function<void(const std::filesystem::path&)> share, QWidget* parent = nullptr);
+    // `hooks` (export start and share) must outlive the panel.
+    ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
     void refresh() override;
 
   private:

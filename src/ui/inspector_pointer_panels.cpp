@@ -108,7 +108,7 @@ void CursorPanel::refresh() {
     size_->setVisible(!settings.hideCursor);
     smoothing_->setVisible(!settings.hideCursor);
     dim_->setVisible(settings.cursorSpotlight);
-    const std::optional<EventsFile>& events = model_.events();
+    const EventsFile* events = model_.events();
     keystrokes_->setVisible(events && events->keystrokes && !events->keystrokes->empty());
     for (SliderRow* row : {size_, smoothing_, dim_}) {
         row->refresh();

@@ -2,7 +2,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/inspector_blocks.h"
@@ -15,7 +14,7 @@ namespace vm {
 namespace {
 
 // The recording's width over height, 16:9 without a usable event log.
-double recordingAspect(const std::optional<EventsFile>& events) {
+double recordingAspect(const EventsFile* events) {
     if (events && events->meta.pixelHeight > 0) {
         return static_cast<double>(events->meta.pixelWidth) /
                static_cast<double>(events->meta.pixelHeight);
@@ -23,7 +22,7 @@ double recordingAspect(const std::optional<EventsFile>& events) {
     return 16.0 / 9.0;
 }
 
-bool hasPointerActivity(const std::optional<EventsFile>& events) {
+bool hasPointerActivity(const EventsFile* events) {
     return events && (!events->samples.empty() || !events->clicks.empty());
 }
 
@@ -106,18 +105,12 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
 
 void ZoomPanel::refresh() {
     const ComposeSettings& settings = model_.settings();
-    const std::optional<EventsFile>& events = model_.events();
+    const EventsFile* events = model_.events();
     bool pointer = hasPointerActivity(events);
     reset_->setVisible(pointer);
     reset_->setEnabled(settings.zoom.enabled);
     enabled_->refresh();
     newLevel_->refresh();
-    // A newly selected zoom asks for its still once; the model makes it in the background
-    // and drops it when the selection has moved on.
-    if (model_.selectedSegmentID() != focusFor_) {
-        focusFor_ = model_.selectedSegmentID();
-        QTimer::singleShot(0, this, [this] { model_.ensureFocusFrame(); });
-    }
     std::optional<ZoomSegment> segment = model_.selectedSegment();
     selected_->setVisible(segment.has_value());
     hint_->setVisible(!segment);

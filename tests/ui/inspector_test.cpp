@@ -8,20 +8,24 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "../editor/model_harness.h"
 #include "editor/editor_text.h"
+#include "editor/model_harness.h"
+#include "fixtures/temp_dir.h"
 #include "models/music_library.h"
+#include "platform/desktop/preferences.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
 #include "ui/editor_colors.h"
+#include "ui/editor_view.h"
+#include "ui/inspector.h"
 #include "ui/inspector_blocks.h"
-#include "ui/inspector_column.h"
 #include "ui/inspector_panels.h"
 #include "ui/inspector_text.h"
 #include "ui/zoom_focus_picker.h"
@@ -32,7 +36,8 @@ namespace {
 
 using testing::ModelHarness;
 using testing::runEventsUntil;
-using Panel = InspectorColumn::Panel;
+using Panel = EditorView::Panel;
+using testing::ScriptedVoice;
 
 TEST(InspectorTextTest, ValueTextsCutTowardZero) {
     struct Case {
@@ -69,31 +74,47 @@ TEST(InspectorTextTest, SizeEstimates) {
               QString::asprintf("~%.0f MB", 60 * 900.0 * 900 * 9 / 16 * 18 * 0.08 / 1e6));
 }
 
+// The editor window with its side column, over a recording made at test time.
 class InspectorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(testing::ensureWidgetApplication());
         QApplication::setStyle(QStyleFactory::create("Fusion"));
-        harness_ = std::make_unique<ModelHarness>();
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_.path() / "data").string()));
         testing::RecordingSpec spec = ModelHarness::defaultSpec();
         if (withCamera_) {
             spec.camera = testing::cameraSpec(spec.capture.duration);
         }
-        session_ = harness_->makeRecording("inspector", spec);
-        ASSERT_TRUE(harness_->loadAndSettle(session_));
-        InspectorHooks hooks;
+        ASSERT_TRUE(testing::makeRecordingFolder(dir_.path() / "inspector", spec));
+        session_ = RecordingSession{dir_.path() / "inspector"};
+        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
+            QString::fromStdString((dir_.path() / "prefs.ini").string()), QSettings::IniFormat));
+        view_ = std::make_unique<EditorView>(*preferences_, [this](EditorModel&) {
+            auto voice = std::make_unique<ScriptedVoice>();
+            voice_ = voice.get();
+            return voice;
+        });
+        InspectorHooks& hooks = view_->inspectorHooks();
         hooks.startExport = [this] { ++exportRequests_; };
         hooks.chooseImage = [this] { return nextImage_; };
         hooks.chooseMusic = [] { return QString(); };
         hooks.share = [this](const std::filesystem::path& file) { shared_.push_back(file); };
-        column_ = std::make_unique<InspectorColumn>(model(), hooks);
-        column_->resize(InspectorColumn::kWidth, 3000);
-        column_->show();
-        QApplication::processEvents();
+        model().setRevealHandler(
+            [this](const std::filesystem::path& file) { revealed_.push_back(file); });
+        view_->resize(1280, 3200);
+        view_->show();
+        view_->setEditingSession(session_);
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return !model().isPreparingPreview() && model().outputDuration() > 0; }, 60));
         forgetSave();
     }
+    void TearDown() override {
+        view_.reset();
+        testing::runEventsFor(0.05);
+    }
 
-    EditorModel& model() { return harness_->model(); }
+    EditorModel& model() { return view_->model(); }
+    QWidget* card(Panel panel) const { return view_->panelSlot(panel); }
     std::filesystem::path editFile() const { return session_.folderURL / "edit.json"; }
 
     // Removes "edit.json", so saved() says whether a later action saved.
@@ -108,13 +129,17 @@ class InspectorTest : public ::testing::Test {
 
     template <class T>
     T* find(Panel panel, const QString& name) {
-        for (T* widget : column_->panel(panel)->findChildren<T*>()) {
+        for (T* widget : card(panel)->findChildren<T*>()) {
             if (widget->accessibleName() == name || widget->property("text").toString() == name) {
                 return widget;
             }
         }
         ADD_FAILURE() << "no control " << name.toStdString();
         return nullptr;
+    }
+    template <class T>
+    T* panel(Panel which) {
+        return card(which)->findChild<T*>();
     }
 
     static void drag(QWidget* widget, QPoint from, QPoint to) {
@@ -126,12 +151,15 @@ class InspectorTest : public ::testing::Test {
     }
 
     bool withCamera_ = false;
-    std::unique_ptr<ModelHarness> harness_;
+    testing::TempDir dir_;
     RecordingSession session_;
-    std::unique_ptr<InspectorColumn> column_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorView> view_;
+    ScriptedVoice* voice_ = nullptr;
     int exportRequests_ = 0;
     QString nextImage_;
     std::vector<std::filesystem::path> shared_;
+    std::vector<std::filesystem::path> revealed_;
 };
 
 TEST_F(InspectorTest, UndoStepsAndSavesPerControlKind) {
@@ -193,7 +221,7 @@ TEST_F(InspectorTest, UndoStepsAndSavesPerControlKind) {
 }
 
 TEST_F(InspectorTest, BackgroundPillsSwatchesAndBlur) {
-    auto* panel = static_cast<BackgroundPanel*>(column_->panel(Panel::background));
+    auto* panel = this->panel<BackgroundPanel>(Panel::background);
     auto* blur = find<SliderRow>(Panel::background, "Blur");
     struct Case {
         const char* pill;
@@ -237,7 +265,7 @@ TEST_F(InspectorTest, BackgroundPillsSwatchesAndBlur) {
 
 TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
     undoable(model(), &ComposeSettings::background, BackgroundChoice::none());
-    auto* layout = column_->panel(Panel::layout);
+    auto* layout = card(Panel::layout);
     auto* aspect = find<SegmentedPicker>(Panel::layout, "Aspect");
     EXPECT_FALSE(aspect->isEnabled());
     EXPECT_FALSE(find<SliderRow>(Panel::layout, "Padding")->isEnabled());
@@ -259,8 +287,8 @@ TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
 }
 
 TEST_F(InspectorTest, PanelsThatDoNotApplyAreLeftOut) {
-    EXPECT_TRUE(column_->card(Panel::cursor)->isVisibleTo(column_.get()));   // clicks recorded
-    EXPECT_FALSE(column_->card(Panel::camera)->isVisibleTo(column_.get()));  // no camera.mov
+    EXPECT_TRUE(card(Panel::cursor)->isVisibleTo(view_.get()));   // clicks recorded
+    EXPECT_FALSE(card(Panel::camera)->isVisibleTo(view_.get()));  // no camera.mov
 }
 
 class InspectorCameraTest : public InspectorTest {
@@ -269,8 +297,8 @@ class InspectorCameraTest : public InspectorTest {
 };
 
 TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
-    auto* cursor = column_->panel(Panel::cursor);
-    EXPECT_TRUE(column_->card(Panel::camera)->isVisibleTo(column_.get()));
+    auto* cursor = card(Panel::cursor);
+    EXPECT_TRUE(card(Panel::camera)->isVisibleTo(view_.get()));
     auto* size = find<SliderRow>(Panel::cursor, "Size");
     auto* dim = find<SliderRow>(Panel::cursor, "Dim");
     EXPECT_EQ(size->valueText(), "1.0×");
@@ -285,7 +313,7 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
     QTest::mouseClick(find<SettingsToggle>(Panel::cursor, "Highlight cursor"), Qt::LeftButton);
     EXPECT_TRUE(model().settings().cursorHalo);
 
-    auto* camera = column_->panel(Panel::camera);
+    auto* camera = card(Panel::camera);
     auto* width = find<SliderRow>(Panel::camera, "Width");
     auto* scene = find<MenuPicker>(Panel::camera, "Scene");
     EXPECT_EQ(width->valueText(), "5 px");
@@ -308,7 +336,7 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
 }
 
 TEST_F(InspectorTest, ZoomPanelEditsTheSelectedZoom) {
-    auto* zoom = static_cast<ZoomPanel*>(column_->panel(Panel::zoom));
+    auto* zoom = panel<ZoomPanel>(Panel::zoom);
     ASSERT_FALSE(model().settings().zoomSegments.empty());
     ZoomFocusPicker* picker = zoom->focusPicker();
     EXPECT_FALSE(picker->isVisibleTo(zoom));
@@ -366,7 +394,7 @@ TEST(ZoomFocusPickerTest, ClampsAndReportsOneGesture) {
 }
 
 TEST_F(InspectorTest, ExportPanelStates) {
-    auto* panel = column_->panel(Panel::exportSettings);
+    auto* panel = card(Panel::exportSettings);
     auto* resolution = find<MenuPicker>(Panel::exportSettings, "Resolution");
     EXPECT_EQ(resolution->combo()->currentText(), "1440p");
     EXPECT_TRUE(find<PillButton>(Panel::exportSettings, "Standard")->isSelected());
@@ -390,7 +418,7 @@ TEST_F(InspectorTest, ExportPanelStates) {
 
     // A running export shows its progress and a Cancel that stops it, also while preparing.
     QTest::mouseClick(format, Qt::LeftButton, {}, format->segmentRect(0).center());
-    auto out = harness_->root() / "out.mp4";
+    auto out = dir_.path() / "out.mp4";
     model().exportTo(out);
     ASSERT_TRUE(model().isExporting());
     EXPECT_FALSE(button->isVisibleTo(panel));
@@ -403,9 +431,9 @@ TEST_F(InspectorTest, ExportPanelStates) {
     model().exportTo(out);
     ASSERT_TRUE(runEventsUntil([&] { return !model().isExporting(); }, 120));
     ASSERT_EQ(model().lastExportURL(), out);
-    harness_->revealed.clear();
+    revealed_.clear();
     QTest::mouseClick(find<QPushButton>(Panel::exportSettings, "Reveal"), Qt::LeftButton);
-    EXPECT_EQ(harness_->revealed, std::vector{out});
+    EXPECT_EQ(revealed_, std::vector{out});
     QTest::mouseClick(find<QPushButton>(Panel::exportSettings, "Share"), Qt::LeftButton);
     EXPECT_EQ(shared_, std::vector{out});
 }
@@ -413,11 +441,11 @@ TEST_F(InspectorTest, ExportPanelStates) {
 TEST_F(InspectorTest, NarrationMakesTheColumnInert) {
     VoiceoverPhase preparing;
     preparing.kind = VoiceoverPhase::Kind::preparing;
-    harness_->voice().setPhase(preparing);
+    voice_->setPhase(preparing);
     bool shadow = model().settings().shadow;
     QTest::mouseClick(find<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
     EXPECT_EQ(model().settings().shadow, shadow);
-    harness_->voice().setPhase({});
+    voice_->setPhase({});
     QTest::mouseClick(find<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
     EXPECT_EQ(model().settings().shadow, !shadow);
 }
@@ -448,23 +476,26 @@ TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
     const char* names[] = {"style",  "background", "layout", "zoom",
                            "cursor", "camera",     "music",  "export"};
     for (bool dark : {false, true}) {
-        QApplication::setPalette(appearancePalette(dark));
-        column_->refresh();
+        view_->setPalette(appearancePalette(dark));
         QApplication::processEvents();
         for (int i = 0; i < 8; ++i) {
-            SettingsGroup* card = column_->card(static_cast<Panel>(i));
-            ASSERT_TRUE(card->isVisibleTo(column_.get())) << names[i];
-            QImage shot = card->grab().toImage();
+            QWidget* group = card(static_cast<Panel>(i));
+            ASSERT_TRUE(group->isVisibleTo(view_.get())) << names[i];
+            QImage shot = group->grab().toImage();
             QColor inside = shot.pixelColor(shot.width() / 2, 3);
             QColor expected = dark ? QColor::fromRgbF(0.171f, 0.171f, 0.192f) : QColor(Qt::white);
             EXPECT_LE(std::abs(inside.red() - expected.red()), 2) << names[i];
             EXPECT_LE(std::abs(inside.blue() - expected.blue()), 2) << names[i];
             saveShot(shot, QString("inspector-%1-%2.png").arg(names[i], dark ? "dark" : "light"));
         }
-        saveShot(column_->widget()->grab().toImage(),
+        saveShot(card(Panel::style)->parentWidget()->grab().toImage(),
                  QString("inspector-column-%1.png").arg(dark ? "dark" : "light"));
+        view_->resize(1280, 800);
+        QApplication::processEvents();
+        saveShot(view_->grab().toImage(),
+                 QString("inspector-editor-%1.png").arg(dark ? "dark" : "light"));
+        view_->resize(1280, 3200);
     }
-    QApplication::setPalette(QPalette());
 }
 
 }  // namespace
