@@ -302,18 +302,44 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob);
 }
 
-PillButton::PillButton(const QString& name, const QString& subtitle, QWidget* parent)
-    : QAbstractButton(parent), subtitle_(subtitle) {
-    setText(name);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(subtitle.isEmpty() ? QString() : name + QStringLiteral(" — ") + subtitle);
-}
+InspectorButton::InspectorButton(double hoverScale, QWidget* parent)
+    : QAbstractButton(parent), hoverScale_(hoverScale) {}
 
-void PillButton::setSelected(bool selected) {
+void InspectorButton::setSelected(bool selected) {
     if (selected_ != selected) {
         selected_ = selected;
         update();
     }
+}
+
+void InspectorButton::beginPainting(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.45);
+    }
+    if (hovering_) {
+        QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(hoverScale_, hoverScale_);
+        painter.translate(-centre);
+    }
+}
+
+void InspectorButton::enterEvent(QEnterEvent*) {
+    hovering_ = true;
+    update();
+}
+
+void InspectorButton::leaveEvent(QEvent*) {
+    hovering_ = false;
+    update();
+}
+
+PillButton::PillButton(const QString& name, const QString& subtitle, QWidget* parent)
+    : InspectorButton(1, parent), subtitle_(subtitle) {
+    setText(name);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(subtitle.isEmpty() ? QString() : name + QStringLiteral(" — ") + subtitle);
 }
 
 QSize PillButton::sizeHint() const {
@@ -327,14 +353,11 @@ QSize PillButton::sizeHint() const {
 
 void PillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.45);
-    }
+    beginPainting(painter);
     QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QColor text = palette().color(QPalette::WindowText);
-    painter.setBrush(selected_ ? withAlpha(accent(palette()), 0.18) : withAlpha(text, 0.06));
-    painter.setPen(selected_ ? QPen(accent(palette()), 1.5) : Qt::NoPen);
+    painter.setBrush(isSelected() ? withAlpha(accent(palette()), 0.18) : withAlpha(text, 0.06));
+    painter.setPen(isSelected() ? QPen(accent(palette()), 1.5) : Qt::NoPen);
     painter.drawRoundedRect(box, 8, 8);
     QFont caption =
         sized(captionFont(font(), false), captionFont(font(), false).pointSizeF(), QFont::DemiBold);
@@ -356,18 +379,11 @@ void PillButton::paintEvent(QPaintEvent*) {
 }
 
 SwatchButton::SwatchButton(const QString& help, Fill fill, QWidget* parent)
-    : QAbstractButton(parent), fill_(std::move(fill)) {
+    : InspectorButton(1.05, parent), fill_(std::move(fill)) {
     setToolTip(help);
     setAccessibleName(help);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(44);
-}
-
-void SwatchButton::setSelected(bool selected) {
-    if (selected_ != selected) {
-        selected_ = selected;
-        update();
-    }
 }
 
 QSize SwatchButton::sizeHint() const {
@@ -376,16 +392,7 @@ QSize SwatchButton::sizeHint() const {
 
 void SwatchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.45);
-    }
-    if (hovering_) {
-        QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.scale(1.05, 1.05);
-        painter.translate(-centre);
-    }
+    beginPainting(painter);
     QRectF ring = QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25);
     QRectF inside = QRectF(rect()).adjusted(2, 2, -2, -2);
     painter.setPen(Qt::NoPen);
@@ -398,24 +405,14 @@ void SwatchButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(255, 255, 255, 31), 1));
     painter.drawRoundedRect(inside.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    if (selected_) {
+    if (isSelected()) {
         painter.setPen(QPen(accent(palette()), 2.5));
         painter.drawRoundedRect(ring, 10, 10);
     }
 }
 
-void SwatchButton::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    update();
-}
-
-void SwatchButton::leaveEvent(QEvent*) {
-    hovering_ = false;
-    update();
-}
-
 StyleCard::StyleCard(const QString& name, std::vector<Rgb> colors, QWidget* parent)
-    : QAbstractButton(parent), colors_(std::move(colors)) {
+    : InspectorButton(1.03, parent), colors_(std::move(colors)) {
     setText(name);
     setAccessibleName(name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -427,16 +424,7 @@ QSize StyleCard::sizeHint() const {
 
 void StyleCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.45);
-    }
-    if (hovering_) {
-        QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.scale(1.03, 1.03);
-        painter.translate(-centre);
-    }
+    beginPainting(painter);
     QRectF preview(0.5, 0.5, width() - 1, 44);
     fillDiagonal(painter, preview, colors_, 7);
     QRectF window(preview.center().x() - 17, preview.center().y() - 10.5, 34, 21);
@@ -454,16 +442,6 @@ void StyleCard::paintEvent(QPaintEvent*) {
     painter.setPen(secondaryLabel(palette()));
     painter.drawText(QRectF(0, 49, width(), height() - 49), Qt::AlignHCenter | Qt::AlignTop,
                      text());
-}
-
-void StyleCard::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    update();
-}
-
-void StyleCard::leaveEvent(QEvent*) {
-    hovering_ = false;
-    update();
 }
 
 SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& items, QWidget* parent)

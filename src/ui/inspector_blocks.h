@@ -150,13 +150,31 @@ class SettingsToggle : public QAbstractButton {
     SettingsField<bool> field_;
 };
 
-// A rounded pill with one or two lines (name, then a smaller subtitle), filled with the
-// accent at 0.18 and outlined in it while selected, else the text colour at 0.06.
-class PillButton : public QAbstractButton {
+// The inspector's own buttons: a selected state that the model decides, and a slight
+// growth about the centre while the pointer is over them (none at a scale of 1).
+class InspectorButton : public QAbstractButton {
   public:
-    PillButton(const QString& name, const QString& subtitle = {}, QWidget* parent = nullptr);
+    InspectorButton(double hoverScale, QWidget* parent);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+
+  protected:
+    // A painter over the button, antialiased, dimmed while disabled and grown on hover.
+    void beginPainting(QPainter& painter) const;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    double hoverScale_;
+    bool hovering_ = false;
+    bool selected_ = false;
+};
+
+// A rounded pill with one or two lines (name, then a smaller subtitle), filled with the
+// accent at 0.18 and outlined in it while selected, else the text colour at 0.06.
+class PillButton : public InspectorButton {
+  public:
+    PillButton(const QString& name, const QString& subtitle = {}, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
   protected:
@@ -164,45 +182,35 @@ class PillButton : public QAbstractButton {
 
   private:
     QString subtitle_;
-    bool selected_ = false;
 };
 
 // A clickable colour or gradient, 40 points high with room for its selection ring, grown
 // by 5 % while the pointer is over it. `fill` paints the swatch's inside.
-class SwatchButton : public QAbstractButton {
+class SwatchButton : public InspectorButton {
   public:
     using Fill = std::function<void(QPainter&, const QRectF&)>;
     SwatchButton(const QString& help, Fill fill, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
     Fill fill_;
-    bool selected_ = false;
-    bool hovering_ = false;
 };
 
 // A preview card of a look: a gradient through `colors` with a small window on it, and
 // the name below; no selected state.
-class StyleCard : public QAbstractButton {
+class StyleCard : public InspectorButton {
   public:
     StyleCard(const QString& name, std::vector<Rgb> colors, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
     std::vector<Rgb> colors_;
-    bool hovering_ = false;
 };
 
 // A row of equal segments, one chosen; a click on another says `chosen` with its index.

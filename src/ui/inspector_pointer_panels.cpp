@@ -70,6 +70,23 @@ SwatchButton::Fill borderFill(CameraBorder border) {
     };
 }
 
+// One tile per case of a webcam look, in declaration order, each writing its case through
+// change path 1; the tiles are kept in `tiles` for marking the chosen one.
+template <class Enum>
+QWidget* chooser(QObject* context, EditorModel& model, Enum ComposeSettings::*field,
+                 SwatchButton::Fill (*fill)(Enum), std::vector<SwatchButton*>& tiles,
+                 int minWidth) {
+    std::vector<QWidget*> widgets;
+    for (const auto& [value, name] : json::EnumTable<Enum>::kEntries) {
+        auto* tile = new SwatchButton(capitalized(name), fill(value));
+        QObject::connect(tile, &QAbstractButton::clicked, context,
+                         [&model, field, value] { undoable(model, field, value); });
+        tiles.push_back(tile);
+        widgets.push_back(tile);
+    }
+    return adaptiveGrid(widgets, minWidth, 6, 6);
+}
+
 }  // namespace
 
 CursorPanel::CursorPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
@@ -132,26 +149,11 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     shownRows->addWidget(position_);
 
     shownRows->addWidget(captionLabel(QStringLiteral("Shape"), false, shown_));
-    std::vector<QWidget*> shapeTiles;
-    for (const auto& [shape, name] : json::EnumTable<CameraShape>::kEntries) {
-        auto* tile = new SwatchButton(capitalized(name), shapeFill(shape));
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, shape] { undoable(model_, &ComposeSettings::cameraShape, shape); });
-        shapes_.push_back(tile);
-        shapeTiles.push_back(tile);
-    }
-    shownRows->addWidget(adaptiveGrid(shapeTiles, 52, 6, 6));
-
+    shownRows->addWidget(
+        chooser(this, model_, &ComposeSettings::cameraShape, shapeFill, shapes_, 52));
     shownRows->addWidget(captionLabel(QStringLiteral("Border"), false, shown_));
-    std::vector<QWidget*> borderTiles;
-    for (const auto& [border, name] : json::EnumTable<CameraBorder>::kEntries) {
-        auto* tile = new SwatchButton(capitalized(name), borderFill(border));
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, border] { undoable(model_, &ComposeSettings::cameraBorder, border); });
-        borders_.push_back(tile);
-        borderTiles.push_back(tile);
-    }
-    shownRows->addWidget(adaptiveGrid(borderTiles, 31, 6, 6));
+    shownRows->addWidget(
+        chooser(this, model_, &ComposeSettings::cameraBorder, borderFill, borders_, 31));
 
     width_ = new SliderRow(model_, "Width", &ComposeSettings::cameraBorderWidth, 1, 12, pixelText,
                            shown_);
