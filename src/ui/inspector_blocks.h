@@ -264,6 +264,23 @@ class ProminentButton : public QPushButton {
     void paintEvent(QPaintEvent* event) override;
 };
 
+// One line of text shortened in the middle when it does not fit (the start and the end of
+// a file name stay visible); the whole text is its tooltip.
+class MiddleElidedLabel : public QWidget {
+  public:
+    explicit MiddleElidedLabel(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+};
+
 // A caption in the secondary colour that wraps; `small` is the smaller caption style.
 QLabel* captionLabel(const QString& text, bool small = false, QWidget* parent = nullptr);
 // A linear gradient through `colors` from the top-left to the bottom-right of `rect`; one

@@ -130,9 +130,7 @@ BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks
     imageRow_ = new QWidget(this);
     auto* imageLayout = new QHBoxLayout(imageRow_);
     imageLayout->setContentsMargins(0, 0, 0, 0);
-    imageName_ = new QLabel(imageRow_);
-    imageName_->setMinimumWidth(40);
-    imageName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    imageName_ = new MiddleElidedLabel(imageRow_);
     imageLayout->addWidget(imageName_, 1);
     auto* change = new QPushButton(QStringLiteral("Change…"), imageRow_);
     connect(change, &QPushButton::clicked, this, &BackgroundPanel::chooseImage);
@@ -181,10 +179,7 @@ void BackgroundPanel::refresh() {
     wallpaperCaption_->setVisible(kind == 4);
     imageRow_->setVisible(kind == 5);
     if (kind == 5) {
-        QString name = QFileInfo(QString::fromStdString(background.payload)).fileName();
-        imageName_->setText(
-            imageName_->fontMetrics().elidedText(name, Qt::ElideMiddle, imageName_->width()));
-        imageName_->setToolTip(name);
+        imageName_->setText(QFileInfo(QString::fromStdString(background.payload)).fileName());
     }
     // The composer blurs only pictures (an image file or the desktop's), so the slider is
     // offered only where it changes the frame.

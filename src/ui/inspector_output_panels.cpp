@@ -97,8 +97,7 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     currentRow->setContentsMargins(0, 0, 0, 0);
     auto* note = new QLabel(QStringLiteral("♪"), current_);
     currentRow->addWidget(note);
-    title_ = new QLabel(current_);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_ = new MiddleElidedLabel(current_);
     currentRow->addWidget(title_, 1);
     auto* remove = smallButton(QStringLiteral("Remove"), {}, current_);
     connect(remove, &QPushButton::clicked, this, [this] { model_.removeMusic(); });
@@ -166,10 +165,7 @@ void MusicPanel::refresh() {
     current_->setVisible(hasMusic);
     volume_->setVisible(hasMusic);
     if (hasMusic) {
-        QString title = model_.musicTitle();
-        title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideMiddle,
-                                                         std::max(40, title_->width())));
-        title_->setToolTip(title);
+        title_->setText(model_.musicTitle());
         volume_->refresh();
     }
     tracks_->setVisible(bundled);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace vm {
 
 class MenuPicker;
+class MiddleElidedLabel;
 class PillButton;
 class SectionHeader;
 class SegmentedPicker;
@@ -77,7 +78,7 @@ class BackgroundPanel : public InspectorPanel {
     std::vector<SwatchButton*> gradients_, solids_, motions_;
     QWidget *noneCaption_, *gradientGrid_, *solidGrid_, *motionGrid_, *motionCaption_,
         *wallpaperCaption_, *imageRow_;
-    QLabel* imageName_;
+    MiddleElidedLabel* imageName_;
     SliderRow* blur_;
 };
 
@@ -153,7 +154,7 @@ class MusicPanel : public InspectorPanel {
   private:
     const InspectorHooks& hooks_;
     QWidget* current_;
-    QLabel* title_;
+    MiddleElidedLabel* title_;
     SliderRow* volume_;
     QToolButton* tracks_;
     QPushButton* credits_;

@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -436,6 +438,32 @@ TEST_F(InspectorTest, ExportPanelStates) {
     EXPECT_EQ(revealed_, std::vector{out});
     QTest::mouseClick(find<QPushButton>(Panel::exportSettings, "Share"), Qt::LeftButton);
     EXPECT_EQ(shared_, std::vector{out});
+}
+
+TEST_F(InspectorTest, MusicRowsFollowTheChosenTrack) {
+    auto* music = card(Panel::music);
+    auto* volume = find<SliderRow>(Panel::music, "Volume");
+    EXPECT_FALSE(volume->isVisibleTo(music));
+    ASSERT_FALSE(MusicLibrary::tracks().empty());
+    const MusicTrack& track = MusicLibrary::tracks().front();
+    auto* menuButton = find<QToolButton>(Panel::music, "Choose a track…");
+    std::size_t undo = model().undoCount();
+    QMenu* menu = menuButton->menu();
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(MusicLibrary::tracks().size()));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(model().musicURL(), track.url);
+    EXPECT_EQ(model().statusMessage(), "Music: " + QString::fromStdString(track.title));
+    EXPECT_EQ(model().undoCount(), undo);  // music is no part of undo
+    EXPECT_TRUE(saved());
+    EXPECT_TRUE(volume->isVisibleTo(music));
+    EXPECT_EQ(volume->valueText(), "30%");
+    EXPECT_EQ(menuButton->text(), "Change track…");
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->actions().front()->isChecked());
+    QTest::mouseClick(find<QPushButton>(Panel::music, "Remove"), Qt::LeftButton);
+    EXPECT_FALSE(model().musicURL());
+    EXPECT_FALSE(volume->isVisibleTo(music));
 }
 
 TEST_F(InspectorTest, NarrationMakesTheColumnInert) {
