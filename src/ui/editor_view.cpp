@@ -15,6 +15,8 @@
 
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
+#include "ui/audio_bar.h"
+#include "ui/clip_bar.h"
 #include "ui/editor_colors.h"
 #include "ui/editor_key_filter.h"
 #include "ui/editor_stage_column.h"
@@ -122,6 +124,8 @@ QWidget* EditorView::makeEditingScreen() {
     main->setSpacing(0);
     column_ = new EditorStageColumn(&model_->player(), screen);
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
+    column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace vm {
 
@@ -124,8 +125,20 @@ void drawSymbol(QPainter& p, std::string_view name, const QRectF& box, const QCo
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawEllipse(b.adjusted(w * 0.28, w * 0.28, -w * 0.28, -w * 0.28));
+    } else {
+        detail::drawTimelineSymbol(p, name, b, color);
     }
     p.restore();
+}
+
+QIcon symbolIcon(std::string_view name, const QColor& color, int size, double devicePixelRatio) {
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawSymbol(painter, name, QRectF(0, 0, size, size), color);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 }  // namespace vm

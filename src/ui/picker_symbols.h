@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QRectF>
 #include <string_view>
 
@@ -9,11 +10,22 @@ class QPainter;
 namespace vm {
 
 // The small symbols of the recording flow (display, window, dashed area, speaker,
-// microphone, camera, timer, record), drawn with paths so they look the same on every
-// desktop whatever icon theme it has. `name` is the symbol's name ("display",
-// "macwindow", "rectangle.dashed", "speaker.wave.2.fill", "speaker.slash.fill",
-// "mic.fill", "mic.slash.fill", "video.fill", "video.slash.fill", "timer",
-// "record.circle.fill"); an unknown name draws nothing.
+// microphone, camera, timer, record) and of the timeline bars, drawn with paths so they
+// look the same on every desktop whatever icon theme it has. `name` is the symbol's name
+// ("display", "macwindow", "rectangle.dashed", "speaker.wave.2.fill",
+// "speaker.slash.fill", "mic.fill", "mic.slash.fill", "video.fill", "video.slash.fill",
+// "timer", "record.circle.fill"; "scissors", "waveform", "waveform.badge.minus",
+// "wand.and.sparkles", "speedometer", "square.split.2x1", "trash", "checkmark",
+// "checkmark.circle", "hourglass", "exclamationmark.triangle"); an unknown name draws
+// nothing.
 void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color);
+// The symbol as an icon of `size` logical pixels, sharp at `devicePixelRatio`.
+QIcon symbolIcon(std::string_view name, const QColor& color, int size, double devicePixelRatio);
+
+namespace detail {
+// The timeline bars' symbols (timeline_symbols.cpp); false for a name it does not know.
+bool drawTimelineSymbol(QPainter& painter, std::string_view name, const QRectF& box,
+                        const QColor& color);
+}  // namespace detail
 
 }  // namespace vm

@@ -43,8 +43,10 @@ class ClickPlayer {
     // dry), which moves the click by an unknown amount.
     bool heardOnTime(int64_t atNs) {
         std::lock_guard lock(mutex_);
-        for (int64_t jump : jumps_) {
-            if (jump > atNs - 250'000'000 && jump < atNs + 50'000'000)
+        // A click written before the jump (up to the buffer's length before the time the
+        // stream then counted on) and due before this thread saw it may have moved.
+        for (auto [counted, seen] : jumps_) {
+            if (atNs > counted - 250'000'000 && atNs < seen + 50'000'000)
                 return false;
         }
         return true;
@@ -79,15 +81,15 @@ class ClickPlayer {
         std::vector<float> samples(piece);
         int64_t clickLeft = 0;  // frames of a click still to play, from the last piece
         // When the next piece plays: counted on from the pieces before, and measured again
-        // (the latency reading jitters) only when the two part by more than 5 ms.
+        // (the latency reading jitters) only when the two part by more than 8 ms.
         int64_t startNs = 0;
         while (!stopping_) {
             pa_usec_t latency = pa_simple_get_latency(s, &error);
             int64_t measured = monotonicNanoseconds() + int64_t(latency) * 1000;
-            if (std::llabs(measured - startNs) > 5'000'000) {
+            if (std::llabs(measured - startNs) > 8'000'000) {
                 if (running_) {
                     std::lock_guard lock(mutex_);
-                    jumps_.push_back(measured);
+                    jumps_.emplace_back(startNs, std::max(measured, monotonicNanoseconds()));
                 }
                 startNs = measured;
             }
@@ -126,7 +128,9 @@ class ClickPlayer {
 
     std::mutex mutex_;
     std::vector<int64_t> clicks_;
-    std::vector<int64_t> jumps_;  // when the stream's timing jumped, once steady
+    // Jumps of the stream's timing once steady: when it had counted on playing the next
+    // piece, and when the jump was seen (or the piece then played, the later).
+    std::vector<std::pair<int64_t, int64_t>> jumps_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     std::thread thread_;

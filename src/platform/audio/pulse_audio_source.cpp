@@ -244,11 +244,14 @@ void PulseAudioSource::read() {
 }
 
 // When the sample at the stream's read position (the one after the chunk just taken) was
-// heard, from the server's last timing report: its input latency is source + transport
-// + buffered − sink, the sink's latency counting against it for a monitor, whose samples
-// are taken before they are played. Measured from the report's own moment, so it does not
-// depend on when this thread got to the data. Nothing while the report is missing or out
-// of date.
+// heard, from the server's last timing report. The report gives the server's write
+// position at its own moment (the report's time stamp, the server's clock where the two
+// clocks agree, as on one machine) and the audio still in the device before it (source);
+// a monitor's samples are taken before they are played, by the sink's latency. So the
+// sample at position X was heard at stamp − (write + source − sink − X). The transport
+// time is left out: it is how long the report took to reach this process, which says
+// nothing about when the sound was heard, and grows when this process is kept waiting.
+// Nothing while the report is missing or out of date.
 std::optional<int64_t> PulseAudioSource::heardAt() {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (!timing || timing->read_index_corrupt || timing->write_index_corrupt)
@@ -257,9 +260,8 @@ std::optional<int64_t> PulseAudioSource::heardAt() {
     auto usecOf = [&](int64_t index) {
         return int64_t(pa_bytes_to_usec(uint64_t(std::max<int64_t>(index, 0)), spec));
     };
-    int64_t latencyUs = int64_t(timing->source_usec) + int64_t(timing->transport_usec) +
-                        usecOf(timing->write_index) - usecOf(timing->read_index) -
-                        int64_t(timing->sink_usec);
+    int64_t latencyUs = int64_t(timing->source_usec) + usecOf(timing->write_index) -
+                        usecOf(timing->read_index) - int64_t(timing->sink_usec);
     timespec real{}, mono{};
     clock_gettime(CLOCK_REALTIME, &real);
     clock_gettime(CLOCK_MONOTONIC, &mono);

@@ -1,0 +1,417 @@
+#include "ui/audio_timeline_view.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "timeline/timeline_layout.h"
+#include "ui/editor_colors.h"
+#include "ui/timeline_bar.h"
+#include "ui/waveform_drawing.h"
+
+namespace vm {
+
+namespace {
+
+constexpr double kBlockInset = 1.5;
+constexpr double kBarPitch = 3.5;  // points of row per bar
+
+QRectF blockRect(const TimelineBlock& b, double height) {
+    double left = b.isFirst ? 0 : kBlockInset;
+    double right = b.isLast ? 0 : kBlockInset;
+    return {b.x + left, 0, std::max(b.width - left - right, 1.0), height};
+}
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QPixmap blankPicture(QSize size, double dpr) {
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+}  // namespace
+
+AudioTimelineView::AudioTimelineView(Params params, QWidget* parent)
+    : QWidget(parent), params_(params) {
+    setFixedHeight(static_cast<int>(std::ceil(params.trackHeight)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(80);
+    connect(spinner_, &QTimer::timeout, this, [this] {
+        spinnerStep_ = (spinnerStep_ + 1) % 8;
+        update();
+    });
+}
+
+QSize AudioTimelineView::sizeHint() const {
+    return {400, static_cast<int>(std::ceil(params_.trackHeight))};
+}
+
+void AudioTimelineView::setClips(const std::vector<KeptRange>& clips, double sourceDuration) {
+    if (clips == clips_ && sourceDuration == sourceDuration_)
+        return;
+    clips_ = clips;
+    sourceDuration_ = sourceDuration;
+    map_ = ClipMap(clips_, sourceDuration);
+    invalidateWaves();
+    invalidateOverlay();
+}
+
+void AudioTimelineView::setAudio(const AudioEnvelope* envelope, const AudioTrackState& state) {
+    const float* data = envelope ? envelope->peakDB.data() : nullptr;
+    bool reading = state.kind == AudioTrackState::Kind::analyzing;
+    if (reading != spinner_->isActive())
+        reading ? spinner_->start() : spinner_->stop();
+    if (envelope == envelope_ && data == envelopeData_ && state == state_)
+        return;
+    bool wavesChange = envelope != envelope_ || data != envelopeData_ || state.kind != state_.kind;
+    envelope_ = envelope;
+    envelopeData_ = data;
+    state_ = state;
+    if (wavesChange)
+        invalidateWaves();
+    update();
+}
+
+void AudioTimelineView::setPendingCuts(const std::vector<SilenceSpan>& cuts) {
+    if (cuts == cuts_)
+        return;
+    cuts_ = cuts;
+    invalidateOverlay();
+}
+
+void AudioTimelineView::setThresholdDB(std::optional<double> thresholdDB) {
+    if (thresholdDB == thresholdDB_)
+        return;
+    thresholdDB_ = thresholdDB;
+    invalidateOverlay();
+}
+
+void AudioTimelineView::setReplacedSpans(const std::vector<ReplacedAudioSpan>& spans) {
+    if (spans == spans_)
+        return;
+    spans_ = spans;
+    invalidateOverlay();
+}
+
+void AudioTimelineView::setCurrentTime(double time) {
+    if (time == currentTime_)
+        return;
+    double oldX = playX();
+    double oldSplit = splitX(oldX);
+    currentTime_ = time;
+    double newX = playX();
+    double lo = std::min({oldX, newX, oldSplit, splitX(newX)});
+    double hi = std::max({oldX, newX, oldSplit, splitX(newX)});
+    update(QRect(static_cast<int>(std::floor(lo)) - 4, 0, static_cast<int>(std::ceil(hi - lo)) + 9,
+                 height()));
+}
+
+QString AudioTimelineView::statusText(const AudioTrackState& state) {
+    switch (state.kind) {
+        case AudioTrackState::Kind::analyzing: {
+            if (!(state.progress > 0.02))
+                return "Reading audio…";
+            long long percent = std::min(99LL, std::llround(std::min(state.progress, 1.0) * 100));
+            return QString::asprintf("Reading audio… %lld%%", percent);
+        }
+        case AudioTrackState::Kind::silent:
+            return "This recording’s audio is silent";
+        case AudioTrackState::Kind::noAudio:
+            return "No audio in this recording";
+        case AudioTrackState::Kind::failed:
+            return "Audio couldn’t be read";
+        case AudioTrackState::Kind::ready:
+            break;
+    }
+    return {};
+}
+
+double AudioTimelineView::outputDuration() const {
+    return std::max(map_.outputDuration(), 0.1);
+}
+
+bool AudioTimelineView::dark() const {
+    return isDarkAppearance(palette());
+}
+
+double AudioTimelineView::playX() const {
+    double d = outputDuration();
+    double t = std::isnan(currentTime_) ? 0 : std::clamp(currentTime_, 0.0, d);
+    return t / d * width();
+}
+
+double AudioTimelineView::timeAt(double x) const {
+    double d = outputDuration();
+    return std::clamp(x / std::max(width(), 1) * d, 0.0, d);
+}
+
+// Where the played picture gives way to the unplayed one: the slot of the first bar whose
+// centre lies right of the playhead (a bar is played when playX ≥ its centre).
+double AudioTimelineView::splitX(double x) const {
+    auto first = std::upper_bound(bars_.begin(), bars_.end(), x,
+                                  [](double px, const Bar& bar) { return px < bar.centre; });
+    return first == bars_.end() ? width() : first->slotLeft;
+}
+
+void AudioTimelineView::invalidateWaves() {
+    played_ = QPixmap();
+    update();
+}
+
+void AudioTimelineView::invalidateOverlay() {
+    overlay_ = QPixmap();
+    update();
+}
+
+void AudioTimelineView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        invalidateWaves();
+        invalidateOverlay();
+    }
+}
+
+void AudioTimelineView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    played_ = QPixmap();
+    overlay_ = QPixmap();
+}
+
+void AudioTimelineView::paintEvent(QPaintEvent* event) {
+    if (width() > 1) {
+        if (played_.isNull())
+            paintWaves();
+        if (overlay_.isNull())
+            paintOverlay();
+    }
+    QPainter p(this);
+    QRect dirty = event->rect();
+    if (width() > 1) {
+        const int split = static_cast<int>(std::round(splitX(playX())));
+        double dpr = played_.devicePixelRatio();
+        auto blit = [&](const QPixmap& picture, QRect part) {
+            part &= dirty;
+            if (part.isEmpty())
+                return;
+            p.drawPixmap(
+                part, picture,
+                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+        };
+        blit(played_, QRect(0, 0, split, height()));
+        blit(unplayed_, QRect(split, 0, width() - split, height()));
+        blit(overlay_, rect());
+    }
+    paintStatus(p);
+    paintTimelinePlayhead(p, playX() - kTimelinePlayheadWidth / 2, height());
+}
+
+void AudioTimelineView::paintWaves() {
+    double dpr = devicePixelRatioF();
+    played_ = blankPicture(size(), dpr);
+    unplayed_ = blankPicture(size(), dpr);
+    bars_.clear();
+    QPainter played(&played_);
+    QPainter unplayed(&unplayed_);
+    const double h = params_.trackHeight;
+    const bool isDark = dark();
+    QColor primary = palette().color(QPalette::WindowText);
+    bool drawBars = envelope_ && (state_.kind == AudioTrackState::Kind::ready ||
+                                  state_.kind == AudioTrackState::Kind::silent);
+    for (const TimelineBlock& block :
+         TimelineLayout::blocks(clips_, map_.outputDuration(), width())) {
+        QRectF r = blockRect(block, h);
+        QPainterPath shape;
+        shape.addRoundedRect(r, 7, 7);
+        for (QPainter* p : {&played, &unplayed}) {
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->fillPath(shape, withAlpha(primary, isDark ? 0.10 : 0.07));
+            p->save();
+            p->setClipPath(shape);
+            p->fillRect(QRectF(r.left(), h / 2 - 0.5, r.width(), 1), withAlpha(primary, 0.18));
+        }
+        if (drawBars)
+            paintWaveform(played, unplayed, r, block.clip);
+        played.restore();
+        unplayed.restore();
+    }
+}
+
+void AudioTimelineView::paintWaveform(QPainter& played, QPainter& unplayed, const QRectF& r,
+                                      const KeptRange& clip) {
+    const double h = params_.trackHeight;
+    const double floorDB = params_.displayFloorDB;
+    int n = static_cast<int>(r.width() / kBarPitch);
+    if (n < 2)
+        n = 1;
+    const double half = (h - 9) / 2;
+    const double slot = r.width() / n;
+    const double b = std::max(slot - 1.4, 1.2);
+    const double inset = (slot - b) / 2;
+    const double length = std::max(clip.end - clip.start, 0.001);
+    const bool normal = clip.effectiveSpeed() == 1;
+    const double dim = normal ? 1 : 0.22;
+    QPainterPath peaks, rms;
+    for (int i = 0; i < n; ++i) {
+        AudioEnvelope::Levels levels =
+            envelope_->levels(clip.start + length * i / n, clip.start + length * (i + 1) / n);
+        double x = r.left() + static_cast<double>(i) / n * r.width() + inset;
+        addLevelBar(peaks, x, h / 2, b, levelHalfHeight(levels.peak, floorDB, half));
+        addLevelBar(rms, x, h / 2, b, levelHalfHeight(levels.rms, floorDB, half));
+        bars_.push_back({x - inset, x + b / 2});
+    }
+    QColor hue = waveformHue(dark());
+    unplayed.fillPath(peaks, withAlpha(hue, 0.22 * dim));
+    played.fillPath(peaks, withAlpha(hue, 0.40 * dim));
+    unplayed.fillPath(rms, withAlpha(hue, 0.52 * dim));
+    played.fillPath(rms, withAlpha(hue, 1.0 * dim));
+    if (!normal && r.width() > 74) {
+        QFont font = this->font();
+        font.setPixelSize(9);
+        font.setWeight(QFont::DemiBold);
+        for (QPainter* p : {&played, &unplayed}) {
+            p->setFont(font);
+            p->setPen(secondaryLabel(palette()));
+            p->drawText(r, Qt::AlignCenter, "silent · " + speedLabel(clip.effectiveSpeed()));
+        }
+    }
+}
+
+void AudioTimelineView::paintOverlay() {
+    overlay_ = blankPicture(size(), devicePixelRatioF());
+    QPainter p(&overlay_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double h = params_.trackHeight;
+    const double d = outputDuration();
+    if (!spans_.empty())
+        paintReplacedSpans(p, TimelineLayout::blocks(clips_, map_.outputDuration(), w));
+    QColor red = cutRed();
+    for (const SilenceSpan& cut : cuts_) {
+        double x0 = std::clamp(map_.collapsedOutputTime(cut.start), 0.0, d) / d * w;
+        double x1 = std::clamp(map_.collapsedOutputTime(cut.end), 0.0, d) / d * w;
+        double cw = std::max(x1 - x0, 1.5);
+        double radius = std::min(cw / 2, 3.0);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(x0, 1, cw, h - 2), radius, radius);
+        p.fillPath(shape, withAlpha(red, 0.34));
+        p.strokePath(shape, QPen(withAlpha(red, 0.85), 1));
+    }
+    if (thresholdDB_) {
+        double offset = thresholdOffset(*thresholdDB_, params_.displayFloorDB, (h - 9) / 2);
+        strokeThresholdLines(p, w, h / 2, offset, withAlpha(thresholdOrange(dark()), 0.85));
+    }
+}
+
+// Over clips at normal speed only: the veil never covers a sped clip or a gap.
+void AudioTimelineView::paintReplacedSpans(QPainter& p, const std::vector<TimelineBlock>& blocks) {
+    const double w = width();
+    const double h = params_.trackHeight;
+    QPainterPath normal;
+    for (const TimelineBlock& block : blocks) {
+        if (block.clip.speed && *block.clip.speed != 1)
+            continue;
+        normal.addRoundedRect(blockRect(block, h), 7, 7);
+    }
+    const bool isDark = dark();
+    const QColor veil = isDark ? Qt::black : Qt::white;
+    const QColor line = isDark ? Qt::white : Qt::black;
+    const double a = isDark ? 0.40 : 0.42;
+    const double b = isDark ? 0.22 : 0.32;
+    const double d = std::max(outputDuration(), 0.1);
+    p.save();
+    p.setClipPath(normal);
+    for (const ReplacedAudioSpan& span : spans_) {
+        double lo = std::min(span.outputStart, span.outputEnd);
+        double hi = std::max(span.outputStart, span.outputEnd);
+        double x0 = std::clamp(lo, 0.0, d) / d * w;
+        double x1 = std::clamp(hi, 0.0, d) / d * w;
+        if (!(x1 > x0))
+            continue;
+        double sw = std::max(x1 - x0, 1.5);
+        double depth = span.level >= 0 ? 1 - std::min(span.level, 1.0) : 1;
+        QRectF area(x0, 0, sw, h);
+        p.fillRect(area, withAlpha(veil, a * depth + b));
+        p.save();
+        p.setClipRect(area, Qt::IntersectClip);
+        p.strokePath(diagonalHatch(area, 5), QPen(withAlpha(line, depth * 0.13 + 0.07), 1));
+        p.restore();
+        p.fillRect(QRectF(x0, 0, 1, h), withAlpha(line, 0.30));
+        p.fillRect(QRectF(x0 + sw - 1, 0, 1, h), withAlpha(line, 0.30));
+    }
+    p.restore();
+}
+
+void AudioTimelineView::paintStatus(QPainter& p) {
+    QString text = statusText(state_);
+    if (text.isEmpty())
+        return;
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    p.setFont(font);
+    QColor secondary = secondaryLabel(palette());
+    QFontMetricsF metrics(font);
+    double textW = metrics.horizontalAdvance(text);
+    const double mid = height() / 2.0;
+    if (state_.kind != AudioTrackState::Kind::analyzing) {
+        p.setPen(secondary);
+        p.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, text);
+        return;
+    }
+    const double indicator = 10;
+    QSizeF size(10 + indicator + 7 + textW + 10, metrics.height() + 8);
+    QRectF capsule(width() / 2.0 - size.width() / 2, mid - size.height() / 2, size.width(),
+                   size.height());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(palette().color(QPalette::Window), 0.72));
+    p.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
+    QPointF centre(capsule.left() + 10 + indicator / 2, mid);
+    for (int i = 0; i < 8; ++i) {
+        double angle = (i - spinnerStep_) * M_PI / 4;
+        double fade = 0.25 + 0.75 * ((8 - i) % 8) / 8.0;
+        p.setPen(QPen(withAlpha(secondary, secondary.alphaF() * fade), 1.4, Qt::SolidLine,
+                      Qt::RoundCap));
+        p.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * 2.2,
+                   centre + QPointF(std::cos(angle), std::sin(angle)) * 4.8);
+    }
+    p.setPen(secondary);
+    p.drawText(
+        QRectF(capsule.left() + 10 + indicator + 7, capsule.top(), textW + 1, capsule.height()),
+        Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.restore();
+}
+
+void AudioTimelineView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    if (onSeek_)
+        onSeek_(timeAt(event->position().x()), false);
+}
+
+void AudioTimelineView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ && onSeek_)
+        onSeek_(timeAt(event->position().x()), false);
+}
+
+void AudioTimelineView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    if (onSeek_)
+        onSeek_(timeAt(event->position().x()), true);
+}
+
+}  // namespace vm

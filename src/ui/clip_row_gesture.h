@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/kept_range.h"
+#include "timeline/clip_map.h"
+
+namespace vm {
+
+// The one pointer gesture of the clip row, without widgets: a press within `edgeGrab`
+// points of the selected clip's start or end edge trims that edge; any other press scrubs
+// the playhead; a gesture that never leaves the click band selects the clip under the
+// pointer and seeks there.
+//
+// A trim works in source seconds at the scale of the clip's block at the press, starts
+// from the clip as it was then at every step, snaps to its limit and then to the playhead
+// within 8 points, and never crosses a neighbour or an end of the recording (the limit
+// wins over `minDuration`). It selects the clip and calls onBeginEdit once, at its first
+// step past the click band, and onCommit once at the release. A gesture that left the
+// band is a drag to its end, even when the pointer comes back: its change already took an
+// undo step, so it is saved like any other.
+//
+// Plain C++ on the main thread; the row hands it its current state at every event.
+class ClipRowGesture {
+  public:
+    struct Params {
+        double minDuration = 0.3;  // source seconds a trim leaves where the neighbours allow
+        double edgeGrab = 15;      // reach of the trim handles, points
+    };
+    // What the row shows at the moment of an event.
+    struct State {
+        const std::vector<KeptRange>& clips;  // any order, source seconds
+        std::optional<Uuid> selectedID;
+        const TimelineMapping& mapping;
+        double currentTime = 0;  // playhead, output seconds
+        double width = 0;        // the row's width, points
+    };
+    // The writes of the row's bindings and the host's callbacks.
+    struct Actions {
+        std::function<void(const std::vector<KeptRange>&)> setClips;
+        std::function<void(const std::optional<Uuid>&)> setSelectedID;
+        std::function<void(double time, bool precise)> onSeek;
+        std::function<void()> onBeginEdit;
+        std::function<void()> onCommit;
+    };
+    enum class Mode { none, resizeStart, resizeEnd, scrub };
+
+    explicit ClipRowGesture(Params params) : params_(params) {}
+
+    void press(double x, const State& state);
+    void move(double x, const State& state, const Actions& actions);
+    void release(double x, const State& state, const Actions& actions);
+
+    Mode mode() const { return mode_; }
+
+    // The output time under x: min(D, max(x / max(W, 1) × D, 0)), D = max(output length, 0.1).
+    static double timeAt(double x, const State& state);
+
+  private:
+    void trim(double dx, const State& state, const Actions& actions);
+    void beginIfNeeded(const State& state, const Actions& actions);
+
+    Params params_;
+    Mode mode_ = Mode::none;
+    double startX_ = 0;
+    bool leftBand_ = false;
+    bool didBegin_ = false;
+    std::optional<KeptRange> snapshot_;  // the trimmed clip as it was at the press
+    double srcPerPx_ = 0;
+    double playheadSrc_ = 0;
+};
+
+}  // namespace vm
