@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "ui/editor_colors.h"
+#include "ui/glyphs.h"
 
 namespace vm {
 
@@ -622,8 +623,15 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
     painter.setFont(bold);
-    painter.setPen(palette().color(QPalette::HighlightedText));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    QColor ink = palette().color(QPalette::HighlightedText);
+    constexpr double kGlyph = 14;
+    constexpr double kGap = 6;
+    double textWidth = QFontMetrics(bold).horizontalAdvance(text());
+    double left = (width() - kGlyph - kGap - textWidth) / 2;
+    paintGlyph(painter, Glyph::exportArrow, QPointF(left, (height() - kGlyph) / 2), kGlyph, ink);
+    painter.setPen(ink);
+    painter.drawText(QRectF(left + kGlyph + kGap, 0, textWidth + 2, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 }  // namespace vm

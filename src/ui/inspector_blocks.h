@@ -255,7 +255,8 @@ class MenuPicker : public QWidget {
     QComboBox* combo_;
 };
 
-// The filled accent button of a panel's main action, as wide as the panel.
+// The filled accent button of a panel's main action, as wide as the panel, with the
+// export symbol before its text.
 class ProminentButton : public QPushButton {
   public:
     explicit ProminentButton(const QString& text = {}, QWidget* parent = nullptr);

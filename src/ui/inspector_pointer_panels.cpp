@@ -77,8 +77,9 @@ QWidget* chooser(QObject* context, EditorModel& model, Enum ComposeSettings::*fi
                  SwatchButton::Fill (*fill)(Enum), std::vector<SwatchButton*>& tiles,
                  int minWidth) {
     std::vector<QWidget*> widgets;
-    for (const auto& [value, name] : json::EnumTable<Enum>::kEntries) {
-        auto* tile = new SwatchButton(capitalized(name), fill(value));
+    for (const auto& entry : json::EnumTable<Enum>::kEntries) {
+        Enum value = entry.first;
+        auto* tile = new SwatchButton(capitalized(entry.second), fill(value));
         QObject::connect(tile, &QAbstractButton::clicked, context,
                          [&model, field, value] { undoable(model, field, value); });
         tiles.push_back(tile);
