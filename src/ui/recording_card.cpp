@@ -3,11 +3,13 @@
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -194,6 +196,31 @@ void RecordingCard::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+bool RecordingCard::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QWidget::event(event);
+    }
+    const QPointF at = static_cast<QHelpEvent*>(event)->pos();
+    QString help;
+    if (hovering_ && playButtonRect().contains(at)) {
+        help = QStringLiteral("Watch this recording");
+    } else if (hovering_ && editButtonRect().contains(at)) {
+        help = QStringLiteral("Open in the editor — backgrounds, zoom, captions, export");
+    } else if ((hovering_ || session_.isFavorite()) && favoriteButtonRect().contains(at)) {
+        help = session_.isFavorite() ? QStringLiteral("Remove from Favorites")
+                                     : QStringLiteral("Add to Favorites");
+    } else if (hovering_ && trashButtonRect().contains(at)) {
+        help = QStringLiteral("Move to Trash");
+    }
+    if (help.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), help, this);
+    }
+    return true;
+}
+
 void RecordingCard::contextMenuEvent(QContextMenuEvent* event) {
     showMenu(event->globalPos());
 }
@@ -214,6 +241,7 @@ void RecordingCard::showMenu(const QPoint& global) {
 
 void RecordingCard::paintPicture(QPainter& painter, const ThumbnailStore::Item& item) {
     const QRectF picture = pictureRect();
+    painter.setClipRect(picture, Qt::IntersectClip);
     QLinearGradient base(picture.topLeft(), picture.bottomRight());
     base.setColorAt(0, QColor::fromRgbF(0.22, 0.22, 0.22));
     base.setColorAt(1, QColor::fromRgbF(0.12, 0.12, 0.12));

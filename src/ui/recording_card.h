@@ -48,6 +48,7 @@ class RecordingCard : public QWidget {
     void toggleFavoriteRequested();
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
