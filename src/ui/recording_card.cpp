@@ -239,6 +239,46 @@ void RecordingCard::showMenu(const QPoint& global) {
     menu.exec(global);
 }
 
+const QPixmap& RecordingCard::stillLayer(const QImage& image, QSizeF size) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (size * ratio).toSize();
+    if (stillKey_ == image.cacheKey() && stillLayer_.size() == pixels) {
+        return stillLayer_;
+    }
+    stillKey_ = image.cacheKey();
+    stillLayer_ = QPixmap(pixels);
+    stillLayer_.setDevicePixelRatio(ratio);
+    stillLayer_.fill(Qt::transparent);
+    QPainter painter(&stillLayer_);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), size);
+    // Shrunk to a few dozen pixels and drawn back enlarged with smoothing, the still
+    // becomes the soft backdrop; darkened a little so the still stands out.
+    QImage backdrop =
+        image.scaled(24, 16, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QSizeF fill = QSizeF(backdrop.size()).scaled(size * 1.2, Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(box.center() - QPointF(fill.width() / 2, fill.height() / 2), fill),
+                      backdrop);
+    painter.fillRect(box, QColor::fromRgbF(0, 0, 0, 0.08));
+    const QRectF inner = box.adjusted(10, 10, -10, -10);
+    const QSizeF fitted = QSizeF(image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+    const QRectF still(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    for (int i = 1; i <= 4; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(still.adjusted(-i, -i + 3, i, i + 3), 3 + i, 3 + i);
+        painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.08));
+    }
+    QPainterPath rounded;
+    rounded.addRoundedRect(still, 3, 3);
+    painter.save();
+    painter.setClipPath(rounded);
+    painter.drawImage(still, image);
+    painter.restore();
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14), 0.5));
+    painter.drawRoundedRect(still.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
+    return stillLayer_;
+}
+
 void RecordingCard::paintPicture(QPainter& painter, const ThumbnailStore::Item& item) {
     const QRectF picture = pictureRect();
     painter.setClipRect(picture, Qt::IntersectClip);
@@ -247,41 +287,7 @@ void RecordingCard::paintPicture(QPainter& painter, const ThumbnailStore::Item& 
     base.setColorAt(1, QColor::fromRgbF(0.12, 0.12, 0.12));
     painter.fillRect(picture, base);
     if (item.image && !item.image->isNull()) {
-        const QImage& image = *item.image;
-        if (backdropKey_ != image.cacheKey()) {
-            // Shrunk to a few dozen pixels and drawn back enlarged with smoothing, the still
-            // becomes the soft backdrop; darkened a little so the still stands out.
-            backdrop_ =
-                image.scaled(24, 16, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            QPainter dim(&backdrop_);
-            dim.fillRect(backdrop_.rect(), QColor::fromRgbF(0, 0, 0, 0.08));
-            backdropKey_ = image.cacheKey();
-        }
-        QSizeF fill =
-            QSizeF(backdrop_.size()).scaled(picture.size() * 1.2, Qt::KeepAspectRatioByExpanding);
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(
-            QRectF(picture.center() - QPointF(fill.width() / 2, fill.height() / 2), fill),
-            backdrop_);
-        QRectF inner = picture.adjusted(10, 10, -10, -10);
-        QSizeF fitted = QSizeF(image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
-        QRectF still(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 1; i <= 4; ++i) {
-            QPainterPath shadow;
-            shadow.addRoundedRect(still.adjusted(-i, -i + 3, i, i + 3), 3 + i, 3 + i);
-            painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.08));
-        }
-        QPainterPath rounded;
-        rounded.addRoundedRect(still, 3, 3);
-        painter.setClipPath(rounded, Qt::IntersectClip);
-        painter.drawImage(still, image);
-        painter.setClipping(false);
-        painter.setClipRect(picture);
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14), 0.5));
-        painter.drawRoundedRect(still.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
-        painter.restore();
+        painter.drawPixmap(picture.topLeft(), stillLayer(*item.image, picture.size()));
     } else {
         paintFilm(painter, picture.center(), 34, QColor::fromRgbF(1, 1, 1, 0.4));
     }

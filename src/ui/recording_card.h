@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include "models/recording_session.h"
@@ -65,8 +66,10 @@ class RecordingCard : public QWidget {
     bool hovering_ = false;
     double hoverProgress_ = 0;  // 0 … 1, animated
     QVariantAnimation* hoverAnimation_;
-    qint64 backdropKey_ = 0;
-    QImage backdrop_;  // the still, shrunk: drawn enlarged it is the blurred backdrop
+    // The backdrop and the still drawn once at the picture's size in device pixels.
+    const QPixmap& stillLayer(const QImage& image, QSizeF size);
+    qint64 stillKey_ = 0;
+    QPixmap stillLayer_;
 };
 
 }  // namespace vm
