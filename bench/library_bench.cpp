@@ -18,6 +18,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "support/folder_library_host.h"
 #include "ui/library_view.h"
 #include "ui/recording_card.h"
 #include "ui/thumbnail_store.h"
@@ -36,29 +37,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-class BenchHost : public LibraryHost {
-  public:
-    BenchHost(fs::path root, Preferences& preferences)
-        : root_(std::move(root)), preferences_(preferences), checker_({}, preferences) {
-        reloadSessions();
-    }
-    const std::vector<RecordingSession>& sessions() const override { return sessions_; }
-    void reloadSessions() override { sessions_ = RecordingSession::loadAll(root_); }
-    std::optional<RecordingSession> editingSession() const override { return std::nullopt; }
-    void setEditingSession(std::optional<RecordingSession>) override {}
-    bool isImportingVideo() const override { return false; }
-    void importVideo() override {}
-    void startRecording() override {}
-    UpdateChecker& updateChecker() override { return checker_; }
-    Preferences& preferences() override { return preferences_; }
-
-  private:
-    fs::path root_;
-    Preferences& preferences_;
-    UpdateChecker checker_;
-    std::vector<RecordingSession> sessions_;
-};
 
 }  // namespace
 
@@ -91,7 +69,7 @@ int main(int argc, char** argv) {
     }
 
     Preferences preferences;
-    BenchHost host(dir / "Recordings", preferences);
+    vm::testing::FolderLibraryHost host(dir / "Recordings", preferences);
     std::vector<double> firstPaint, stills, scrollPaint;
     for (int run = 0; run < 5; ++run) {
         ThumbnailStore thumbnails;

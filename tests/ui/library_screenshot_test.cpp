@@ -9,6 +9,7 @@
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
 #include "support/event_loop.h"
+#include "support/folder_library_host.h"
 #include "ui/app_theme.h"
 #include "ui/library_view.h"
 #include "ui/player_view.h"
@@ -28,29 +29,6 @@ void save(const QImage& shot, const QString& name) {
         shot.save(QDir(folder).filePath(name));
     }
 }
-
-class ShotHost : public LibraryHost {
-  public:
-    ShotHost(fs::path root, Preferences& preferences)
-        : root_(std::move(root)), preferences_(preferences), checker_({}, preferences) {
-        reloadSessions();
-    }
-    const std::vector<RecordingSession>& sessions() const override { return sessions_; }
-    void reloadSessions() override { sessions_ = RecordingSession::loadAll(root_); }
-    std::optional<RecordingSession> editingSession() const override { return std::nullopt; }
-    void setEditingSession(std::optional<RecordingSession>) override {}
-    bool isImportingVideo() const override { return false; }
-    void importVideo() override {}
-    void startRecording() override {}
-    UpdateChecker& updateChecker() override { return checker_; }
-    Preferences& preferences() override { return preferences_; }
-
-  private:
-    fs::path root_;
-    Preferences& preferences_;
-    UpdateChecker checker_;
-    std::vector<RecordingSession> sessions_;
-};
 
 // A dozen recordings of different shapes and lengths, some named, some favourites.
 class LibraryScreenshotTest : public ::testing::TestWithParam<bool> {
@@ -93,7 +71,7 @@ TEST_P(LibraryScreenshotTest, GridOfADozenRecordings) {
     applyAppTheme(dark ? "dark" : "light");
     testing::useSettingsIn(dir_->path() / "config");
     Preferences preferences;
-    ShotHost host(dir_->path() / "Recordings", preferences);
+    testing::FolderLibraryHost host(dir_->path() / "Recordings", preferences);
     ThumbnailStore thumbnails;
     LibraryView view(host, thumbnails);
     view.resize(1200, 820);

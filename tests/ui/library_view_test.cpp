@@ -17,6 +17,7 @@
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
 #include "support/event_loop.h"
+#include "support/folder_library_host.h"
 #include "support/local_http_server.h"
 #include "ui/library_text.h"
 #include "ui/library_view.h"
@@ -31,48 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The application state as the library sees it, over a recordings folder of the test's.
-class FolderHost : public LibraryHost {
-  public:
-    FolderHost(fs::path root, Preferences& preferences)
-        : root_(std::move(root)),
-          preferences_(preferences),
-          checker_({QUrl(), std::chrono::seconds(12), "0.9.4"}, preferences) {
-        reloadSessions();
-    }
-
-    const std::vector<RecordingSession>& sessions() const override { return sessions_; }
-    void reloadSessions() override {
-        sessions_ = RecordingSession::loadAll(root_);
-        ++reloads;
-    }
-    std::optional<RecordingSession> editingSession() const override { return editing; }
-    void setEditingSession(std::optional<RecordingSession> session) override {
-        // Whether the folder was still in place when the editor let go of it.
-        if (editing && !session) {
-            closedWhileOnDisk = fs::exists(editing->folderURL);
-        }
-        editing = std::move(session);
-    }
-    bool isImportingVideo() const override { return importing; }
-    void importVideo() override { ++imports; }
-    void startRecording() override { ++recordings; }
-    UpdateChecker& updateChecker() override { return checker_; }
-    Preferences& preferences() override { return preferences_; }
-
-    std::optional<RecordingSession> editing;
-    std::optional<bool> closedWhileOnDisk;
-    bool importing = false;
-    int imports = 0;
-    int recordings = 0;
-    int reloads = 0;
-
-  private:
-    fs::path root_;
-    Preferences& preferences_;
-    UpdateChecker checker_;
-    std::vector<RecordingSession> sessions_;
-};
+using FolderHost = testing::FolderLibraryHost;
 
 // A recording folder the list accepts, without real movies: "2025-01-0<day> 12.00.00".
 fs::path makeBareRecording(const fs::path& root, int day) {
