@@ -14,7 +14,9 @@
 #include "app/window_registry.h"
 #include "platform/app_version.h"
 #include "platform/crash_handler.h"
+#include "platform/desktop/login_item.h"
 #include "ui/brand_mark.h"
+#include "ui/settings_view.h"
 
 namespace {
 
@@ -66,6 +68,12 @@ int main(int argc, char* argv[]) {
     vm::WindowRegistry windows;
     vm::AppState& state = vm::AppState::shared();
     vm::AppDelegate delegate(state, windows);
+    const vm::LoginItem loginItem = vm::LoginItem::forApplication();
+    windows.add("settings", [&state, &loginItem]() -> QWidget* {
+        return new vm::SettingsView(state.preferences(), loginItem, [&state] {
+            state.bugReporter().presentReportDialog(std::nullopt);
+        });
+    });
     QObject::connect(&instance, &vm::SingleInstance::filesReceived, &delegate,
                      &vm::AppDelegate::openFiles);
     QObject::connect(&instance, &vm::SingleInstance::reopenRequested, &delegate,
