@@ -17,6 +17,7 @@
 #include "platform/desktop/login_item.h"
 #include "ui/brand_mark.h"
 #include "ui/settings_view.h"
+#include "ui/welcome_view.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ int main(int argc, char* argv[]) {
     vm::AppState& state = vm::AppState::shared();
     vm::AppDelegate delegate(state, windows);
     const vm::LoginItem loginItem = vm::LoginItem::forApplication();
+    windows.add("welcome", [&state]() -> QWidget* {
+        return new vm::WelcomeView(state.preferences(),
+                                   [&state] { state.capture().refreshDisplays(); });
+    });
     windows.add("settings", [&state, &loginItem]() -> QWidget* {
         return new vm::SettingsView(state.preferences(), loginItem, [&state] {
             state.bugReporter().presentReportDialog(std::nullopt);
