@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/app_state.h"
+#include "models/duration_text.h"
 #include "platform/desktop/workspace.h"
 #include "platform/paths.h"
 #include "ui/brand_mark.h"
@@ -97,16 +97,6 @@ QPixmap thumbnail(const std::optional<QImage>& image, const QPalette& palette, q
 }
 
 }  // namespace
-
-QString elapsedText(int seconds) {
-    seconds = std::max(0, seconds);
-    return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
-}
-
-QString durationString(double seconds) {
-    const long total = std::lround(std::max(0.0, seconds));
-    return QString::asprintf("%ld:%02ld", total / 60, total % 60);
-}
 
 QRect menuWindowGeometry(const QRect& icon, const QSize& size, const QRect& screen) {
     constexpr int kGap = 4;
@@ -441,7 +431,7 @@ void RecorderMenuView::updateElapsed() {
         return;
     const double seconds =
         Date::now().sinceReferenceDate - captureState.startedAt.sinceReferenceDate;
-    elapsed_->setText(elapsedText(static_cast<int>(seconds)));
+    elapsed_->setText(QString::fromStdString(timeString(seconds)));
 }
 
 void RecorderMenuView::addRecentSection(QVBoxLayout* column) {
@@ -487,7 +477,8 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     title->setText(title->fontMetrics().elidedText(fullTitle, Qt::ElideRight, 170));
     texts->addWidget(title);
     if (item.duration)
-        texts->addWidget(secondaryText(durationString(*item.duration), open, 0.8));
+        texts->addWidget(
+            secondaryText(QString::fromStdString(durationString(*item.duration)), open, 0.8));
     openLayout->addLayout(texts);
     openLayout->addStretch();
     open->setMinimumHeight(38);

@@ -24,10 +24,6 @@ namespace vm {
 
 class AppState;
 
-// "%02d:%02d" of whole minutes (not folded into hours) and seconds.
-QString elapsedText(int seconds);
-// "%d:%02d" of the duration rounded to whole seconds.
-QString durationString(double seconds);
 // Where a window of `size` goes for a tray icon at `icon` on a screen whose free area is
 // `screen`: under the icon when it sits in the upper half, else above it, centred on it
 // and kept on the screen. Without an icon (an empty rectangle: no tray) the window goes

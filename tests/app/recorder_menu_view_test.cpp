@@ -26,23 +26,6 @@
 namespace vm {
 namespace {
 
-TEST(RecorderMenuNumbers, ElapsedAndDurationTexts) {
-    struct Elapsed {
-        int seconds;
-        const char* text;
-    };
-    for (Elapsed c :
-         {Elapsed{0, "00:00"}, Elapsed{59, "00:59"}, Elapsed{61, "01:01"}, Elapsed{6000, "100:00"}})
-        EXPECT_EQ(elapsedText(c.seconds), c.text) << c.seconds;
-    struct Duration {
-        double seconds;
-        const char* text;
-    };
-    for (Duration c : {Duration{0, "0:00"}, Duration{59.4, "0:59"}, Duration{59.5, "1:00"},
-                       Duration{3725, "62:05"}})
-        EXPECT_EQ(durationString(c.seconds), c.text) << c.seconds;
-}
-
 TEST(RecorderMenuNumbers, WindowOpensAtTheTrayIconOrTheTopRightCorner) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(300, 500);
