@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "app/app_state.h"
+#include "app/recorder_menu_view.h"
 #include "app/tray_icon.h"
 #include "models/activity_log.h"
 #include "platform/system_info.h"
@@ -16,17 +18,16 @@ namespace vm {
 
 AppDelegate::AppDelegate(AppState& state, WindowRegistry& windows, QObject* parent)
     : QObject(parent), state_(state), windows_(windows), tray_(new TrayIcon(this)) {
-    // Until the tray window and the welcome exist, the editor stands in for them, so a
-    // click on the icon and a first start always show a window.
-    connect(tray_, &TrayIcon::clicked, this, [this] {
-        if (!windows_.open("menubar"))
-            state_.openEditorFromDock();
-    });
+    connect(tray_, &TrayIcon::clicked, this, &AppDelegate::openMenuWindow);
     connect(tray_, &TrayIcon::quitRequested, this, &AppDelegate::requestQuit);
     connect(&state_, &AppState::captureStateChanged, this,
             [this](CaptureEngine::CaptureState state) {
                 tray_->setRecording(state.kind == CaptureEngine::StateKind::recording);
             });
+}
+
+AppDelegate::~AppDelegate() {
+    delete menuWindow_;
 }
 
 void AppDelegate::launch(const QStringList& files) {
@@ -72,6 +73,14 @@ void AppDelegate::showNoticeSoon(const QString& title, const QString& text) {
         notice.setInformativeText(text);
         notice.exec();
     });
+}
+
+void AppDelegate::openMenuWindow() {
+    if (!menuWindow_)
+        menuWindow_ = new RecorderMenuView(
+            state_, [this] { windows_.open("settings"); }, [this] { requestQuit(); });
+    const bool tray = tray_->icon()->isVisible();
+    menuWindow_->popUp(tray ? tray_->icon()->geometry() : QRect());
 }
 
 void AppDelegate::openFiles(const QStringList& files) {

@@ -12,6 +12,7 @@
 namespace vm {
 
 class AppState;
+class RecorderMenuView;
 class TrayIcon;
 
 class AppDelegate : public QObject {
@@ -19,6 +20,7 @@ class AppDelegate : public QObject {
 
   public:
     AppDelegate(AppState& state, WindowRegistry& windows, QObject* parent = nullptr);
+    ~AppDelegate() override;
 
     // The launch: theme, launch line in the activity log, crash check, update check, the
     // tray icon (which hands the window-opening action over and, before the welcome was
@@ -37,6 +39,10 @@ class AppDelegate : public QObject {
     void finishBeforeSessionEnds();
 
     TrayIcon& tray() { return *tray_; }
+    // Opens the tray window under the tray icon, or at the screen's top right corner when
+    // the desktop has no tray.
+    void openMenuWindow();
+    RecorderMenuView* menuWindow() const { return menuWindow_; }
 
   private:
     void showTray();
@@ -46,6 +52,7 @@ class AppDelegate : public QObject {
     AppState& state_;
     WindowRegistry& windows_;
     TrayIcon* tray_;
+    RecorderMenuView* menuWindow_ = nullptr;
 };
 
 }  // namespace vm

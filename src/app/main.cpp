@@ -15,7 +15,10 @@
 #include "app/window_registry.h"
 #include "platform/app_version.h"
 #include "platform/crash_handler.h"
+#include "platform/desktop/login_item.h"
 #include "ui/brand_mark.h"
+#include "ui/settings_view.h"
+#include "ui/welcome_view.h"
 
 namespace {
 
@@ -68,6 +71,16 @@ int main(int argc, char* argv[]) {
     vm::AppState& state = vm::AppState::shared();
     vm::registerAppWindows(windows, state);
     vm::AppDelegate delegate(state, windows);
+    const vm::LoginItem loginItem = vm::LoginItem::forApplication();
+    windows.add("welcome", [&state]() -> QWidget* {
+        return new vm::WelcomeView(state.preferences(),
+                                   [&state] { state.capture().refreshDisplays(); });
+    });
+    windows.add("settings", [&state, &loginItem]() -> QWidget* {
+        return new vm::SettingsView(state.preferences(), loginItem, [&state] {
+            state.bugReporter().presentReportDialog(std::nullopt);
+        });
+    });
     QObject::connect(&instance, &vm::SingleInstance::filesReceived, &delegate,
                      &vm::AppDelegate::openFiles);
     QObject::connect(&instance, &vm::SingleInstance::reopenRequested, &delegate,

@@ -78,6 +78,28 @@ QPainterPath glyphPath(Glyph glyph, double s) {
         case Glyph::stop:
             path.addRoundedRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s), 0.12 * s, 0.12 * s);
             break;
+        case Glyph::trash:
+            // A lid with its handle over a can that narrows towards the bottom.
+            path.moveTo(0.12 * s, 0.24 * s);
+            path.lineTo(0.88 * s, 0.24 * s);
+            path.moveTo(0.38 * s, 0.24 * s);
+            path.lineTo(0.38 * s, 0.1 * s);
+            path.lineTo(0.62 * s, 0.1 * s);
+            path.lineTo(0.62 * s, 0.24 * s);
+            path.moveTo(0.22 * s, 0.24 * s);
+            path.lineTo(0.28 * s, 0.9 * s);
+            path.lineTo(0.72 * s, 0.9 * s);
+            path.lineTo(0.78 * s, 0.24 * s);
+            break;
+        case Glyph::folder:
+            path.moveTo(0.08 * s, 0.22 * s);
+            path.lineTo(0.4 * s, 0.22 * s);
+            path.lineTo(0.5 * s, 0.32 * s);
+            path.lineTo(0.92 * s, 0.32 * s);
+            path.lineTo(0.92 * s, 0.82 * s);
+            path.lineTo(0.08 * s, 0.82 * s);
+            path.closeSubpath();
+            break;
     }
     return path;
 }

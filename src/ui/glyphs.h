@@ -9,7 +9,7 @@ namespace vm {
 
 // The control symbols the editor draws itself, so it looks the same whatever icon theme
 // the desktop has: play, pause, the full-screen arrows, undo and redo, the library's
-// chevron, export, stop.
+// chevron, export, stop; the tray window's trash and folder.
 enum class Glyph {
     play,
     pause,
@@ -20,6 +20,8 @@ enum class Glyph {
     redo,
     exportArrow,
     stop,
+    trash,
+    folder,
 };
 
 // The symbol's outline in a square of `size`; filled or stroked as glyphIsFilled says.

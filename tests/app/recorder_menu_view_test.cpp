@@ -1,0 +1,192 @@
+// The tray window over an application state of the test's own: the numbers it shows, where
+// it opens, its recent recordings (open, move to the Trash while the editor shows one), and
+// screenshots light and dark written to $VELLOMARK_SCREENSHOTS (when set).
+#include "app/recorder_menu_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "fixtures/temp_dir.h"
+#include "support/environment_override.h"
+#include "support/event_loop.h"
+#include "ui/app_theme.h"
+
+namespace vm {
+namespace {
+
+TEST(RecorderMenuNumbers, WindowOpensAtTheTrayIconOrTheTopRightCorner) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(300, 500);
+    struct Case {
+        QRect icon;
+        QRect expected;
+    };
+    for (Case c : {
+             // A top panel: under the icon, centred on it.
+             Case{QRect(1000, 0, 24, 24), QRect(861, 28, 300, 500)},
+             // A bottom panel: above the icon.
+             Case{QRect(1000, 1056, 24, 24), QRect(861, 552, 300, 500)},
+             // At the right edge: kept on the screen.
+             Case{QRect(1900, 0, 20, 24), QRect(1620, 28, 300, 500)},
+             // No tray: the top right corner.
+             Case{QRect(), QRect(1612, 8, 300, 500)},
+         })
+        EXPECT_EQ(menuWindowGeometry(c.icon, size, screen), c.expected);
+}
+
+class RecorderMenuViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QCoreApplication::setOrganizationName("Vellomark");
+        QCoreApplication::setApplicationName("Vellomark");
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString((dir_ / "config").string()));
+        QSettings().clear();
+        for (int i = 1; i <= 5; ++i) {
+            const auto folder = dir_ / "Videos" / ("2026-12-0" + std::to_string(i) + " 10.00.00");
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder / "capture.mov") << "movie";
+            std::ofstream(folder / "events.json") << "{}";
+        }
+        AppState::Options options;
+        options.recordingsRoot = dir_ / "Videos";
+        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
+        state_ = std::make_unique<AppState>(options);
+        state_->setOpenWindow([this](const QString& id) { opened_ << id; });
+        state_->reloadSessions();
+        view_ = std::make_unique<RecorderMenuView>(
+            *state_, [this] { ++settingsOpened_; }, [] {});
+    }
+    void TearDown() override {
+        view_.reset();
+        applyAppTheme("system");
+    }
+
+    int recentRows() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return static_cast<int>(view_->findChildren<QWidget*>("recentRow").size());
+    }
+
+    testing::TempDir dir_;
+    testing::EnvironmentOverride data_{"XDG_DATA_HOME", (dir_ / "data").string()};
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<RecorderMenuView> view_;
+    QStringList opened_;
+    int settingsOpened_ = 0;
+};
+
+TEST_F(RecorderMenuViewTest, ShowsTheIdleControlsAndTheFourNewestRecordings) {
+    view_->popUp(QRect(1000, 0, 24, 24));
+    ASSERT_EQ(state_->sessions().size(), 5u);
+    EXPECT_EQ(recentRows(), 4);
+    EXPECT_EQ(view_->width(), 300);
+    for (const char* key :
+         {"recordSystemAudio", "recordMicrophone", "recordKeystrokes", "recordCamera",
+          "hideNotificationsWhileRecording", "hideMenuBarWhileRecording"})
+        EXPECT_NE(view_->findChild<QCheckBox*>(key), nullptr) << key;
+    auto* screen = view_->findChild<QPushButton*>("captureMode.fullScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->isChecked());
+    EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
+              "Click a screen to lock it in, then click it again or press Return to record.");
+
+    // Area: stored, and the hint follows.
+    QTest::mouseClick(view_->findChild<QPushButton*>("captureMode.area"), Qt::LeftButton);
+    EXPECT_EQ(state_->preferences().value("captureMode").toString(), "area");
+    recentRows();
+    EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
+              "Drag to draw the area, adjust it, then press Return or Start.");
+
+    // Without the picker switch there is no mode choice and no hint.
+    state_->preferences().setValue("askCaptureTarget", false);
+    recentRows();
+    EXPECT_EQ(view_->findChild<QPushButton*>("captureMode.area"), nullptr);
+    EXPECT_EQ(view_->findChild<QLabel*>("modeHint"), nullptr);
+}
+
+TEST_F(RecorderMenuViewTest, TrashingTheOpenRecordingClosesItInTheEditorFirst) {
+    view_->popUp(QRect());
+    const RecordingSession open = state_->sessions()[1];
+    const RecordingSession fifth = state_->sessions()[4];
+    state_->setEditingSession(open);
+    std::optional<RecordingSession> editingWhenCleared = open;
+    auto watch = QObject::connect(state_.get(), &AppState::editingSessionChanged, [&] {
+        editingWhenCleared = state_->editingSession();
+        // The folder is still there when the editor lets go of it.
+        EXPECT_TRUE(std::filesystem::exists(open.folderURL));
+    });
+    view_->trashRecording(open);
+    QObject::disconnect(watch);
+    EXPECT_FALSE(editingWhenCleared.has_value());
+    EXPECT_FALSE(std::filesystem::exists(open.folderURL));
+    ASSERT_EQ(state_->sessions().size(), 4u);
+    // The fifth recording moves up into the list.
+    EXPECT_EQ(state_->sessions()[3], fifth);
+    EXPECT_EQ(recentRows(), 4);
+
+    // Trashing another one leaves the editor alone.
+    const RecordingSession other = state_->sessions()[0];
+    state_->setEditingSession(state_->sessions()[2]);
+    view_->trashRecording(other);
+    EXPECT_TRUE(state_->editingSession().has_value());
+}
+
+TEST_F(RecorderMenuViewTest, OpeningARecentRecordingOpensTheEditorAndSettingsOpen) {
+    view_->popUp(QRect());
+    recentRows();
+    auto* open = view_->findChild<QPushButton*>("openRecording");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(state_->editingSession().has_value());
+    EXPECT_EQ(*state_->editingSession(), state_->sessions()[0]);
+    EXPECT_TRUE(opened_.contains("editor"));
+    EXPECT_FALSE(view_->isVisible());
+
+    view_->popUp(QRect());
+    recentRows();
+    view_->findChild<QWidget*>("openSettings")
+        ->metaObject()
+        ->invokeMethod(view_->findChild<QWidget*>("openSettings"), "click");
+    EXPECT_EQ(settingsOpened_, 1);
+}
+
+TEST_F(RecorderMenuViewTest, Screenshots) {
+    const char* folder = std::getenv("VELLOMARK_SCREENSHOTS");
+    for (const char* theme : {"light", "dark"}) {
+        applyAppTheme(theme);
+        view_->popUp(QRect());
+        recentRows();
+        QImage shot = view_->grab().toImage();
+        EXPECT_EQ(shot.width(), 300);
+        const QColor background = shot.pixelColor(4, shot.height() / 2);
+        EXPECT_EQ(background.lightness() < 128, QString(theme) == "dark") << theme;
+        if (folder) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(QStringLiteral("menubar-%1.png").arg(theme)));
+        }
+        view_->close();
+    }
+}
+
+}  // namespace
+}  // namespace vm
