@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/app_state.h"
+#include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "models/activity_log.h"
 #include "support/environment_override.h"
@@ -31,21 +32,14 @@ class AppRecordingTest : public ::testing::Test {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "DISPLAY is not set; no X server to record";
         ASSERT_TRUE(testing::flowApplication());
-        QCoreApplication::setOrganizationName("Vellomark");
-        QCoreApplication::setApplicationName("Vellomark");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((dir_ / "config").string()));
+        testing::useTestSettings(dir_.path());
         QSettings settings;
         settings.setValue("askCaptureTarget", false);
         settings.setValue("countdownSeconds", 0);
         settings.setValue("captureMode", "fullScreen");
         settings.setValue("hideMenuBarWhileRecording", false);
         settings.sync();
-        AppState::Options options;
-        options.recordingsRoot = dir_ / "Videos";
-        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
-        state_ = std::make_unique<AppState>(options);
+        state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
         state_->setOpenWindow([this](const QString& id) { opened_ << id; });
     }
     void TearDown() override { state_.reset(); }

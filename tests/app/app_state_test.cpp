@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "models/activity_log.h"
@@ -21,24 +22,11 @@ namespace {
 class AppStateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        QCoreApplication::setOrganizationName("Vellomark");
-        QCoreApplication::setApplicationName("Vellomark");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((dir_ / "config").string()));
+        testing::ensureAppTestApplication();
+        testing::useTestSettings(dir_.path());
     }
 
-    AppState::Options options() {
-        AppState::Options options;
-        options.recordingsRoot = dir_ / "Videos";
-        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
-        return options;
-    }
+    AppState::Options options() { return testing::testAppOptions(dir_.path()); }
 
     // Answers every alert that opens, noting its title and text.
     void answerAlerts() {

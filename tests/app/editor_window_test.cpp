@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include "app/app_state.h"
+#include "app_test_support.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
@@ -22,20 +23,9 @@ namespace {
 class EditorWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        QCoreApplication::setOrganizationName("Vellomark");
-        QCoreApplication::setApplicationName("Vellomark");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((dir_ / "config").string()));
-        AppState::Options options;
-        options.recordingsRoot = dir_ / "Videos";
-        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
-        state_ = std::make_unique<AppState>(options);
+        testing::ensureAppTestApplication();
+        testing::useTestSettings(dir_.path());
+        state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
     }
     // The editor's preview build runs on the global pool; the process must not end (and the
     // fixture folder must not go) under it.

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
@@ -49,17 +50,9 @@ TEST(RecorderMenuNumbers, WindowOpensAtTheTrayIconOrTheTopRightCorner) {
 class RecorderMenuViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        testing::ensureAppTestApplication();
         QApplication::setStyle(QStyleFactory::create("Fusion"));
-        QCoreApplication::setOrganizationName("Vellomark");
-        QCoreApplication::setApplicationName("Vellomark");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((dir_ / "config").string()));
+        testing::useTestSettings(dir_.path());
         QSettings().clear();
         for (int i = 1; i <= 5; ++i) {
             const auto folder = dir_ / "Videos" / ("2026-12-0" + std::to_string(i) + " 10.00.00");
@@ -67,10 +60,7 @@ class RecorderMenuViewTest : public ::testing::Test {
             std::ofstream(folder / "capture.mov") << "movie";
             std::ofstream(folder / "events.json") << "{}";
         }
-        AppState::Options options;
-        options.recordingsRoot = dir_ / "Videos";
-        options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
-        state_ = std::make_unique<AppState>(options);
+        state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
         state_->setOpenWindow([this](const QString& id) { opened_ << id; });
         state_->reloadSessions();
         view_ = std::make_unique<RecorderMenuView>(
