@@ -25,6 +25,7 @@
 #include "ui/fullscreen_player.h"
 #include "ui/player_view.h"
 #include "ui/preview_stage.h"
+#include "ui/segment_bars.h"
 #include "ui/thumbnail_store.h"
 #include "ui/transport_row.h"
 
@@ -143,6 +144,10 @@ QWidget* EditorView::makeEditingScreen() {
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
     column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);
