@@ -158,6 +158,8 @@ bool SegmentBar::canAdd() const {
 TimelineBarButton* SegmentBar::addMenuButton(std::string_view symbol, const QString& text,
                                              std::function<void(QMenu&)> fill) {
     auto* button = new TimelineBarButton(symbol, text, this);
+    // Faces whose text follows the selection start empty.
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* menu = new QMenu(button);
     connect(menu, &QMenu::aboutToShow, this, [menu, fill] {
         menu->clear();
