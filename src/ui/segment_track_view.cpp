@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -64,8 +65,14 @@ void SegmentTrackView::setSelectedID(const std::optional<Uuid>& id) {
 void SegmentTrackView::setCurrentTime(double time) {
     if (time == currentTime_)
         return;
+    // Only the strips the playhead leaves and enters are painted again.
+    const SegmentTrackGeometry g = geometry();
+    auto strip = [&](double t) {
+        return QRect(static_cast<int>(std::floor(g.playheadX(t))) - 3, 0, 10, height());
+    };
+    update(strip(currentTime_));
     currentTime_ = time;
-    update();
+    update(strip(currentTime_));
 }
 
 void SegmentTrackView::updateHeight() {
@@ -79,7 +86,7 @@ SegmentTrackGesture::State SegmentTrackView::state() const {
     return {segments_, selectedID_, mapping_, currentTime_, static_cast<double>(width())};
 }
 
-void SegmentTrackView::paintEvent(QPaintEvent*) {
+void SegmentTrackView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const SegmentTrackGeometry g = geometry();
@@ -97,64 +104,63 @@ void SegmentTrackView::paintEvent(QPaintEvent*) {
         p.drawText(track, Qt::AlignCenter, look_.emptyText);
     }
 
-    for (const SegmentTrackGeometry::Pill& pill : g.pills())
-        paintPill(p, pill, segments_[pill.index].id == selectedID_, g.laneHeight());
+    QFont label = font();
+    label.setPointSizeF(font().pointSizeF() * 0.78);
+    label.setWeight(QFont::DemiBold);
+    const QRectF dirty = QRectF(event->rect()).adjusted(-4, -4, 4, 4);
+    for (const SegmentTrackGeometry::Pill& pill : g.pills()) {
+        if (pill.x > dirty.right() || pill.x + pill.width < dirty.left())
+            continue;
+        paintPill(p, pill, segments_[pill.index].id == selectedID_, g.laneHeight(), label);
+    }
 
     paintTimelinePlayhead(p, g.playheadX(currentTime_), g.trackHeight());
 }
 
 void SegmentTrackView::paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, bool selected,
-                                 double laneHeight) {
+                                 double laneHeight, const QFont& labelFont) {
     const SegmentPillFace face = look_.face(pill.index, selected);
     const QRectF rect(pill.x, pill.y, pill.width, pill.height);
-    QPainterPath body;
-    body.addRoundedRect(rect, kCorner, kCorner);
 
     // A soft shadow one point down: the body's shape grown by steps of fading black.
-    p.save();
     p.setPen(Qt::NoPen);
     int steps = std::max(1, static_cast<int>(std::round(face.shadowRadius)));
     for (int i = steps; i >= 1; --i) {
-        QPainterPath shade;
         double grow = i * 0.7;
-        shade.addRoundedRect(rect.translated(0, 1).adjusted(-grow, -grow, grow, grow),
-                             kCorner + grow, kCorner + grow);
-        p.fillPath(shade, QColor::fromRgbF(0, 0, 0, face.shadowOpacity / (steps + 1)));
+        p.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(face.shadowOpacity / (steps + 1))));
+        p.drawRoundedRect(rect.translated(0, 1).adjusted(-grow, -grow, grow, grow), kCorner + grow,
+                          kCorner + grow);
     }
-    p.restore();
 
+    // The body and its white outline, drawn inside the pill's edge.
     QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
     fill.setColorAt(0, face.top);
     fill.setColorAt(1, face.bottom);
-    p.fillPath(body, fill);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, face.strokeOpacity), face.strokeWidth));
-    p.setBrush(Qt::NoBrush);
+    p.setBrush(fill);
+    p.setPen(
+        QPen(QColor::fromRgbF(1, 1, 1, static_cast<float>(face.strokeOpacity)), face.strokeWidth));
     double inset = face.strokeWidth / 2;
     p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kCorner - inset,
                       kCorner - inset);
 
-    p.save();
-    p.setClipPath(body);
     double left = rect.left() + kLabelLeft;
     const double right = rect.right() - face.rightPadding;
-    if (!face.symbol.empty() && left < right) {
+    if (!face.symbol.empty() && left + face.symbolSize <= rect.right()) {
         QRectF box(left, rect.center().y() - face.symbolSize / 2, face.symbolSize, face.symbolSize);
         drawSymbol(p, face.symbol, box, Qt::white);
         left += face.symbolSize + face.spacing;
     }
     if (!face.text.isEmpty() && pill.width > face.textFromWidth && laneHeight >= kTextFromLane &&
         left < right) {
-        QFont caption2 = font();
-        caption2.setPointSizeF(font().pointSizeF() * 0.78);
-        caption2.setWeight(QFont::DemiBold);
-        p.setFont(caption2);
+        p.setFont(labelFont);
         p.setPen(Qt::white);
-        QFontMetricsF metrics(caption2);
         QRectF textBox(left, rect.top(), right - left, rect.height());
-        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   metrics.elidedText(face.text, Qt::ElideRight, textBox.width()));
+        QFontMetricsF metrics(labelFont);
+        QString text = metrics.horizontalAdvance(face.text) <= textBox.width()
+                           ? face.text
+                           : metrics.elidedText(face.text, Qt::ElideRight, textBox.width());
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     }
-    p.restore();
 
     if (selected) {
         double h = std::max(laneHeight - look_.handleInset, 8.0);

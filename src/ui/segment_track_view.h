@@ -75,7 +75,7 @@ class SegmentTrackView : public QWidget {
   private:
     SegmentTrackGesture::State state() const;
     void paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, bool selected,
-                   double laneHeight);
+                   double laneHeight, const QFont& labelFont);
     void updateHeight();
 
     SegmentTrackGesture gesture_;
