@@ -264,6 +264,7 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
     media::Player& player = model_.player();
     player.setMuted(true);
     shownFromSamples_.clear();
+    lastReportedTime_.reset();
     playHost_ = media::PlaybackClock::hostNow() + kPlaybackLead;
     player.setRate(1, playHost_);
     QPointer<NarrationController> guard(this);
@@ -285,9 +286,10 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
 
 // --- Ending a take
 
-// Each report of the player's time says when, by the clock as it runs now, the take's
+// Each report of the player's time says when, by the clock as it ran then, the take's
 // start was shown. Reports right after a re-anchoring of the clock to the sound device
-// can be off by some milliseconds either way; the median of the newest ones is not.
+// are off by some milliseconds either way, and a clock held up by a busy device shifts
+// every report after it; the median over the take follows most of what was shown.
 void NarrationController::noteShownFrom(double host) {
     shownFromSamples_.push_back(host);
     if (shownFromSamples_.size() > kShownFromSamples)
@@ -302,8 +304,11 @@ double NarrationController::medianShownFrom() const {
 }
 
 void NarrationController::playheadMoved(double outputTime) {
-    if (phase_.isRecording() && outputTime > phase_.recordingStart)
+    // Only reports of a clock that moved since the last one: while the clock waits for
+    // the sound device, the picture stands still and says nothing about when it ran.
+    if (phase_.isRecording() && lastReportedTime_ && outputTime > *lastReportedTime_)
         noteShownFrom(media::PlaybackClock::hostNow() - (outputTime - phase_.recordingStart));
+    lastReportedTime_ = outputTime;
     if (phase_.isRecording() && !phase_.recordingEnd &&
         outputTime >= model_.outputDuration() - kNearTheEnd) {
         finishRecording();
@@ -329,7 +334,7 @@ void NarrationController::finishRecording() {
     // device, which may take a moment to start; the picture waits for it. The take is lined
     // up with what was shown: the instant at which the clock, running on from where it
     // stands now, passed `start`.
-    if (playerMoved)
+    if (playerMoved && shownFromSamples_.empty())
         noteShownFrom(hostNow - (playerTime - start));
     const double shownFrom = shownFromSamples_.empty() ? playHost_ : medianShownFrom();
     double outputEnd = std::min(limit, std::max(start, estimate));

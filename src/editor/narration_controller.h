@@ -127,9 +127,11 @@ class NarrationController final : public VoiceoverController {
     std::optional<std::string> takeFile_;
     std::optional<Uuid> replacingID_;
     double playHost_ = 0;
-    // The newest estimates of the host instant at which the take's start was shown.
-    static constexpr size_t kShownFromSamples = 15;
+    // Estimates of the host instant at which the take's start was shown (the newest ten
+    // minutes of 1/30 s reports), and the player time reported last.
+    static constexpr size_t kShownFromSamples = 18000;
     std::deque<double> shownFromSamples_;
+    std::optional<double> lastReportedTime_;
     Uuid attempt_ = Uuid::random();
     std::optional<uint64_t> boundaryObserver_;
     std::optional<uint64_t> endObserver_;

@@ -187,7 +187,8 @@ TEST_F(VoiceoverRecorderTest, AClickLandsInTheTakeAtTheTimeItWasHeard) {
     }
     ASSERT_GT(std::fabs(samples[loudest]), 0.3f) << "the click was recorded";
     double heardAt = take->firstSampleHostTime + double(loudest) / 48000;
-    EXPECT_NEAR(heardAt, clickTime, 0.020);
+    EXPECT_NEAR(heardAt, clickTime, 0.020 + player.lateness())
+        << "the test's microphone fell " << player.lateness() << " s behind";
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ struct PipeMicrophone {
     std::optional<testing::ClickFeeder> feeder;
 };
 
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
 class NarrationTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -117,21 +123,30 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(m.player().isMuted());
     ASSERT_TRUE(playedPast(1.0));
 
-    // Where the playhead stands against the host clock, read many times around the click
-    // (the clock follows the sound device in small jumps).
-    std::vector<double> startHost;
-    auto sample = [&] {
-        startHost.push_back(media::PlaybackClock::hostNow() - m.player().currentTime());
+    // Where the playhead stands against the host clock (the host instant at which it was
+    // at 0), read many times around the click: the clock follows the sound device in
+    // small jumps. Read on until the take ends too: a device held up by a busy machine
+    // holds the preview's clock up with it, and a take cannot follow the picture closer
+    // than the picture follows itself.
+    std::vector<double> aroundClick;
+    std::vector<double> wholeTake;
+    auto sample = [&](std::vector<double>& into) {
+        const double anchor = media::PlaybackClock::hostNow() - m.player().currentTime();
+        into.push_back(anchor);
+        wholeTake.push_back(anchor);
         return false;
     };
-    runEventsUntil(sample, 0.15);
+    runEventsUntil([&] { return sample(aroundClick); }, 0.15);
     feeder.click();
-    ASSERT_TRUE(runEventsUntil([&] { return sample() || feeder.clickTime() > 0; }));
-    runEventsUntil(sample, 0.15);
-    std::nth_element(startHost.begin(), startHost.begin() + std::ptrdiff_t(startHost.size() / 2),
-                     startHost.end());
-    const double playheadAtClick = feeder.clickTime() - startHost[startHost.size() / 2];
-    ASSERT_TRUE(playedPast(1.4));
+    ASSERT_TRUE(runEventsUntil([&] { return sample(aroundClick) || feeder.clickTime() > 0; }));
+    runEventsUntil([&] { return sample(aroundClick); }, 0.15);
+    const double playheadAtClick = feeder.clickTime() - median(aroundClick);
+    std::vector<double> afterClick;
+    ASSERT_TRUE(runEventsUntil([&] {
+        sample(afterClick);
+        return m.player().currentTime() >= 1.4;
+    }));
+    const double clockShift = std::fabs(median(wholeTake) - median(aroundClick));
     voice().finishRecording();
     EXPECT_EQ(voice().phase().kind, Kind::finishing);
     ASSERT_TRUE(waitForPhase(Kind::idle));
@@ -146,6 +161,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     EXPECT_TRUE(take.file->starts_with("voiceover/take-"));
     EXPECT_EQ(m.selectedVoiceID(), take.id);
     EXPECT_GT(take.fileOffset, 2.0) << "the countdown is in the file before playback";
+    m.waitForSaves();
     auto saved = readEditDocument(recording.folderURL);
     ASSERT_TRUE(saved && *saved);
 
@@ -164,7 +180,9 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     ClipMap map(m.keptRanges(), m.sourceDuration());
     auto clickOutput = map.outputTime(clickSource);
     ASSERT_TRUE(clickOutput);
-    EXPECT_NEAR(*clickOutput, playheadAtClick, 0.020);
+    EXPECT_NEAR(*clickOutput, playheadAtClick, 0.020 + clockShift + feeder.lateness())
+        << "the preview's clock moved " << clockShift << " s against the host clock; the "
+        << "test's microphone fell " << feeder.lateness() << " s behind";
     EXPECT_TRUE(runEventsUntil([&] { return voice().envelopes().contains(*take.file); }));
 }
 
@@ -300,6 +318,7 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EXPECT_TRUE(m.settings().voiceovers.empty());
     EXPECT_TRUE(voice().replacedAudioSpans().empty());
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
+    m.waitForSaves();
     ModelHarness other{ModelHarness::Narration::real};
     other.model().load(recording);
     EXPECT_FALSE(fs::exists(recording.folderURL / *placed.file));

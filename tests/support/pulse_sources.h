@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,10 @@ class ClickFeeder {
     void click() { clickRequested_ = true; }
     // Monotonic seconds of the click's first sample in the stream; 0 until it was fed.
     double clickTime() const { return clickTime_; }
+    // How far behind its schedule the feeding fell at worst, up to the click, in seconds.
+    // A busy machine can hold this thread up; the source then has a hole (or a backlog)
+    // that a sound card never has, and a click's time is only known to within this.
+    double lateness() const { return lateness_; }
 
   private:
     void feed() {
@@ -96,9 +101,9 @@ class ClickFeeder {
             bool clicking = clickRequested_.exchange(false);
             for (size_t i = 0; i < 48; ++i)
                 piece[i] = clicking ? 0.9f : 0.0f;
-            // The piece's time in the stream, as a sound card would have captured it: a
-            // feeder held up by a busy machine writes late pieces back to back, and the
-            // source still hands them on as one continuous stream.
+            const int64_t late = monotonicNanoseconds() - next;
+            if (clickTime_ == 0)
+                lateness_ = std::max(lateness_.load(), nanosecondsToSeconds(late));
             if (clicking)
                 clickTime_ = nanosecondsToSeconds(next);
             [[maybe_unused]] auto written =
@@ -112,6 +117,7 @@ class ClickFeeder {
     std::atomic<bool> stop_{false};
     std::atomic<bool> clickRequested_{false};
     std::atomic<double> clickTime_{0};
+    std::atomic<double> lateness_{0};
     std::thread thread_;
 };
 

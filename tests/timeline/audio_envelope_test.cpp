@@ -363,5 +363,29 @@ TEST(AudioEnvelopeVoiceovers, NarrationReplacesTheRecordingWhereItPlays) {
     EXPECT_FLOAT_EQ(unheard.rmsDB[15], 0);
 }
 
+TEST(AudioEnvelopeVoiceovers, LoweringLevelsAndThePlaceInTheTake) {
+    const AudioEnvelope recording = flat(-20);
+    // 0.25 lowers by 12.04 dB; overlapping sections lower by the stronger one only; 1.0
+    // leaves the recording as it is.
+    const AudioEnvelope lowered = recording.withVoiceovers(
+        {narration(0, 0.5, std::nullopt, 0.25), narration(0.5, 1.0, std::nullopt, 0.5),
+         narration(0.7, 1.0, std::nullopt, 0.25), narration(1.0, 1.5, std::nullopt, 1.0)},
+        {});
+    EXPECT_NEAR(lowered.peakDB[2], -20 - 12.0412, 1e-3);
+    EXPECT_NEAR(lowered.peakDB[5], -20 + 20 * std::log10(0.5), 1e-4);
+    EXPECT_NEAR(lowered.peakDB[8], -20 - 12.0412, 1e-3);
+    EXPECT_FLOAT_EQ(lowered.peakDB[12], -20);
+
+    // A take placed with fileOffset 2.4 reads its envelope at 2.4 s + (hop centre − start).
+    AudioEnvelope take = flat(-60, 4);
+    take.peakDB[29] = -3;  // 2.9 … 3.0 s of the file
+    const std::map<std::string, AudioEnvelope> takes{{"voiceover/take-A.m4a", take}};
+    VoiceoverSegment placed = narration(0, 1.0, "voiceover/take-A.m4a", 0);
+    placed.fileOffset = 2.4;
+    const AudioEnvelope voiced = recording.withVoiceovers({placed}, takes);
+    EXPECT_FLOAT_EQ(voiced.peakDB[5], -3);  // hop 0.5 … 0.6 s ↔ 2.95 s of the file
+    EXPECT_FLOAT_EQ(voiced.peakDB[2], -60);
+}
+
 }  // namespace
 }  // namespace vm

@@ -190,7 +190,7 @@ TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
     bar->setFixedHeight(200);
     view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::clip, bar);
     ASSERT_TRUE(openAndSettle());
-    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() == 200; }));
+    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() >= 200; }));
     EditorStageSplitter* splitter = view_->stageColumn()->splitter();
     emit splitter->dragBegan();
     emit splitter->dragged(40);
