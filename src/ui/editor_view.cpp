@@ -126,6 +126,9 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
 
 EditorView::~EditorView() {
     fullscreen_->teardown(false);
+    // The bars hold the model and may still save (words typed into the text bar), so they
+    // go while it lives; the base class would delete them after the members.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* EditorView::makeEditingScreen() {
