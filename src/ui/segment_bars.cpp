@@ -1,8 +1,11 @@
 #include "ui/segment_bars.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSlider>
 
 #include <algorithm>
@@ -114,6 +117,50 @@ void addKindItems(QMenu& menu, const QWidget* owner, const Kind (&table)[3],
         QObject::connect(action, &QAction::triggered, &menu, [choose, value] { choose(value); });
     }
 }
+
+// One colour of the solid box's swatch row: a 14-point circle ringed in the accent colour
+// when it is the box's colour.
+class Swatch : public QAbstractButton {
+  public:
+    Swatch(const QString& hex, QWidget* parent) : QAbstractButton(parent), hex_(hex) {
+        setFixedSize(14, 14);
+        setToolTip(hex);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    const QString& hex() const { return hex_; }
+    void setCurrent(bool current) {
+        if (current != current_) {
+            current_ = current;
+            update();
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill(hex_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill.isValid() ? fill : QColor(Qt::black));
+        p.drawEllipse(QRectF(rect()));
+        double line = current_ ? 2.5 : 1;
+        QColor ring =
+            current_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+        if (!current_)
+            ring.setAlphaF(0.25f);
+        p.setPen(QPen(ring, line));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2));
+    }
+    bool hitButton(const QPoint& pos) const override {
+        QPointF d = QPointF(pos) - QRectF(rect()).center();
+        return d.x() * d.x() + d.y() * d.y() <= 49;
+    }
+
+  private:
+    QString hex_;
+    bool current_ = false;
+};
 
 }  // namespace
 
@@ -544,6 +591,24 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
             model_.persistEdit();
     });
     addControl(strength_);
+    swatches_ = new QWidget(this);
+    auto* row = new QHBoxLayout(swatches_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    for (const char* hex : kSwatches) {
+        auto* swatch = new Swatch(hex, swatches_);
+        row->addWidget(swatch);
+        connect(swatch, &QAbstractButton::clicked, this, [this, swatch] {
+            std::optional<Uuid> id = model_.selectedBlurID();
+            model_.snapshotForUndo();
+            ComposeSettings settings = model_.settings();
+            if (BlurRegion* r = id ? findSegment(settings.blurRegions, *id) : nullptr)
+                r->colorHex = swatch->hex().toStdString();
+            model_.setSettings(settings);
+            model_.persistEdit();
+        });
+    }
+    addControl(swatches_);
     delete_ =
         addDeleteButton("Delete the selected blur (⌫)", [this] { model_.deleteSelectedBlur(); });
     delete_->setText("");
@@ -566,8 +631,12 @@ void BlurBar::refreshControls() {
     bool shown = r.has_value();
     style_->setVisible(shown);
     strength_->setVisible(shown && r->style != RedactStyle::block);
+    swatches_->setVisible(shown && r->style == RedactStyle::block);
     delete_->setVisible(shown);
     if (r) {
+        QString colour = QString::fromStdString(r->colorHex.value_or(kSwatches[0]));
+        for (Swatch* swatch : swatches_->findChildren<Swatch*>())
+            swatch->setCurrent(swatch->hex().compare(colour, Qt::CaseInsensitive) == 0);
         const Kind& k = kindOf(kRedactStyles, r->style);
         style_->setSymbol(k.symbol);
         style_->setText(k.label);

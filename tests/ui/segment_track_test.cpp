@@ -5,10 +5,12 @@
 // the four tracks with overlapping segments, light and dark.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
@@ -503,6 +505,24 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     std::optional<EditDocument> doc = saved();
     ASSERT_TRUE(doc && doc->textSegments && doc->textSegments->size() == 1);
     EXPECT_EQ(doc->textSegments->at(0).text, "Ada Lovelace");
+
+    // A solid box shows colour swatches in place of the strength; one click is one undo
+    // step and is saved.
+    model_->addBlurRegion(RedactStyle::pixelate);
+    EXPECT_TRUE(blur_->strengthSlider()->isVisibleTo(blur_));
+    EXPECT_FALSE(blur_->swatches()->isVisibleTo(blur_));
+    model_->setBlurStyle(model_->selectedBlur()->id, RedactStyle::block);
+    ASSERT_TRUE(blur_->swatches()->isVisibleTo(blur_));
+    EXPECT_FALSE(blur_->strengthSlider()->isVisibleTo(blur_));
+    const ComposeSettings before = model_->settings();
+    auto swatches = blur_->swatches()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(swatches.size(), 10);
+    QTest::mouseClick(swatches[3], Qt::LeftButton, {}, QPoint(7, 7));
+    doc = saved();
+    ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
+    EXPECT_EQ(doc->blurRegions->at(0).colorHex, "#D64541");
+    model_->undo();
+    EXPECT_EQ(model_->settings(), before);
 }
 
 TEST_F(SegmentBarsTest, Screenshots) {
@@ -544,11 +564,16 @@ TEST_F(SegmentBarsTest, Screenshots) {
                             region(2.0, 5.2, RedactStyle::pixelate),
                             region(5.5, 6.0, RedactStyle::block)};
     model_->setSettings(settings);
-    model_->setSelectedSegmentID(settings.zoomSegments[1].id);
     model_->seek(2.3, true);
     const QString names[] = {"segment-tracks-light.png", "segment-tracks-dark.png"};
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
+        // Light shows a selected zoom's header controls, dark a selected solid box's.
+        if (dark) {
+            model_->setSelectedBlurID(settings.blurRegions[2].id);
+        } else {
+            model_->setSelectedSegmentID(settings.zoomSegments[1].id);
+        }
         host_->setPalette(appearancePalette(dark));
         testing::runEventsFor(0.2);
         QImage shot = host_->grab().toImage();
