@@ -16,7 +16,12 @@ namespace vm {
 
 AppDelegate::AppDelegate(AppState& state, WindowRegistry& windows, QObject* parent)
     : QObject(parent), state_(state), windows_(windows), tray_(new TrayIcon(this)) {
-    connect(tray_, &TrayIcon::clicked, this, [this] { windows_.open("menubar"); });
+    // Until the tray window and the welcome exist, the editor stands in for them, so a
+    // click on the icon and a first start always show a window.
+    connect(tray_, &TrayIcon::clicked, this, [this] {
+        if (!windows_.open("menubar"))
+            state_.openEditorFromDock();
+    });
     connect(tray_, &TrayIcon::quitRequested, this, &AppDelegate::requestQuit);
     connect(&state_, &AppState::captureStateChanged, this,
             [this](CaptureEngine::CaptureState state) {
@@ -33,15 +38,11 @@ void AppDelegate::launch(const QStringList& files) {
     state_.updateChecker().check();
     showTray();
     if (system_info::isWaylandSession()) {
-        QTimer::singleShot(0, this, [] {
-            QMessageBox notice(QMessageBox::Information, "Vellomark",
-                               "Recording needs an X11 session", QMessageBox::Ok);
-            notice.setInformativeText(
-                "This is a Wayland session, where Vellomark cannot see the screen: recordings "
-                "would come out black. Log out and choose an X11 (Xorg) session on the login "
-                "screen to record. Editing and exporting work as usual.");
-            notice.exec();
-        });
+        showNoticeSoon("Recording needs an X11 session",
+                       "This is a Wayland session, where Vellomark cannot see the screen: "
+                       "recordings would come out black. Log out and choose an X11 (Xorg) "
+                       "session on the login screen to record. Editing and exporting work as "
+                       "usual.");
     }
     if (state_.preferences().value("didOnboard").toBool())
         QTimer::singleShot(0, &state_, &AppState::openEditorFromDock);
@@ -53,18 +54,24 @@ void AppDelegate::showTray() {
     const bool shown = tray_->show();
     state_.setOpenWindow([this](const QString& identifier) { windows_.open(identifier); });
     if (!state_.preferences().value("didOnboard").toBool())
-        QTimer::singleShot(0, this, [this] { windows_.open("welcome"); });
-    if (!shown) {
-        QTimer::singleShot(0, this, [] {
-            QMessageBox notice(QMessageBox::Information, "Vellomark",
-                               "This desktop has no system tray", QMessageBox::Ok);
-            notice.setInformativeText(
-                "Vellomark\u2019s icon can\u2019t appear in the panel. The editor window stays "
-                "open for recording and editing, and Ctrl+Alt+R starts or stops a recording "
-                "from anywhere.");
-            notice.exec();
+        QTimer::singleShot(0, this, [this] {
+            if (!windows_.open("welcome"))
+                state_.openEditorFromDock();
         });
+    if (!shown) {
+        showNoticeSoon("This desktop has no system tray",
+                       "Vellomark\u2019s icon can\u2019t appear in the panel. The editor window "
+                       "stays open for recording and editing, and Ctrl+Alt+R starts or stops a "
+                       "recording from anywhere.");
     }
+}
+
+void AppDelegate::showNoticeSoon(const QString& title, const QString& text) {
+    QTimer::singleShot(0, this, [title, text] {
+        QMessageBox notice(QMessageBox::Information, "Vellomark", title, QMessageBox::Ok);
+        notice.setInformativeText(text);
+        notice.exec();
+    });
 }
 
 void AppDelegate::openFiles(const QStringList& files) {

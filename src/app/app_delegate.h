@@ -40,6 +40,8 @@ class AppDelegate : public QObject {
 
   private:
     void showTray();
+    // An information alert on the next turn of the event loop, once the launch is done.
+    void showNoticeSoon(const QString& title, const QString& text);
 
     AppState& state_;
     WindowRegistry& windows_;

@@ -9,6 +9,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_state.h"
+#include "app/editor_window.h"
 #include "app/single_instance.h"
 #include "app/termination_watcher.h"
 #include "app/window_registry.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
 
     vm::WindowRegistry windows;
     vm::AppState& state = vm::AppState::shared();
+    vm::registerAppWindows(windows, state);
     vm::AppDelegate delegate(state, windows);
     QObject::connect(&instance, &vm::SingleInstance::filesReceived, &delegate,
                      &vm::AppDelegate::openFiles);

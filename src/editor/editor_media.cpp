@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "editor/editor_model.h"
-#include "editor/editor_text.h"
 #include "editor/main_thread.h"
 #include "editor/movie_still.h"
+#include "models/duration_text.h"
 #include "timeline/audio_waveform_extractor.h"
 #include "timeline/waveform_cache.h"
 
@@ -154,7 +154,7 @@ void EditorModel::applySilencePlan() {
     persistEdit();
     seek(0, true);
     flash(QStringLiteral("Removed %1 of silence — %2 clips")
-              .arg(silenceDurationText(removed))
+              .arg(QString::fromStdString(silenceDurationString(removed)))
               .arg(plan.keep.size()));
 }
 

@@ -5,14 +5,6 @@
 
 namespace vm {
 
-QString silenceDurationText(double seconds) {
-    const double s = std::isnan(seconds) ? 0 : std::max(seconds, 0.0);
-    if (s < 60)
-        return QString::asprintf("%.1f s", s);
-    const auto whole = static_cast<long long>(std::round(s));
-    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
-}
-
 double estimatedExportBytes(double longSide, double outputDuration, bool gif, int fps, bool hevc) {
     const double pixels = longSide * longSide * 9 * 0.0625;
     const double duration = std::max(outputDuration, 0.1);

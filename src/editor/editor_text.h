@@ -7,10 +7,6 @@
 
 namespace vm {
 
-// A removed duration as the silence notice and panel show it: under 60 s "12.3 s"
-// (negative counts as 0), else the seconds rounded half away from zero as "2:00".
-QString silenceDurationText(double seconds);
-
 // The expected size in bytes of an export: the pixel count of a 16:9 frame whose long
 // side is `longSide`, times the duration (at least 0.1 s) and a per-format rate: GIF
 // P × min(fps, 18) × 0.08 bytes a second; MP4 P × fps × 0.05 (HEVC) or 0.09 (H.264) bits a

@@ -129,20 +129,27 @@ void writeAll(int fd, const char* data, std::size_t size) {
     }
 }
 
+// "yyyy-MM-dd", `between`, then hours, minutes and seconds joined by `timeSeparator`.
+void addStamp(Text& text, const CivilTime& t, const char* between, const char* timeSeparator) {
+    text.addNumber(t.year, 4);
+    text.add("-");
+    text.addNumber(t.month, 2);
+    text.add("-");
+    text.addNumber(t.day, 2);
+    text.add(between);
+    text.addNumber(t.hour, 2);
+    text.add(timeSeparator);
+    text.addNumber(t.minute, 2);
+    text.add(timeSeparator);
+    text.addNumber(t.second, 2);
+}
+
 int openReport(const CivilTime& t) {
     for (int attempt = 1; attempt <= 20; ++attempt) {
         Text path;
         path.add(gFolder);
         path.add("/vellomark-");
-        path.addNumber(t.year, 4);
-        path.add("-");
-        path.addNumber(t.month, 2);
-        path.add("-");
-        path.addNumber(t.day, 2);
-        path.add("-");
-        path.addNumber(t.hour, 2);
-        path.addNumber(t.minute, 2);
-        path.addNumber(t.second, 2);
+        addStamp(path, t, "-", "");
         if (attempt > 1) {
             path.add("-");
             path.addNumber(attempt);
@@ -169,17 +176,7 @@ void writeReport(int signal) {
     head.add(" (");
     head.add(signalName(signal));
     head.add(")\nTime: ");
-    head.addNumber(t.year, 4);
-    head.add("-");
-    head.addNumber(t.month, 2);
-    head.add("-");
-    head.addNumber(t.day, 2);
-    head.add(" ");
-    head.addNumber(t.hour, 2);
-    head.add(":");
-    head.addNumber(t.minute, 2);
-    head.add(":");
-    head.addNumber(t.second, 2);
+    addStamp(head, t, " ", ":");
     head.add(gUtcOffset < 0 ? " -" : " +");
     const long offset = gUtcOffset < 0 ? -gUtcOffset : gUtcOffset;
     head.addNumber(offset / 3600, 2);

@@ -17,26 +17,7 @@ namespace vm {
 
 namespace {
 
-constexpr double kBlockInset = 1.5;
 constexpr double kBarPitch = 3.5;  // points of row per bar
-
-QRectF blockRect(const TimelineBlock& b, double height) {
-    double left = b.isFirst ? 0 : kBlockInset;
-    double right = b.isLast ? 0 : kBlockInset;
-    return {b.x + left, 0, std::max(b.width - left - right, 1.0), height};
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
-QPixmap blankPicture(QSize size, double dpr) {
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    return picture;
-}
 
 }  // namespace
 
@@ -217,33 +198,33 @@ void AudioTimelineView::paintEvent(QPaintEvent* event) {
 
 void AudioTimelineView::paintWaves() {
     double dpr = devicePixelRatioF();
-    played_ = blankPicture(size(), dpr);
-    unplayed_ = blankPicture(size(), dpr);
+    played_ = transparentPicture(size(), dpr);
+    unplayed_ = transparentPicture(size(), dpr);
     bars_.clear();
     QPainter played(&played_);
     QPainter unplayed(&unplayed_);
+    played.setRenderHint(QPainter::Antialiasing);
+    unplayed.setRenderHint(QPainter::Antialiasing);
     const double h = params_.trackHeight;
     const bool isDark = dark();
     QColor primary = palette().color(QPalette::WindowText);
     bool drawBars = envelope_ && (state_.kind == AudioTrackState::Kind::ready ||
                                   state_.kind == AudioTrackState::Kind::silent);
+    // Bars stay 4.5 points inside the block's top and bottom and inside its sides, so they
+    // need no clip to its rounded corners; the block and its centre line go under them.
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, map_.outputDuration(), width())) {
-        QRectF r = blockRect(block, h);
-        QPainterPath shape;
-        shape.addRoundedRect(r, 7, 7);
-        for (QPainter* p : {&played, &unplayed}) {
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setPen(Qt::NoPen);
-            p->fillPath(shape, withAlpha(primary, isDark ? 0.10 : 0.07));
-            p->save();
-            p->setClipPath(shape);
-            p->fillRect(QRectF(r.left(), h / 2 - 0.5, r.width(), 1), withAlpha(primary, 0.18));
-        }
+        QRectF r = drawnBlockRect(block, h);
         if (drawBars)
             paintWaveform(played, unplayed, r, block.clip);
-        played.restore();
-        unplayed.restore();
+        for (QPainter* p : {&played, &unplayed}) {
+            p->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            p->setPen(Qt::NoPen);
+            p->fillRect(QRectF(r.left(), h / 2 - 0.5, r.width(), 1), withAlpha(primary, 0.18));
+            p->setBrush(withAlpha(primary, isDark ? 0.10 : 0.07));
+            p->drawRoundedRect(r, 7, 7);
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
     }
 }
 
@@ -288,7 +269,7 @@ void AudioTimelineView::paintWaveform(QPainter& played, QPainter& unplayed, cons
 }
 
 void AudioTimelineView::paintOverlay() {
-    overlay_ = blankPicture(size(), devicePixelRatioF());
+    overlay_ = transparentPicture(size(), devicePixelRatioF());
     QPainter p(&overlay_);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
@@ -297,15 +278,22 @@ void AudioTimelineView::paintOverlay() {
     if (!spans_.empty())
         paintReplacedSpans(p, TimelineLayout::blocks(clips_, map_.outputDuration(), w));
     QColor red = cutRed();
+    p.setPen(QPen(withAlpha(red, 0.85), 1));
+    p.setBrush(withAlpha(red, 0.34));
     for (const SilenceSpan& cut : cuts_) {
         double x0 = std::clamp(map_.collapsedOutputTime(cut.start), 0.0, d) / d * w;
         double x1 = std::clamp(map_.collapsedOutputTime(cut.end), 0.0, d) / d * w;
         double cw = std::max(x1 - x0, 1.5);
-        double radius = std::min(cw / 2, 3.0);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(x0, 1, cw, h - 2), radius, radius);
-        p.fillPath(shape, withAlpha(red, 0.34));
-        p.strokePath(shape, QPen(withAlpha(red, 0.85), 1));
+        QRectF area(x0, 1, cw, h - 2);
+        if (cw < 3) {
+            // A sliver rounds by at most 1.5 points: a plain rectangle looks the same and
+            // costs a fraction, which matters for the thousand cuts of a long recording.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.drawRect(area.adjusted(0, 0, -1, -1));
+            p.setRenderHint(QPainter::Antialiasing, true);
+        } else {
+            p.drawRoundedRect(area, 3, 3);
+        }
     }
     if (thresholdDB_) {
         double offset = thresholdOffset(*thresholdDB_, params_.displayFloorDB, (h - 9) / 2);
@@ -313,24 +301,22 @@ void AudioTimelineView::paintOverlay() {
     }
 }
 
-// Over clips at normal speed only: the veil never covers a sped clip or a gap.
-void AudioTimelineView::paintReplacedSpans(QPainter& p, const std::vector<TimelineBlock>& blocks) {
+// Over clips at normal speed only: the spans are drawn into a picture of their own, clipped
+// to the rectangles of the normal-speed blocks they cross, whose corners are then erased
+// outside their rounded shapes; so the veil never covers a sped clip or a gap.
+void AudioTimelineView::paintReplacedSpans(QPainter& target,
+                                           const std::vector<TimelineBlock>& blocks) {
     const double w = width();
     const double h = params_.trackHeight;
-    QPainterPath normal;
-    for (const TimelineBlock& block : blocks) {
-        if (block.clip.speed && *block.clip.speed != 1)
-            continue;
-        normal.addRoundedRect(blockRect(block, h), 7, 7);
-    }
+    QPixmap veilPicture = transparentPicture(size(), devicePixelRatioF());
+    QPainter p(&veilPicture);
+    p.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
     const QColor veil = isDark ? Qt::black : Qt::white;
     const QColor line = isDark ? Qt::white : Qt::black;
     const double a = isDark ? 0.40 : 0.42;
     const double b = isDark ? 0.22 : 0.32;
     const double d = std::max(outputDuration(), 0.1);
-    p.save();
-    p.setClipPath(normal);
     for (const ReplacedAudioSpan& span : spans_) {
         double lo = std::min(span.outputStart, span.outputEnd);
         double hi = std::max(span.outputStart, span.outputEnd);
@@ -341,15 +327,30 @@ void AudioTimelineView::paintReplacedSpans(QPainter& p, const std::vector<Timeli
         double sw = std::max(x1 - x0, 1.5);
         double depth = span.level >= 0 ? 1 - std::min(span.level, 1.0) : 1;
         QRectF area(x0, 0, sw, h);
-        p.fillRect(area, withAlpha(veil, a * depth + b));
-        p.save();
-        p.setClipRect(area, Qt::IntersectClip);
-        p.strokePath(diagonalHatch(area, 5), QPen(withAlpha(line, depth * 0.13 + 0.07), 1));
-        p.restore();
-        p.fillRect(QRectF(x0, 0, 1, h), withAlpha(line, 0.30));
-        p.fillRect(QRectF(x0 + sw - 1, 0, 1, h), withAlpha(line, 0.30));
+        for (const TimelineBlock& block : blocks) {
+            if (block.clip.speed && *block.clip.speed != 1)
+                continue;
+            QRectF r = drawnBlockRect(block, h);
+            QRectF part = r.intersected(area);
+            if (part.isEmpty())
+                continue;
+            p.setClipRect(part);
+            p.fillRect(area, withAlpha(veil, a * depth + b));
+            p.strokePath(diagonalHatch(area, 5), QPen(withAlpha(line, depth * 0.13 + 0.07), 1));
+            p.fillRect(QRectF(x0, 0, 1, h), withAlpha(line, 0.30));
+            p.fillRect(QRectF(x0 + sw - 1, 0, 1, h), withAlpha(line, 0.30));
+            p.setClipping(false);
+            QPainterPath corners;
+            corners.setFillRule(Qt::OddEvenFill);
+            corners.addRect(r);
+            corners.addRoundedRect(r, 7, 7);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.fillPath(corners, Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
     }
-    p.restore();
+    p.end();
+    target.drawPixmap(0, 0, veilPicture);
 }
 
 void AudioTimelineView::paintStatus(QPainter& p) {

@@ -14,24 +14,6 @@
 
 namespace vm {
 
-namespace {
-
-constexpr double kBlockInset = 1.5;  // each side that touches another block
-
-// A block's drawn rectangle: 1.5 points given up on every side that touches another block.
-QRectF drawnRect(const TimelineBlock& b, double height) {
-    double left = b.isFirst ? 0 : kBlockInset;
-    double right = b.isLast ? 0 : kBlockInset;
-    return {b.x + left, 0, std::max(b.width - left - right, 1.0), height};
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
-}  // namespace
-
 ClipsTimelineView::ClipsTimelineView(Params params, QWidget* parent)
     : QWidget(parent), params_(params), gesture_(params.gesture) {
     setFixedHeight(static_cast<int>(std::ceil(params.trackHeight)));
@@ -127,38 +109,50 @@ void ClipsTimelineView::paintEvent(QPaintEvent* event) {
     paintTimelinePlayhead(p, playheadX(), height());
 }
 
+// Each block is drawn inside its rectangle and its four corners are then erased outside
+// the rounded shape; the row's background goes under all of them at the end. Rectangles
+// and small corner fills keep a row of hundreds of clips cheap to remake, where a clip
+// path per block would mask the whole picture each time.
 void ClipsTimelineView::paintLayer() {
     double dpr = devicePixelRatioF();
-    layer_ = QPixmap(size() * dpr);
-    layer_.setDevicePixelRatio(dpr);
-    layer_.fill(Qt::transparent);
+    layer_ = transparentPicture(size(), dpr);
     QPainter p(&layer_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QColor primary = palette().color(QPalette::WindowText);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(primary, 0.06));
-    p.drawRoundedRect(QRectF(0, 0, width(), params_.trackHeight), 8, 8);
+    const double h = params_.trackHeight;
+    const QColor accent = palette().color(QPalette::Highlight);
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        paintBlock(p, block);
+        QRectF r = drawnBlockRect(block, h);
+        bool selected = selectedID_ == block.id();
+        p.setClipRect(r);
+        paintBlock(p, block.clip, r, selected);
+        p.setClipping(false);
+        QPainterPath corners;
+        corners.setFillRule(Qt::OddEvenFill);
+        corners.addRect(r);
+        corners.addRoundedRect(r, 7, 7);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.fillPath(corners, Qt::black);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(selected ? QPen(accent, 2.5) : QPen(QColor(255, 255, 255, 64), 1));
+        p.drawRoundedRect(r, 7, 7);
     }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.06));
+    p.drawRoundedRect(QRectF(0, 0, width(), h), 8, 8);
 }
 
-void ClipsTimelineView::paintBlock(QPainter& p, const TimelineBlock& block) {
+void ClipsTimelineView::paintBlock(QPainter& p, const KeptRange& clip, const QRectF& r,
+                                   bool selected) {
     const double h = params_.trackHeight;
-    QRectF r = drawnRect(block, h);
-    bool selected = selectedID_ == block.id();
-    QPainterPath shape;
-    shape.addRoundedRect(r, 7, 7);
-    QColor accent = palette().color(QPalette::Highlight);
-    p.save();
-    p.setClipPath(shape);
-    paintFilmstrip(p, block.clip, r);
+    paintFilmstrip(p, clip, r);
     p.setPen(Qt::NoPen);
     if (selected)
-        p.fillRect(r, withAlpha(accent, 0.16));
-    QString badge = badgeText(block.clip, r.width());
+        p.fillRect(r, withAlpha(palette().color(QPalette::Highlight), 0.16));
+    QString badge = badgeText(clip, r.width());
     if (!badge.isEmpty()) {
         QFont font = this->font();
         font.setPointSizeF(font.pointSizeF() * 0.78);
@@ -184,10 +178,6 @@ void ClipsTimelineView::paintBlock(QPainter& p, const TimelineBlock& block) {
             p.drawRoundedRect(grip, 2.5, 2.5);
         }
     }
-    p.restore();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(selected ? QPen(accent, 2.5) : QPen(QColor(255, 255, 255, 64), 1));
-    p.drawPath(shape);
 }
 
 // The whole recording's strip laid out at this block's scale (w / L points per source
@@ -254,7 +244,7 @@ void ClipsTimelineView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     for (const TimelineBlock& block :
          TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        if (!drawnRect(block, params_.trackHeight).contains(event->pos()))
+        if (!drawnBlockRect(block, params_.trackHeight).contains(event->pos()))
             continue;
         QMenu menu(this);
         menuFor_(menu, block.id());

@@ -70,7 +70,7 @@ class ClipsTimelineView : public QWidget {
     ClipRowGesture::State state() const;
     void invalidate();
     void paintLayer();
-    void paintBlock(QPainter& p, const struct TimelineBlock& block);
+    void paintBlock(QPainter& p, const KeptRange& clip, const QRectF& rect, bool selected);
     void paintFilmstrip(QPainter& p, const KeptRange& clip, const QRectF& rect);
     QRect playheadStrip(double x) const;
 

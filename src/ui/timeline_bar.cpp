@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "editor/editor_model.h"
+#include "timeline/timeline_layout.h"
 #include "ui/editor_colors.h"
 #include "ui/picker_symbols.h"
 
@@ -28,6 +29,25 @@ TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model) {
 TimelineMapping timelineMapping(const EditorModel& model) {
     return {ClipMap(model.keptRanges(), model.sourceDuration()),
             std::max(model.sourceDuration(), 0.1)};
+}
+
+QRectF drawnBlockRect(const TimelineBlock& block, double height) {
+    constexpr double kInset = 1.5;
+    double left = block.isFirst ? 0 : kInset;
+    double right = block.isLast ? 0 : kInset;
+    return {block.x + left, 0, std::max(block.width - left - right, 1.0), height};
+}
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QPixmap transparentPicture(QSize size, double devicePixelRatio) {
+    QPixmap picture(size * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    return picture;
 }
 
 QString speedLabel(double speed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 
@@ -38,6 +39,16 @@ TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model);
 // The time mapping every track of the editor draws with, made anew from the model's clips
 // and its unclamped source duration; its own sourceDuration is at least 0.1.
 TimelineMapping timelineMapping(const EditorModel& model);
+
+struct TimelineBlock;
+
+// Where a row draws a clip block: 1.5 points given up on each side that touches another
+// block (neighbours 3 points apart), at least 1 point wide, `height` tall.
+QRectF drawnBlockRect(const TimelineBlock& block, double height);
+// `color` at `alpha` (0 … 1).
+QColor withAlpha(QColor color, double alpha);
+// A transparent picture of `size` points at the device ratio, for a row's cached drawing.
+QPixmap transparentPicture(QSize size, double devicePixelRatio);
 
 // Text of a clip speed: "2×" for a whole speed, "1.5×" ("%.1f×") otherwise.
 QString speedLabel(double speed);

@@ -5,18 +5,6 @@
 namespace vm {
 namespace {
 
-TEST(EditorTextTest, SilenceDurations) {
-    struct Case {
-        double seconds;
-        const char* text;
-    } cases[] = {{12.34, "12.3 s"}, {-3, "0.0 s"},   {59.94, "59.9 s"},
-                 {75.4, "1:15"},    {119.6, "2:00"}, {60, "1:00"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(silenceDurationText(c.seconds), QString::fromUtf8(c.text));
-    }
-}
-
 TEST(EditorTextTest, ExportSizeEstimates) {
     struct Case {
         double longSide;

@@ -186,9 +186,10 @@ TEST_F(EditorViewTest, FullScreenOpensWithFAndClosesWhenATakeStarts) {
 }
 
 TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
-    auto* bar = new QWidget;  // stands where the clip bar's view goes
+    auto* bar = new QWidget;  // stands where the clip and audio bars go
     bar->setFixedHeight(200);
     view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::clip, bar);
+    view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::audio, nullptr);
     ASSERT_TRUE(openAndSettle());
     ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() >= 200; }));
     EditorStageSplitter* splitter = view_->stageColumn()->splitter();

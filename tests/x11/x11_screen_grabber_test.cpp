@@ -122,7 +122,8 @@ TEST_F(GrabberTest, DeliversTheRegionInBgraWithMonotonicTimes) {
     EXPECT_EQ(at(*f, 100, 50), (Rgb{0, 255, 0}));
     EXPECT_EQ(at(*f, 149, 69), (Rgb{0, 255, 0}));
     EXPECT_EQ(at(*f, 150, 70), (Rgb{255, 0, 0}));
-    EXPECT_GE(f->ptsNs, before);
+    // Frames carry the X server's time of the change, which counts whole milliseconds.
+    EXPECT_GE(f->ptsNs, before - 1'000'000);
     EXPECT_LE(f->ptsNs, monotonicNanoseconds());
 }
 
