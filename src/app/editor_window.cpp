@@ -2,6 +2,7 @@
 
 #include <QMenuBar>
 
+#include "app/app_library_host.h"
 #include "app/app_state.h"
 #include "app/window_registry.h"
 #include "ui/editor_view.h"
@@ -38,6 +39,7 @@ EditorWindow::EditorWindow(AppState& state, QWidget* parent)
     help->addAction("Report a Bug\u2026", this,
                     [this] { state_.bugReporter().presentReportDialog(std::nullopt); });
 
+    installLibrary(*view_, state_);
     view_->setEditingSession(state_.editingSession());
     const CaptureEngine::CaptureState capture = state_.capture().state();
     view_->setCaptureState(buttonState(capture.kind), capture.startedAt);

@@ -124,6 +124,11 @@ void EditorModel::setRevealHandler(std::function<void(const std::filesystem::pat
     reveal_ = std::move(reveal);
 }
 
+void EditorModel::revealLastExport() {
+    if (lastExportURL_ && reveal_)
+        reveal_(*lastExportURL_);
+}
+
 void EditorModel::setExportFailurePlan(
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> plan) {
     exportFailures_ = std::move(plan);

@@ -137,6 +137,7 @@ class EditorModel : public QObject {
     void setExportFormat(ExportFormat format);
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
+    std::size_t undoCount() const { return history_.undoCount(); }
     // The composer of the installed preview (its geometry serves the on-canvas handles).
     const std::shared_ptr<const FrameComposer>& previewComposer() const { return previewComposer_; }
     // Still of the selected zoom's middle for the focus picker (ensureFocusFrame).
@@ -279,6 +280,8 @@ class EditorModel : public QObject {
     void exportTo(const std::filesystem::path& file);
     // Stops the running export (also while its composition is still being built).
     void cancelExport();
+    // Shows the last finished export through the reveal handler; nothing without one.
+    void revealLastExport();
     // What "reveal" does with a finished export; by default the desktop's file manager.
     void setRevealHandler(std::function<void(const std::filesystem::path&)> reveal);
     // Decoder deaths staged for the next MP4 exports (tests of the failure path).

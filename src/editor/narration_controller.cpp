@@ -287,9 +287,10 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
 // --- Ending a take
 
 // Each report of the player's time says when, by the clock as it ran then, the take's
-// start was shown. Reports right after a re-anchoring of the clock to the sound device
-// are off by some milliseconds either way, and a clock held up by a busy device shifts
-// every report after it; the median over the take follows most of what was shown.
+// start was shown. The clock steers toward the sound device, running a little fast or slow
+// for a while, so reports are off by some milliseconds either way, and a device that starts
+// late shifts the reports while the clock catches up with it; the median over the take
+// follows most of what was shown.
 void NarrationController::noteShownFrom(double host) {
     shownFromSamples_.push_back(host);
     if (shownFromSamples_.size() > kShownFromSamples)
@@ -304,8 +305,8 @@ double NarrationController::medianShownFrom() const {
 }
 
 void NarrationController::playheadMoved(double outputTime) {
-    // Only reports of a clock that moved since the last one: while the clock waits for
-    // the sound device, the picture stands still and says nothing about when it ran.
+    // Only reports of a clock that moved since the last one: before the player's start
+    // instant the picture stands still and says nothing about when it ran.
     if (phase_.isRecording() && lastReportedTime_ && outputTime > *lastReportedTime_)
         noteShownFrom(media::PlaybackClock::hostNow() - (outputTime - phase_.recordingStart));
     lastReportedTime_ = outputTime;
@@ -330,10 +331,9 @@ void NarrationController::finishRecording() {
     const double limit = std::min(outputDuration, end.value_or(outputDuration));
     const bool playerMoved = std::isfinite(playerTime) && playerTime >= start;
     const double estimate = playerMoved ? playerTime : hostNow - playHost_ + start;
-    // The player starts at the host instant asked for, but its clock follows the sound
-    // device, which may take a moment to start; the picture waits for it. The take is lined
-    // up with what was shown: the instant at which the clock, running on from where it
-    // stands now, passed `start`.
+    // The player starts at the host instant asked for, and its clock then steers toward the
+    // sound device, running a little fast or slow. The take is lined up with what was shown:
+    // the instant at which the clock, running on from where it stands now, passed `start`.
     if (playerMoved && shownFromSamples_.empty())
         noteShownFrom(hostNow - (playerTime - start));
     const double shownFrom = shownFromSamples_.empty() ? playHost_ : medianShownFrom();

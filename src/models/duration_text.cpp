@@ -36,4 +36,16 @@ std::string timeString(double seconds) {
     return minutesAndSeconds(wholeSeconds(seconds, std::trunc), "%02lld:%02d");
 }
 
+std::string silenceDurationString(double seconds) {
+    if (!(seconds > 0)) {
+        seconds = 0;
+    }
+    if (seconds >= 60) {
+        return durationString(seconds);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
 }  // namespace vm

@@ -17,4 +17,9 @@ std::string durationString(double seconds);
 // "00:00"; values past the 64-bit range as its largest number of seconds.
 std::string timeString(double seconds);
 
+// A stretch of time as the Remove Silence panel and its notice show it: under a minute
+// with one decimal, "%.1f s" (12.34 → "12.3 s"); from a minute on as durationString
+// (119.6 → "2:00"). Negative and not-a-number values count as 0.
+std::string silenceDurationString(double seconds);
+
 }  // namespace vm

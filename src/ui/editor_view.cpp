@@ -23,6 +23,8 @@
 #include "ui/editor_track_stack.h"
 #include "ui/editor_tracks_scroller.h"
 #include "ui/fullscreen_player.h"
+#include "ui/inspector.h"
+#include "ui/inspector_blocks.h"
 #include "ui/player_view.h"
 #include "ui/preview_stage.h"
 #include "ui/segment_bars.h"
@@ -43,26 +45,6 @@ class Separator : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), hairline(isDarkAppearance(palette())));
-    }
-};
-
-// The card a setting panel lies on: white or a dark grey, radius 12, 14 points inside.
-class SettingsGroup : public QWidget {
-  public:
-    explicit SettingsGroup(QWidget* parent) : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(14, 14, 14, 14);
-        layout->setSpacing(8);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isDarkAppearance(palette()) ? QColor::fromRgbF(0.171f, 0.171f, 0.192f)
-                                                     : QColor(Qt::white));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
 
@@ -93,7 +75,8 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
                        QWidget* parent)
     : QWidget(parent),
       preferences_(preferences),
-      model_(std::make_unique<EditorModel>(preferences, makeVoice)) {
+      model_(std::make_unique<EditorModel>(preferences, makeVoice)),
+      inspectorHooks_(desktopInspectorHooks(this, *model_, [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
     setAutoFillBackground(true);
     screens_ = new QStackedLayout(this);
@@ -190,10 +173,13 @@ QScrollArea* EditorView::makeSideColumn() {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
-    for (QWidget*& panel : panels_) {
-        panel = new SettingsGroup(content);
-        panel->hide();
-        stack->addWidget(panel);
+    std::array<InspectorPanel*, 8> made = makeInspectorPanels(*model_, inspectorHooks_);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        auto* group = new SettingsGroup(content);
+        group->rows()->addWidget(made[i]);
+        group->hide();
+        stack->addWidget(group);
+        panels_[i] = group;
     }
     stack->addStretch();
     scroll->setWidget(content);
@@ -283,7 +269,7 @@ void EditorView::refresh() {
         auto panel = static_cast<Panel>(i);
         bool applies = (panel != Panel::cursor || pointerData) &&
                        (panel != Panel::camera || hasCameraMovie(model_->session()));
-        panels_[i]->setVisible(applies && panels_[i]->layout()->count() > 0);
+        panels_[i]->setVisible(applies);
     }
     if (narrating && !wasNarrating_ && fullscreen_->isActive()) {
         fullscreen_->teardown(false);

@@ -9,6 +9,7 @@
 #include "models/recording_session.h"
 #include "ui/editor_key_map.h"
 #include "ui/editor_top_bar.h"
+#include "ui/inspector_panels.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -51,8 +52,11 @@ class EditorView : public QWidget {
     FullscreenPlayerPresenter& fullscreen() { return *fullscreen_; }
     // The host of the library screen (filled by the library's own view).
     QWidget* librarySlot() const { return library_; }
-    // The host of one setting panel of the side column; a panel holding nothing is hidden.
+    // The card of one setting panel of the side column.
     QWidget* panelSlot(Panel panel) const;
+    // What the setting panels ask of the window (file choosers, export, share); tests put
+    // their own in place.
+    InspectorHooks& inspectorHooks() { return inspectorHooks_; }
     bool isEditing() const { return editingSession_.has_value(); }
 
     // Opens (or, with none, closes) the recording. Opening the one already loaded keeps
@@ -91,6 +95,7 @@ class EditorView : public QWidget {
 
     Preferences& preferences_;
     std::unique_ptr<EditorModel> model_;
+    InspectorHooks inspectorHooks_;
     std::optional<RecordingSession> editingSession_;
     QStackedLayout* screens_ = nullptr;
     QWidget* library_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QSettings>
+#include <QThreadPool>
 
 #include "app/app_state.h"
 #include "fixtures/recording_fixture.h"
@@ -36,6 +37,9 @@ class EditorWindowTest : public ::testing::Test {
         options.update.manifestURL = QUrl("http://127.0.0.1:9/api/appcast");
         state_ = std::make_unique<AppState>(options);
     }
+    // The editor's preview build runs on the global pool; the process must not end (and the
+    // fixture folder must not go) under it.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     testing::TempDir dir_;
     testing::EnvironmentOverride data_{"XDG_DATA_HOME", (dir_ / "data").string()};

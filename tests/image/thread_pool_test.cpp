@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,32 @@ TEST(ThreadPool, OneThreadRunsOnTheCaller) {
     ThreadPool pool(1);
     const auto caller = std::this_thread::get_id();
     pool.parallelFor(100, 1, [&](int, int) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+}
+
+// Runs in a fresh child (the threadsafe death-test style re-executes this binary), so the shared
+// pool is made there, after the mask is set, never inherited from this process.
+TEST(ThreadPool, SharedPoolSizesItselfFromTheAffinityMask) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &pinned);
+            ++kept;
+        }
+    }
+    EXPECT_EXIT(
+        {
+            if (sched_setaffinity(0, sizeof(pinned), &pinned) != 0)
+                std::_Exit(100);
+            std::_Exit(ThreadPool::shared().threadCount());
+        },
+        testing::ExitedWithCode(kept), "");
+    EXPECT_EQ(ThreadPool::usableCores(), CPU_COUNT(&allowed));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -127,30 +128,41 @@ class PlayerTest : public ::testing::Test {
 };
 TempDir* PlayerTest::dir_ = nullptr;
 
-TEST(PlaybackClockTest, FollowsTheSoundWithoutEverGoingBack) {
+TEST(PlaybackClockTest, TheSoundSteersTheClockWithoutStoppingIt) {
     PlaybackClock clock;
     clock.setEnd(100);
     const double h = 1000;  // a host instant; every reading below is relative to it
     uint64_t run = clock.run(10, 1, h);
     EXPECT_EQ(clock.timeAt(h - 0.5), 10);  // before the start instant it stands still
+    clock.sync(9.5, h - 0.2, run);         // nor does the silence before the start move it
+    EXPECT_EQ(clock.timeAt(h), 10);
     EXPECT_EQ(clock.timeAt(h + 1), 11);
-    clock.sync(11.2, h + 1, run);  // the sound is ahead: the clock jumps to it
-    EXPECT_NEAR(clock.timeAt(h + 1), 11.2, 1e-9);
-    clock.sync(11.0, h + 1.5, run);  // the sound stalled: the clock waits for it
-    EXPECT_NEAR(clock.timeAt(h + 1.5), 11.7, 1e-9);
-    EXPECT_NEAR(clock.timeAt(h + 2.1), 11.7, 1e-9);
-    EXPECT_NEAR(clock.timeAt(h + 2.5), 12.0, 1e-9);
-    clock.sync(50, h + 2.5, run - 1);  // a report of an older run is ignored
-    EXPECT_NEAR(clock.timeAt(h + 2.5), 12.0, 1e-9);
+
+    // A little ahead: the clock runs faster until it meets the sound, never jumping.
+    clock.sync(11.02, h + 1, run);
+    EXPECT_NEAR(clock.timeAt(h + 1), 11, 1e-9);
+    EXPECT_NEAR(clock.timeAt(h + 1.1), 11 + 0.1 * (1 + 0.02 / PlaybackClock::kSteerSeconds), 1e-9);
+    // Far ahead (the device skipped): joined at once.
+    clock.sync(12, h + 1.1, run);
+    EXPECT_NEAR(clock.timeAt(h + 1.1), 12, 1e-9);
+    // Behind, however far (a device that started late or stalled): the clock slows by at
+    // most kMaxSteer and keeps moving, every reading later than the one before.
+    clock.sync(11, h + 1.2, run);
+    const double slowest = 1 - PlaybackClock::kMaxSteer;
+    EXPECT_NEAR(clock.timeAt(h + 1.2), 12.1, 1e-9);
+    EXPECT_NEAR(clock.timeAt(h + 1.7), 12.1 + 0.5 * slowest, 1e-9);
+    // A report stamped before the latest reading is weighed at that reading.
+    clock.sync(12.6, h + 1.6, run);
+    EXPECT_NEAR(clock.timeAt(h + 1.7), 12.1 + 0.5 * slowest, 1e-9);
+    EXPECT_GT(clock.timeAt(h + 1.8), clock.timeAt(h + 1.7));
+
+    const double before = clock.timeAt(h + 1.9);
+    clock.sync(50, h + 1.9, run - 1);  // a report of an older run is ignored
+    EXPECT_EQ(clock.timeAt(h + 1.9), before);
     EXPECT_EQ(clock.timeAt(h + 500), 100);  // never past the end
 
-    run = clock.run(20, 2, h, true);  // waits for the sound's first report
-    EXPECT_EQ(clock.timeAt(h + 0.3), 20);
-    clock.sync(20.1, h + 0.3, run);
-    EXPECT_NEAR(clock.timeAt(h + 0.4), 20.3, 1e-9);
-    run = clock.run(30, 1, h, true);  // no report at all: the host clock takes over
-    EXPECT_EQ(clock.timeAt(h + PlaybackClock::kSyncGrace), 30);
-    EXPECT_NEAR(clock.timeAt(h + PlaybackClock::kSyncGrace + 1), 31, 1e-9);
+    run = clock.run(20, 2, h);
+    EXPECT_NEAR(clock.timeAt(h + 0.3), 20.6, 1e-9);  // no report: the host clock leads
     clock.pause(40);
     clock.sync(45, h, run);
     EXPECT_EQ(clock.time(), 40);
@@ -357,6 +369,39 @@ TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
     ASSERT_FALSE(shown_.empty());
     EXPECT_GE(shown_.front().time, 1.0);
     EXPECT_TRUE(player_->isMuted());
+}
+
+// With sound on, the sound device may start a while after Play; the picture must not wait
+// for it. Over 5 s of playing (two Plays from the start) the time the frames are shown at
+// keeps moving: it never stands still for longer than two frame periods. The player's
+// clock is sampled between events; the frames follow it.
+TEST_F(PlayerTest, PlayWithSoundStartsSmoothlyAndNeverStandsStill) {
+    player_->setMuted(false);
+    double longestStill = 0;
+    double shownSpan = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(::testing::Message() << "Play " << round);
+        ASSERT_TRUE(seekAndWait(0, 0, 0));
+        shown_.clear();
+        player_->play();
+        double movedAt = PlaybackClock::hostNow();
+        double last = player_->currentTime();
+        ASSERT_TRUE(testing::runEventsUntil([&] {
+            const double host = PlaybackClock::hostNow();
+            const double now = player_->currentTime();
+            if (now != last) {
+                last = now;
+                movedAt = host;
+            }
+            longestStill = std::max(longestStill, host - movedAt);
+            return now >= 2.5;
+        }));
+        player_->pause();
+        ASSERT_FALSE(shown_.empty());
+        shownSpan += shown_.back().time - shown_.front().time;
+    }
+    EXPECT_LE(longestStill, 2 * kOutputFrame);
+    EXPECT_GE(shownSpan, 4.5);
 }
 
 }  // namespace

@@ -125,6 +125,23 @@ TEST(DurationText, TimeStringCutsToWholeSecondsWithUncappedMinutes) {
     }
 }
 
+TEST(DurationText, SilenceDurationsShowTenthsUnderAMinuteThenMinutes) {
+    struct Case {
+        double seconds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "0.0 s"},      {12.34, "12.3 s"},
+        {59.94, "59.9 s"}, {60, "1:00"},
+        {119.6, "2:00"},   {3725.4, "62:05"},
+        {-3, "0.0 s"},     {std::numeric_limits<double>::quiet_NaN(), "0.0 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(silenceDurationString(c.seconds), c.expected);
+    }
+}
+
 TEST(UnicodeText, TrimsOnlyTheChosenSetAndKeepsBrokenText) {
     struct Case {
         const char* text;

@@ -1,5 +1,7 @@
 #include "platform/image/thread_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -31,8 +33,21 @@ ThreadPool::~ThreadPool() {
         worker.join();
 }
 
+int ThreadPool::usableCores() {
+    // A process pinned to a few cores (taskset, a container's cpuset) gains nothing from more
+    // threads than it may run at once: the extra ones only queue behind each other.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 ThreadPool& ThreadPool::shared() {
-    static ThreadPool pool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    static ThreadPool pool(usableCores());
     return pool;
 }
 

@@ -23,9 +23,14 @@ class ThreadPool {
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // The pool every kernel uses unless given another: one thread per hardware thread.
-    // Made on first use (thread-safe) and kept until the program ends.
+    // The pool every kernel uses unless given another: one thread per core this process may
+    // run on (its CPU affinity), read on first use. Made on first use (thread-safe) and kept
+    // until the program ends.
     static ThreadPool& shared();
+
+    // How many cores this process may run on now: its CPU affinity, or the machine's
+    // hardware threads where the affinity cannot be read. At least 1.
+    static int usableCores();
 
     int threadCount() const { return threadCount_; }
 

@@ -127,10 +127,6 @@ void AudioOutput::start(std::shared_ptr<const PlayerItem> item, double time, dou
     });
 }
 
-bool AudioOutput::deviceAvailable() {
-    return !QMediaDevices::defaultAudioOutput().isNull();
-}
-
 void AudioOutput::stop() {
     QMetaObject::invokeMethod(context_, [this] { stopOnThread(); });
 }

@@ -34,8 +34,6 @@ class AudioOutput {
     // `run` on the sound. Replaces what was playing. Any thread; returns at once.
     void start(std::shared_ptr<const PlayerItem> item, double time, double rate, double hostTime,
                uint64_t run);
-    // Whether a sound device is there to play on (checked now). Any thread.
-    static bool deviceAvailable();
     // Stops the sound (the clock is left alone). Any thread; returns at once.
     void stop();
     // The level every sample is multiplied by (0 mutes); takes effect with the next block.

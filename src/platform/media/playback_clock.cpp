@@ -20,17 +20,17 @@ void PlaybackClock::pause(double time) {
     anchorTime_ = std::clamp(time, 0.0, end_);
     anchorHost_ = hostNow();
     rate_ = 0;
-    awaiting_ = false;
+    speed_ = 0;
     latestRead_ = kNoRead;
     ++run_;
 }
 
-uint64_t PlaybackClock::run(double time, double rate, double hostTime, bool awaitSync) {
+uint64_t PlaybackClock::run(double time, double rate, double hostTime) {
     std::lock_guard lock(mutex_);
     anchorTime_ = std::clamp(time, 0.0, end_);
-    anchorHost_ = awaitSync ? hostTime + kSyncGrace : hostTime;
+    anchorHost_ = hostTime;
     rate_ = rate;
-    awaiting_ = awaitSync;
+    speed_ = rate;
     latestRead_ = kNoRead;
     return ++run_;
 }
@@ -40,17 +40,23 @@ void PlaybackClock::sync(double time, double hostTime, uint64_t run) {
     if (run != run_ || rate_ <= 0) {
         return;
     }
-    // The clock never goes back: when the sound is behind (the device stalled for a
-    // moment), the clock stands still until the sound has caught up with it.
     // A reading may have been taken after the sound's report was stamped but before it got
-    // here; weigh the report at the latest instant anyone has read, so that reading is
-    // never undercut.
+    // here; steer from the latest instant anyone has read, so that reading is never undercut.
     double at = std::max(hostTime, latestRead_);
+    if (at < anchorHost_) {
+        return;  // the run has not begun: the sound reports the silence before its start
+    }
     double shown = locked(at);
     double heard = std::clamp(time + (at - hostTime) * rate_, 0.0, end_);
-    awaiting_ = false;
-    anchorTime_ = std::max(heard, shown);
-    anchorHost_ = at + std::max(0.0, shown - heard) / rate_;
+    double ahead = heard - shown;
+    anchorHost_ = at;
+    if (ahead > kLeapSeconds) {
+        anchorTime_ = heard;
+        speed_ = rate_;
+        return;
+    }
+    anchorTime_ = shown;
+    speed_ = rate_ * (1 + std::clamp(ahead / kSteerSeconds, -kMaxSteer, kMaxSteer));
 }
 
 double PlaybackClock::timeAt(double hostTime) const {
@@ -61,7 +67,7 @@ double PlaybackClock::timeAt(double hostTime) const {
 
 double PlaybackClock::locked(double hostTime) const {
     double elapsed = std::max(0.0, hostTime - anchorHost_);
-    return std::min(end_, anchorTime_ + elapsed * rate_);
+    return std::min(end_, anchorTime_ + elapsed * speed_);
 }
 
 double PlaybackClock::rate() const {
@@ -79,7 +85,7 @@ double PlaybackClock::hostSecondsUntil(double time) const {
     if (rate_ <= 0) {
         return 1e9;
     }
-    return std::max(0.0, anchorHost_ - host) + (time - std::max(now, anchorTime_)) / rate_;
+    return std::max(0.0, anchorHost_ - host) + (time - std::max(now, anchorTime_)) / speed_;
 }
 
 }  // namespace vm::media

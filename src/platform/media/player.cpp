@@ -146,7 +146,7 @@ void Player::startPlayback(double time, double hostTime) {
     if (!item_) {
         return;
     }
-    uint64_t run = clock_.run(time, rate_, hostTime, AudioOutput::deviceAvailable());
+    uint64_t run = clock_.run(time, rate_, hostTime);
     job_ = pipeline_->play(item_, time);
     audio_->start(item_, time, rate_, hostTime, run);
     lastEdgeCheck_ = time;
@@ -278,7 +278,7 @@ void Player::updateTimers() {
             }
         }
     }
-    // The sound may re-anchor the clock at any moment, so a long wait is cut short and
+    // The sound may steer the clock at any moment, so a long wait is cut short and
     // measured again.
     double wait = std::min(clock_.hostSecondsUntil(next), kLongestEdgeWait);
     edgeTimer_->start(static_cast<int>(std::ceil(wait * 1000)));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+namespace vm {
+
+// The application icon at `size` points (library header, update sheet, welcome, about).
+class AppIconBadge : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit AppIconBadge(int size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {size_, size_}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int size_;
+};
+
+// The one-line reminder of the global record shortcut: "Press [Ctrl+Alt+R] to start
+// recording on any screen", never wrapped.
+class RecordShortcutHint : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* kHelp =
+        "Starts at once, from any app: records the screen under the pointer — or, in Window "
+        "mode, the window under it. Press Ctrl+Alt+R again to stop.";
+    explicit RecordShortcutHint(QWidget* parent = nullptr);
+};
+
+// Hover effects for borderless buttons; each watches the widget it is installed on and
+// repaints it. HoverHighlight fills a rounded rectangle behind the content with the text
+// colour at 8 % while the pointer is over it; HoverBrighten lightens it by 6 %. Neither
+// animates.
+class HoverHighlight : public QObject {
+    Q_OBJECT
+
+  public:
+    HoverHighlight(QWidget* target, double cornerRadius);
+    bool hovering() const { return hovering_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* target_;
+    double cornerRadius_;
+    bool hovering_ = false;
+};
+
+class HoverBrighten : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit HoverBrighten(QWidget* target);
+    bool hovering() const { return hovering_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* target_;
+    bool hovering_ = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
+#include "platform/media/player.h"
+#include "support/event_loop.h"
+#include "support/folder_library_host.h"
+#include "ui/app_theme.h"
+#include "ui/library_view.h"
+#include "ui/player_view.h"
+#include "ui/preview_sheet.h"
+#include "ui/recording_card.h"
+#include "ui/thumbnail_store.h"
+#include "ui_test_support.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+void save(const QImage& shot, const QString& name) {
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath(name));
+    }
+}
+
+// A dozen recordings of different shapes and lengths, some named, some favourites.
+class LibraryScreenshotTest : public ::testing::TestWithParam<bool> {
+  protected:
+    static void SetUpTestSuite() {
+        testing::ensureWidgetApplication();
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        dir_ = new testing::TempDir;
+        const int sizes[][2] = {{640, 360}, {480, 360}, {360, 640}, {800, 300}};
+        for (int i = 0; i < 12; ++i) {
+            testing::RecordingSpec spec;
+            spec.capture.width = sizes[i % 4][0];
+            spec.capture.height = sizes[i % 4][1];
+            spec.capture.duration = 1 + i % 3;
+            spec.capture.audio = {};
+            char name[32];
+            std::snprintf(name, sizeof name, "2025-01-%02d 1%d.%02d.00", 12 - i, i % 10, i * 4);
+            const fs::path folder = dir_->path() / "Recordings" / name;
+            ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+            RecordingSession session{folder};
+            if (i % 5 == 1) {
+                session.setCustomName(i == 1 ? "Onboarding walkthrough"
+                                             : "Bug report: export stalls");
+            }
+            if (i % 4 == 0) {
+                session.setFavorite(true);
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        applyAppTheme("system");
+        delete dir_;
+    }
+    static testing::TempDir* dir_;
+};
+testing::TempDir* LibraryScreenshotTest::dir_ = nullptr;
+
+TEST_P(LibraryScreenshotTest, GridOfADozenRecordings) {
+    const bool dark = GetParam();
+    applyAppTheme(dark ? "dark" : "light");
+    testing::useSettingsIn(dir_->path() / "config");
+    Preferences preferences;
+    testing::FolderLibraryHost host(dir_->path() / "Recordings", preferences);
+    ThumbnailStore thumbnails;
+    LibraryView view(host, thumbnails);
+    view.resize(1200, 820);
+    view.show();
+    ASSERT_EQ(view.cards().size(), 12u);
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            view.grab();
+            return thumbnails.inFlight().isEmpty() && !thumbnails.items().isEmpty();
+        },
+        60));
+    QImage shot = view.grab().toImage();
+    save(shot, dark ? "library-dark.png" : "library-light.png");
+    const QColor background = shot.pixelColor(4, shot.height() - 4);
+    EXPECT_NEAR(background.redF(), dark ? 0.086 : 0.925, 0.01);
+    // The first card's picture holds its still, not the background.
+    RecordingCard* card = view.cards()[0];
+    const QPoint inside = card->mapTo(&view, card->pictureRect().center().toPoint());
+    EXPECT_NE(shot.pixelColor(inside * shot.devicePixelRatio()), background);
+}
+
+TEST_P(LibraryScreenshotTest, PreviewSheetPlaysARecording) {
+    const bool dark = GetParam();
+    applyAppTheme(dark ? "dark" : "light");
+    const fs::path folder = dir_->path() / "Recordings" / "2025-01-12 10.00.00";
+    PreviewSheet sheet{RecordingSession{folder}};
+    sheet.show();
+    auto* view = sheet.findChild<PlayerView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !view->frame().isNull(); }, 30));
+    QImage shot = sheet.grab().toImage();
+    save(shot, dark ? "preview-sheet-dark.png" : "preview-sheet-light.png");
+    sheet.reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, LibraryScreenshotTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
+#include "platform/media/player.h"
+#include "support/event_loop.h"
+#include "support/folder_library_host.h"
+#include "support/local_http_server.h"
+#include "ui/library_text.h"
+#include "ui/library_view.h"
+#include "ui/preview_sheet.h"
+#include "ui/recording_card.h"
+#include "ui/thumbnail_store.h"
+#include "ui/update_sheet.h"
+#include "ui_test_support.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FolderHost = testing::FolderLibraryHost;
+
+// A recording folder the list accepts, without real movies: "2025-01-0<day> 12.00.00".
+fs::path makeBareRecording(const fs::path& root, int day) {
+    fs::path folder = root / ("2025-01-0" + std::to_string(day) + " 12.00.00");
+    fs::create_directories(folder);
+    std::ofstream(folder / RecordingSession::kCaptureMovie).put('x');
+    std::ofstream(folder / RecordingSession::kEventsFile) << "{}";
+    return folder;
+}
+
+class LibraryViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ensureWidgetApplication();
+        testing::useSettingsIn(dir_ / "config");
+        preferences_ = std::make_unique<Preferences>();
+        fs::create_directories(root());
+    }
+
+    fs::path root() const { return dir_ / "Recordings"; }
+    std::unique_ptr<FolderHost> hostWith(int recordings) {
+        for (int day = 1; day <= recordings; ++day) {
+            makeBareRecording(root(), day);
+        }
+        return std::make_unique<FolderHost>(root(), *preferences_);
+    }
+
+    testing::TempDir dir_;
+    std::unique_ptr<Preferences> preferences_;
+    ThumbnailStore thumbnails_;
+};
+
+TEST(LibraryTextTest, CountsRecordingsWithTheNounInAgreement) {
+    EXPECT_EQ(libraryCountText(0), "Screen recorder");
+    EXPECT_EQ(libraryCountText(1), "1 recording");
+    EXPECT_EQ(libraryCountText(2), "2 recordings");
+    EXPECT_EQ(libraryCountText(37), "37 recordings");
+}
+
+TEST(LibraryTextTest, DatesUseTheLocalesMediumDateAndShortTime) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QDateTime local(QDate(2025, 3, 9), QTime(14, 5));
+    const QString english = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
+    QLocale::setDefault(before);
+    // Newer locale data puts a narrow blank before "PM".
+    EXPECT_EQ(QString(english).replace(QChar(0x202F), ' '), "Mar 9, 2025, 2:05 PM");
+    EXPECT_TRUE(german.startsWith("9. März 2025")) << german.toStdString();
+    EXPECT_TRUE(german.endsWith("14:05")) << german.toStdString();
+}
+
+TEST(LibraryTextTest, PreviewSizesFollowTheScreensRoom) {
+    struct Case {
+        const char* name;
+        QSizeF video, available, fitted;
+        double sheetWidth;
+    };
+    const QSizeF laptop(1296, 689);  // a 1440 × 900 free area
+    const Case cases[] = {
+        {"16:9", {1920, 1080}, laptop, {760, 427}, 760},
+        {"portrait", {1080, 1920}, laptop, {387, 689}, 460},
+        {"small is enlarged", {320, 180}, laptop, {760, 427}, 760},
+        {"narrow screen", {1920, 1080}, {450, 689}, {450, 253}, 460},
+        {"low screen keeps a 120 box", {1920, 1080}, {1296, 100}, {213, 120}, 460},
+        {"degenerate video", {0, 0}, laptop, {760, 427}, 760},
+        {"degenerate on a low screen", {0, 0}, {1296, 200}, {760, 200}, 760},
+    };
+    for (const Case& c : cases) {
+        const QSizeF fitted = PreviewLayout::videoSize(c.video, c.available);
+        EXPECT_EQ(fitted, c.fitted) << c.name;
+        EXPECT_EQ(PreviewLayout::sheetWidth(fitted, c.available), c.sheetWidth) << c.name;
+    }
+    EXPECT_EQ(PreviewLayout::available(nullptr), QSizeF(1296, 689));
+}
+
+TEST_F(LibraryViewTest, CountsAndContentFollowTheListAndTheFavouritesFilter) {
+    auto empty = std::make_unique<FolderHost>(root(), *preferences_);
+    {
+        LibraryView view(*empty, thumbnails_);
+        EXPECT_EQ(view.content(), LibraryView::Content::firstRun);
+        EXPECT_EQ(view.countText(), "Screen recorder");
+    }
+    makeBareRecording(root(), 1);
+    auto one = std::make_unique<FolderHost>(root(), *preferences_);
+    EXPECT_EQ(LibraryView(*one, thumbnails_).countText(), "1 recording");
+
+    auto host = hostWith(3);
+    LibraryView view(*host, thumbnails_);
+    EXPECT_EQ(view.countText(), "3 recordings");
+    EXPECT_EQ(view.content(), LibraryView::Content::grid);
+    EXPECT_EQ(view.cards().size(), 3u);
+
+    view.setFavoritesOnly(true);
+    EXPECT_TRUE(preferences_->value(LibraryView::kFavoritesOnlyKey).toBool());
+    EXPECT_EQ(view.content(), LibraryView::Content::noFavorites);
+    EXPECT_EQ(view.countText(), "3 recordings");
+    view.setFavoritesOnly(false);
+
+    const RecordingSession second = host->sessions()[1];
+    view.toggleFavorite(second);
+    EXPECT_TRUE(fs::exists(second.folderURL / "favorite"));
+    view.setFavoritesOnly(true);
+    ASSERT_EQ(view.cards().size(), 1u);
+    EXPECT_EQ(view.cards()[0]->session(), second);
+    // Un-marking the last favourite with the filter on leaves the no-favourites state.
+    emit view.cards()[0]->toggleFavoriteRequested();
+    EXPECT_FALSE(fs::exists(second.folderURL / "favorite"));
+    EXPECT_EQ(view.content(), LibraryView::Content::noFavorites);
+}
+
+TEST_F(LibraryViewTest, RenamingStoresTheTrimmedNameAndABlankOneRemovesIt) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    const RecordingSession session = host->sessions()[0];
+    const QString date = recordingDateText(session.createdAt());
+    EXPECT_EQ(recordingTitle(session), date);
+    EXPECT_EQ(recordingSubtitle(session, std::nullopt), std::nullopt);
+    EXPECT_EQ(recordingSubtitle(session, QSizeF(640, 480)), "640×480");
+
+    view.renameTo(session, "  Demo take \n");
+    EXPECT_EQ(recordingTitle(session), "Demo take");
+    EXPECT_EQ(recordingSubtitle(session, std::nullopt), date);
+    EXPECT_EQ(recordingSubtitle(session, QSizeF(640, 480)), date + " · 640×480");
+
+    view.renameTo(session, "   ");
+    EXPECT_FALSE(fs::exists(session.folderURL / "name.txt"));
+    EXPECT_EQ(recordingTitle(session), date);
+}
+
+TEST_F(LibraryViewTest, TheRenameAlertIsPrefilledAndCancelChangesNothing) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    const RecordingSession session = host->sessions()[0];
+    auto answer = [](const QString& text, const QString& button) {
+        QTimer::singleShot(0, [=] {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->text(), "Rename Recording");
+            auto* field = alert->findChild<QLineEdit*>("renameField");
+            ASSERT_NE(field, nullptr);
+            if (!text.isNull()) {
+                field->setText(text);
+            }
+            for (QAbstractButton* b : alert->buttons()) {
+                if (b->text() == button) {
+                    b->click();
+                }
+            }
+        });
+    };
+    const int reloads = host->reloads;
+    answer("Ignored", "Cancel");
+    view.rename(session);
+    EXPECT_FALSE(fs::exists(session.folderURL / "name.txt"));
+    EXPECT_EQ(host->reloads, reloads);
+    // Confirming the prefilled date stores it as the name.
+    answer(QString(), "Rename");
+    view.rename(session);
+    EXPECT_EQ(session.customName(), recordingDateText(session.createdAt()).toStdString());
+}
+
+TEST_F(LibraryViewTest, TrashClosesTheOpenRecordingFirstAndMovesTheFolderToTheTrash) {
+    // The freedesktop trash of a home under the test's folder.
+    const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QByteArray::fromStdString((dir_ / "home").string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_ / "home" / "share").string()));
+    fs::create_directories(dir_ / "home" / "share");
+    auto host = hostWith(2);
+    LibraryView view(*host, thumbnails_);
+    const RecordingSession open = host->sessions()[0];
+    host->editing = open;
+    view.moveToTrash(open);
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", data);
+
+    EXPECT_FALSE(host->editing.has_value());
+    EXPECT_EQ(host->closedWhileOnDisk, true);
+    EXPECT_FALSE(fs::exists(open.folderURL));
+    const fs::path trash = dir_ / "home" / "share" / "Trash";
+    const std::string name = open.folderURL.filename().string();
+    EXPECT_TRUE(fs::exists(trash / "files" / name / RecordingSession::kCaptureMovie));
+    EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo")));
+    EXPECT_EQ(host->sessions().size(), 1u);
+    EXPECT_EQ(view.countText(), "1 recording");
+}
+
+TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHost) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_EQ(view.cards().size(), 1u);
+    RecordingCard* card = view.cards()[0];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->pictureRect().center().toPoint());
+    EXPECT_EQ(host->editing, host->sessions()[0]);
+
+    host->importing = true;
+    view.refresh();
+    auto buttons = view.findChildren<QPushButton*>();
+    auto button = [&](const QString& text) -> QPushButton* {
+        for (QPushButton* b : buttons) {
+            if (b->text().contains(text) && b->isVisible()) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(button("Opening"), nullptr);
+    EXPECT_FALSE(button("Opening")->isEnabled());
+    host->importing = false;
+    view.refresh();
+    button("Open Video")->click();
+    button("New Recording")->click();
+    EXPECT_EQ(host->imports, 1);
+    EXPECT_EQ(host->recordings, 1);
+}
+
+TEST_F(LibraryViewTest, TheUpdateSheetShowsTheOfferAndDownloadsOnlyHttps) {
+    AppUpdate dated{"0.9.5",
+                    "1 December 2026",
+                    {"Faster export", "Faster export"},
+                    QUrl("https://vellomark.app/d/0.9.5")};
+    UpdateSheet sheet(dated, "0.9.4");
+    auto texts = [](const QWidget& w, const QString& name) {
+        QStringList found;
+        for (QLabel* label : w.findChildren<QLabel*>(name)) {
+            found << label->text();
+        }
+        return found;
+    };
+    EXPECT_EQ(texts(sheet, "title"), QStringList{"Vellomark 0.9.5 is available"});
+    EXPECT_EQ(texts(sheet, "versionLine"),
+              QStringList{"You have 0.9.4 · released 1 December 2026"});
+    EXPECT_EQ(texts(sheet, "note"), (QStringList{"Faster export", "Faster export"}));
+
+    UpdateSheet bare({"0.9.5", "", {}, QUrl("https://vellomark.app/d")}, "0.9.4");
+    EXPECT_EQ(texts(bare, "versionLine"), QStringList{"You have 0.9.4"});
+    EXPECT_EQ(texts(bare, "note"), QStringList{"Bug fixes and improvements."});
+
+    testing::LinkRecorder links;
+    QDesktopServices::setUrlHandler("https", &links, "open");
+    QDesktopServices::setUrlHandler("http", &links, "open");
+    EXPECT_FALSE(openUpdateDownload(QUrl("http://vellomark.app/d")));
+    EXPECT_FALSE(openUpdateDownload(QUrl("file:///etc/passwd")));
+    EXPECT_TRUE(openUpdateDownload(QUrl("https://vellomark.app/d")));
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    EXPECT_EQ(links.opened, QList<QUrl>{QUrl("https://vellomark.app/d")});
+
+    QSignalSpy later(&sheet, &UpdateSheet::laterChosen);
+    sheet.show();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(later.size(), 1);
+}
+
+TEST_F(LibraryViewTest, TheUpdatePillOffersTheCheckersVersionAndSkipHidesIt) {
+    testing::LocalHttpServer server;
+    server.start();
+    server.respond({200, R"({"version":"0.9.5","url":"https://vellomark.app/d/0.9.5"})"});
+    auto host = hostWith(1);
+    UpdateChecker checker({server.url("/api/appcast"), std::chrono::seconds(12), "0.9.4"},
+                          *preferences_);
+    struct Checked : FolderHost {
+        using FolderHost::FolderHost;
+        UpdateChecker* real = nullptr;
+        UpdateChecker& updateChecker() override { return *real; }
+    };
+    Checked checked(root(), *preferences_);
+    checked.real = &checker;
+    LibraryView view(checked, thumbnails_);
+    view.resize(900, 600);
+    view.show();
+    EXPECT_TRUE(view.updatePill()->isHidden());
+    QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
+    checker.check();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 1; }, 30));
+    EXPECT_TRUE(view.updatePill()->isVisible());
+    EXPECT_TRUE(view.updatePill()->text().endsWith("Update to 0.9.5"));
+    checker.skip("0.9.5");
+    EXPECT_TRUE(view.updatePill()->isHidden());
+}
+
+TEST_F(LibraryViewTest, ThePreviewSheetPlaysTheMovieAndSaysWhenItCannot) {
+    const fs::path folder = root() / "2025-01-01 12.00.00";
+    testing::RecordingSpec spec;
+    spec.capture.width = 320;
+    spec.capture.height = 180;
+    ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+    PreviewSheet sheet{RecordingSession{folder}};
+    EXPECT_FALSE(sheet.isUnplayable());
+    ASSERT_NE(sheet.player(), nullptr);
+    EXPECT_TRUE(sheet.player()->isPlaying());
+    // A small picture is enlarged to the box the screen allows.
+    const QSizeF available = PreviewLayout::available(sheet.screen());
+    const QSizeF fitted = PreviewLayout::videoSize({320, 180}, available);
+    EXPECT_EQ(sheet.videoSize(), fitted);
+    EXPECT_GT(fitted.width(), 320);
+    QSignalSpy edit(&sheet, &PreviewSheet::editChosen);
+    sheet.show();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.player()->isPlaying());
+    EXPECT_EQ(edit.size(), 0);
+
+    fs::remove(folder / RecordingSession::kCaptureMovie);
+    PreviewSheet missing{RecordingSession{folder}};
+    EXPECT_TRUE(missing.isUnplayable());
+    EXPECT_EQ(missing.player(), nullptr);
+    const QSizeF standard = PreviewLayout::videoSize({760, 427.5}, available);
+    EXPECT_EQ(missing.width(), PreviewLayout::sheetWidth(standard, available));
+    EXPECT_EQ(missing.playerArea()->height(), standard.height());
+    for (QPushButton* b : missing.findChildren<QPushButton*>()) {
+        if (b->text() == "Edit") {
+            b->click();
+        }
+    }
+    EXPECT_EQ(missing.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace vm
