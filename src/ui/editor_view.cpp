@@ -27,6 +27,7 @@
 #include "ui/inspector_blocks.h"
 #include "ui/player_view.h"
 #include "ui/preview_stage.h"
+#include "ui/segment_bars.h"
 #include "ui/thumbnail_store.h"
 #include "ui/transport_row.h"
 
@@ -108,6 +109,9 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
 
 EditorView::~EditorView() {
     fullscreen_->teardown(false);
+    // The bars hold the model and may still save (words typed into the text bar), so they
+    // go while it lives; the base class would delete them after the members.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* EditorView::makeEditingScreen() {
@@ -126,6 +130,10 @@ QWidget* EditorView::makeEditingScreen() {
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
     column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);

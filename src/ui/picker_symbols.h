@@ -26,6 +26,9 @@ namespace detail {
 // The timeline bars' symbols (timeline_symbols.cpp); false for a name it does not know.
 bool drawTimelineSymbol(QPainter& painter, std::string_view name, const QRectF& box,
                         const QColor& color);
+// The segment bars' and pills' symbols; false for a name it does not draw.
+bool drawSegmentSymbol(QPainter& painter, std::string_view name, const QRectF& box,
+                       const QColor& color);
 }  // namespace detail
 
 }  // namespace vm

@@ -160,7 +160,7 @@ bool drawTimelineSymbol(QPainter& p, std::string_view name, const QRectF& b, con
     } else if (name == "exclamationmark.triangle") {
         warning(p, b, line, color);
     } else {
-        return false;
+        return drawSegmentSymbol(p, name, b, color);
     }
     return true;
 }
