@@ -5,6 +5,7 @@
 #include "app/app_library_host.h"
 #include "app/app_state.h"
 #include "app/window_registry.h"
+#include "editor/narration_controller.h"
 #include "ui/editor_view.h"
 #include "ui/help_guide.h"
 
@@ -29,7 +30,11 @@ RecordButton::State buttonState(CaptureEngine::StateKind kind) {
 }  // namespace
 
 EditorWindow::EditorWindow(AppState& state, QWidget* parent)
-    : QMainWindow(parent), state_(state), view_(new EditorView(state.preferences())) {
+    : QMainWindow(parent),
+      state_(state),
+      view_(new EditorView(state.preferences(), [](EditorModel& model) {
+          return std::make_unique<NarrationController>(model);
+      })) {
     setWindowTitle("Vellomark \u2014 Editor");
     setCentralWidget(view_);
     resize(1200, 760);
