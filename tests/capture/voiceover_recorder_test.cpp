@@ -117,7 +117,8 @@ TEST_F(VoiceoverRecorderTest, CancelDeletesTheTakeAndANewTakeCanFollow) {
         ASSERT_TRUE(released.start(dir / "take-D.m4a"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "take-D.m4a"));
-    std::this_thread::sleep_for(200ms);
+    // A take without a single sample is not kept, so the stop waits for the first one.
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstSampleHostTime().has_value(); }));
     EXPECT_TRUE(recorder.stop());
 }
 
