@@ -91,7 +91,10 @@ TEST(RecordButtonText, ElapsedTimeInWholeMinutesAndSeconds) {
         const char* expected;
     };
     const Case cases[] = {
-        {0.4, "00:00"}, {59.9, "00:59"}, {3907, "65:07"}, {-30, "00:00"},
+        {0.4, "00:00"},
+        {59.9, "00:59"},
+        {3907, "65:07"},
+        {-30, "00:00"},
     };
     Date start{1000};
     for (const auto& c : cases) {
