@@ -23,6 +23,7 @@
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
+#include "support/widget_gestures.h"
 #include "ui/editor_colors.h"
 #include "ui/segment_bars.h"
 #include "ui/segment_track.h"
@@ -277,18 +278,6 @@ TEST(SegmentTrack, ADragThatComesBackIsStillSavedAndAScrubClearsTheSelection) {
 
 // --- The four bars over a real model
 
-void mouseGesture(QWidget& w, QPoint from, std::initializer_list<int> path) {
-    QTest::mousePress(&w, Qt::LeftButton, {}, from);
-    QPoint last = from;
-    for (int p : path) {
-        last = QPoint(p, from.y());
-        QMouseEvent move(QEvent::MouseMove, last, w.mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
-                         {});
-        QApplication::sendEvent(&w, &move);
-    }
-    QTest::mouseRelease(&w, Qt::LeftButton, {}, last);
-}
-
 QAction* findAction(QMenu& menu, const QString& text) {
     for (QAction* a : menu.actions()) {
         if (a->text() == text)
@@ -387,7 +376,7 @@ class SegmentBarsTest : public ::testing::Test {
         QPoint middle(static_cast<int>(pill.x + pill.width / 2),
                       static_cast<int>(pill.y + pill.height / 2));
         // The new segment is selected, so its middle (away from both edges) moves it.
-        mouseGesture(*track, middle, {middle.x() + 20, middle.x() + 60});
+        vm::testing::horizontalDrag(*track, middle, {middle.x() + 20, middle.x() + 60});
         doc = saved();
         ASSERT_TRUE(doc.has_value());
         std::vector<SegmentSpan> moved = spans(*doc);
@@ -404,7 +393,7 @@ class SegmentBarsTest : public ::testing::Test {
         const auto mtime = std::filesystem::last_write_time(dir() / "Take" / "edit.json");
         const SegmentTrackGeometry after = track->geometry();
         QPoint click(static_cast<int>(after.pills()[0].x + after.pills()[0].width / 2), middle.y());
-        mouseGesture(*track, click, {click.x() + 1});
+        vm::testing::horizontalDrag(*track, click, {click.x() + 1});
         model_->waitForSaves();
         EXPECT_EQ(std::filesystem::last_write_time(dir() / "Take" / "edit.json"), mtime);
         EXPECT_EQ(model_->settings(), afterDrag);

@@ -24,6 +24,7 @@
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
+#include "support/widget_gestures.h"
 #include "ui/audio_bar.h"
 #include "ui/audio_timeline_view.h"
 #include "ui/clip_bar.h"
@@ -152,19 +153,6 @@ class TimelineRowsTest : public ::testing::Test {
     }
 };
 
-// Press, move through `path` with the button held, release at the last point.
-void gesture(QWidget& w, int x, std::initializer_list<int> path, int y = 20) {
-    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(x, y));
-    QPoint last(x, y);
-    for (int p : path) {
-        last = QPoint(p, y);
-        QMouseEvent move(QEvent::MouseMove, last, w.mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
-                         {});
-        QApplication::sendEvent(&w, &move);
-    }
-    QTest::mouseRelease(&w, Qt::LeftButton, {}, last);
-}
-
 TEST_F(TimelineRowsTest, ADragOnTheClipRowMakesOneUndoStepAndOneSaveAndAClickNone) {
     ClipsTimelineView row({46, {0.3, 15}});
     row.resize(230, 46);
@@ -187,20 +175,20 @@ TEST_F(TimelineRowsTest, ADragOnTheClipRowMakesOneUndoStepAndOneSaveAndAClickNon
         [&] { ++begins; },
         [&] { ++commits; },
     });
-    gesture(row, 100, {105, 110, 120, 130, 140, 150});
+    vm::testing::horizontalDrag(row, {100, 20}, {105, 110, 120, 130, 140, 150});
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(commits, 1);
     EXPECT_NEAR(clips[1].start, 17, 1e-9);
     EXPECT_EQ(seeks, 0);
 
     begins = commits = 0;
-    gesture(row, 50, {51, 52});
+    vm::testing::horizontalDrag(row, {50, 20}, {51, 52});
     EXPECT_EQ(begins + commits, 0);
     EXPECT_EQ(seeks, 1);
     EXPECT_EQ(selected, clips[0].id);
 
     // A scrub clears the selection and never snapshots.
-    gesture(row, 50, {70, 90});
+    vm::testing::horizontalDrag(row, {50, 20}, {70, 90});
     EXPECT_FALSE(selected.has_value());
     EXPECT_EQ(begins + commits, 0);
 }
@@ -211,12 +199,12 @@ TEST_F(TimelineRowsTest, TheAudioRowScrubs) {
     row.setClips({{Uuid::random(), 0, 20, {}}}, 20);
     std::vector<std::pair<double, bool>> seeks;
     row.setOnSeek([&](double t, bool precise) { seeks.emplace_back(t, precise); });
-    gesture(row, 50, {});
+    vm::testing::horizontalDrag(row, {50, 20}, {});
     ASSERT_EQ(seeks.size(), 2u);
     EXPECT_EQ(seeks[0], std::make_pair(5.0, false));
     EXPECT_EQ(seeks[1], std::make_pair(5.0, true));
     seeks.clear();
-    gesture(row, 50, {-40, 400});
+    vm::testing::horizontalDrag(row, {50, 20}, {-40, 400});
     ASSERT_EQ(seeks.size(), 4u);
     EXPECT_EQ(seeks[1].first, 0);
     EXPECT_EQ(seeks[3], std::make_pair(20.0, true));
@@ -339,7 +327,7 @@ TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     EXPECT_TRUE(clips_->speedButton()->isVisible());
     EXPECT_EQ(clips_->speedButton()->text(), "1×");
     int end = row->width();
-    gesture(*row, end - 2, {end - 20, end - 60, end - 100});
+    vm::testing::horizontalDrag(*row, {end - 2, 20}, {end - 20, end - 60, end - 100});
     ASSERT_EQ(model_->keptRanges().size(), 1u);
     double trimmedEnd = model_->keptRanges()[0].end;
     EXPECT_LT(trimmedEnd, before[0].end - 0.5);
