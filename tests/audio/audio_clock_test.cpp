@@ -59,6 +59,27 @@ TEST(AudioClock, StampsFromTheFirstChunkOnAndFollowsTheServersClockBothWays) {
     }
 }
 
+// The sound server's clock steps back by three chunks at once: stamps keep rising (a
+// writer cannot place a chunk before the one ahead of it) and catch up soon after.
+TEST(AudioClock, AStepBackNeverStampsAChunkBeforeTheOneAheadOfIt) {
+    auto trueStart = [](int i) {
+        return 1'000'000'000 + i * kChunkNs - (i >= 200 ? 3 * kChunkNs : 0);
+    };
+    AudioClock clock;
+    std::vector<std::shared_ptr<AudioChunk>> out;
+    for (int i = 0; i < 400; ++i) {
+        clock.add(chunk(), trueStart(i), trueStart(i) + 40'000'000);
+        while (auto c = clock.take())
+            out.push_back(c);
+    }
+    ASSERT_EQ(out.size(), 400u);
+    for (size_t i = 1; i < out.size(); ++i)
+        ASSERT_GT(out[i]->ptsNs, out[i - 1]->ptsNs) << "chunk " << i;
+    for (size_t i = 300; i < out.size(); ++i)
+        ASSERT_LE(std::llabs(out[i]->ptsNs - trueStart(int(i))), AudioClock::kToleranceNs)
+            << "chunk " << i;
+}
+
 TEST(AudioClock, HoldsTheFirstChunksUntilItKnowsTheirTimeOrGivesUp) {
     AudioClock clock;
     for (int i = 0; i < AudioClock::kAnchorMeasures - 1; ++i) {

@@ -27,6 +27,7 @@ void AudioClock::anchor(int64_t anchorNs) {
     anchorNs_ = anchorNs;
     for (auto& [chunk, frame] : held_) {
         chunk->ptsNs = stamp(frame);
+        lastStampNs_ = chunk->ptsNs;
         ready_.push_back(std::move(chunk));
     }
     held_.clear();
@@ -56,12 +57,22 @@ void AudioClock::add(std::shared_ptr<AudioChunk> chunk, std::optional<int64_t> h
         if (errors_.size() >= kWindow / 2) {
             int64_t off = median(errors_);
             if (std::llabs(off) > kToleranceNs) {
-                *anchorNs_ += off;
-                errors_.clear();
+                // A step back larger than the last chunk would stamp this chunk before
+                // the one written ahead of it: step back only as far as order allows and
+                // let the following chunks take the rest.
+                int64_t step = lastStampNs_ ? std::max(off, *lastStampNs_ + 1 - stamp(frame)) : off;
+                *anchorNs_ += step;
+                if (step == off) {
+                    errors_.clear();
+                } else {
+                    for (int64_t& error : errors_)
+                        error -= step;
+                }
             }
         }
     }
     chunk->ptsNs = stamp(frame);
+    lastStampNs_ = chunk->ptsNs;
     ready_.push_back(std::move(chunk));
 }
 

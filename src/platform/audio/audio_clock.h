@@ -19,7 +19,8 @@ namespace vm {
 //   rest); without any measurement for kMaxHeld chunks, the time they arrived stands in;
 // - afterwards the stamps follow the median of the last measurements whenever it is more
 //   than kToleranceNs away, early or late, so they keep within a few milliseconds of the
-//   sound server's clock however the two clocks drift.
+//   sound server's clock however the two clocks drift. A step back never stamps a chunk
+//   before the one ahead of it: what order forbids is taken over the following chunks.
 // Plain logic; one thread at a time.
 class AudioClock {
   public:
@@ -44,6 +45,7 @@ class AudioClock {
     int64_t frames_ = 0;                      // frames added so far
     std::optional<int64_t> anchorNs_;         // when frame 0 was heard
     std::optional<int64_t> arrivalAnchorNs_;  // the same from the first chunk's arrival
+    std::optional<int64_t> lastStampNs_;      // the newest chunk's stamp: stamps only rise
     std::vector<int64_t> anchorMeasures_;
     std::deque<std::pair<std::shared_ptr<AudioChunk>, int64_t>> held_;  // chunk, first frame
     std::deque<int64_t> errors_;  // measured minus stamped, newest last
