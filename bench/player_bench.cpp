@@ -2,8 +2,9 @@
 // 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
 // tool decoding the same file from the key frame before each target to the target.
-// Usage: player_bench [recording frame rate, default 30]. Run it as `taskset -c 0,1 …`
-// to see a two-core machine.
+// Usage: player_bench [recording frame rate, default 30] [h264|hevc, default hevc, what
+// capture writes] [folder to keep the fixture in and reuse on later runs]. Run it as
+// `taskset -c 0,1 …` to see a two-core machine.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
+#include "platform/media/video_decoder.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
 
@@ -57,25 +59,68 @@ double ffmpegSeekMs(const std::filesystem::path& file, double time) {
     return status == 0 ? ms : -1;
 }
 
+// The decoder alone, as the player opens it, reading the whole screen movie: the ceiling
+// for any frame rate of the preview.
+void decodeAlone(const std::filesystem::path& file) {
+    auto decoder = vm::media::VideoDecoder::open(file);
+    if (!decoder) {
+        return;
+    }
+    auto start = Clock::now();
+    int frames = 0;
+    for (;;) {
+        auto frame = decoder->next();
+        if (!frame || !frame.value()) {
+            break;
+        }
+        ++frames;
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("decoder alone: %d frames in %.2f s, %.1f frames/s\n", frames, seconds,
+                frames / seconds);
+}
+
+void printStages(const vm::media::FramePipeline::Counts& from,
+                 const vm::media::FramePipeline::Counts& to) {
+    auto per = [](double seconds, int64_t count) {
+        return count > 0 ? seconds * 1000 / static_cast<double>(count) : 0.0;
+    };
+    int64_t decoded = to.decoded - from.decoded;
+    int64_t composed = to.composed - from.composed;
+    std::printf(
+        "stages (wall time on the pipeline's threads): read %.1f ms × %lld frames, compose "
+        "%.1f ms and fit %.1f ms × %lld frames\n",
+        per(to.decodeSeconds - from.decodeSeconds, decoded), static_cast<long long>(decoded),
+        per(to.composeSeconds - from.composeSeconds, composed),
+        per(to.fitSeconds - from.fitSeconds, composed), static_cast<long long>(composed));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    vm::testing::TempDir dir;
+    vm::testing::TempDir temp;
+    std::filesystem::path dir = argc > 3 ? std::filesystem::path(argv[3]) : temp.path();
     vm::testing::RecordingSpec spec;
     spec.capture.width = 2880;
     spec.capture.height = 1800;
     spec.capture.frameRate = argc > 1 ? std::atof(argv[1]) : 30;
     spec.capture.duration = kPlaySeconds + 1;
-    std::printf("writing a %d×%d fixture at %.0f fps of %.0f s…\n", spec.capture.width,
-                spec.capture.height, spec.capture.frameRate, spec.capture.duration);
-    if (auto made = vm::testing::makeRecordingFolder(dir.path(), spec); !made) {
-        std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
-        return 1;
+    bool h264 = argc > 2 && std::string(argv[2]) == "h264";
+    spec.capture.codec = h264 ? vm::media::VideoCodec::h264 : vm::media::VideoCodec::hevc;
+    if (!std::filesystem::exists(dir / "capture.mov")) {
+        std::printf("writing a %d×%d %s fixture at %.0f fps of %.0f s…\n", spec.capture.width,
+                    spec.capture.height, h264 ? "H.264" : "HEVC", spec.capture.frameRate,
+                    spec.capture.duration);
+        if (auto made = vm::testing::makeRecordingFolder(dir, spec); !made) {
+            std::fprintf(stderr, "fixture: %s\n", made.error().message.c_str());
+            return 1;
+        }
     }
+    decodeAlone(dir / "capture.mov");
     vm::KeptRange all;
     all.end = spec.capture.duration;
-    auto preview = vm::testing::makePreview(dir.path(), spec, {all}, 1600);
+    auto preview = vm::testing::makePreview(dir, spec, {all}, 1600);
     if (!preview) {
         std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
@@ -107,6 +152,7 @@ int main(int argc, char** argv) {
                 kPlaySeconds, composer->canvasW(), composer->canvasH(), shown,
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
+    printStages(start, end);
 
     if (!offsets.empty()) {
         std::printf(
@@ -144,7 +190,7 @@ int main(int argc, char** argv) {
     // through the editor's chase seek (one tolerant seek in flight, retargeted); for each
     // move, the wait until the next frame reaches the screen.
     vm::ChaseSeek chase([&](double time, double tolerance, std::function<void()> landed) {
-        player.seek(time, tolerance, tolerance, [landed = std::move(landed)](bool) { landed(); });
+        player.scrub(time, tolerance, [landed = std::move(landed)](bool) { landed(); });
     });
     std::vector<Clock::time_point> frameTimes;
     QObject::connect(&player, &vm::media::Player::frameShown, &player,

@@ -48,8 +48,14 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
       settings_(ComposeSettings::newProject()),
       flashTimer_(new QTimer(this)),
       chase_([this](double time, double tolerance, std::function<void()> landed) {
-          player_->seek(time, tolerance, tolerance,
-                        [landed = std::move(landed)](bool) { landed(); });
+          // A tolerant seek is a drag through the movie: a nearby key frame may stand in
+          // until the exact frame is decoded.
+          auto completion = [landed = std::move(landed)](bool) { landed(); };
+          if (tolerance > 0) {
+              player_->scrub(time, tolerance, std::move(completion));
+          } else {
+              player_->seek(time, 0, 0, std::move(completion));
+          }
       }),
       reveal_([](const std::filesystem::path& file) { workspace::revealFile(file); }) {
     flashTimer_->setSingleShot(true);

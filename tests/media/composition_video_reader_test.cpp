@@ -118,6 +118,66 @@ TEST_F(CompositionVideoReaderTest, EmptyStretchesAndThePastEndGiveNoPicture) {
     }
 }
 
+// The fixture has a key frame every 2 s (every 60th frame at 30 fps).
+TEST_F(CompositionVideoReaderTest, AScrubShowsTheNearestKeyFrameOfItsClipThenTheExactFrame) {
+    Composition composition;
+    int32_t track = composition.addTrack(TrackKind::video);
+    // Source 1 s … 13 s at output 0 s …
+    ASSERT_TRUE(composition.insertRange(track, screen(), {48000, 48000 * 12}, 0));
+    struct Case {
+        const char* name;
+        uint32_t target;  // source frame
+        uint32_t first;   // what the scrub shows at once
+        bool exact;
+    };
+    const Case cases[] = {
+        {"far, key frame before is nearer", 145, 120, false},
+        {"far, key frame after is nearer", 177, 180, false},
+        {"the key frame at 0 s lies outside the clip", 45, 60, false},
+        {"a few frames ahead of the decoder", 48, 48, true},
+        {"on a key frame", 240, 240, true},
+    };
+    auto reader = CompositionVideoReader::open(composition, track);
+    ASSERT_TRUE(reader);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ticks t = static_cast<Ticks>(c.target) * 1600 - 48000;
+        auto quick = reader->quickFrameAt(t);
+        ASSERT_TRUE(quick);
+        ASSERT_TRUE(quick->frame);
+        EXPECT_EQ(testing::readFrameCode(quick->frame->view()), c.first);
+        EXPECT_EQ(quick->exact, c.exact);
+        auto exact = reader->frameAt(t);
+        ASSERT_TRUE(exact && exact.value());
+        EXPECT_EQ(testing::readFrameCode(exact.value()->view()), c.target);
+    }
+}
+
+TEST_F(CompositionVideoReaderTest, AnInterruptedReadStopsAtAFrameBeforeTheTargetAndGoesOn) {
+    Composition composition;
+    int32_t track = composition.addTrack(TrackKind::video);
+    ASSERT_TRUE(composition.insertRange(track, screen(), {0, 48000 * 14}, 0));
+    auto reader = CompositionVideoReader::open(composition, track);
+    ASSERT_TRUE(reader);
+    auto first = reader->frameAt(Ticks{10 * 1600});
+    ASSERT_TRUE(first && first.value());
+    ASSERT_EQ(testing::readFrameCode(first.value()->view()), 10u);
+    // Frame 200 lies past the key frame at 180: the read starts there, not at frame 10, so
+    // stopping at once leaves the key frame itself.
+    auto always = [] { return true; };
+    auto stopped = reader->frameAt(Ticks{200 * 1600}, always);
+    ASSERT_TRUE(stopped && stopped.value());
+    EXPECT_EQ(testing::readFrameCode(stopped.value()->view()), 180u);
+    int calls = 0;
+    auto afterFive = [&calls] { return ++calls > 5; };
+    auto later = reader->frameAt(Ticks{200 * 1600}, afterFive);
+    ASSERT_TRUE(later && later.value());
+    EXPECT_EQ(testing::readFrameCode(later.value()->view()), 185u);
+    auto done = reader->frameAt(Ticks{200 * 1600});
+    ASSERT_TRUE(done && done.value());
+    EXPECT_EQ(testing::readFrameCode(done.value()->view()), 200u);
+}
+
 TEST_F(CompositionVideoReaderTest, MissingSourceIsAnErrorAndWrongTrackIsRefused) {
     Composition composition;
     int32_t track = composition.addTrack(TrackKind::video);

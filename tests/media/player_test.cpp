@@ -250,6 +250,43 @@ TEST_F(PlayerTest, SeeksLandExactlyOrWithinTheirTolerance) {
     }
 }
 
+// The source has key frames at 0 s and 2 s (frames 0 and 60).
+TEST_F(PlayerTest, AScrubShowsANearbyKeyFrameAtOnceThenTheExactFrame) {
+    struct Case {
+        const char* name;
+        double time;
+        std::optional<int64_t> standIn;  // the key frame shown first
+    };
+    const Case cases[] = {
+        // Output 1.2 s is source 1.9 s in the fast clip (1.5 s … 2.5 s): the key frame at
+        // 2 s lies in the clip and is nearer than the one at 0 s, which lies outside it.
+        {"far from the decoder: the key frame, then the frame", 1.2, 60},
+        {"a few frames later: at hand", 1.24, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        bool done = false;
+        player_->scrub(c.time, kSourceFrame, [&](bool finished) { done = finished; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
+        double landed = player_->currentTime();
+        EXPECT_LE(std::abs(landed - c.time), kSourceFrame + 1e-9);
+        std::vector<int64_t> expected;
+        if (c.standIn) {
+            expected.push_back(*c.standIn);
+        }
+        expected.push_back(expectedFrame(landed));
+        ASSERT_TRUE(testing::runEventsUntil([&] { return shown_.size() >= expected.size(); }));
+        std::vector<int64_t> frames;
+        for (const auto& shown : shown_) {
+            ASSERT_TRUE(shown.code);
+            EXPECT_NEAR(shown.time, landed, 1e-9);
+            frames.push_back(static_cast<int64_t>(*shown.code));
+        }
+        EXPECT_EQ(frames, expected);
+    }
+}
+
 TEST_F(PlayerTest, FramesComeAtTheLargestSizeAViewShowsThem) {
     QObject small;
     QObject large;

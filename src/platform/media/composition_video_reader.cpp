@@ -31,7 +31,23 @@ std::optional<Error> CompositionVideoReader::FailurePlan::take(Ticks t) {
     return error_;
 }
 
-Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(Ticks t) {
+Result<VideoDecoder*> CompositionVideoReader::decoderFor(const CompositionSegment& segment) {
+    auto key = std::make_pair(segment.source->file, segment.source->trackIndex);
+    auto found = decoders_.find(key);
+    if (found == decoders_.end()) {
+        VideoDecoderOptions options = options_;
+        options.trackIndex = segment.source->trackIndex;
+        auto decoder = VideoDecoder::open(segment.source->file, options);
+        if (!decoder) {
+            return decoder.error();
+        }
+        found = decoders_.emplace(key, std::move(decoder.value())).first;
+    }
+    return &found->second;
+}
+
+Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(
+    Ticks t, const VideoDecoder::Interrupted& interrupted) {
     if (failures_) {
         if (auto failure = failures_->take(t)) {
             return *failure;
@@ -41,19 +57,37 @@ Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(Ticks t) {
     if (!segment || segment->isEmpty()) {
         return std::optional<VideoFrame>();
     }
-    auto key = std::make_pair(segment->source->file, segment->source->trackIndex);
-    auto found = decoders_.find(key);
-    if (found == decoders_.end()) {
-        VideoDecoderOptions options = options_;
-        options.trackIndex = segment->source->trackIndex;
-        auto decoder = VideoDecoder::open(segment->source->file, options);
-        if (!decoder) {
-            return decoder.error();
-        }
-        found = decoders_.emplace(key, std::move(decoder.value())).first;
+    auto decoder = decoderFor(*segment);
+    if (!decoder) {
+        return decoder.error();
     }
     ExactTime source = segment->sourceTime(t);
-    return found->second.frameAtTick(source.value, source.perSecond);
+    return decoder.value()->frameAtTick(source.value, source.perSecond, interrupted);
+}
+
+Result<VideoDecoder::Quick> CompositionVideoReader::quickFrameAt(Ticks t) {
+    if (failures_) {
+        if (auto failure = failures_->take(t)) {
+            return *failure;
+        }
+    }
+    const CompositionSegment* segment = track_.segmentAt(t);
+    if (!segment || segment->isEmpty()) {
+        return VideoDecoder::Quick{};
+    }
+    auto decoder = decoderFor(*segment);
+    if (!decoder) {
+        return decoder.error();
+    }
+    ExactTime source = segment->sourceTime(t);
+    // The segment's source range in the units of `source`.
+    auto scaled = [&](Ticks ticks) {
+        return static_cast<int64_t>(static_cast<__int128>(ticks) * source.perSecond /
+                                    kTicksPerSecond);
+    };
+    return decoder.value()->quickFrameAtTick(source.value, scaled(segment->sourceRange.start),
+                                             scaled(segment->sourceRange.end() - 1),
+                                             source.perSecond);
 }
 
 Result<std::optional<VideoFrame>> CompositionVideoReader::frameAt(double seconds) {

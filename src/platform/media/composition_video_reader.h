@@ -43,8 +43,15 @@ class CompositionVideoReader {
                                                const VideoDecoderOptions& options = {});
 
     // The picture at output tick t: nullopt inside an empty segment and past the track's
-    // end. Fails with the decoder's error when a source cannot be opened or decoded.
-    Result<std::optional<VideoFrame>> frameAt(Ticks t);
+    // end. Fails with the decoder's error when a source cannot be opened or decoded. When
+    // `interrupted` answers true, decoding stops early with the frame reached so far
+    // (VideoDecoder::frameAt).
+    Result<std::optional<VideoFrame>> frameAt(Ticks t,
+                                              const VideoDecoder::Interrupted& interrupted = {});
+    // A picture for output tick t at once, for scrubbing: the exact frame when it is at
+    // hand, otherwise the source's key frame nearest to it within the segment playing at t
+    // (VideoDecoder::quickFrameAtTick).
+    Result<VideoDecoder::Quick> quickFrameAt(Ticks t);
     // As frameAt(Ticks) for a time in seconds, taken at the tick it falls in (the frame of
     // frame n at n / rate is found whenever the rate divides 48,000).
     Result<std::optional<VideoFrame>> frameAt(double seconds);
@@ -58,6 +65,8 @@ class CompositionVideoReader {
   private:
     CompositionVideoReader(CompositionTrack track, VideoDecoderOptions options)
         : track_(std::move(track)), options_(options) {}
+    // The decoder of the segment's source, opened on first use.
+    Result<VideoDecoder*> decoderFor(const CompositionSegment& segment);
 
     CompositionTrack track_;
     VideoDecoderOptions options_;

@@ -11,6 +11,11 @@ namespace {
 constexpr size_t kDecodeAhead = 3;      // frames read ahead of the render thread
 constexpr double kLongestWait = 0.005;  // seconds; the render thread re-reads the clock this often
 
+void addSeconds(std::atomic<double>& total, std::chrono::steady_clock::time_point since) {
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    total.store(total.load() + took);
+}
+
 double frameSeconds(const PlayerItem& item) {
     return secondsFromTicks(item.videoComposition->frameDuration);
 }
@@ -34,6 +39,10 @@ FramePipeline::~FramePipeline() {
 
 uint64_t FramePipeline::showStill(std::shared_ptr<const PlayerItem> item, double time) {
     return begin(Mode::still, std::move(item), time);
+}
+
+uint64_t FramePipeline::scrub(std::shared_ptr<const PlayerItem> item, double time) {
+    return begin(Mode::scrub, std::move(item), time);
 }
 
 uint64_t FramePipeline::play(std::shared_ptr<const PlayerItem> item, double time) {
@@ -68,7 +77,8 @@ QImage FramePipeline::fitted(const QImage& frame) const {
 }
 
 FramePipeline::Counts FramePipeline::counts() const {
-    return {shown_.load(), dropped_.load(), failed_.load()};
+    return {shown_.load(),        dropped_.load(),  failed_.load(),       decodeTotal_.load(),
+            composeTotal_.load(), fitTotal_.load(), decodedCount_.load(), composedCount_.load()};
 }
 
 uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time) {
@@ -118,10 +128,22 @@ void FramePipeline::decodeJob(const Job& job) {
         readersFor_ = job.item;
     }
     Ticks start = ticksFromSeconds(job.time);
+    // At the very end the last frame stays on screen, as it does when playback ends.
+    Ticks still = std::min(start, std::max<Ticks>(0, item.composition.duration() - 1));
     if (job.mode == Mode::still) {
-        // At the very end the last frame stays on screen, as it does when playback ends.
-        Ticks last = std::max<Ticks>(0, item.composition.duration() - 1);
-        push({job.id, false, job.time, readFrames(item, std::min(start, last))});
+        push({job.id, false, job.time, readFrames(item, still)});
+        return;
+    }
+    if (job.mode == Mode::scrub) {
+        bool exact = true;
+        auto quick = readQuickFrames(item, still, exact);
+        if (!push({job.id, false, job.time, std::move(quick), exact}) || exact) {
+            return;
+        }
+        auto frames = readFrames(item, still, [this, id = job.id] { return !isCurrent(id); });
+        if (isCurrent(job.id)) {
+            push({job.id, false, job.time, std::move(frames)});
+        }
         return;
     }
     Ticks step = item.videoComposition->frameDuration;
@@ -139,22 +161,50 @@ void FramePipeline::decodeJob(const Job& job) {
     push({job.id, true, secondsFromTicks(end), {}});
 }
 
-std::map<int32_t, VideoFrame> FramePipeline::readFrames(const PlayerItem& item, Ticks t) {
+CompositionVideoReader* FramePipeline::readerFor(const PlayerItem& item, int32_t trackID) {
+    auto reader = readers_.find(trackID);
+    if (reader == readers_.end()) {
+        auto opened = CompositionVideoReader::open(item.composition, trackID);
+        if (!opened) {
+            return nullptr;
+        }
+        reader = readers_.emplace(trackID, std::move(opened.value())).first;
+    }
+    return &reader->second;
+}
+
+std::map<int32_t, VideoFrame> FramePipeline::readFrames(
+    const PlayerItem& item, Ticks t, const VideoDecoder::Interrupted& interrupted) {
+    auto started = std::chrono::steady_clock::now();
     std::map<int32_t, VideoFrame> frames;
     for (int32_t trackID : item.videoComposition->trackIDs) {
-        auto reader = readers_.find(trackID);
-        if (reader == readers_.end()) {
-            auto opened = CompositionVideoReader::open(item.composition, trackID);
-            if (!opened) {
-                continue;
+        if (auto* reader = readerFor(item, trackID)) {
+            auto frame = reader->frameAt(t, interrupted);
+            if (frame && frame.value()) {
+                frames.emplace(trackID, std::move(*frame.value()));
             }
-            reader = readers_.emplace(trackID, std::move(opened.value())).first;
-        }
-        auto frame = reader->second.frameAt(t);
-        if (frame && frame.value()) {
-            frames.emplace(trackID, std::move(*frame.value()));
         }
     }
+    addSeconds(decodeTotal_, started);
+    ++decodedCount_;
+    return frames;
+}
+
+std::map<int32_t, VideoFrame> FramePipeline::readQuickFrames(const PlayerItem& item, Ticks t,
+                                                             bool& exact) {
+    auto started = std::chrono::steady_clock::now();
+    std::map<int32_t, VideoFrame> frames;
+    for (int32_t trackID : item.videoComposition->trackIDs) {
+        if (auto* reader = readerFor(item, trackID)) {
+            auto quick = reader->quickFrameAt(t);
+            if (quick && quick->frame) {
+                exact = exact && quick->exact;
+                frames.emplace(trackID, std::move(*quick->frame));
+            }
+        }
+    }
+    addSeconds(decodeTotal_, started);
+    ++decodedCount_;
     return frames;
 }
 
@@ -232,10 +282,14 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
                                     *renderContext_);
     auto started = std::chrono::steady_clock::now();
     compositor_->startRequest(request);
+    auto composed = std::chrono::steady_clock::now();
+    addSeconds(composeTotal_, started);
+    ++composedCount_;
     QImage frame;
     if (request.outcome() && request.outcome()->ok()) {
         frame = fitted(request.outcome()->value());
     }
+    addSeconds(fitTotal_, composed);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     composeTime_.store(composeTime_.load() * 0.8 + took * 0.2);
     if (!request.outcome() || !request.outcome()->ok()) {
@@ -253,7 +307,7 @@ void FramePipeline::render(Decoded decoded, Mode mode) {
     }
     if (isCurrent(decoded.job)) {
         ++shown_;
-        callbacks_.present(frame, decoded.time, decoded.job);
+        callbacks_.present(frame, decoded.time, decoded.job, decoded.exact);
     }
 }
 

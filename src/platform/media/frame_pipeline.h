@@ -26,8 +26,9 @@ namespace vm::media {
 class FramePipeline {
   public:
     struct Callbacks {
-        // A composed frame to show, with its output time and job. Render thread.
-        std::function<void(const QImage& frame, double time, uint64_t job)> present;
+        // A composed frame to show, with its output time and job; `exact` is false for a
+        // scrub's stand-in (a key frame near the time). Render thread.
+        std::function<void(const QImage& frame, double time, uint64_t job, bool exact)> present;
         // The job's first frame has been shown, dropped or failed, or the job had none.
         // Render thread.
         std::function<void(uint64_t job)> settled;
@@ -36,6 +37,14 @@ class FramePipeline {
         int64_t shown = 0;
         int64_t dropped = 0;
         int64_t failed = 0;  // the compositor answered with an error
+        // Where the time went, in seconds of wall time on the pipeline's own threads: reading
+        // the source frames (the decoder's helper threads work inside it) and composing and
+        // fitting them (conversions on the shared pool included).
+        double decodeSeconds = 0;
+        double composeSeconds = 0;
+        double fitSeconds = 0;
+        int64_t decoded = 0;   // frame times read
+        int64_t composed = 0;  // frames composed
     };
 
     FramePipeline(const PlaybackClock& clock, Callbacks callbacks);
@@ -45,6 +54,10 @@ class FramePipeline {
 
     // Composes the one frame at output time `time` and hands it on whatever the clock says.
     uint64_t showStill(std::shared_ptr<const PlayerItem> item, double time);
+    // As showStill, for a scrub: when the frame is not at hand, a nearby key frame is
+    // composed for `time` and handed on first, then the exact frame, unless a newer job
+    // comes before it is decoded. The job settles with the first.
+    uint64_t scrub(std::shared_ptr<const PlayerItem> item, double time);
     // Composes the frames of the item's frame grid from the one showing at `time` on, each
     // handed on when the clock reaches its time.
     uint64_t play(std::shared_ptr<const PlayerItem> item, double time);
@@ -57,7 +70,7 @@ class FramePipeline {
     Counts counts() const;
 
   private:
-    enum class Mode { idle, still, play };
+    enum class Mode { idle, still, scrub, play };
     struct Job {
         uint64_t id = 0;
         Mode mode = Mode::idle;
@@ -69,13 +82,18 @@ class FramePipeline {
         bool last = false;  // marks the end of the job's frames; carries no frame
         double time = 0;
         std::map<int32_t, VideoFrame> frames;
+        bool exact = true;
     };
 
     uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time);
     bool isCurrent(uint64_t job) const;
     void decodeLoop();
     void decodeJob(const Job& job);
-    std::map<int32_t, VideoFrame> readFrames(const PlayerItem& item, Ticks t);
+    std::map<int32_t, VideoFrame> readFrames(const PlayerItem& item, Ticks t,
+                                             const VideoDecoder::Interrupted& interrupted = {});
+    // The frames for a scrub to show at once; `exact` turns false when one is a stand-in.
+    std::map<int32_t, VideoFrame> readQuickFrames(const PlayerItem& item, Ticks t, bool& exact);
+    CompositionVideoReader* readerFor(const PlayerItem& item, int32_t trackID);
     bool push(Decoded decoded);
     void renderLoop();
     void render(Decoded decoded, Mode mode);
@@ -109,6 +127,11 @@ class FramePipeline {
     std::atomic<int64_t> dropped_{0};
     std::atomic<int64_t> failed_{0};
     std::atomic<double> composeTime_{0};  // host seconds
+    std::atomic<double> decodeTotal_{0};
+    std::atomic<double> composeTotal_{0};
+    std::atomic<double> fitTotal_{0};
+    std::atomic<int64_t> decodedCount_{0};
+    std::atomic<int64_t> composedCount_{0};
 
     std::thread decoder_;
     std::thread renderer_;

@@ -15,9 +15,10 @@ constexpr double kLongestEdgeWait = 0.05;  // seconds
 
 Player::Player(QObject* parent) : QObject(parent) {
     FramePipeline::Callbacks callbacks;
-    callbacks.present = [this](const QImage& frame, double time, uint64_t job) {
+    callbacks.present = [this](const QImage& frame, double time, uint64_t job, bool exact) {
         QMetaObject::invokeMethod(
-            this, [this, frame, time, job] { onPresent(frame, time, job); }, Qt::QueuedConnection);
+            this, [this, frame, time, job, exact] { onPresent(frame, time, job, exact); },
+            Qt::QueuedConnection);
     };
     callbacks.settled = [this](uint64_t job) {
         QMetaObject::invokeMethod(
@@ -95,6 +96,15 @@ double Player::frameSeconds() const {
 
 void Player::seek(double time, double toleranceBefore, double toleranceAfter,
                   SeekCompletion completion) {
+    moveTo(time, toleranceBefore, toleranceAfter, std::move(completion), false);
+}
+
+void Player::scrub(double time, double tolerance, SeekCompletion completion) {
+    moveTo(time, tolerance, tolerance, std::move(completion), true);
+}
+
+void Player::moveTo(double time, double toleranceBefore, double toleranceAfter,
+                    SeekCompletion completion, bool scrub) {
     ++moves_;
     finishSeek(false);
     seekCompletion_ = std::move(completion);
@@ -102,8 +112,8 @@ void Player::seek(double time, double toleranceBefore, double toleranceAfter,
     double low = time - std::max(0.0, toleranceBefore);
     double high = time + std::max(0.0, toleranceAfter);
     double grid = std::round(time / frameSeconds()) * frameSeconds();
-    bool reuseFrame = hasPicture() && frameTime_ >= 0 && frameTime_ >= low && frameTime_ <= high &&
-                      frameTime_ != time;
+    bool reuseFrame = hasPicture() && frameExact_ && frameTime_ >= 0 && frameTime_ >= low &&
+                      frameTime_ <= high && frameTime_ != time;
     double land = reuseFrame ? frameTime_ : (grid >= low && grid <= high ? grid : time);
     if (reuseFrame || !hasPicture()) {
         // Nothing new to compose: the frame on screen already belongs to the landing time.
@@ -123,7 +133,7 @@ void Player::seek(double time, double toleranceBefore, double toleranceAfter,
     if (rate_ > 0) {
         startPlayback(land, PlaybackClock::hostNow());
     } else {
-        showStill(land);
+        showStill(land, scrub);
     }
     seekJob_ = job_;
     reportTime();
@@ -158,10 +168,10 @@ void Player::stopPlayback() {
     audio_->stop();
 }
 
-void Player::showStill(double time) {
+void Player::showStill(double time, bool scrub) {
     stopPlayback();
     clock_.pause(time);
-    job_ = pipeline_->showStill(item_, time);
+    job_ = scrub ? pipeline_->scrub(item_, time) : pipeline_->showStill(item_, time);
     lastEdgeCheck_ = time;
 }
 
@@ -174,12 +184,13 @@ void Player::finishSeek(bool finished) {
     }
 }
 
-void Player::onPresent(const QImage& frame, double time, uint64_t job) {
+void Player::onPresent(const QImage& frame, double time, uint64_t job, bool exact) {
     if (job != job_) {
         return;  // a frame of a job that has since been replaced
     }
     frame_ = frame;
     frameTime_ = time;
+    frameExact_ = exact;
     emit frameShown(frame_, frameTime_);
 }
 

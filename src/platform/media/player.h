@@ -68,6 +68,11 @@ class Player : public QObject {
     // replaces this one. Playing stays playing from the new time.
     void seek(double time, double toleranceBefore, double toleranceAfter,
               SeekCompletion completion = {});
+    // As seek(time, tolerance, tolerance, completion) for a pointer dragging through the
+    // movie: paused, when the frame is not at hand, the source's key frame nearest to it is
+    // shown first and the seek completes then (so the next position can follow at once);
+    // the exact frame follows unless another seek, a play or an item comes first.
+    void scrub(double time, double tolerance, SeekCompletion completion = {});
     // Whether step() can move: the item has a picture.
     bool canStepForward() const { return hasPicture(); }
     bool canStepBackward() const { return hasPicture(); }
@@ -112,9 +117,12 @@ class Player : public QObject {
     double frameSeconds() const;
     void startPlayback(double time, double hostTime);
     void stopPlayback();
-    void showStill(double time);
+    // Shows the frame at `time` paused; a scrub may show a nearby key frame first.
+    void showStill(double time, bool scrub = false);
+    void moveTo(double time, double toleranceBefore, double toleranceAfter,
+                SeekCompletion completion, bool scrub);
     void finishSeek(bool finished);
-    void onPresent(const QImage& frame, double time, uint64_t job);
+    void onPresent(const QImage& frame, double time, uint64_t job, bool exact);
     void onSettled(uint64_t job);
     void updateGain();
     void reportTime();
@@ -133,6 +141,7 @@ class Player : public QObject {
     SeekCompletion seekCompletion_;
     QImage frame_;
     double frameTime_ = -1;
+    bool frameExact_ = false;  // frame_ is the frame of frameTime_, not a scrub's stand-in
     std::map<Token, Observer> observers_;
     std::map<const QObject*, QSize> displaySizes_;
     Token nextToken_ = 1;

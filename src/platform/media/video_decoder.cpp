@@ -9,8 +9,12 @@ namespace vm::media {
 
 namespace {
 
-// Ahead of the current frame by more than this, a seek is cheaper than decoding forward.
+// Ahead of the current frame by more than this, a seek is cheaper than decoding forward
+// (for files whose key frames the demuxer does not know).
 constexpr double kSeekAheadSeconds = 3.0;
+// A frame this many frames ahead of the decoder, with no key frame between, is at hand for
+// a scrub: decoding up to it costs about as much as decoding a key frame alone.
+constexpr double kNearFrames = 4;
 
 constexpr av::StreamTexts kTexts{
     .noTrack = "The movie has no video track",
@@ -41,9 +45,30 @@ struct VideoDecoder::State {
     Result<std::optional<Decoded>> decodeNext();
     Result<VideoFrame> wrap(int64_t pts);
     Result<void> seekTo(int64_t pts);
+    // The timestamp of the key frame at or before `pts` (after it with `after`), from the
+    // demuxer's index; nullopt when there is none or the index is unknown.
+    std::optional<int64_t> keyFrame(int64_t pts, bool after) const;
+    // The timestamp of the newest frame decoded: the frame the decoder goes on from.
+    std::optional<int64_t> position() const {
+        return lookahead ? std::optional(lookahead->pts)
+               : current ? std::optional(current->pts)
+                         : std::nullopt;
+    }
     Result<std::optional<VideoFrame>> frameWhere(const std::function<bool(int64_t)>& atOrBefore,
-                                                 double seconds);
+                                                 int64_t targetPts,
+                                                 const VideoDecoder::Interrupted& interrupted);
 };
+
+std::optional<int64_t> VideoDecoder::State::keyFrame(int64_t pts, bool after) const {
+    // The index belongs to the demuxer, which only reads it here.
+    auto* indexed = const_cast<AVStream*>(stream);
+    const AVIndexEntry* entry =
+        avformat_index_get_entry_from_timestamp(indexed, pts, after ? 0 : AVSEEK_FLAG_BACKWARD);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return entry->timestamp;
+}
 
 Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
     auto received = decoder.receive(frame.get());
@@ -109,18 +134,33 @@ Result<void> VideoDecoder::State::seekTo(int64_t pts) {
 }
 
 Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
-    const std::function<bool(int64_t)>& atOrBefore, double seconds) {
+    const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts,
+    const VideoDecoder::Interrupted& interrupted) {
     bool behind = current && !atOrBefore(current->pts);
-    double currentSeconds = current ? av::seconds(current->pts, stream->time_base) : 0.0;
-    bool farAhead = !current || seconds - currentSeconds > kSeekAheadSeconds;
-    if (behind || (farAhead && !(lookahead && !atOrBefore(lookahead->pts)))) {
-        int64_t target = static_cast<int64_t>(seconds / av_q2d(stream->time_base));
-        if (auto sought = seekTo(target); !sought) {
+    bool reached = lookahead && !atOrBefore(lookahead->pts);  // current is the answer
+    bool seek = behind;
+    if (!seek && !reached) {
+        std::optional<int64_t> at = position();
+        std::optional<int64_t> key = keyFrame(targetPts, false);
+        if (!at) {
+            seek = true;
+        } else if (key) {
+            // Decoding from a key frame past the decoder skips everything before it.
+            seek = *key > *at;
+        } else {
+            seek = av::seconds(targetPts - *at, stream->time_base) > kSeekAheadSeconds;
+        }
+    }
+    if (seek) {
+        if (auto sought = seekTo(targetPts); !sought) {
             return sought.error();
         }
     }
     for (;;) {
         if (!lookahead) {
+            if (current && interrupted && interrupted()) {
+                break;
+            }
             auto next = decodeNext();
             if (!next) {
                 return next.error();
@@ -181,20 +221,91 @@ Result<std::optional<VideoFrame>> VideoDecoder::next() {
     return std::optional<VideoFrame>(std::move(decoded.value()->frame));
 }
 
-Result<std::optional<VideoFrame>> VideoDecoder::frameAt(double seconds) {
-    AVRational tb = state_->stream->time_base;
-    auto atOrBefore = [tb, seconds](int64_t pts) { return av::seconds(pts, tb) <= seconds + 1e-9; };
-    return state_->frameWhere(atOrBefore, seconds);
+namespace {
+
+// The tick's time in the stream's time base, rounded down.
+int64_t ptsOfTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
+    return static_cast<int64_t>(static_cast<__int128>(tick) * tb.den /
+                                (static_cast<__int128>(ticksPerSecond) * tb.num));
 }
 
-Result<std::optional<VideoFrame>> VideoDecoder::frameAtTick(int64_t tick, int64_t ticksPerSecond) {
-    AVRational tb = state_->stream->time_base;
+std::function<bool(int64_t)> atOrBeforeTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
     // pts · num / den ≤ tick / tps  ⇔  pts · num · tps ≤ tick · den, in 128 bits.
-    auto atOrBefore = [tb, tick, ticksPerSecond](int64_t pts) {
+    return [tb, tick, ticksPerSecond](int64_t pts) {
         return static_cast<__int128>(pts) * tb.num * ticksPerSecond <=
                static_cast<__int128>(tick) * tb.den;
     };
-    return state_->frameWhere(atOrBefore, static_cast<double>(tick) / ticksPerSecond);
+}
+
+}  // namespace
+
+Result<std::optional<VideoFrame>> VideoDecoder::frameAt(double seconds,
+                                                        const Interrupted& interrupted) {
+    AVRational tb = state_->stream->time_base;
+    auto atOrBefore = [tb, seconds](int64_t pts) { return av::seconds(pts, tb) <= seconds + 1e-9; };
+    return state_->frameWhere(atOrBefore, static_cast<int64_t>(seconds / av_q2d(tb) + 1e-6),
+                              interrupted);
+}
+
+Result<std::optional<VideoFrame>> VideoDecoder::frameAtTick(int64_t tick, int64_t ticksPerSecond,
+                                                            const Interrupted& interrupted) {
+    AVRational tb = state_->stream->time_base;
+    return state_->frameWhere(atOrBeforeTick(tick, ticksPerSecond, tb),
+                              ptsOfTick(tick, ticksPerSecond, tb), interrupted);
+}
+
+Result<VideoDecoder::Quick> VideoDecoder::quickFrameAtTick(int64_t tick, int64_t low, int64_t high,
+                                                           int64_t ticksPerSecond) {
+    State& s = *state_;
+    AVRational tb = s.stream->time_base;
+    auto atOrBefore = atOrBeforeTick(tick, ticksPerSecond, tb);
+    int64_t target = ptsOfTick(tick, ticksPerSecond, tb);
+    auto exact = [&]() -> Result<Quick> {
+        auto frame = s.frameWhere(atOrBefore, target, {});
+        if (!frame) {
+            return frame.error();
+        }
+        return Quick{std::move(frame.value()), true};
+    };
+    std::optional<int64_t> at = s.position();
+    std::optional<int64_t> before = s.keyFrame(target, false);
+    if (at && atOrBefore(*at) && (!before || *before <= *at)) {
+        AVRational rate =
+            s.stream->avg_frame_rate.num > 0 ? s.stream->avg_frame_rate : AVRational{30, 1};
+        if (av::seconds(target - *at, tb) <= kNearFrames / av_q2d(rate)) {
+            return exact();
+        }
+    }
+    if (s.current && atOrBefore(s.current->pts) && s.lookahead && !atOrBefore(s.lookahead->pts)) {
+        return exact();
+    }
+    int64_t first = ptsOfTick(low, ticksPerSecond, tb);
+    int64_t last = ptsOfTick(high, ticksPerSecond, tb);
+    std::optional<int64_t> after = s.keyFrame(target, true);
+    auto usable = [&](std::optional<int64_t> key) { return key && *key >= first && *key <= last; };
+    std::optional<int64_t> key;
+    if (usable(before) && usable(after)) {
+        key = target - *before <= *after - target ? before : after;
+    } else if (usable(before)) {
+        key = before;
+    } else if (usable(after)) {
+        key = after;
+    }
+    if (!key) {
+        return exact();
+    }
+    if (auto sought = s.seekTo(*key); !sought) {
+        return sought.error();
+    }
+    auto decoded = s.decodeNext();
+    if (!decoded) {
+        return decoded.error();
+    }
+    if (!decoded.value()) {
+        return exact();
+    }
+    s.current = std::move(decoded.value());
+    return Quick{s.current->frame, atOrBefore(s.current->pts) && s.current->pts >= target};
 }
 
 }  // namespace vm::media

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,15 +41,35 @@ class VideoDecoder {
     // packet the decoder cannot get over is an error.
     Result<std::optional<VideoFrame>> next();
 
+    // Answers true when a forward decode should give up (a newer request has come).
+    using Interrupted = std::function<bool()>;
+
     // The frame showing at `seconds`: the last one whose time is at or before it. Before
     // the first frame it gives the first frame; after the last, the last. Decodes forward
-    // from where it is when it can, and seeks when asked for an earlier time or one far
-    // ahead. nullopt only when the track holds no frame at all.
-    Result<std::optional<VideoFrame>> frameAt(double seconds);
+    // from where it is unless a key frame lies between there and the target (or the
+    // target is earlier): then it seeks, so no frame is decoded twice and none before the
+    // key frame at or before the target. nullopt only when the track holds no frame at
+    // all. When `interrupted` answers true between two frames, the decoder stops and
+    // hands out the frame it has reached (at or before the target); a later call goes on
+    // from there.
+    Result<std::optional<VideoFrame>> frameAt(double seconds, const Interrupted& interrupted = {});
 
     // As frameAt(seconds) for the time tick / ticksPerSecond, compared exactly with the
     // frames' own timestamps, so a frame that starts exactly on the tick is the one shown.
-    Result<std::optional<VideoFrame>> frameAtTick(int64_t tick, int64_t ticksPerSecond);
+    Result<std::optional<VideoFrame>> frameAtTick(int64_t tick, int64_t ticksPerSecond,
+                                                  const Interrupted& interrupted = {});
+
+    // A picture for the tick at once, for scrubbing: the exact frame when it is at hand
+    // (decoded already, or a few frames ahead with no key frame between), otherwise the key
+    // frame nearest to the tick among those from `low` to `high` (same units; the first
+    // such key frame when none is nearer), decoded alone. `exact` tells which it is. After
+    // a key frame, frameAtTick for the same tick goes on decoding from it when it lies
+    // before the tick.
+    struct Quick {
+        std::optional<VideoFrame> frame;
+        bool exact = true;
+    };
+    Result<Quick> quickFrameAtTick(int64_t tick, int64_t low, int64_t high, int64_t ticksPerSecond);
 
   private:
     struct State;
