@@ -4,11 +4,14 @@
 #include <chrono>
 
 #include "platform/image/resample.h"
+#include "platform/image/thread_pool.h"
 
 namespace vm::media {
 
 namespace {
-constexpr size_t kDecodeAhead = 3;      // frames read ahead of the render thread
+// Render threads: enough to keep the cores busy between two frames' serial stretches, few
+// enough that a frame's own pixel work (spread over the shared pool) is not starved.
+constexpr int kMostRenderers = 4;
 constexpr double kLongestWait = 0.005;  // seconds; the render thread re-reads the clock this often
 
 void addSeconds(std::atomic<double>& total, std::chrono::steady_clock::time_point since) {
@@ -23,8 +26,15 @@ double frameSeconds(const PlayerItem& item) {
 
 FramePipeline::FramePipeline(const PlaybackClock& clock, Callbacks callbacks)
     : clock_(clock), callbacks_(std::move(callbacks)) {
+    int count = std::clamp(image::ThreadPool::usableCores() / 2, 2, kMostRenderers);
+    decodeAhead_ = static_cast<size_t>(count) + 2;
     decoder_ = std::thread([this] { decodeLoop(); });
-    renderer_ = std::thread([this] { renderLoop(); });
+    for (int i = 0; i < count; ++i) {
+        auto renderer = std::make_unique<Renderer>();
+        Renderer& made = *renderer;
+        renderers_.push_back(std::move(renderer));
+        made.thread = std::thread([this, &made] { renderLoop(made); });
+    }
 }
 
 FramePipeline::~FramePipeline() {
@@ -34,7 +44,9 @@ FramePipeline::~FramePipeline() {
     }
     changed_.notify_all();
     decoder_.join();
-    renderer_.join();
+    for (auto& renderer : renderers_) {
+        renderer->thread.join();
+    }
 }
 
 uint64_t FramePipeline::showStill(std::shared_ptr<const PlayerItem> item, double time) {
@@ -88,6 +100,8 @@ uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item,
         id = job_.id + 1;
         job_ = Job{id, mode, std::move(item), time};
         queue_.clear();
+        taken_ = 0;
+        turn_ = 0;
     }
     changed_.notify_all();
     return id;
@@ -211,7 +225,7 @@ std::map<int32_t, VideoFrame> FramePipeline::readQuickFrames(const PlayerItem& i
 bool FramePipeline::push(Decoded decoded) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock,
-                  [&] { return quit_ || job_.id != decoded.job || queue_.size() < kDecodeAhead; });
+                  [&] { return quit_ || job_.id != decoded.job || queue_.size() < decodeAhead_; });
     if (quit_ || job_.id != decoded.job) {
         return false;
     }
@@ -220,11 +234,11 @@ bool FramePipeline::push(Decoded decoded) {
     return true;
 }
 
-void FramePipeline::renderLoop() {
-    uint64_t settledJob = 0;
+void FramePipeline::renderLoop(Renderer& renderer) {
     for (;;) {
         Decoded decoded;
         Mode mode;
+        uint64_t order;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
@@ -237,70 +251,98 @@ void FramePipeline::renderLoop() {
             if (decoded.job != job_.id) {
                 continue;
             }
+            order = taken_++;
         }
         changed_.notify_all();
-        uint64_t job = decoded.job;
+        std::optional<QImage> frame;
         if (!decoded.last) {
-            render(std::move(decoded), mode);
+            frame = compose(renderer, decoded, mode);
         }
-        if (settledJob != job && isCurrent(job)) {
-            settledJob = job;
-            callbacks_.settled(job);
+        {
+            // Frames composed side by side go out in the order they were read.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return quit_ || job_.id != decoded.job || turn_ == order; });
+            if (quit_ || job_.id != decoded.job) {
+                continue;
+            }
+        }
+        if (frame) {
+            handOn(*frame, decoded, mode);
+        }
+        bool settles = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (job_.id == decoded.job) {
+                ++turn_;
+                settles = settledJob_ != decoded.job;
+                settledJob_ = decoded.job;
+            }
+        }
+        changed_.notify_all();
+        if (settles) {
+            callbacks_.settled(decoded.job);
         }
     }
 }
 
-void FramePipeline::render(Decoded decoded, Mode mode) {
+std::optional<QImage> FramePipeline::compose(Renderer& renderer, Decoded& decoded, Mode mode) {
     std::shared_ptr<const PlayerItem> item;
     {
         std::lock_guard lock(mutex_);
         if (job_.id != decoded.job) {
-            return;
+            return std::nullopt;
         }
         item = job_.item;
     }
     // A frame that would be late once composed is dropped before the work is spent on it.
     if (!item || (mode == Mode::play && isLate(decoded.time - composeSeconds(), *item))) {
         ++dropped_;
-        return;
+        return std::nullopt;
     }
     const VideoComposition& composition = *item->videoComposition;
-    if (compositorFor_ != composition.id()) {
-        compositor_ = composition.customCompositor ? composition.customCompositor() : nullptr;
-        renderContext_ =
+    if (renderer.compositorFor != composition.id()) {
+        renderer.compositor =
+            composition.customCompositor ? composition.customCompositor() : nullptr;
+        renderer.context =
             std::make_unique<RenderContext>(composition.renderWidth, composition.renderHeight);
-        compositorFor_ = composition.id();
-        if (compositor_) {
-            compositor_->renderContextChanged(*renderContext_);
+        renderer.compositorFor = composition.id();
+        if (renderer.compositor) {
+            renderer.compositor->renderContextChanged(*renderer.context);
         }
     }
-    if (!compositor_) {
+    if (!renderer.compositor) {
         ++failed_;
-        return;
+        return std::nullopt;
     }
     VideoCompositionRequest request(decoded.time, composition.id(), std::move(decoded.frames),
-                                    *renderContext_);
+                                    *renderer.context);
     auto started = std::chrono::steady_clock::now();
-    compositor_->startRequest(request);
+    renderer.compositor->startRequest(request);
     auto composed = std::chrono::steady_clock::now();
     addSeconds(composeTotal_, started);
     ++composedCount_;
-    QImage frame;
-    if (request.outcome() && request.outcome()->ok()) {
-        frame = fitted(request.outcome()->value());
+    if (!request.outcome() || !request.outcome()->ok()) {
+        ++failed_;
+        return std::nullopt;
     }
+    QImage frame = fitted(request.outcome()->value());
     addSeconds(fitTotal_, composed);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     composeTime_.store(composeTime_.load() * 0.8 + took * 0.2);
-    if (!request.outcome() || !request.outcome()->ok()) {
-        ++failed_;
-        return;
-    }
+    return frame;
+}
+
+void FramePipeline::handOn(const QImage& frame, const Decoded& decoded, Mode mode) {
     if (mode == Mode::play) {
         if (!waitUntilDue(decoded.job, decoded.time)) {
             return;
         }
-        if (isLate(decoded.time, *item)) {
+        std::shared_ptr<const PlayerItem> item;
+        {
+            std::lock_guard lock(mutex_);
+            item = job_.item;
+        }
+        if (!item || isLate(decoded.time, *item)) {
             ++dropped_;
             return;
         }

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/media/composition_video_reader.h"
 #include "platform/media/playback_clock.h"
@@ -19,10 +21,11 @@
 namespace vm::media {
 
 // The player's picture path: a decode worker reads the source frames of the item's video
-// tracks ahead of the clock, and a render thread has the item's compositor compose each one
-// just before the clock reaches it and hands it on. A frame the clock has passed by more
-// than a frame is dropped, never queued. Work is organised in jobs; starting a job ends the
-// one before at once, and nothing of an ended job is handed on.
+// tracks ahead of the clock (the decoder spreads each frame over the cores), and several
+// render threads, each with its own instance of the item's compositor, compose the frames
+// in parallel; each frame is handed on in order once the clock reaches it. A frame the clock
+// has passed by more than a frame is dropped, never queued. Work is organised in jobs;
+// starting a job ends the one before at once, and nothing of an ended job is handed on.
 class FramePipeline {
   public:
     struct Callbacks {
@@ -95,8 +98,17 @@ class FramePipeline {
     std::map<int32_t, VideoFrame> readQuickFrames(const PlayerItem& item, Ticks t, bool& exact);
     CompositionVideoReader* readerFor(const PlayerItem& item, int32_t trackID);
     bool push(Decoded decoded);
-    void renderLoop();
-    void render(Decoded decoded, Mode mode);
+    // One render thread's compositor, made for one video composition.
+    struct Renderer {
+        std::unique_ptr<VideoCompositing> compositor;
+        std::unique_ptr<RenderContext> context;
+        uint64_t compositorFor = 0;
+        std::thread thread;
+    };
+    void renderLoop(Renderer& renderer);
+    // The frame composed and fitted; nothing when it was dropped or failed.
+    std::optional<QImage> compose(Renderer& renderer, Decoded& decoded, Mode mode);
+    void handOn(const QImage& frame, const Decoded& decoded, Mode mode);
     QImage fitted(const QImage& frame) const;
     bool waitUntilDue(uint64_t job, double time);
     // Whether the clock has passed `time` by more than a frame.
@@ -112,16 +124,15 @@ class FramePipeline {
     std::condition_variable changed_;
     Job job_;
     std::deque<Decoded> queue_;
+    uint64_t taken_ = 0;  // frames of the job taken by render threads, in order
+    uint64_t turn_ = 0;   // the frame of the job to be handed on next
+    uint64_t settledJob_ = 0;
     QSize frameSizeLimit_;
     bool quit_ = false;
 
     // Decode thread only.
     std::shared_ptr<const PlayerItem> readersFor_;
     std::map<int32_t, CompositionVideoReader> readers_;
-    // Render thread only.
-    std::unique_ptr<VideoCompositing> compositor_;
-    std::unique_ptr<RenderContext> renderContext_;
-    uint64_t compositorFor_ = 0;
 
     std::atomic<int64_t> shown_{0};
     std::atomic<int64_t> dropped_{0};
@@ -133,8 +144,9 @@ class FramePipeline {
     std::atomic<int64_t> decodedCount_{0};
     std::atomic<int64_t> composedCount_{0};
 
+    size_t decodeAhead_ = 0;  // frames read ahead of the render threads
     std::thread decoder_;
-    std::thread renderer_;
+    std::vector<std::unique_ptr<Renderer>> renderers_;
 };
 
 }  // namespace vm::media
