@@ -178,6 +178,35 @@ TEST_F(CompositionVideoReaderTest, AnInterruptedReadStopsAtAFrameBeforeTheTarget
     EXPECT_EQ(testing::readFrameCode(done.value()->view()), 200u);
 }
 
+TEST_F(CompositionVideoReaderTest, StepsBackAmongTheKeptFramesNeedNoDecoding) {
+    Composition composition;
+    int32_t track = composition.addTrack(TrackKind::video);
+    ASSERT_TRUE(composition.insertRange(track, screen(), {0, 48000 * 14}, 0));
+    VideoDecoderOptions options;
+    options.keepRecentBytes = 320 * 240 * 3 / 2 * 10;  // ten frames of the fixture
+    auto reader = CompositionVideoReader::open(composition, track, options);
+    ASSERT_TRUE(reader);
+    auto at = [&](uint32_t frame) { return Ticks{frame} * 1600; };
+    ASSERT_TRUE(reader->frameAt(at(40)));
+    // An interrupted read cannot decode a single frame: what it gives without a seek comes
+    // from the kept frames; a frame older than they reach means a seek to its key frame.
+    auto always = [] { return true; };
+    struct Case {
+        uint32_t asked;
+        uint32_t given;
+    };
+    const Case cases[] = {{39, 39}, {31, 31}, {35, 35}, {40, 40}, {30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        auto frame = reader->frameAt(at(c.asked), always);
+        ASSERT_TRUE(frame && frame.value());
+        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), c.given);
+    }
+    auto quick = reader->quickFrameAt(at(0));
+    ASSERT_TRUE(quick && quick->frame);
+    EXPECT_TRUE(quick->exact);
+}
+
 TEST_F(CompositionVideoReaderTest, MissingSourceIsAnErrorAndWrongTrackIsRefused) {
     Composition composition;
     int32_t track = composition.addTrack(TrackKind::video);

@@ -13,6 +13,9 @@ namespace {
 // Render threads: enough to keep the cores busy between two frames' serial stretches, few
 // enough that a frame's own pixel work (spread over the shared pool) is not starved.
 constexpr int kMostRenderers = 4;
+// Pixels of the source frames last decoded kept per track: steps and scrubs back through
+// them need no seek (24 frames of a 2880×1800 recording, 90 of 1920×1080).
+constexpr size_t kKeepRecentBytes = size_t{192} << 20;
 constexpr double kLongestWait = 0.005;  // seconds; the render thread re-reads the clock this often
 
 void addSeconds(std::atomic<double>& total, std::chrono::steady_clock::time_point since) {
@@ -195,7 +198,9 @@ void FramePipeline::decodeJob(const Job& job) {
 CompositionVideoReader* FramePipeline::readerFor(const PlayerItem& item, int32_t trackID) {
     auto reader = readers_.find(trackID);
     if (reader == readers_.end()) {
-        auto opened = CompositionVideoReader::open(item.composition, trackID);
+        VideoDecoderOptions options;
+        options.keepRecentBytes = kKeepRecentBytes;
+        auto opened = CompositionVideoReader::open(item.composition, trackID, options);
         if (!opened) {
             return nullptr;
         }

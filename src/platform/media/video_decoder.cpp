@@ -1,5 +1,7 @@
 #include "platform/media/video_decoder.h"
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 
 #include "platform/media/pixel_format.h"
@@ -32,7 +34,8 @@ struct Decoded {
 }  // namespace
 
 struct VideoDecoder::State {
-    explicit State(av::StreamDecoder decoder) : decoder(std::move(decoder)) {}
+    State(av::StreamDecoder decoder, size_t keepBytes)
+        : decoder(std::move(decoder)), keepBytes(keepBytes) {}
 
     av::StreamDecoder decoder;
     const AVStream* stream = decoder.stream();
@@ -41,6 +44,13 @@ struct VideoDecoder::State {
     int64_t lastPts = AV_NOPTS_VALUE;
     std::optional<Decoded> current;    // the last frame handed out by frameAt
     std::optional<Decoded> lookahead;  // a frame decoded past the last asked time
+    // Frames decoded in a row, oldest first, ending with `current`; emptied by a seek.
+    std::deque<Decoded> recent;
+    size_t keepBytes = 0;
+
+    void setCurrent(Decoded decoded);
+    // The kept frame showing at the time, when the kept run covers it.
+    std::optional<VideoFrame> recentAt(const std::function<bool(int64_t)>& atOrBefore) const;
 
     Result<std::optional<Decoded>> decodeNext();
     Result<VideoFrame> wrap(int64_t pts);
@@ -58,6 +68,34 @@ struct VideoDecoder::State {
                                                  int64_t targetPts,
                                                  const VideoDecoder::Interrupted& interrupted);
 };
+
+void VideoDecoder::State::setCurrent(Decoded decoded) {
+    current = std::move(decoded);
+    if (keepBytes == 0) {
+        return;
+    }
+    recent.push_back(*current);
+    // 4:2:0 and NV12 hold 1.5 bytes a pixel; BGRA more, which only keeps fewer frames.
+    size_t frameBytes = static_cast<size_t>(current->frame.width()) *
+                        static_cast<size_t>(current->frame.height()) * 3 / 2;
+    size_t most = std::max<size_t>(2, keepBytes / std::max<size_t>(1, frameBytes));
+    while (recent.size() > most) {
+        recent.pop_front();
+    }
+}
+
+std::optional<VideoFrame> VideoDecoder::State::recentAt(
+    const std::function<bool(int64_t)>& atOrBefore) const {
+    if (recent.empty() || !atOrBefore(recent.front().pts)) {
+        return std::nullopt;
+    }
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        if (atOrBefore(it->pts)) {
+            return it->frame;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<int64_t> VideoDecoder::State::keyFrame(int64_t pts, bool after) const {
     // The index belongs to the demuxer, which only reads it here.
@@ -130,6 +168,7 @@ Result<void> VideoDecoder::State::seekTo(int64_t pts) {
     lastPts = AV_NOPTS_VALUE;
     current.reset();
     lookahead.reset();
+    recent.clear();
     return {};
 }
 
@@ -137,6 +176,11 @@ Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
     const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts,
     const VideoDecoder::Interrupted& interrupted) {
     bool behind = current && !atOrBefore(current->pts);
+    if (behind) {
+        if (auto kept = recentAt(atOrBefore)) {
+            return std::optional<VideoFrame>(std::move(*kept));
+        }
+    }
     bool reached = lookahead && !atOrBefore(lookahead->pts);  // current is the answer
     bool seek = behind;
     if (!seek && !reached) {
@@ -173,7 +217,7 @@ Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
         if (!atOrBefore(lookahead->pts)) {
             break;
         }
-        current = std::move(lookahead);
+        setCurrent(std::move(*lookahead));
         lookahead.reset();
     }
     if (current) {
@@ -200,12 +244,13 @@ Result<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path,
     if (!decoder) {
         return decoder.error();
     }
-    auto state = std::make_unique<State>(std::move(decoder.value()));
+    auto state = std::make_unique<State>(std::move(decoder.value()), options.keepRecentBytes);
     return VideoDecoder(std::move(state));
 }
 
 Result<std::optional<VideoFrame>> VideoDecoder::next() {
     state_->current.reset();
+    state_->recent.clear();
     if (state_->lookahead) {
         VideoFrame frame = state_->lookahead->frame;
         state_->lookahead.reset();
@@ -267,6 +312,11 @@ Result<VideoDecoder::Quick> VideoDecoder::quickFrameAtTick(int64_t tick, int64_t
         }
         return Quick{std::move(frame.value()), true};
     };
+    if (s.current && !atOrBefore(s.current->pts)) {
+        if (auto kept = s.recentAt(atOrBefore)) {
+            return Quick{std::move(*kept), true};
+        }
+    }
     std::optional<int64_t> at = s.position();
     std::optional<int64_t> before = s.keyFrame(target, false);
     if (at && atOrBefore(*at) && (!before || *before <= *at)) {
@@ -304,7 +354,7 @@ Result<VideoDecoder::Quick> VideoDecoder::quickFrameAtTick(int64_t tick, int64_t
     if (!decoded.value()) {
         return exact();
     }
-    s.current = std::move(decoded.value());
+    s.setCurrent(std::move(*decoded.value()));
     return Quick{s.current->frame, atOrBefore(s.current->pts) && s.current->pts >= target};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,10 @@ struct VideoDecoderOptions {
     int threads = 0;
     // Which video track: a track index from probeMovie, or the first video track when absent.
     std::optional<int> trackIndex;
+    // Bytes of pixels to keep of the frames last decoded in a row, so that a step or a scrub
+    // back among them needs no seek and no decoding (a player's cache around the playhead).
+    // 0 keeps none: a reader that only goes forward gains nothing from it.
+    size_t keepRecentBytes = 0;
 };
 
 // Decodes one video track of a movie, one frame at a time, in presentation order.
