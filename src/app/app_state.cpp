@@ -15,6 +15,7 @@
 #include "platform/desktop/workspace.h"
 #include "platform/paths.h"
 #include "ui/recording_flow.h"
+#include "ui/teleprompter_controller.h"
 
 namespace vm {
 
@@ -56,6 +57,7 @@ AppState::AppState(Options options, QObject* parent)
                 preferences.setValue("selectedDisplayName", QString::fromStdString(*name));
         };
     capture_ = new CaptureController(std::move(capture), this);
+    teleprompter_ = new TeleprompterController(*preferences_, this);
     RecordingFlow::Options flow;
     flow.onStartFailure = [this](const std::string& message, bool canOpenSettings) {
         presentCaptureError(message, canOpenSettings);
@@ -99,7 +101,9 @@ void AppState::setImporting(bool importing) {
 
 void AppState::activate() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
+        // Floating panels (the teleprompter, the recording controls) never take the
+        // keyboard on their own.
+        if (window->isVisible() && !(window->windowFlags() & Qt::X11BypassWindowManagerHint)) {
             window->raise();
             window->activateWindow();
         }
@@ -184,7 +188,7 @@ void AppState::installHotKey() {
     QPointer<AppState> self(this);
     flow_->installHotKeys([self] {
         if (self)
-            emit self->teleprompterToggleRequested();
+            self->teleprompter_->toggle();
     });
 }
 

@@ -29,6 +29,9 @@ bool drawTimelineSymbol(QPainter& painter, std::string_view name, const QRectF& 
 // The segment bars' and pills' symbols; false for a name it does not draw.
 bool drawSegmentSymbol(QPainter& painter, std::string_view name, const QRectF& box,
                        const QColor& color);
+// The teleprompter's symbols and the tray window's teleprompter row (teleprompter_symbols.cpp).
+bool drawTeleprompterSymbol(QPainter& painter, std::string_view name, const QRectF& box,
+                            const QColor& color);
 }  // namespace detail
 
 }  // namespace vm

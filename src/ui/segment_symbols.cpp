@@ -131,7 +131,7 @@ bool drawSegmentSymbol(QPainter& p, std::string_view name, const QRectF& b, cons
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.56, 0.86));
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.86, 0.56));
     } else {
-        return false;
+        return drawTeleprompterSymbol(p, name, b, color);
     }
     return true;
 }
