@@ -34,7 +34,9 @@ class TeleprompterPanel::Veil : public QWidget {
 };
 
 TeleprompterPanel::TeleprompterPanel(const Rect& frame, const ScreenSpace& space, bool compositing)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    // A tool window: showing it leaves an open tray window (a popup) open, as showing an
+    // ordinary window would close it.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint),
       space_(space),
       compositing_(compositing) {
