@@ -59,30 +59,31 @@ void tortoise(QPainter& p, const QRectF& b, const QColor& color) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     QPainterPath shell;
-    shell.moveTo(at(b, 0.08, 0.66));
-    shell.cubicTo(at(b, 0.1, 0.22), at(b, 0.7, 0.22), at(b, 0.74, 0.66));
+    shell.moveTo(at(b, 0.0, 0.72));
+    shell.cubicTo(at(b, 0.0, 0.06), at(b, 0.78, 0.06), at(b, 0.78, 0.72));
     shell.closeSubpath();
     p.drawPath(shell);
-    p.drawEllipse(part(b, 0.72, 0.42, 0.24, 0.2));
-    for (double x : {0.14, 0.56})
-        p.drawRoundedRect(part(b, x, 0.62, 0.13, 0.2), b.width() * 0.04, b.width() * 0.04);
+    p.drawEllipse(part(b, 0.7, 0.36, 0.3, 0.26));
+    for (double x : {0.06, 0.56})
+        p.drawRoundedRect(part(b, x, 0.66, 0.16, 0.26), b.width() * 0.05, b.width() * 0.05);
 }
 
 // A hare: a long body leaning forward, two tall ears, a hind leg.
 void hare(QPainter& p, const QRectF& b, const QColor& color) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.drawEllipse(part(b, 0.06, 0.44, 0.62, 0.36));
-    p.drawEllipse(part(b, 0.6, 0.34, 0.3, 0.26));
+    p.drawEllipse(part(b, 0.0, 0.42, 0.7, 0.44));
+    p.drawEllipse(part(b, 0.56, 0.3, 0.38, 0.32));
     p.save();
-    p.translate(at(b, 0.74, 0.36));
-    p.rotate(-18);
+    p.translate(at(b, 0.72, 0.36));
+    p.rotate(-16);
     p.drawEllipse(
-        QRectF(-b.width() * 0.05, -b.height() * 0.34, b.width() * 0.1, b.height() * 0.36));
-    p.rotate(26);
-    p.drawEllipse(QRectF(-b.width() * 0.05, -b.height() * 0.3, b.width() * 0.1, b.height() * 0.32));
+        QRectF(-b.width() * 0.07, -b.height() * 0.38, b.width() * 0.14, b.height() * 0.42));
+    p.rotate(28);
+    p.drawEllipse(
+        QRectF(-b.width() * 0.07, -b.height() * 0.34, b.width() * 0.14, b.height() * 0.38));
     p.restore();
-    p.drawRoundedRect(part(b, 0.12, 0.72, 0.3, 0.12), b.width() * 0.05, b.width() * 0.05);
+    p.drawRoundedRect(part(b, 0.06, 0.78, 0.4, 0.16), b.width() * 0.07, b.width() * 0.07);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 #include <atomic>
@@ -12,6 +16,7 @@
 #include "platform/media/video_decoder.h"
 #include "platform/x11/window_activation.h"
 #include "platform/x11/x11_desktop.h"
+#include "ui/app_theme.h"
 #include "ui/teleprompter_controller.h"
 #include "ui/teleprompter_panel.h"
 #include "ui/teleprompter_rules.h"
@@ -373,6 +378,98 @@ TEST_F(TeleprompterTest, StaysOutOfADisplayRecordingWhileOnScreen) {
         EXPECT_EQ(testing::hueAt(*frame.value(), p.x(), p.y()), Hue::red);
     }
 }
+
+// Pictures of the panel over a light and a dark desktop, written to "screenshots/" beside
+// the test for a person to look at: at rest, with its toolbar under the pointer, and while
+// its script is edited with auto-scroll on. The pixels that matter are checked here.
+class TeleprompterScreenshots : public TeleprompterTest,
+                                public ::testing::WithParamInterface<const char*> {
+  protected:
+    // A stand-in desktop: wallpaper, a document window with lines of text, a top panel.
+    static QPixmap desktopPicture(QSize size, bool dark) {
+        QPixmap picture(size);
+        QPainter p(&picture);
+        QLinearGradient sky(0, 0, size.width(), size.height());
+        sky.setColorAt(0, dark ? QColor(28, 34, 52) : QColor(150, 190, 230));
+        sky.setColorAt(1, dark ? QColor(60, 40, 70) : QColor(240, 215, 180));
+        p.fillRect(picture.rect(), sky);
+        p.fillRect(QRect(0, 0, size.width(), 28),
+                   dark ? QColor(20, 20, 22) : QColor(236, 236, 238));
+        const QRect document(260, 120, 1100, 760);
+        p.fillRect(document, dark ? QColor(36, 38, 44) : QColor(252, 252, 252));
+        p.fillRect(QRect(document.x(), document.y(), document.width(), 34),
+                   dark ? QColor(52, 54, 60) : QColor(226, 226, 230));
+        p.setPen(dark ? QColor(210, 210, 215) : QColor(40, 40, 46));
+        QFont font = p.font();
+        font.setPixelSize(15);
+        p.setFont(font);
+        for (int line = 0; line < 30; ++line)
+            p.drawText(document.x() + 30, document.y() + 70 + line * 22,
+                       QString("%1  let frame = composer.render(at: time, size: output)")
+                           .arg(line + 1, 2));
+        return picture;
+    }
+    static double meanGray(const QImage& image, const QRect& area) {
+        double sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum / (area.width() * area.height());
+    }
+    static void save(const QImage& image, const std::string& name) {
+        QDir().mkpath("screenshots");
+        image.save(QString::fromStdString("screenshots/" + name + ".png"));
+    }
+};
+
+TEST_P(TeleprompterScreenshots, AtRestUnderThePointerAndWhileEditing) {
+    const std::string theme = GetParam();
+    const bool dark = theme == "dark";
+    applyAppTheme(QString::fromStdString(theme));
+    QLabel desktop;
+    desktop.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    desktop.setPixmap(desktopPicture({1920, 1080}, dark));
+    desktop.setGeometry(0, 0, 1920, 1080);
+    desktop.show();
+    processFor(300ms);
+
+    const Rect panelPx{520, 240, 540, 260};
+    preferences_.set("tp.frame", QString::fromStdString(
+                                     TeleprompterRules::formatFrame(space_.toGlobal(panelPx))));
+    preferences_.set("tp.speed", 54);
+    controller().show();
+    processFor(300ms);
+    const QImage behind = desktop.grab(QRect(520, 240, 540, 260)).toImage();
+
+    // A stretch of the card below the script and a spot the toolbar covers when shown.
+    const QRect card(200, 215, 200, 30);
+    const QPoint bar(300, 22);
+    const QImage rest = panel().grab().toImage();
+    save(rest, "teleprompter-" + theme);
+    EXPECT_LT(meanGray(rest, card), meanGray(behind, card) * 0.8) << "the card darkens";
+    EXPECT_GT(meanGray(rest, card), 0) << "and lets the desktop show through";
+
+    QEnterEvent enter(QPointF(300, 100), QPointF(300, 100), QPointF(820, 340));
+    QCoreApplication::sendEvent(&view(), &enter);
+    ASSERT_TRUE(processUntil([&] { return view().chromeOpacity() == 1; }));
+    const QImage hovered = panel().grab().toImage();
+    save(hovered, "teleprompter-toolbar-" + theme);
+    EXPECT_LT(qGray(hovered.pixel(bar)), qGray(rest.pixel(bar))) << "the toolbar's bar shows";
+
+    model().setAutoScroll(true);
+    controller().beginEditing();
+    processFor(100ms);
+    const QImage editing = panel().grab().toImage();
+    save(editing, "teleprompter-editing-" + theme);
+    EXPECT_LT(meanGray(editing, card), meanGray(rest, card)) << "darker while editing";
+    controller().endEditing();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view(), &leave);
+    ASSERT_TRUE(processUntil([&] { return view().chromeOpacity() == 0; }));
+    applyAppTheme("system");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, TeleprompterScreenshots, ::testing::Values("light", "dark"));
 
 }  // namespace
 }  // namespace vm
