@@ -254,6 +254,18 @@ TEST_F(TeleprompterTest, EditingTakesTheKeyboardStoresEachKeystrokeAndGivesItBac
     processFor(100ms);
     ASSERT_EQ(x11::focusedWindow().value_or(x11::FocusedWindow{}).window, other)
         << "showing takes no keyboard";
+    // A click on the toolbar acts at once and leaves the keyboard where it is.
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&view(), &enter);
+    const QPoint play = centreOf("autoScroll");
+    desktop_.movePointer(play.x(), play.y());
+    processFor(50ms);
+    desktop_.button(1, true);
+    desktop_.button(1, false);
+    desktop_.sync();
+    EXPECT_TRUE(processUntil([&] { return model().autoScroll(); }));
+    processFor(50ms);
+    EXPECT_EQ(x11::focusedWindow().value_or(x11::FocusedWindow{}).window, other);
 
     controller().beginEditing();
     EXPECT_TRUE(model().editing());

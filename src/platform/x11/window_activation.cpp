@@ -67,19 +67,23 @@ std::optional<FocusedWindow> focusedWindow() {
 bool restoreFocus(uint32_t window) {
     if (window == 0)
         return false;
+    bool managed = false;
     {
         auto connection = Connection::open();
         if (!connection)
             return false;
         Connection& c = **connection;
-        if (!windowManagerCheck(c)) {
-            const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(
-                c.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-            Reply<xcb_generic_error_t> error(xcb_request_check(c.get(), cookie));
-            return !error;
-        }
+        managed = windowManagerCheck(c).has_value();
+        // Set directly in any case: a window manager that still counts the window as
+        // active (the keyboard was taken by a window it does not manage) takes the
+        // activation request as nothing to do.
+        const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(
+            c.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        Reply<xcb_generic_error_t> error(xcb_request_check(c.get(), cookie));
+        if (error)
+            return false;
     }
-    return activateWindow(window);
+    return !managed || activateWindow(window);
 }
 
 bool compositorRunning() {

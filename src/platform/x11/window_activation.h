@@ -21,9 +21,9 @@ struct FocusedWindow {
 // The window manager's active window when one runs, else the server's input focus taken
 // up to its top-level window; nothing when no window has the keyboard. Any thread.
 std::optional<FocusedWindow> focusedWindow();
-// Gives the keyboard back to a top-level window: through the window manager when one
-// runs (activateWindow), else by setting the server's input focus. Whether it was sent.
-// Any thread.
+// Gives the keyboard back to a top-level window: sets the server's input focus on it and,
+// when a window manager runs, also asks it to activate the window (activateWindow).
+// Whether it was sent. Any thread.
 bool restoreFocus(uint32_t window);
 
 // Whether a compositing manager runs on the first screen (it owns "_NET_WM_CM_S0"); only
