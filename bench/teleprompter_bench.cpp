@@ -4,11 +4,14 @@
 // view offscreen unless the caller chose a platform; prints medians of three runs.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ui/teleprompter_text_view.h"
@@ -51,8 +54,15 @@ Run scroll(double distance, double speed) {
     const double processorStart = processorSeconds();
     wall.start();
     view.setInputs(script, 26, false, true, speed);
-    while (view.scrollOffset() < distance - 0.5)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // An idle event loop, as the application's: the processor time is the view's own.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (view.scrollOffset() >= distance - 0.5)
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
     Run run;
     run.seconds = wall.nsecsElapsed() / 1e9;
     run.processorShare = (processorSeconds() - processorStart) / run.seconds;
@@ -61,21 +71,23 @@ Run scroll(double distance, double speed) {
 
 }  // namespace
 
+// teleprompter_bench [points]: the distance, 1000 unless given.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const double distance = argc > 1 ? std::max(10.0, std::atof(argv[1])) : 1000;
     std::vector<double> seconds, shares;
     for (int i = 0; i < 3; ++i) {
-        Run run = scroll(1000, 42);
+        Run run = scroll(distance, 42);
         seconds.push_back(run.seconds);
         shares.push_back(run.processorShare);
-        std::printf("run %d: 1000 points at 42 pt/s in %.2f s, %.1f %% of a core\n", i + 1,
-                    run.seconds, run.processorShare * 100);
+        std::printf("run %d: %.0f points at 42 pt/s in %.2f s, %.1f %% of a core\n", i + 1,
+                    distance, run.seconds, run.processorShare * 100);
     }
     std::printf(
-        "teleprompter auto-scroll, 1000 points at 42 pt/s: median %.2f s (nominal %.2f s), "
+        "teleprompter auto-scroll, %.0f points at 42 pt/s: median %.2f s (nominal %.2f s), "
         "median %.1f %% of a core\n",
-        median(seconds), 1000 / 42.0, median(shares) * 100);
+        distance, median(seconds), distance / 42.0, median(shares) * 100);
     return 0;
 }

@@ -140,7 +140,8 @@ void TeleprompterTextView::stopAutoScroll() {
 void TeleprompterTextView::tick() {
     // Moves by the time that passed, so the script keeps `speed` points a second
     // however the timer's ticks are spaced.
-    const double seconds = std::min(sinceTick_.restart() / 1000.0, kLongestTick);
+    const double seconds = std::min(sinceTick_.nsecsElapsed() / 1e9, kLongestTick);
+    sinceTick_.restart();
     const auto next = TeleprompterRules::scrolledOffset(
         offset_, document()->size().height(), viewport()->height(),
         TeleprompterRules::tickDistance(speed_, seconds));
