@@ -73,9 +73,12 @@ AppState::AppState(Options options, QObject* parent)
 }
 
 AppState::~AppState() {
-    // The flow's windows and hot keys go before the controller they watch.
+    // The flow's windows and hot keys go before the controller they watch, and the
+    // teleprompter before the preferences it reads.
     delete flow_;
     flow_ = nullptr;
+    delete teleprompter_;
+    teleprompter_ = nullptr;
 }
 
 void AppState::setSessions(std::vector<RecordingSession> sessions) {

@@ -11,14 +11,6 @@ namespace vm::detail {
 
 namespace {
 
-QPointF at(const QRectF& b, double fx, double fy) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy};
-}
-
-QRectF part(const QRectF& b, double fx, double fy, double fw, double fh) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy, b.width() * fw, b.height() * fh};
-}
-
 void plus(QPainter& p, const QRectF& b, const QPen& line) {
     p.setPen(line);
     p.drawLine(at(b, 0.5, 0.14), at(b, 0.5, 0.86));

@@ -29,54 +29,56 @@ TeleprompterModel::TeleprompterModel(Preferences& preferences, QObject* parent)
     connect(&preferences_, &Preferences::changed, this, &TeleprompterModel::storedValueChanged);
 }
 
+template <class T>
+void TeleprompterModel::store(T& member, T value, const char* key, Signal changed) {
+    member = value;
+    preferences_.setValue(key, QVariant::fromValue(value));
+    emit(this->*changed)();
+}
+
+template <class T>
+void TeleprompterModel::follow(T& member, T stored, Signal changed) {
+    if (stored == member)
+        return;
+    member = stored;
+    emit(this->*changed)();
+}
+
 // Our own writes come back through the same signal; they find the member already equal.
 void TeleprompterModel::storedValueChanged(const QString& key) {
-    if (key == kText && storedText(preferences_) != text_) {
-        text_ = storedText(preferences_);
-        emit textChanged();
-    } else if (key == kOpacity && preferences_.value(kOpacity).toDouble() != opacity_) {
-        opacity_ = preferences_.value(kOpacity).toDouble();
-        emit opacityChanged();
-    } else if (key == kFontSize && preferences_.value(kFontSize).toDouble() != fontSize_) {
-        fontSize_ = preferences_.value(kFontSize).toDouble();
-        emit fontSizeChanged();
-    } else if (key == kAutoScroll && preferences_.value(kAutoScroll).toBool() != autoScroll_) {
-        autoScroll_ = preferences_.value(kAutoScroll).toBool();
-        emit autoScrollChanged();
-    } else if (key == kSpeed && preferences_.value(kSpeed).toDouble() != speed_) {
-        speed_ = preferences_.value(kSpeed).toDouble();
-        emit speedChanged();
-    }
+    if (key == kText)
+        follow(text_, storedText(preferences_), &TeleprompterModel::textChanged);
+    else if (key == kOpacity)
+        follow(opacity_, preferences_.value(kOpacity).toDouble(),
+               &TeleprompterModel::opacityChanged);
+    else if (key == kFontSize)
+        follow(fontSize_, preferences_.value(kFontSize).toDouble(),
+               &TeleprompterModel::fontSizeChanged);
+    else if (key == kAutoScroll)
+        follow(autoScroll_, preferences_.value(kAutoScroll).toBool(),
+               &TeleprompterModel::autoScrollChanged);
+    else if (key == kSpeed)
+        follow(speed_, preferences_.value(kSpeed).toDouble(), &TeleprompterModel::speedChanged);
 }
 
 void TeleprompterModel::setText(const QString& text) {
-    text_ = text;
-    preferences_.setValue(kText, text);
-    emit textChanged();
+    store(text_, text, kText, &TeleprompterModel::textChanged);
 }
 
 void TeleprompterModel::setOpacity(double opacity) {
-    opacity_ = opacity;
-    preferences_.setValue(kOpacity, opacity);
-    emit opacityChanged();
+    store(opacity_, opacity, kOpacity, &TeleprompterModel::opacityChanged);
 }
 
 void TeleprompterModel::setFontSize(double fontSize) {
-    fontSize_ = fontSize;
-    preferences_.setValue(kFontSize, fontSize);
-    emit fontSizeChanged();
+    store(fontSize_, fontSize, kFontSize, &TeleprompterModel::fontSizeChanged);
 }
 
 void TeleprompterModel::setAutoScroll(bool autoScroll) {
-    autoScroll_ = autoScroll;
-    preferences_.setValue(kAutoScroll, autoScroll);
-    emit autoScrollChanged();
+    store(autoScroll_, autoScroll, kAutoScroll, &TeleprompterModel::autoScrollChanged);
 }
 
 void TeleprompterModel::setSpeed(double speed) {
-    speed_ = speed;
-    preferences_.setValue(kSpeed, speed);
-    emit speedChanged();
+    store(speed_, speed, kSpeed, &TeleprompterModel::speedChanged);
 }
 
 void TeleprompterModel::setEditing(bool editing) {

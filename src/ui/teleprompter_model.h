@@ -53,6 +53,13 @@ class TeleprompterModel : public QObject {
     void editingChanged();
 
   private:
+    using Signal = void (TeleprompterModel::*)();
+    // Sets the member, stores it under `key` and announces it.
+    template <class T>
+    void store(T& member, T value, const char* key, Signal changed);
+    // Takes a value another writer stored, announcing it when it differs.
+    template <class T>
+    void follow(T& member, T stored, Signal changed);
     void storedValueChanged(const QString& key);
 
     Preferences& preferences_;

@@ -11,14 +11,6 @@ namespace vm::detail {
 
 namespace {
 
-QPointF at(const QRectF& b, double fx, double fy) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy};
-}
-
-QRectF part(const QRectF& b, double fx, double fy, double fw, double fh) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy, b.width() * fw, b.height() * fh};
-}
-
 void lines(QPainter& p, const QRectF& b, const QPen& pen, std::initializer_list<double> widths) {
     p.setPen(pen);
     double y = 0.2;

@@ -116,10 +116,10 @@ void TeleprompterTextView::applyEditing(bool editable) {
     setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
     setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
     viewport()->setCursor(editable ? Qt::IBeamCursor : Qt::ArrowCursor);
-    if (editable && !hasFocus() && window()->isVisible()) {
-        window()->activateWindow();
+    // Typing starts at once once the panel has the keyboard; taking the keyboard is the
+    // controller's affair.
+    if (editable && !hasFocus() && window()->isVisible())
         setFocus(Qt::OtherFocusReason);
-    }
 }
 
 double TeleprompterTextView::bottomOffset() const {
