@@ -164,6 +164,9 @@ TEST_F(RecorderMenuViewTest, OpeningARecentRecordingOpensTheEditorAndSettingsOpe
 TEST_F(RecorderMenuViewTest, TheTeleprompterRowTogglesItAndShowsACheckWhileItIsShown) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "DISPLAY is not set; no X server for the panel";
+    // In the top right corner, beside the tray window, where the display tests that may
+    // run meanwhile look at nothing.
+    state_->preferences().setValue("tp.frame", "1580.0,922.0,340.0,150.0");
     view_->popUp(QRect());
     recentRows();
     auto row = [&] { return view_->findChild<QPushButton*>("teleprompterRow"); };

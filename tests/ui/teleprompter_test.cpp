@@ -437,6 +437,9 @@ class TeleprompterScreenshots : public TeleprompterTest,
 TEST_P(TeleprompterScreenshots, AtRestUnderThePointerAndWhileEditing) {
     const std::string theme = GetParam();
     const bool dark = theme == "dark";
+    // The pointer away from the panel: it shows at rest first.
+    desktop_.movePointer(5, 1075);
+    desktop_.sync();
     applyAppTheme(QString::fromStdString(theme));
     QLabel desktop;
     desktop.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
