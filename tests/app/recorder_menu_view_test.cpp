@@ -186,6 +186,10 @@ TEST_F(RecorderMenuViewTest, TheTeleprompterRowTogglesItAndShowsACheckWhileItIsS
     recentRows();
     EXPECT_NE(view_->findChild<QLabel*>("teleprompterShown"), nullptr);
     EXPECT_TRUE(view_->isVisible()) << "the tray window stays open";
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        view_->grab().save(QDir(folder).filePath("menubar-teleprompter-shown.png"));
+    }
 
     // The hot key's toggle changes the same check while the window is open.
     state_->teleprompter().toggle();

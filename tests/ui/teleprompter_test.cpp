@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <atomic>
 #include <thread>
@@ -203,6 +206,12 @@ TEST_F(TeleprompterTest, ToolbarButtonsStepSpeedAndTextSizeWithinTheirLimits) {
             std::string(c.key) == "tp.speed" ? model().speed() : model().fontSize();
         EXPECT_DOUBLE_EQ(shown, c.expected);
     }
+
+    // A new text size restyles the whole script: font and line spacing of 0.34 of it.
+    QTextCursor last(view().textView().document()->lastBlock());
+    EXPECT_EQ(last.charFormat().font().pixelSize(), 64);
+    EXPECT_DOUBLE_EQ(last.blockFormat().lineHeight(), 0.34 * 64);
+    EXPECT_EQ(last.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
 
     // The speed buttons come and go with auto-scroll.
     EXPECT_FALSE(button("slower")->isHidden());
