@@ -42,39 +42,6 @@ void drawContinuousCard(QPainter& p, const QRectF& r, double radius, const QColo
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 }
 
-// A toolbar button: the symbol at 12.5 points in its tint at 0.9, centred in a 24-point
-// square that takes clicks everywhere.
-class IconButton : public QAbstractButton {
-  public:
-    IconButton(const char* objectName, QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(objectName);
-        setFixedSize(24, 24);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setLook(std::string symbol, QColor tint, const QString& help) {
-        symbol_ = std::move(symbol);
-        tint_ = tint;
-        setToolTip(help);
-        update();
-    }
-    const std::string& symbol() const { return symbol_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QColor color = tint_;
-        color.setAlphaF(color.alphaF() * 0.9f);
-        const double side = 12.5;
-        drawSymbol(p, symbol_, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                   color);
-    }
-
-  private:
-    std::string symbol_;
-    QColor tint_;
-};
-
 // A spot that drags: reports the pointer's movement since the press once it has moved
 // at least a point, and the end of such a drag.
 class DragArea : public QWidget {
@@ -175,6 +142,38 @@ constexpr int kOpacitySteps = 100;
 
 }  // namespace
 
+// A toolbar button: the symbol at 12.5 points in its tint at 0.9, centred in a 24-point
+// square that takes clicks everywhere.
+class TeleprompterView::IconButton : public QAbstractButton {
+  public:
+    IconButton(const char* objectName, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(objectName);
+        setFixedSize(24, 24);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setLook(std::string symbol, QColor tint, const QString& help) {
+        symbol_ = std::move(symbol);
+        tint_ = tint;
+        setToolTip(help);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor color = tint_;
+        color.setAlphaF(color.alphaF() * 0.9f);
+        const double side = 12.5;
+        drawSymbol(p, symbol_, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                   color);
+    }
+
+  private:
+    std::string symbol_;
+    QColor tint_;
+};
+
 TeleprompterView::TeleprompterView(TeleprompterController& controller, TeleprompterModel& model,
                                    QWidget* parent)
     : QWidget(parent), controller_(controller), model_(model) {
@@ -231,7 +230,7 @@ QWidget* TeleprompterView::makeToolbar() {
     handle->onEnded = [this] { dragEnded(); };
     row->addWidget(handle);
 
-    auto* edit = new IconButton("editScript", bar);
+    auto* edit = editButton_ = new IconButton("editScript", bar);
     connect(edit, &QAbstractButton::clicked, this, [this] {
         if (model_.editing())
             controller_.endEditing();
@@ -241,16 +240,16 @@ QWidget* TeleprompterView::makeToolbar() {
     row->addWidget(edit);
     row->addWidget(separator(bar));
 
-    auto* autoScroll = new IconButton("autoScroll", bar);
+    auto* autoScroll = autoScrollButton_ = new IconButton("autoScroll", bar);
     connect(autoScroll, &QAbstractButton::clicked, this,
             [this] { model_.setAutoScroll(!model_.autoScroll()); });
     row->addWidget(autoScroll);
-    auto* slower = new IconButton("slower", bar);
+    auto* slower = slowerButton_ = new IconButton("slower", bar);
     slower->setLook("tortoise.fill", Qt::white, "Slower");
     connect(slower, &QAbstractButton::clicked, this,
             [this] { model_.setSpeed(TeleprompterRules::slower(model_.speed())); });
     row->addWidget(slower);
-    auto* faster = new IconButton("faster", bar);
+    auto* faster = fasterButton_ = new IconButton("faster", bar);
     faster->setLook("hare.fill", Qt::white, "Faster");
     connect(faster, &QAbstractButton::clicked, this,
             [this] { model_.setSpeed(TeleprompterRules::faster(model_.speed())); });
@@ -307,18 +306,16 @@ void TeleprompterView::refresh() {
     text_->setInputs(model_.text(), model_.fontSize(), editing,
                      model_.autoScroll() && !editing && controller_.isVisible(), model_.speed());
 
-    auto* edit = toolbar_->findChild<IconButton*>("editScript");
     if (editing)
-        edit->setLook("checkmark.circle.fill", QColor(52, 199, 89), "Done editing");
+        editButton_->setLook("checkmark.circle.fill", QColor(52, 199, 89), "Done editing");
     else
-        edit->setLook("square.and.pencil", Qt::white, "Edit script");
-    auto* autoScroll = toolbar_->findChild<IconButton*>("autoScroll");
+        editButton_->setLook("square.and.pencil", Qt::white, "Edit script");
     if (model_.autoScroll())
-        autoScroll->setLook("pause.fill", Qt::white, "Pause auto-scroll");
+        autoScrollButton_->setLook("pause.fill", Qt::white, "Pause auto-scroll");
     else
-        autoScroll->setLook("play.fill", Qt::white, "Start auto-scroll");
-    toolbar_->findChild<IconButton*>("slower")->setVisible(model_.autoScroll());
-    toolbar_->findChild<IconButton*>("faster")->setVisible(model_.autoScroll());
+        autoScrollButton_->setLook("play.fill", Qt::white, "Start auto-scroll");
+    slowerButton_->setVisible(model_.autoScroll());
+    fasterButton_->setVisible(model_.autoScroll());
 
     const int steps = int(std::lround(model_.opacity() * kOpacitySteps));
     if (opacity_->value() != steps) {

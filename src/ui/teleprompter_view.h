@@ -40,6 +40,7 @@ class TeleprompterView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    class IconButton;
     enum class Drag { move, resize };
     QWidget* makeToolbar();
     void setHovering(bool hovering);
@@ -53,6 +54,10 @@ class TeleprompterView : public QWidget {
     TeleprompterTextView* text_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QWidget* grip_ = nullptr;
+    IconButton* editButton_ = nullptr;
+    IconButton* autoScrollButton_ = nullptr;
+    IconButton* slowerButton_ = nullptr;
+    IconButton* fasterButton_ = nullptr;
     QGraphicsOpacityEffect* toolbarFade_ = nullptr;
     QGraphicsOpacityEffect* gripFade_ = nullptr;
     QVariantAnimation* fade_ = nullptr;
