@@ -323,13 +323,18 @@ void AudioTimelineView::paintOverlay() {
 }
 
 // Over clips at normal speed only: the spans are drawn into a picture of their own, clipped
-// to the rectangles of the normal-speed blocks they cross, whose corners are then erased
-// outside their rounded shapes; so the veil never covers a sped clip or a gap.
+// to the rectangles of the normal-speed blocks they cross, and that picture is then cut to
+// the blocks' rounded shapes by one mask; so the veil never covers a sped clip or a gap.
 void AudioTimelineView::paintReplacedSpans(QPainter& target,
                                            const std::vector<TimelineBlock>& blocks) {
     const double w = width();
     const double h = params_.trackHeight;
-    QPixmap veilPicture = transparentPicture(size(), devicePixelRatioF());
+    const double dpr = devicePixelRatioF();
+    QImage veilPicture(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    veilPicture.setDevicePixelRatio(dpr);
+    veilPicture.fill(Qt::transparent);
+    QImage mask = veilPicture.copy();
+    std::vector<bool> veiled(blocks.size(), false);
     QPainter p(&veilPicture);
     p.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
@@ -348,30 +353,32 @@ void AudioTimelineView::paintReplacedSpans(QPainter& target,
         double sw = std::max(x1 - x0, 1.5);
         double depth = span.level >= 0 ? 1 - std::min(span.level, 1.0) : 1;
         QRectF area(x0, 0, sw, h);
-        for (const TimelineBlock& block : blocks) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const TimelineBlock& block = blocks[i];
             if (block.clip.speed && *block.clip.speed != 1)
                 continue;
             QRectF r = drawnBlockRect(block, h);
             QRectF part = r.intersected(area);
             if (part.isEmpty())
                 continue;
+            veiled[i] = true;
             p.setClipRect(part);
             p.fillRect(area, withAlpha(veil, a * depth + b));
             p.strokePath(diagonalHatch(area, 5), QPen(withAlpha(line, depth * 0.13 + 0.07), 1));
             p.fillRect(QRectF(x0, 0, 1, h), withAlpha(line, 0.30));
             p.fillRect(QRectF(x0 + sw - 1, 0, 1, h), withAlpha(line, 0.30));
-            p.setClipping(false);
-            QPainterPath corners;
-            corners.setFillRule(Qt::OddEvenFill);
-            corners.addRect(r);
-            corners.addRoundedRect(r, 7, 7);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-            p.fillPath(corners, Qt::black);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
+    std::vector<RoundedRect> shapes;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (veiled[i])
+            shapes.push_back({drawnBlockRect(blocks[i], h), 7});
+    fillRoundedRects(mask, shapes, Qt::black);
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
     p.end();
-    target.drawPixmap(0, 0, veilPicture);
+    target.drawImage(0, 0, veilPicture);
 }
 
 void AudioTimelineView::paintStatus(QPainter& p) {
