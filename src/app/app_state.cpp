@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/app_defaults.h"
+#include "editor/main_thread.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
 #include "platform/paths.h"
@@ -145,7 +146,7 @@ void AppState::importNext() {
                 importEnded(file, watcher->result());
             });
     const std::filesystem::path root = options_.recordingsRoot;
-    watcher->setFuture(QtConcurrent::run([path = file.toStdString(), root] {
+    watcher->setFuture(QtConcurrent::run(&backgroundPool(), [path = file.toStdString(), root] {
         return RecordingSession::importVideo(path, root, Date::now());
     }));
 }
