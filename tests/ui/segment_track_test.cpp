@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -510,6 +512,37 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     doc = saved();
     ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
     EXPECT_EQ(doc->blurRegions->at(0).colorHex, "#D64541");
+    model_->undo();
+    EXPECT_EQ(model_->settings(), before);
+}
+
+TEST_F(SegmentBarsTest, ADragOfTheBlurStrengthIsOneUndoStepAndOneSave) {
+    model_->addBlurRegion(RedactStyle::blur);
+    ASSERT_TRUE(model_->selectedBlur().has_value());
+    QSlider* slider = blur_->strengthSlider();
+    ASSERT_TRUE(slider->isVisibleTo(blur_));
+    model_->waitForSaves();
+    const ComposeSettings before = model_->settings();
+    const std::size_t undos = model_->undoCount();
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QPoint knob =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    const int steps[] = {knob.x() + 6, knob.x() + 14, knob.x() + 22, knob.x() + 30};
+    vm::testing::horizontalDrag(*slider, knob, {steps[0], steps[1], steps[2], steps[3]});
+    const double dragged = model_->selectedBlur()->strength;
+    EXPECT_GT(dragged, before.blurRegions[0].strength + 0.05);
+    EXPECT_EQ(model_->undoCount(), undos + 1) << "the whole drag is one step";
+    std::optional<EditDocument> doc = saved();
+    ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
+    EXPECT_DOUBLE_EQ(doc->blurRegions->at(0).strength, dragged);
     model_->undo();
     EXPECT_EQ(model_->settings(), before);
 }
