@@ -46,6 +46,8 @@ struct BlurDragMode {
 // A click on no card clears the text selection. Present only while the model has a
 // preview and no load error. `model` must outlive the overlay. Main thread.
 class TextManipulationOverlay : public QWidget {
+    Q_OBJECT
+
   public:
     TextManipulationOverlay(EditorModel& model, QWidget* parent = nullptr);
 
@@ -85,6 +87,8 @@ class TextManipulationOverlay : public QWidget {
 // the topmost thing under it: the selected region's edges, then a text card (cards are
 // drawn over the regions), then a region. Presses for a card go to `texts`.
 class BlurManipulationOverlay : public QWidget {
+    Q_OBJECT
+
   public:
     BlurManipulationOverlay(EditorModel& model, TextManipulationOverlay* texts,
                             QWidget* parent = nullptr);

@@ -36,6 +36,8 @@ TextAnimationFrame animationTileFrame(TextAnimation animation, std::optional<dou
 // One tile of the animation picker: a sample "Aa" drawn through the animation code of the
 // text cards, animating only while the pointer rests on it, and the animation's name.
 class AnimationTile : public QAbstractButton {
+    Q_OBJECT
+
   public:
     AnimationTile(TextAnimation animation, QWidget* parent = nullptr);
     TextAnimation animation() const { return animation_; }
@@ -60,6 +62,8 @@ class AnimationTile : public QAbstractButton {
 // Twelve tiles under "Entrance", one per animation; a click hands the tile's animation to
 // `onPick`, also the one already chosen.
 class TextAnimationPicker : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TextAnimationPicker(std::function<void(TextAnimation)> onPick,
                                  QWidget* parent = nullptr);
@@ -74,6 +78,8 @@ class TextAnimationPicker : public QWidget {
 // style's) is marked. A pick sets the anchor, removes a free position, saves and calls
 // `onPicked` (the popover closes).
 class TextPositionPicker : public QWidget {
+    Q_OBJECT
+
   public:
     TextPositionPicker(EditorModel& model, std::function<void()> onPicked,
                        QWidget* parent = nullptr);
@@ -112,6 +118,8 @@ class ColorWell : public QAbstractButton {
 
 // Size, text colour, background colour and opacity of a card, and "Reset style".
 class TextStylePicker : public QWidget {
+    Q_OBJECT
+
   public:
     TextStylePicker(EditorModel& model, QWidget* parent = nullptr);
     void setSegment(const Uuid& id);
