@@ -209,6 +209,47 @@ TEST(SegmentTrack, LanesRowsAndPlayhead) {
     EXPECT_DOUBLE_EQ(zooms.playheadX(99), 998.75);
 }
 
+TEST(SegmentTrack, LaneChangesSettleOnASpring) {
+    EXPECT_DOUBLE_EQ(laneSpringProgress(0), 0);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(-1), 0);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(kLaneSpringSeconds), 1);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(5), 1);
+    double peak = 0;
+    for (double t = 0.01; t < kLaneSpringSeconds; t += 0.01) {
+        peak = std::max(peak, laneSpringProgress(t));
+        EXPECT_GT(laneSpringProgress(t), 0);
+    }
+    EXPECT_GT(laneSpringProgress(0.15), 0.6) << "most of the way by half the response";
+    EXPECT_LT(peak, 1.01) << "damped: a small overshoot only";
+    EXPECT_NEAR(laneSpringProgress(kLaneSpringSeconds - 0.001), 1, 1e-3) << "no jump at the end";
+}
+
+TEST(SegmentTrack, AShownTrackMovesToItsNewLaneCount) {
+    if (!ensureWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    SegmentTrackView track(kText, {{}, 10, [](std::size_t, bool) { return SegmentPillFace{}; }});
+    track.resize(1000, track.height());
+    const TimelineMapping mapping = plainMapping();
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    auto laidOut = [&] { return static_cast<int>(std::ceil(track.geometry().trackHeight())); };
+    // Hidden, the height follows at once.
+    track.setSegments({{a, 1, 5}, {b, 2, 6}}, mapping);
+    EXPECT_FALSE(track.isMovingLanes());
+    EXPECT_EQ(track.geometry().laneCount(), 2);
+    const int twoLanes = track.height();
+    EXPECT_EQ(twoLanes, laidOut());
+    track.show();
+    track.setSegments({{a, 1, 5}, {b, 6, 8}}, mapping);
+    EXPECT_TRUE(track.isMovingLanes());
+    EXPECT_EQ(track.geometry().laneCount(), 1);
+    EXPECT_LE(track.height(), twoLanes) << "it starts from the old height";
+    ASSERT_TRUE(runEventsUntil([&] { return !track.isMovingLanes(); }));
+    EXPECT_EQ(track.height(), laidOut());
+    // The same lane count again moves nothing.
+    track.setSegments({{a, 1, 4}, {b, 6, 9}}, mapping);
+    EXPECT_FALSE(track.isMovingLanes());
+}
+
 TEST(SegmentTrack, ThePillOnTopTakesThePressInItsLane) {
     // On a 400-point row a 0.02 s segment widens to 10 points and overlaps the next one
     // in its lane; the later one is drawn over it and is the one pressed.
@@ -598,6 +639,10 @@ TEST_F(SegmentBarsTest, Screenshots) {
         }
         host_->setPalette(appearancePalette(dark));
         testing::runEventsFor(0.2);
+        ASSERT_TRUE(runEventsUntil([&] {
+            return !zoom_->track()->isMovingLanes() && !text_->track()->isMovingLanes() &&
+                   !blur_->track()->isMovingLanes();
+        }));
         QImage shot = host_->grab().toImage();
         if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
             QDir().mkpath(folder);
