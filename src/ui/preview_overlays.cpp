@@ -95,6 +95,12 @@ TextManipulationOverlay::TextManipulationOverlay(EditorModel& model, QWidget* pa
 }
 
 void TextManipulationOverlay::refresh() {
+    if (heldUntil_ && (model_.previewComposer().get() != heldUntil_ || !ghost_ ||
+                       model_.selectedTextID() != dragID_)) {
+        heldUntil_ = nullptr;
+        ghost_.reset();
+        dragID_.reset();
+    }
     followPresence(*this, model_);
 }
 
@@ -109,6 +115,8 @@ bool TextManipulationOverlay::hasCardAt(QPointF point) const {
 bool TextManipulationOverlay::press(QPointF point) {
     dragID_.reset();
     ghost_.reset();
+    heldUntil_ = nullptr;
+    before_ = model_.settings().textSegments;
     grab_ = {};
     pressAt_ = point;
     const QPointF p0 = mapping().toCanvas(point);
@@ -145,8 +153,13 @@ void TextManipulationOverlay::release(QPointF point) {
     } else if (missed_ && isClick(pressAt_, point)) {
         model_.setSelectedTextID(std::nullopt);
     }
-    dragID_.reset();
-    ghost_.reset();
+    if (dragID_ && ghost_ && model_.settings().textSegments != before_) {
+        heldUntil_ = model_.previewComposer().get();
+    } else {
+        dragID_.reset();
+        ghost_.reset();
+    }
+    before_.clear();
     grab_ = {};
     missed_ = false;
     update();
@@ -198,6 +211,11 @@ BlurManipulationOverlay::BlurManipulationOverlay(EditorModel& model, TextManipul
 }
 
 void BlurManipulationOverlay::refresh() {
+    if (heldUntil_ &&
+        (model_.previewComposer().get() != heldUntil_ || model_.selectedBlurID() != mode_.id)) {
+        heldUntil_ = nullptr;
+        ghost_.reset();
+    }
     followPresence(*this, model_);
 }
 
@@ -232,6 +250,8 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
     pressAt_ = point;
     mode_ = {};
     ghost_.reset();
+    heldUntil_ = nullptr;
+    before_ = model_.settings().blurRegions;
     owner_ = Owner::blur;
     // The selected region's edges and corners lie on top of everything on the preview.
     const PreviewMapping m = mapping();
@@ -306,9 +326,15 @@ void BlurManipulationOverlay::mouseReleaseEvent(QMouseEvent* event) {
             model_.setSelectedTextID(std::nullopt);
         }
     }
+    if (owner_ == Owner::blur && mode_.kind != BlurDragMode::Kind::miss &&
+        model_.settings().blurRegions != before_) {
+        heldUntil_ = model_.previewComposer().get();
+    } else {
+        ghost_.reset();
+        mode_ = {};
+    }
     owner_ = Owner::none;
-    mode_ = {};
-    ghost_.reset();
+    before_.clear();
     startRect_ = {};
     update();
 }

@@ -5,13 +5,16 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
+#include "models/edit_segments.h"
 #include "platform/uuid.h"
 #include "render/canvas_rect.h"
 
 namespace vm {
 
 class EditorModel;
+class FrameComposer;
 
 // How the preview's canvas (canvasW × canvasH output pixels, origin bottom left, y up)
 // lies in a view of W × H points (origin top left, y down): fitted with its aspect kept
@@ -75,6 +78,10 @@ class TextManipulationOverlay : public QWidget {
     std::optional<CanvasRect> ghost_;
     bool missed_ = false;
     QPointF pressAt_;
+    std::vector<TextSegment> before_;  // the texts when the press began
+    // After a drag that moved the card, the ghost stays until the preview built from the
+    // edit replaces this one (the model's frames come from the preview until then).
+    const FrameComposer* heldUntil_ = nullptr;
 };
 
 // The layer over the preview that outlines the blur regions visible at the playhead,
@@ -114,6 +121,8 @@ class BlurManipulationOverlay : public QWidget {
     std::optional<CanvasRect> ghost_;
     CanvasRect startRect_;
     QPointF pressAt_;
+    std::vector<BlurRegion> before_;            // the regions when the press began
+    const FrameComposer* heldUntil_ = nullptr;  // as for the text overlay
 };
 
 }  // namespace vm
