@@ -499,6 +499,7 @@ void TextBar::addPickers() {
         std::optional<Uuid> id = model_.selectedTextID();
         if (!id)
             return;
+        pickersFor_ = id;
         model_.snapshotForUndo();
         positionPicker_->setSegment(*id);
         positionPopover_->showAbove(position_);
@@ -512,6 +513,7 @@ void TextBar::addPickers() {
         std::optional<Uuid> id = model_.selectedTextID();
         if (!id)
             return;
+        pickersFor_ = id;
         model_.snapshotForUndo();
         stylePicker_->setSegment(*id);
         stylePopover_->showAbove(paint_);
@@ -522,10 +524,10 @@ void TextBar::addPickers() {
     animationPopover_ = new Popover(this, {});
     animationPicker_ = new TextAnimationPicker(
         [this](TextAnimation picked) {
-            if (!animationFor_)
+            if (!pickersFor_)
                 return;
             ComposeSettings settings = model_.settings();
-            TextSegment* s = findSegment(settings.textSegments, *animationFor_);
+            TextSegment* s = findSegment(settings.textSegments, *pickersFor_);
             if (!s || s->effectiveAnimation() == picked)
                 return;
             model_.snapshotForUndo();
@@ -536,8 +538,8 @@ void TextBar::addPickers() {
         animationPopover_);
     animationPopover_->setContent(animationPicker_);
     connect(animation_, &QToolButton::clicked, this, [this] {
-        animationFor_ = model_.selectedTextID();
-        if (!animationFor_)
+        pickersFor_ = model_.selectedTextID();
+        if (!pickersFor_)
             return;
         refreshControls();
         animationPopover_->showAbove(animation_);
@@ -599,13 +601,11 @@ void TextBar::refreshControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{position_, paint_, animation_})
         w->setVisible(shown);
     // The popovers belong to the text they were opened for.
-    if (!shown || t->id != animationFor_)
-        animationPopover_->closeQuietly();
-    if (t && animationFor_ == t->id)
+    if (!shown || t->id != pickersFor_) {
+        for (Popover* popover : {positionPopover_, stylePopover_, animationPopover_})
+            popover->closeQuietly();
+    } else {
         animationPicker_->setSelection(t->effectiveAnimation());
-    if (!shown) {
-        positionPopover_->closeQuietly();
-        stylePopover_->closeQuietly();
     }
     positionPicker_->refresh();
     add_->setEnabled(canAdd());

@@ -162,7 +162,7 @@ class TextBar : public SegmentBar {
     TextPositionPicker* positionPicker_ = nullptr;
     TextStylePicker* stylePicker_ = nullptr;
     TextAnimationPicker* animationPicker_ = nullptr;
-    std::optional<Uuid> animationFor_;  // the text the animation popover was opened for
+    std::optional<Uuid> pickersFor_;  // the text the popovers were last opened for
     TimelineBarButton* delete_ = nullptr;
     TimelineBarButton* add_ = nullptr;
     bool typed_ = false;  // words written into the edit and not saved yet

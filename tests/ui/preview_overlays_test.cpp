@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "edited_recording_test.h"
 #include "editor/editor_model.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -116,55 +117,23 @@ bool isRed(QColor c) {
     return c.red() > 170 && c.green() < 110 && c.blue() < 110;
 }
 
-class PreviewOverlaysTest : public ::testing::Test {
+class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysTest> {
   protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        vm::testing::RecordingSpec spec;
-        spec.capture.width = 640;
-        spec.capture.height = 400;
-        spec.capture.duration = 6;
-        made_ = makeRecordingFolder(dir() / "Take", spec).ok();
-    }
-    static vm::testing::TempDir& dir() {
-        static vm::testing::TempDir folder;
-        return folder;
-    }
-
     void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
-        std::filesystem::remove(dir() / "Take" / "edit.json");
-        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
-        model_ = std::make_unique<EditorModel>(*preferences_);
-        stage_ = std::make_unique<PreviewStage>(&model_->player());
+        EditedRecordingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto* stage = new PreviewStage(&model_->player());
+        host_.reset(stage);
+        stage_ = stage;
         texts_ = new TextManipulationOverlay(*model_, stage_->textLayer());
         blurs_ = new BlurManipulationOverlay(*model_, texts_, stage_->blurLayer());
         for (QWidget* layer : {stage_->textLayer(), stage_->blurLayer()})
             layer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         layOut(720, 450);
         stage_->show();
-        model_->load(RecordingSession{dir() / "Take"});
-        ASSERT_TRUE(settled());
-    }
-    void TearDown() override {
-        if (model_)
-            model_->waitForSaves();
-        stage_.reset();
-        model_.reset();
-        testing::runEventsFor(0.05);
     }
 
-    // Waits until the preview shows the model's current settings.
-    bool settled() {
-        return runEventsUntil([&] {
-            return !model_->isPreparingPreview() && model_->previewComposer() &&
-                   model_->outputDuration() > 0;
-        });
-    }
     // Stores `settings` and waits for the preview built from them.
     bool apply(const ComposeSettings& settings) {
         const FrameComposer* before = model_->previewComposer().get();
@@ -205,14 +174,6 @@ class PreviewOverlaysTest : public ::testing::Test {
         return frame.pixelColor(static_cast<int>(c.x()), static_cast<int>(frame.height() - c.y()));
     }
 
-    std::optional<EditDocument> saved() {
-        model_->waitForSaves();
-        Result<std::optional<EditDocument>> doc = readEditDocument(dir() / "Take");
-        if (!doc.ok())
-            return std::nullopt;
-        return doc.value();
-    }
-
     static BlurRegion redBox(double x, double y, double w, double h) {
         BlurRegion r;
         r.id = Uuid::random();
@@ -237,14 +198,10 @@ class PreviewOverlaysTest : public ::testing::Test {
         return t;
     }
 
-    static bool made_;
-    std::unique_ptr<Preferences> preferences_;
-    std::unique_ptr<EditorModel> model_;
-    std::unique_ptr<PreviewStage> stage_;
+    PreviewStage* stage_ = nullptr;
     TextManipulationOverlay* texts_ = nullptr;
     BlurManipulationOverlay* blurs_ = nullptr;
 };
-bool PreviewOverlaysTest::made_ = false;
 
 TEST_F(PreviewOverlaysTest, ARegionGoesWhereThePointerLeavesItAtEveryZoomAndPadding) {
     struct Case {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "edited_recording_test.h"
 #include "editor/editor_model.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -104,30 +105,12 @@ TEST(TextPickers, TilesAnimateOnlyWhileHovered) {
     EXPECT_EQ(picks, (std::vector<TextAnimation>{TextAnimation::fade, TextAnimation::drift}));
 }
 
-class TextBarPickersTest : public ::testing::Test {
+class TextBarPickersTest : public testing::EditedRecordingTest<TextBarPickersTest> {
   protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        vm::testing::RecordingSpec spec;
-        spec.capture.width = 640;
-        spec.capture.height = 400;
-        spec.capture.duration = 6;
-        made_ = makeRecordingFolder(dir() / "Take", spec).ok();
-    }
-    static vm::testing::TempDir& dir() {
-        static vm::testing::TempDir folder;
-        return folder;
-    }
-
     void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
-        std::filesystem::remove(dir() / "Take" / "edit.json");
-        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
-        model_ = std::make_unique<EditorModel>(*preferences_);
+        EditedRecordingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         host_ = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
@@ -136,39 +119,18 @@ class TextBarPickersTest : public ::testing::Test {
         column->addWidget(bar_);
         host_->resize(900, 420);
         host_->show();
-        model_->load(RecordingSession{dir() / "Take"});
-        ASSERT_TRUE(runEventsUntil(
-            [&] { return model_->outputDuration() > 0 && !model_->isPreparingPreview(); }));
         model_->seek(1, true);
-    }
-    void TearDown() override {
-        if (model_)
-            model_->waitForSaves();
-        host_.reset();
-        model_.reset();
-        testing::runEventsFor(0.05);
     }
 
     std::optional<TextSegment> savedText() {
-        model_->waitForSaves();
-        Result<std::optional<EditDocument>> doc = readEditDocument(dir() / "Take");
-        if (!doc.ok() || !doc.value() || !doc.value()->textSegments ||
-            doc.value()->textSegments->empty())
+        std::optional<EditDocument> doc = saved();
+        if (!doc || !doc->textSegments || doc->textSegments->empty())
             return std::nullopt;
-        return doc.value()->textSegments->front();
-    }
-    std::filesystem::file_time_type savedAt() {
-        model_->waitForSaves();
-        return std::filesystem::last_write_time(dir() / "Take" / "edit.json");
+        return doc->textSegments->front();
     }
 
-    static bool made_;
-    std::unique_ptr<Preferences> preferences_;
-    std::unique_ptr<EditorModel> model_;
-    std::unique_ptr<QWidget> host_;
     TextBar* bar_ = nullptr;
 };
-bool TextBarPickersTest::made_ = false;
 
 TEST_F(TextBarPickersTest, ThePositionPickerSetsTheAnchorAndRemovesAFreePosition) {
     EXPECT_FALSE(bar_->positionButton()->isVisibleTo(bar_));
