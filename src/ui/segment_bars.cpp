@@ -490,34 +490,31 @@ void TextBar::addPickers() {
         addControl(b);
         return b;
     };
+    // Opening the position or the style popover for the selected text takes the undo step
+    // of all that is done in it.
+    auto opens = [this](TimelineBarButton* b, Popover* popover, auto setSegment) {
+        connect(b, &QToolButton::clicked, this, [this, b, popover, setSegment] {
+            std::optional<Uuid> id = model_.selectedTextID();
+            if (!id)
+                return;
+            pickersFor_ = id;
+            model_.snapshotForUndo();
+            setSegment(*id);
+            popover->showAbove(b);
+        });
+    };
     position_ = button("square.grid.3x3.bottommiddle.filled", "", "Position on the video");
     positionPopover_ = new Popover(this, {});
     positionPicker_ = new TextPositionPicker(
         model_, [this] { positionPopover_->closeQuietly(); }, positionPopover_);
     positionPopover_->setContent(positionPicker_);
-    connect(position_, &QToolButton::clicked, this, [this] {
-        std::optional<Uuid> id = model_.selectedTextID();
-        if (!id)
-            return;
-        pickersFor_ = id;
-        model_.snapshotForUndo();
-        positionPicker_->setSegment(*id);
-        positionPopover_->showAbove(position_);
-    });
+    opens(position_, positionPopover_, [this](const Uuid& id) { positionPicker_->setSegment(id); });
 
     paint_ = button("paintbrush", "", "Size and colors");
     stylePopover_ = new Popover(this, {});
     stylePicker_ = new TextStylePicker(model_, stylePopover_);
     stylePopover_->setContent(stylePicker_);
-    connect(paint_, &QToolButton::clicked, this, [this] {
-        std::optional<Uuid> id = model_.selectedTextID();
-        if (!id)
-            return;
-        pickersFor_ = id;
-        model_.snapshotForUndo();
-        stylePicker_->setSegment(*id);
-        stylePopover_->showAbove(paint_);
-    });
+    opens(paint_, stylePopover_, [this](const Uuid& id) { stylePicker_->setSegment(id); });
 
     animation_ = button("sparkles", "Fade", "How the text enters the video");
     animation_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
