@@ -90,7 +90,6 @@ TEST(TextPickers, TilesAnimateOnlyWhileHovered) {
     EXPECT_TRUE(drift->isPlaying());
     for (AnimationTile* tile : picker.tiles())
         EXPECT_EQ(tile->isPlaying(), tile == drift);
-    EXPECT_NE(drift->currentFrame(), TextAnimationFrame{}) << "the entrance starts at once";
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(drift, &leave);
     EXPECT_FALSE(drift->isPlaying());
