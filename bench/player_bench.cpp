@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> anywhere(0, player.duration());
     std::vector<double> latencies;
     std::vector<double> targets;
+    // The ffmpeg tool seeks to each target right after the player, so that both meet the
+    // same load on a shared machine.
+    std::vector<double> tool;
+    std::vector<double> startup;  // the tool landing on the key frame itself
     for (int i = 0; i < kSeeks; ++i) {
         bool done = false;
         auto asked = Clock::now();
@@ -176,6 +180,8 @@ int main(int argc, char** argv) {
         }
         latencies.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        tool.push_back(ffmpegSeekMs(dir / "capture.mov", targets.back()));
+        startup.push_back(ffmpegSeekMs(dir / "capture.mov", std::floor(targets.back() / 2) * 2));
     }
     double mean = 0;
     for (double l : latencies) {
@@ -221,12 +227,6 @@ int main(int argc, char** argv) {
             within * 100);
     }
 
-    std::vector<double> tool;
-    std::vector<double> startup;  // the tool landing on the key frame itself
-    for (double target : targets) {
-        tool.push_back(ffmpegSeekMs(dir / "capture.mov", target));
-        startup.push_back(ffmpegSeekMs(dir / "capture.mov", std::floor(target / 2) * 2));
-    }
     if (*std::min_element(tool.begin(), tool.end()) < 0) {
         std::printf("the ffmpeg tool failed; no comparison\n");
         return 0;
