@@ -148,8 +148,11 @@ void FramePipeline::decodeJob(const Job& job) {
     Ticks start = ticksFromSeconds(job.time);
     // At the very end the last frame stays on screen, as it does when playback ends.
     Ticks still = std::min(start, std::max<Ticks>(0, item.composition.duration() - 1));
+    // A still gives up its decoding as soon as a newer job comes (a click elsewhere, the
+    // next step); what it read so far stays with the decoder.
+    auto replaced = [this, id = job.id] { return !isCurrent(id); };
     if (job.mode == Mode::still) {
-        push({job.id, false, job.time, readFrames(item, still)});
+        push({job.id, false, job.time, readFrames(item, still, replaced)});
         return;
     }
     if (job.mode == Mode::scrub) {
@@ -158,7 +161,7 @@ void FramePipeline::decodeJob(const Job& job) {
         if (!push({job.id, false, job.time, std::move(quick), exact}) || exact) {
             return;
         }
-        auto frames = readFrames(item, still, [this, id = job.id] { return !isCurrent(id); });
+        auto frames = readFrames(item, still, replaced);
         if (isCurrent(job.id)) {
             push({job.id, false, job.time, std::move(frames)});
         }
