@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "platform/image/resample.h"
 #include "platform/image/thread_pool.h"
@@ -169,31 +168,15 @@ void FramePipeline::decodeJob(const Job& job) {
     }
     Ticks step = item.videoComposition->frameDuration;
     Ticks end = item.composition.duration();
-    double readTime = 0;  // host seconds the last read took
-    for (Ticks t = start / step * step; t < end && isCurrent(job.id);) {
+    for (Ticks t = start / step * step; t < end && isCurrent(job.id); t += step) {
         double seconds = secondsFromTicks(t);
         if (isLate(seconds - composeSeconds(), item)) {
-            // Behind the clock, the next frame read is the one the clock will show once it is
-            // read and composed. Reading frame after frame would trail the clock for good
-            // when reading is slower than playing; a jump past a key frame lets the reader
-            // start from it, so the picture keeps moving, in steps, instead of standing still.
-            double aim = clock_.time() + readTime * clock_.rate() + composeSeconds();
-            Ticks next = std::max(
-                t + step, static_cast<Ticks>(std::ceil(static_cast<double>(ticksFromSeconds(aim)) /
-                                                       static_cast<double>(step))) *
-                              step);
-            dropped_ += (std::min(next, end) - t + step - 1) / step;
-            t = next;
+            ++dropped_;
             continue;
         }
-        auto started = std::chrono::steady_clock::now();
-        auto frames = readFrames(item, t);
-        readTime =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (!push({job.id, false, seconds, std::move(frames)})) {
+        if (!push({job.id, false, seconds, readFrames(item, t)})) {
             return;
         }
-        t += step;
     }
     push({job.id, true, secondsFromTicks(end), {}});
 }
