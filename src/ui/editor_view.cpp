@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "editor/narration_controller.h"
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
 #include "ui/audio_bar.h"
@@ -30,6 +31,8 @@
 #include "ui/segment_bars.h"
 #include "ui/thumbnail_store.h"
 #include "ui/transport_row.h"
+#include "ui/voiceover_recording_overlay.h"
+#include "ui/voiceover_track_bar.h"
 
 namespace vm {
 
@@ -130,10 +133,20 @@ QWidget* EditorView::makeEditingScreen() {
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
     column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::narration, new VoiceoverTrackBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
+    if (auto* narration = qobject_cast<NarrationController*>(model_->voice())) {
+        QWidget* layer = column_->stage()->narrationOverlay();
+        auto* fill = new QVBoxLayout(layer);
+        fill->setContentsMargins(0, 0, 0, 0);
+        auto* overlay = new VoiceoverRecordingOverlay(*narration, layer);
+        fill->addWidget(overlay);
+        connect(model_.get(), &EditorModel::playheadChanged, overlay,
+                &VoiceoverRecordingOverlay::setCurrentTime);
+    }
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);
