@@ -370,7 +370,11 @@ void EditorView::perform(EditorKeyAction action) {
             }
             break;
         case EditorKeyAction::cancelNarration:
-            if (VoiceoverController* voice = m.voice()) {
+            // The narration controller's own cancel keeps the takes' waveforms and says
+            // the take was thrown away; a reset would forget them.
+            if (auto* narration = qobject_cast<NarrationController*>(m.voice())) {
+                narration->cancelRecording();
+            } else if (VoiceoverController* voice = m.voice()) {
                 voice->reset();
             }
             break;
