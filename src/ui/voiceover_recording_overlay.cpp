@@ -4,7 +4,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTime>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -12,6 +11,7 @@
 #include <cmath>
 
 #include "editor/narration_controller.h"
+#include "ui/progress_spinner.h"
 
 namespace vm {
 
@@ -25,7 +25,7 @@ constexpr double kPillPadY = 7;
 constexpr double kTopInset = 12;
 constexpr double kNoticeBottom = 16;
 constexpr double kDot = 10;
-constexpr double kSpinner = 14;
+constexpr double kSpinner = ProgressSpinner::kSize;
 constexpr QSizeF kOverlayMeter(54, 5);
 constexpr int kPulseMs = 700;
 
@@ -57,14 +57,6 @@ void capsule(QPainter& p, const QRectF& rect, const QColor& fill) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-}
-
-void spinner(QPainter& p, const QRectF& box, const QColor& color, int angle) {
-    p.save();
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(box.adjusted(2, 2, -2, -2), -angle * 16, 270 * 16);
-    p.restore();
 }
 
 const QString kRecordingTitle = QStringLiteral("Recording voiceover");
@@ -392,10 +384,8 @@ void VoiceoverRecordingOverlay::paintBadge(QPainter& p, const QString& text, boo
     double x = row.left();
     const QColor ink = palette().color(QPalette::WindowText);
     if (withSpinner) {
-        int angle = QTime::currentTime().msecsSinceStartOfDay() / 80 * 30 % 360;
-        QColor arc = ink;
-        arc.setAlphaF(0.7f);
-        spinner(p, QRectF(x, row.center().y() - kSpinner / 2, kSpinner, kSpinner), arc, angle);
+        ProgressSpinner::paint(p, QRectF(x, row.center().y() - kSpinner / 2, kSpinner, kSpinner),
+                               ink, ProgressSpinner::currentAngle());
         x += kSpinner + kPillGap;
     }
     p.setFont(callout(font(), QFont::Medium));

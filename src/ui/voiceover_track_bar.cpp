@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "ui/picker_symbols.h"
+#include "ui/progress_spinner.h"
 #include "ui/voiceover_recording_overlay.h"
 #include "ui/voiceover_timeline_view.h"
 
@@ -22,36 +22,6 @@ namespace {
 
 constexpr double kShortestRecording = 0.5;  // seconds; below it nothing can be recorded or added
 constexpr int kSliderSteps = 100;           // per unit of volume
-
-// The header's small indeterminate progress indicator.
-class Spinner : public QWidget {
-  public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(14, 14);
-        timer_ = new QTimer(this);
-        timer_->setInterval(80);
-        connect(timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-  protected:
-    void showEvent(QShowEvent*) override { timer_->start(); }
-    void hideEvent(QHideEvent*) override { timer_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = palette().color(QPalette::WindowText);
-        color.setAlphaF(0.7f);
-        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 10, 10), -angle_ * 16, 270 * 16);
-    }
-
-  private:
-    QTimer* timer_ = nullptr;
-    int angle_ = 0;
-};
 
 // A symbol in the caption2 size and the secondary colour, redrawn with the palette.
 class SymbolLabel : public QWidget {
@@ -180,7 +150,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
             voice_->cancelRecording();
     });
     addControl(cancel_);
-    spinner_ = new Spinner(this);
+    spinner_ = new ProgressSpinner(this);
     addControl(spinner_);
 
     lane_ = new VoiceoverTimelineView(this);
