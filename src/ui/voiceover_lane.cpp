@@ -98,8 +98,7 @@ double sourceStart(double output, const ClipMap& map) {
 VoiceoverLaneGeometry::VoiceoverLaneGeometry(const std::vector<VoiceoverSegment>& segments,
                                              const TimelineMapping& mapping, double width,
                                              double baseTrackHeight)
-    : segments_(segments),
-      map_(mapping.map),
+    : map_(mapping.map),
       width_(width),
       d_(outputDrawDuration(mapping.map)),
       lanes_(laneItems(segments, mapping.map), mapping.map.outputDuration(), baseTrackHeight) {

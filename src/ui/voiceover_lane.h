@@ -59,7 +59,7 @@ double sourceStart(double output, const ClipMap& map);
 // D = max(output duration, 0.1) for every conversion, while the lane packing uses the
 // output duration itself. A segment is shown when its output span exceeds 1 ms; its pill
 // is at least 10 points wide and is pushed left to stay inside the lane. Pure values;
-// the segments and mapping must outlive the geometry. Main thread.
+// the mapping must outlive the geometry. Main thread.
 class VoiceoverLaneGeometry {
   public:
     static constexpr double kMinPillWidth = 10;
@@ -97,7 +97,6 @@ class VoiceoverLaneGeometry {
     double playheadX(double time) const;
 
   private:
-    const std::vector<VoiceoverSegment>& segments_;
     const ClipMap& map_;
     double width_ = 0;
     double d_ = 0.1;
