@@ -186,9 +186,21 @@ double VoiceoverRecordingOverlay::dotOpacity() const {
     return 1 - 0.65 * eased;
 }
 
+double VoiceoverRecordingOverlay::shownLevel() const {
+    // The meter slides from where it stood to a new level in 0.08 s, linearly.
+    double progress = levelClock_.isValid() ? levelClock_.elapsed() / 80.0 : 1;
+    return levelFrom_ + (levelTo_ - levelFrom_) * std::min(progress, 1.0);
+}
+
 void VoiceoverRecordingOverlay::follow() {
     using Kind = VoiceoverPhase::Kind;
     const VoiceoverPhase phase = voice_.phase();
+    const double level = VoiceLevelMeter::clampedLevel(voice_.inputLevel());
+    if (level != levelTo_) {
+        levelFrom_ = shownLevel();
+        levelTo_ = level;
+        levelClock_.start();
+    }
     const bool recording = phase.isRecording();
     if (recording != pulse_) {
         pulse_ = recording;

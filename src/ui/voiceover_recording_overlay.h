@@ -73,6 +73,8 @@ class VoiceoverRecordingOverlay : public QWidget {
     // The notice's current opacity, 0 … 1.
     double noticeOpacity() const { return noticeOpacity_; }
     double dotOpacity() const;
+    // The meter's level as drawn now (it slides to a new level).
+    double shownLevel() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,6 +97,9 @@ class VoiceoverRecordingOverlay : public QWidget {
     QVariantAnimation* noticeFade_ = nullptr;
     QTimer* ticker_ = nullptr;  // spinner and pulsing dot
     QElapsedTimer pulseClock_;
+    double levelFrom_ = 0;
+    double levelTo_ = 0;
+    QElapsedTimer levelClock_;
     bool pulse_ = false;
 };
 

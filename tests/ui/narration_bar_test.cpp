@@ -374,6 +374,34 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     EXPECT_EQ(model().settings().voiceovers.size(), 2u);
 }
 
+TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
+    const fs::path chosen = dir() / "chosen" / "intro.m4a";
+    writeTake(chosen, 1.5);
+    int asked = 0;
+    bar_->setImportChooser([&]() -> std::optional<fs::path> {
+        ++asked;
+        return asked == 1 ? std::optional<fs::path>() : std::optional<fs::path>(chosen);
+    });
+    model().seek(2.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 2.0; }));
+    QAction* import =
+        findAction(*bar_->addButton()->menu(), QString::fromUtf8("Import Audio File…"));
+    ASSERT_NE(import, nullptr);
+    import->trigger();  // the panel was dismissed: nothing happens
+    runEventsFor(0.2);
+    EXPECT_TRUE(model().settings().voiceovers.empty());
+    import->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return !model().settings().voiceovers.empty(); }));
+    const VoiceoverSegment placed = model().settings().voiceovers[0];
+    EXPECT_NEAR(placed.start, 2.0, 0.02);
+    EXPECT_NEAR(placed.end, 3.5, 0.05);
+    ASSERT_TRUE(placed.file.has_value());
+    EXPECT_TRUE(fs::exists(folder() / *placed.file));
+    EXPECT_EQ(model().selectedVoiceID(), placed.id);
+    EXPECT_EQ(onDisk().size(), 1u);
+    EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
+}
+
 TEST_F(NarrationBarTest, EscapeCancelsATakeKeepsTheWaveformsAndShowsTheNotice) {
     if (!testing::soundServerConfigured())
         GTEST_SKIP() << "no sound server configured";
@@ -428,7 +456,7 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
     model().seek(2.1, true);
     ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }));
     EXPECT_EQ(lane_->geometry().layout().count, 2);
-    EXPECT_EQ(lane_->height(), 63);
+    EXPECT_TRUE(runEventsUntil([&] { return lane_->height() == 63; })) << "grows to two lanes";
 
     const char* folderEnv = std::getenv("VELLOMARK_SCREENSHOTS");
     auto save = [&](const QImage& image, const QString& name) {
