@@ -144,6 +144,15 @@ VoiceoverRecordingOverlay::VoiceoverRecordingOverlay(NarrationController& voice,
         noticeOpacity_ = value.toDouble();
         repaintContent();
     });
+    digitAnimation_ = new QVariantAnimation(this);
+    digitAnimation_->setDuration(300);
+    digitAnimation_->setStartValue(0.0);
+    digitAnimation_->setEndValue(1.0);
+    digitAnimation_->setEasingCurve(QEasingCurve::OutBack);
+    connect(digitAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        digitSwap_ = value.toDouble();
+        repaintContent();
+    });
     ticker_ = new QTimer(this);
     ticker_->setInterval(33);
     connect(ticker_, &QTimer::timeout, this, &VoiceoverRecordingOverlay::repaintContent);
@@ -195,6 +204,17 @@ double VoiceoverRecordingOverlay::shownLevel() const {
 void VoiceoverRecordingOverlay::follow() {
     using Kind = VoiceoverPhase::Kind;
     const VoiceoverPhase phase = voice_.phase();
+    if (phase.kind == Kind::countdown && phase.countdown != shownDigit_) {
+        previousDigit_ = shownDigit_ > 0 ? std::optional<int>(shownDigit_) : std::nullopt;
+        shownDigit_ = phase.countdown;
+        digitSwap_ = previousDigit_ ? 0 : 1;
+        digitAnimation_->stop();
+        if (previousDigit_)
+            digitAnimation_->start();
+    } else if (phase.kind != Kind::countdown) {
+        shownDigit_ = 0;
+        previousDigit_.reset();
+    }
     const double level = VoiceLevelMeter::clampedLevel(voice_.inputLevel());
     if (level != levelTo_) {
         levelFrom_ = shownLevel();
@@ -336,8 +356,23 @@ void VoiceoverRecordingOverlay::paintCountdown(QPainter& p, int number) {
     digits.setWeight(QFont::Bold);
     digits.setStyleStrategy(QFont::PreferAntialias);
     p.setFont(digits);
+    // A new number rolls in from below while the old one leaves upwards, fading; the
+    // roll overshoots a little and settles, like a spring.
+    const bool swapping = previousDigit_ && *previousDigit_ != number;
+    const double t = swapping ? digitSwap_ : 1;
+    const double fade = std::clamp(t, 0.0, 1.0);
+    const double travel = 28;
+    p.save();
+    p.setClipRegion(QRegion(circle.toAlignedRect(), QRegion::Ellipse));
     p.setPen(Qt::white);
-    p.drawText(circle, Qt::AlignCenter, QString::number(number));
+    if (swapping && fade < 1) {
+        p.setOpacity(1 - fade);
+        p.drawText(circle.translated(0, -travel * fade), Qt::AlignCenter,
+                   QString::number(*previousDigit_));
+    }
+    p.setOpacity(fade);
+    p.drawText(circle.translated(0, travel * (1 - t)), Qt::AlignCenter, QString::number(number));
+    p.restore();
 
     QFont f = callout(font(), QFont::Medium);
     double hintH = QFontMetricsF(f).height() + 12;

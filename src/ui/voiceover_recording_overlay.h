@@ -96,6 +96,11 @@ class VoiceoverRecordingOverlay : public QWidget {
     double noticeOpacity_ = 0;
     QVariantAnimation* noticeFade_ = nullptr;
     QTimer* ticker_ = nullptr;  // spinner and pulsing dot
+    // The countdown's number and the one it replaces while they swap (0 … 1).
+    int shownDigit_ = 0;
+    std::optional<int> previousDigit_;
+    double digitSwap_ = 1;
+    QVariantAnimation* digitAnimation_ = nullptr;
     QElapsedTimer pulseClock_;
     double levelFrom_ = 0;
     double levelTo_ = 0;
