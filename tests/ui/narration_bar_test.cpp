@@ -402,7 +402,7 @@ TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
     EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
 }
 
-TEST_F(NarrationBarTest, EscapeCancelsATakeKeepsTheWaveformsAndShowsTheNotice) {
+TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     if (!testing::soundServerConfigured())
         GTEST_SKIP() << "no sound server configured";
     const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
@@ -415,8 +415,24 @@ TEST_F(NarrationBarTest, EscapeCancelsATakeKeepsTheWaveformsAndShowsTheNotice) {
     EXPECT_TRUE(overlay->contentRect().isEmpty()) << "idle without a notice draws nothing";
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    // A take that starts while a pill is dragged keeps it where the drag left it, saved
+    // once; the rest of the press changes nothing.
+    const size_t steps = model().undoCount();
+    const VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
+    const QPoint from(static_cast<int>(pill.left + pill.width / 2),
+                      static_cast<int>(pill.top + pill.height / 2));
+    QTest::mousePress(lane_, Qt::LeftButton, {}, from);
+    moveMouse(from.x() + 40, from.y());
+    const VoiceoverSegment dragged = model().settings().voiceovers.at(0);
+    EXPECT_GT(dragged.start, take.start + 0.2);
     narration().startRecording();
     ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
+    EXPECT_FALSE(lane_->isInteractive());
+    EXPECT_EQ(onDisk(), std::vector<VoiceoverSegment>{dragged});
+    moveMouse(from.x() + 120, from.y());
+    QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(from.x() + 120, from.y()));
+    EXPECT_EQ(model().settings().voiceovers.at(0), dragged);
+    EXPECT_EQ(model().undoCount(), steps + 1);
     EXPECT_FALSE(overlay->contentRect().isEmpty());
     QWidget* preview = view_->stageColumn()->stage()->playerView();
     preview->setFocus();
@@ -426,7 +442,7 @@ TEST_F(NarrationBarTest, EscapeCancelsATakeKeepsTheWaveformsAndShowsTheNotice) {
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
     EXPECT_EQ(narration().notice(), std::optional<QString>("Voiceover cancelled"));
     EXPECT_TRUE(narration().envelopes().contains(*take.file));
-    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{dragged});
     // The notice fades in at the bottom of the preview, 16 points above its edge.
     ASSERT_TRUE(runEventsUntil([&] { return overlay->noticeOpacity() == 1; }));
     EXPECT_NEAR(overlay->contentRect().bottom(), overlay->height() - 16, 0.5);
