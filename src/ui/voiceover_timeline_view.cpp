@@ -133,6 +133,11 @@ VoiceoverLaneGeometry VoiceoverTimelineView::geometry() const {
 
 void VoiceoverTimelineView::setSegments(std::vector<VoiceoverSegment> segments,
                                         const TimelineMapping& mapping) {
+    // The bar hands the lane the model's state on every change of the model; only a change
+    // of what the lane shows repaints it.
+    if (segments == segments_ && mapping.map.ranges() == mapping_.map.ranges() &&
+        mapping.sourceDuration == mapping_.sourceDuration)
+        return;
     segments_ = std::move(segments);
     mapping_ = mapping;
     updateHeight();
@@ -160,6 +165,8 @@ void VoiceoverTimelineView::setCurrentTime(double time) {
 }
 
 void VoiceoverTimelineView::setEnvelopes(const std::map<std::string, AudioEnvelope>* envelopes) {
+    if (envelopes == envelopes_)
+        return;
     envelopes_ = envelopes;
     update();
 }
@@ -174,8 +181,26 @@ void VoiceoverTimelineView::setMissingFiles(const std::set<std::string>& files) 
 void VoiceoverTimelineView::setLiveTake(const std::optional<LiveTakeOverlay>& take) {
     if (take == liveTake_)
         return;
+    // While a take grows only its pill (and its glow) is painted again; its coming and going
+    // fades every pill, so that repaints the whole lane.
+    const bool both = take.has_value() && liveTake_.has_value();
+    const QRectF before = both ? livePillRect(geometry()) : QRectF();
     liveTake_ = take;
-    update();
+    if (!both) {
+        update();
+        return;
+    }
+    const QRectF after = livePillRect(geometry());
+    update(before.united(after).adjusted(-12, -12, 12, 12).toAlignedRect());
+}
+
+QRectF VoiceoverTimelineView::livePillRect(const VoiceoverLaneGeometry& g) const {
+    const double d = g.drawDuration();
+    auto clampTime = [d](double t) { return std::isnan(t) ? 0 : std::clamp(t, 0.0, d); };
+    const double a = clampTime(std::min(liveTake_->start, liveTake_->end));
+    const double b = clampTime(std::max(liveTake_->start, liveTake_->end));
+    const double x = a / d * width();
+    return QRectF(x, 4, std::max(b / d * width() - x, 10.0), std::max(height() - 8.0, 12.0));
 }
 
 void VoiceoverTimelineView::setInteractive(bool interactive) {
@@ -449,18 +474,12 @@ void VoiceoverTimelineView::paintPill(QPainter& p, const VoiceoverLaneGeometry& 
 }
 
 void VoiceoverTimelineView::paintLivePill(QPainter& p, const VoiceoverLaneGeometry& g) {
-    const double d = g.drawDuration();
-    const double w0 = width();
-    auto clampTime = [d](double t) { return std::isnan(t) ? 0 : std::clamp(t, 0.0, d); };
-    double a = clampTime(std::min(liveTake_->start, liveTake_->end));
-    double b = clampTime(std::max(liveTake_->start, liveTake_->end));
-    double x = a / d * w0;
-    double w = std::max(b / d * w0 - x, 10.0);
-    double h = std::max(height() - 8.0, 12.0);
+    const QRectF rect = livePillRect(g);
+    const double w = rect.width();
+    const double h = rect.height();
     double level = std::isnan(liveTake_->level)
                        ? 0
                        : std::clamp(static_cast<double>(liveTake_->level), 0.0, 1.0);
-    const QRectF rect(x, 4, w, h);
 
     // The glow grows with the level.
     QColor glow = withAlpha(kRecordingColor, 0.55 * level + 0.35);

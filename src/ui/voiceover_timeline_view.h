@@ -45,7 +45,8 @@ class VoiceoverTimelineView : public QWidget {
     void setSegments(std::vector<VoiceoverSegment> segments, const TimelineMapping& mapping);
     void setSelectedID(const std::optional<Uuid>& id);
     void setCurrentTime(double time);
-    // The envelopes by a segment's `file`; the map must outlive the lane.
+    // The envelopes by a segment's `file`; the map must outlive the lane, and a change of
+    // what it holds is followed by an update() of the lane.
     void setEnvelopes(const std::map<std::string, AudioEnvelope>* envelopes);
     void setMissingFiles(const std::set<std::string>& files);
     void setLiveTake(const std::optional<LiveTakeOverlay>& take);
@@ -94,6 +95,7 @@ class VoiceoverTimelineView : public QWidget {
     void paintPill(QPainter& p, const VoiceoverLaneGeometry& g,
                    const VoiceoverLaneGeometry::Pill& pill);
     void paintLivePill(QPainter& p, const VoiceoverLaneGeometry& g);
+    QRectF livePillRect(const VoiceoverLaneGeometry& g) const;
     double tagWidth(VoiceoverKind kind, const QString* text) const;
     double badgeWidth(bool wide) const;
     void updateHeight();

@@ -185,7 +185,10 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     if (voice_) {
         connect(voice_, &NarrationController::changed, this, &VoiceoverTrackBar::refresh);
         connect(voice_, &VoiceoverController::phaseChanged, this, &VoiceoverTrackBar::refresh);
-        connect(voice_, &VoiceoverController::envelopesChanged, this, &VoiceoverTrackBar::refresh);
+        connect(voice_, &VoiceoverController::envelopesChanged, this, [this] {
+            refresh();
+            lane_->update();
+        });
     }
     refresh();
 }
