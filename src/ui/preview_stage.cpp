@@ -10,7 +10,7 @@
 #include "platform/image/blur.h"
 #include "ui/editor_colors.h"
 #include "ui/player_view.h"
-#include "ui/progress_spinner.h"
+#include "ui/spinner.h"
 
 namespace vm {
 
@@ -103,7 +103,7 @@ class UpdatingBadge : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 8, 8, 8);
         row->setSpacing(6);
-        row->addWidget(new ProgressSpinner(this));
+        row->addWidget(new Spinner(this));
         auto* text = new QLabel("Updating preview…", this);
         QFont caption = text->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "editor/narration_controller.h"
-#include "ui/progress_spinner.h"
+#include "ui/spinner.h"
 
 namespace vm {
 
@@ -25,7 +25,7 @@ constexpr double kPillPadY = 7;
 constexpr double kTopInset = 12;
 constexpr double kNoticeBottom = 16;
 constexpr double kDot = 10;
-constexpr double kSpinner = ProgressSpinner::kSize;
+constexpr double kSpinner = Spinner::kSize;
 constexpr QSizeF kOverlayMeter(54, 5);
 constexpr int kPulseMs = 700;
 
@@ -431,8 +431,8 @@ void VoiceoverRecordingOverlay::paintBadge(QPainter& p, const QString& text, boo
     double x = row.left();
     const QColor ink = palette().color(QPalette::WindowText);
     if (withSpinner) {
-        ProgressSpinner::paint(p, QRectF(x, row.center().y() - kSpinner / 2, kSpinner, kSpinner),
-                               ink, ProgressSpinner::currentAngle());
+        Spinner::paint(p, QRectF(x, row.center().y() - kSpinner / 2, kSpinner, kSpinner), ink,
+                       Spinner::currentAngle());
         x += kSpinner + kPillGap;
     }
     p.setFont(callout(font(), QFont::Medium));

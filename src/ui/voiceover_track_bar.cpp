@@ -12,7 +12,7 @@
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "ui/picker_symbols.h"
-#include "ui/progress_spinner.h"
+#include "ui/spinner.h"
 #include "ui/voiceover_recording_overlay.h"
 #include "ui/voiceover_timeline_view.h"
 
@@ -150,7 +150,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
             voice_->cancelRecording();
     });
     addControl(cancel_);
-    spinner_ = new ProgressSpinner(this);
+    spinner_ = new Spinner(this);
     addControl(spinner_);
 
     lane_ = new VoiceoverTimelineView(this);

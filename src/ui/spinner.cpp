@@ -1,4 +1,4 @@
-#include "ui/progress_spinner.h"
+#include "ui/spinner.h"
 
 #include <QPainter>
 #include <QTime>
@@ -11,10 +11,9 @@ constexpr int kStepMs = 80;
 constexpr int kStepDegrees = 30;
 }  // namespace
 
-ProgressSpinner::ProgressSpinner(QWidget* parent) : QWidget(parent) {
+Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    timer_ = new QTimer(this);
     timer_->setInterval(kStepMs);
     connect(timer_, &QTimer::timeout, this, [this] {
         angle_ = (angle_ + kStepDegrees) % 360;
@@ -22,7 +21,7 @@ ProgressSpinner::ProgressSpinner(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void ProgressSpinner::paint(QPainter& painter, const QRectF& box, const QColor& ink, int angle) {
+void Spinner::paint(QPainter& painter, const QRectF& box, const QColor& ink, int angle) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor color = ink;
@@ -33,19 +32,21 @@ void ProgressSpinner::paint(QPainter& painter, const QRectF& box, const QColor& 
     painter.restore();
 }
 
-int ProgressSpinner::currentAngle() {
+int Spinner::currentAngle() {
     return QTime::currentTime().msecsSinceStartOfDay() / kStepMs * kStepDegrees % 360;
 }
 
-void ProgressSpinner::showEvent(QShowEvent*) {
+void Spinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     timer_->start();
 }
 
-void ProgressSpinner::hideEvent(QHideEvent*) {
+void Spinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
     timer_->stop();
 }
 
-void ProgressSpinner::paintEvent(QPaintEvent*) {
+void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()), palette().color(QPalette::WindowText), angle_);
 }
