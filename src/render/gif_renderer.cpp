@@ -96,7 +96,12 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             recovered = at;
             return source->reopen();
         };
-        auto screen = source->pictureAt(true, t, recover);
+        // Where the frame draws the screen at half its size or less, the picture is
+        // converted at half size: a quarter of the pixels to convert and to resample.
+        const double sourceTime = clipMap.sourceTime(t);
+        const bool half = composer.sourceScaleAt && composer.composeAtScale &&
+                          composer.sourceScaleAt(sourceTime) < 1;
+        auto screen = source->pictureAt(true, t, recover, half);
         if (!screen) {
             return screen.error();
         }
@@ -107,7 +112,10 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         if (!camera) {
             return camera.error();
         }
-        QImage frame = composer.compose(*screen.value(), camera.value(), clipMap.sourceTime(t));
+        QImage frame =
+            source->screenIsHalfSize()
+                ? composer.composeAtScale(*screen.value(), camera.value(), sourceTime, 0.5)
+                : composer.compose(*screen.value(), camera.value(), sourceTime);
         // The frame shows until the next one or the end of the edit. Delays come from the
         // running time in hundredths, so their rounding never adds up.
         const double end = std::min(static_cast<double>(i + 1) / f, duration);
