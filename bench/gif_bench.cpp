@@ -3,7 +3,7 @@
 // 2880×1800 60 fps screen capture written at start with our own writer, made into a 10 s
 // GIF at 15 fps, 900 pixels wide. Our side draws the frames by scaling the screen picture
 // to the canvas, as the ffmpeg side does, so both make the same picture; each GIF's SSIM is
-// measured by the ffmpeg tool's ssim filter against the capture scaled the same way. Then
+// measured by the ffmpeg tool's ssim filter against the capture scaled by ffmpeg. Then
 // the same capture with a new project's look (background, rounded corners, shadow,
 // pointer, click zooms), the export a user makes. Each time is the median of the runs; the
 // ratio ours/ffmpeg is printed last.
@@ -12,6 +12,8 @@
 //                                    runs: default 3)
 
 #include <QGuiApplication>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
+#include "platform/image/resample.h"
 #include "render/frame_composer.h"
 #include "render/frame_drawer.h"
 #include "render/gif_renderer.h"
@@ -42,15 +45,34 @@ double ssimOf(const std::string& output) {
     return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 4);
 }
 
+// CPU seconds used so far by this process (all its threads) or by its finished children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-FrameDrawer scaling(int width, int height) {
-    return {width, height, [width, height](const QImage& screen, const QImage*, double) {
-                return screen.scaled(width, height, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+// Scales the screen picture to the canvas with the frame composer's resampling. Like the
+// composer, it says that a picture
+// made at half size draws the frame as well wherever the canvas is at most half as wide.
+FrameDrawer scaling(int width, int height, int sourceWidth) {
+    auto scale = [width, height](const QImage& screen, const QImage*, double) {
+        QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        image::resampleInto(canvas, QRectF(0, 0, width, height), screen,
+                            QRectF(0, 0, screen.width(), screen.height()));
+        return canvas;
+    };
+    return {width, height, scale,
+            [half = width * 2 <= sourceWidth](double) { return half ? 0.5 : 1; },
+            [scale](const QImage& screen, const QImage* camera, double t, double) {
+                return scale(screen, camera, t);
             }};
 }
 
@@ -112,14 +134,21 @@ int main(int argc, char** argv) {
                                ":" + std::to_string(height) + ":flags=bicubic";
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> ourCpu;
+    std::vector<double> theirCpu;
     for (int run = 0; run < runs; ++run) {
-        ours.push_back(exportWith(scaling(width, height), dir / "ours.gif"));
+        double cpu = cpuSeconds(RUSAGE_SELF);
+        ours.push_back(
+            exportWith(scaling(width, height, recording.capture.width), dir / "ours.gif"));
+        ourCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
         theirs.push_back(secondsOf([&] {
             return runFfmpeg("-v info -i " + source.string() + " -lavfi \"" + frames +
                              ",split[a][b];[a]palettegen[p];[b][p]paletteuse\" -loop 0 " +
                              (dir / "ffmpeg.gif").string())
                 .has_value();
         }));
+        theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
     std::printf("GIF %dx%d, %d fps, %.0f s, medians of %d\n", width, height, kFps,
                 recording.capture.duration, runs);
@@ -133,9 +162,11 @@ int main(int argc, char** argv) {
         ssim[i] = output ? ssimOf(*output) : 0.0;
         megabytes[i] = static_cast<double>(fs::file_size(dir / names[i])) / 1e6;
     }
-    std::printf("  ours   %6.2f s   %6.2f MB   SSIM %.4f\n", median(ours), megabytes[0], ssim[0]);
-    std::printf("  ffmpeg %6.2f s   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
-                median(theirs), megabytes[1], ssim[1]);
+    std::printf("  ours   %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n", median(ours),
+                median(ourCpu), megabytes[0], ssim[0]);
+    std::printf(
+        "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
+        median(theirs), median(theirCpu), megabytes[1], ssim[1]);
 
     // The export a user makes: a new project's look at the GIF cap.
     const EventsFile events = testing::eventsFor(recording);

@@ -193,7 +193,10 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         return quantizeError(error);
     }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    liq_set_dithering_level(result.get(), 1.0f);
+    // Half-strength error diffusion: gradients and photos still dither instead of banding,
+    // with far less noise in flat areas, which keeps the picture closer to the frame and the
+    // file smaller (noise is what compresses worst).
+    liq_set_dithering_level(result.get(), 0.5f);
     GifImage out;
     out.x = area.x();
     out.y = area.y();
