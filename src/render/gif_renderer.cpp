@@ -60,7 +60,8 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             .causedBy(writer.error());
     }
     // Frames are reduced to their palettes on threads of their own while the next ones are
-    // decoded and drawn, and written in order: up to one frame per core is in flight.
+    // decoded and drawn, and written in order: up to one frame per core is in flight. When
+    // no thread can be started, a frame is reduced on this thread as it is written.
     struct Pending {
         std::future<Result<image::GifImage>> image;
         int delay = 0;
@@ -122,7 +123,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         const auto delay = static_cast<int>(std::lround(end * 100) - std::lround(t * 100));
         if (!frame.isNull() && delay > 0) {
             QImage previous = std::exchange(shown, frame);
-            pending.push_back({std::async(std::launch::async,
+            pending.push_back({std::async(std::launch::async | std::launch::deferred,
                                           [frame, previous, width, height] {
                                               return image::GifWriter::encode(
                                                   frame, previous.isNull() ? nullptr : &previous,
