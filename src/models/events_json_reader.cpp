@@ -11,11 +11,13 @@ namespace vm {
 
 namespace {
 
-// mantissa × 10^scale correctly rounded to a double, or nothing when this quick way cannot
-// be sure of the rounding (the caller then reads the text with std::from_chars).
-std::optional<double> exactly(std::uint64_t mantissa, int scale) {
-    if (mantissa == 0)
-        return 0.0;
+// Sets `out` to mantissa × 10^scale correctly rounded to a double; false when this quick
+// way cannot be sure of the rounding (the caller then reads the text with std::from_chars).
+bool exactly(std::uint64_t mantissa, int scale, double& out) {
+    if (mantissa == 0) {
+        out = 0;
+        return true;
+    }
     // Both operands exact and one rounding: an exactly rounded result.
     constexpr std::uint64_t kExactInteger = std::uint64_t{1} << 53;
     static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -23,7 +25,8 @@ std::optional<double> exactly(std::uint64_t mantissa, int scale) {
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (mantissa <= kExactInteger && scale >= -22 && scale <= 22) {
         const auto m = static_cast<double>(mantissa);
-        return scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
+        out = scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
+        return true;
     }
     // Longer mantissas (what shortest round-trip writing gives for most values) are divided
     // or multiplied in extended precision, where 64-bit integers and powers of ten up to
@@ -32,7 +35,7 @@ std::optional<double> exactly(std::uint64_t mantissa, int scale) {
     // it lies that close to a halfway point.
     if constexpr (std::numeric_limits<long double>::digits >= 64) {
         if (scale < -27 || scale > 27)
-            return std::nullopt;
+            return false;
         static constexpr long double kWidePowers[] = {
             1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
@@ -42,7 +45,7 @@ std::optional<double> exactly(std::uint64_t mantissa, int scale) {
         const long double wide = scale < 0 ? m / power : m * power;
         const auto rounded = static_cast<double>(wide);
         if (!(rounded >= 1e-300 && rounded <= 1e300))
-            return std::nullopt;
+            return false;
         // The distance from `rounded` to its neighbour on the side where `wide` lies.
         const auto bits = std::bit_cast<std::uint64_t>(rounded);
         const long double residual = wide - rounded;
@@ -51,10 +54,11 @@ std::optional<double> exactly(std::uint64_t mantissa, int scale) {
                           : rounded - static_cast<long double>(std::bit_cast<double>(bits - 1));
         const long double fromHalf = unit / 2 - (residual < 0 ? -residual : residual);
         if (!(fromHalf > unit / 1024))
-            return std::nullopt;
-        return rounded;
+            return false;
+        out = rounded;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 // Walks the text once. Every step either moves on or reports that the text leaves the
@@ -136,7 +140,9 @@ class Scanner {
     // over its characters: the digits become an integer and a power of ten as they are
     // scanned, and only a number too long or too close to halfway between two doubles is
     // read again by the standard library.
-    std::optional<double> number() {
+    // Returns whether a number was read (into `out`); a plain bool rather than an optional
+    // keeps this, the hottest step of a long log, out of memory round trips.
+    bool number(double& out) {
         skipSpace();
         const std::size_t start = pos_;
         const bool negative = pos_ < text_.size() && text_[pos_] == '-';
@@ -153,7 +159,7 @@ class Scanner {
             digits(mantissa, significant, overflowed);
             scale += static_cast<int>(pos_ - first) - significant;
         } else {
-            return std::nullopt;
+            return false;
         }
         bool whole = true;
         if (pos_ < text_.size() && text_[pos_] == '.') {
@@ -164,7 +170,7 @@ class Scanner {
             digits(mantissa, significant, overflowed);
             scale -= significant - before;
             if (pos_ == first)
-                return std::nullopt;
+                return false;
         }
         if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
             ++pos_;
@@ -179,25 +185,20 @@ class Scanner {
                     exponent = exponent * 10 + (text_[pos_] - '0');
             }
             if (pos_ == first)
-                return std::nullopt;
+                return false;
             scale += minus ? -exponent : exponent;
         }
-        std::optional<double> value;
-        if (!overflowed)
-            value = exactly(mantissa, scale);
-        if (!value) {
-            double read = 0;
-            auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, read);
+        if (!overflowed && exactly(mantissa, scale, out)) {
+            out = negative ? -out : out;
+        } else {
+            auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, out);
             if (error != std::errc() || end != text_.data() + pos_)
-                return std::nullopt;
-            value = read;
-        } else if (negative) {
-            value = -*value;
+                return false;
         }
         // The coder reads "-0" as the integer 0, which has no sign.
-        if (whole && *value == 0)
-            value = 0;
-        return value;
+        if (whole && out == 0)
+            out = 0;
+        return true;
     }
 
   private:
@@ -279,10 +280,8 @@ std::optional<Point> point(Scanner& in) {
         if (bit == 0 || (seen & bit) != 0)
             return std::nullopt;
         seen |= bit;
-        auto value = in.number();
-        if (!value)
+        if (!in.number(bit == 1 ? out.t : bit == 2 ? out.x : out.y))
             return std::nullopt;
-        (bit == 1 ? out.t : bit == 2 ? out.x : out.y) = *value;
     }
     if (!in.take('}'))
         return std::nullopt;
