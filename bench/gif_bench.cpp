@@ -3,7 +3,9 @@
 // 2880×1800 60 fps screen capture written at start with our own writer, made into a 10 s
 // GIF at 15 fps, 900 pixels wide. Our side draws the frames by scaling the screen picture
 // to the canvas, as the ffmpeg side does, so both make the same picture; each GIF's SSIM is
-// measured by the ffmpeg tool's ssim filter against the capture scaled by ffmpeg. Then
+// measured by the ffmpeg tool's ssim filter against the capture scaled by ffmpeg. Beside
+// it, the reading alone (decoding, and the pictures the GIF shows converted): the floor
+// under our side. Then
 // the same capture with a new project's look (background, rounded corners, shadow,
 // pointer, click zooms), the export a user makes. Each time is the median of the runs; the
 // ratio ours/ffmpeg is printed last.
@@ -27,6 +29,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "platform/image/resample.h"
+#include "render/export_frame_source.h"
 #include "render/frame_composer.h"
 #include "render/frame_drawer.h"
 #include "render/gif_renderer.h"
@@ -150,6 +153,29 @@ int main(int argc, char** argv) {
         }));
         theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
+    // The floor under our side: decoding the capture and converting the pictures the GIF
+    // shows, at half size, with nothing drawn or written.
+    std::vector<double> reading;
+    for (int run = 0; run < runs; ++run) {
+        reading.push_back(secondsOf([&] {
+            auto tracks = ExportFrameSource::chooseTracks(built->composition, std::nullopt);
+            if (!tracks) {
+                return false;
+            }
+            auto source = ExportFrameSource::open(built->composition, *tracks,
+                                                  built->screenTransform, nullptr);
+            if (!source) {
+                return false;
+            }
+            for (int i = 0; i < kFps * recording.capture.duration; ++i) {
+                auto picture = source->screenAt(static_cast<double>(i) / kFps, true);
+                if (!picture || !picture.value()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
     std::printf("GIF %dx%d, %d fps, %.0f s, medians of %d\n", width, height, kFps,
                 recording.capture.duration, runs);
     double ssim[2] = {};
@@ -164,6 +190,8 @@ int main(int argc, char** argv) {
     }
     std::printf("  ours   %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n", median(ours),
                 median(ourCpu), megabytes[0], ssim[0]);
+    std::printf("  of which reading alone (decoding, half-size pictures) %6.2f s\n",
+                median(reading));
     std::printf(
         "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
         median(theirs), median(theirCpu), megabytes[1], ssim[1]);
