@@ -22,10 +22,10 @@ namespace vm {
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
 // each drawn frame is reduced to its palette on a thread of its own meanwhile, at most one
 // per usable core at a time, all finished before export returns. cancel() may be called
-// from any thread and takes effect before the next frame. Progress is reported on the calling
-// thread. The GIF is written to a temporary file beside the target that replaces it only
-// once complete: a failed or stopped export leaves an earlier file as it was and no
-// temporary file.
+// from any thread and takes effect before the next frame. Progress is reported on the
+// calling thread. The GIF is written to a temporary file beside the target that replaces
+// it only once complete: a failed or stopped export leaves an earlier file as it was and
+// no temporary file.
 //
 // Errors (domain "Vellomark"): 30 no video track, 32 the file cannot be created, 34 no
 // screen frame at all, 35 the file cannot be finished (also when no frame could be drawn,
