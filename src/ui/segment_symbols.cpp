@@ -11,14 +11,6 @@ namespace vm::detail {
 
 namespace {
 
-QPointF at(const QRectF& b, double fx, double fy) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy};
-}
-
-QRectF part(const QRectF& b, double fx, double fy, double fw, double fh) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy, b.width() * fw, b.height() * fh};
-}
-
 void plus(QPainter& p, const QRectF& b, const QPen& line) {
     p.setPen(line);
     p.drawLine(at(b, 0.5, 0.14), at(b, 0.5, 0.86));
@@ -131,7 +123,7 @@ bool drawSegmentSymbol(QPainter& p, std::string_view name, const QRectF& b, cons
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.56, 0.86));
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.86, 0.56));
     } else {
-        return false;
+        return drawTeleprompterSymbol(p, name, b, color);
     }
     return true;
 }
