@@ -26,6 +26,7 @@
 #include "ui/inspector.h"
 #include "ui/inspector_blocks.h"
 #include "ui/player_view.h"
+#include "ui/preview_overlays.h"
 #include "ui/preview_stage.h"
 #include "ui/segment_bars.h"
 #include "ui/thumbnail_store.h"
@@ -62,6 +63,13 @@ void fadeIn(QWidget* screen) {
     QObject::connect(fade, &QPropertyAnimation::finished, screen,
                      [screen] { screen->setGraphicsEffect(nullptr); });
     fade->start();
+}
+
+// `layer` holds `content` over its whole area.
+void fill(QWidget* layer, QWidget* content) {
+    auto* box = new QVBoxLayout(layer);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content);
 }
 
 bool hasCameraMovie(const std::optional<RecordingSession>& session) {
@@ -134,6 +142,10 @@ QWidget* EditorView::makeEditingScreen() {
     column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
+    PreviewStage* stage = column_->stage();
+    auto* texts = new TextManipulationOverlay(*model_);
+    fill(stage->textLayer(), texts);
+    fill(stage->blurLayer(), new BlurManipulationOverlay(*model_, texts));
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);
