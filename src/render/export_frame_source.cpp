@@ -83,12 +83,14 @@ Result<void> ExportFrameSource::reopen() {
     return {};
 }
 
-void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, bool orient) {
-    if (stream.hasImage && stream.frame.avFrame() == frame.avFrame()) {
+void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, bool orient,
+                             bool half) {
+    if (stream.hasImage && stream.frame.avFrame() == frame.avFrame() && stream.half == half) {
         return;  // the same decoded picture as the last output frame: reuse its image
     }
     stream.frame = frame;
-    stream.image = imageOfFrame(frame);
+    stream.image = half ? halfImageOfFrame(frame) : imageOfFrame(frame);
+    stream.half = half;
     if (orient && !transform_.isIdentity()) {
         // The track matrix maps stored pixels to shown ones in top-left-origin space, as
         // QTransform does; QImage::transformed moves the result back to the origin.
@@ -113,7 +115,7 @@ Result<void> ExportFrameSource::showLast(Stream& stream, bool orient) {
     return {};
 }
 
-Result<const QImage*> ExportFrameSource::screenAt(double t) {
+Result<const QImage*> ExportFrameSource::screenAt(double t, bool halfSize) {
     auto frame = screen_.reader->frameAt(t);
     if (!frame) {
         return frame.error();
@@ -134,7 +136,7 @@ Result<const QImage*> ExportFrameSource::screenAt(double t) {
         }
     }
     if (frame.value()) {
-        show(screen_, *frame.value(), true);
+        show(screen_, *frame.value(), true, halfSize);
     } else if (screen_.hasImage && tickOf(t) >= screen_.reader->duration()) {
         if (auto last = showLast(screen_, true); !last) {
             return last.error();
@@ -180,7 +182,8 @@ Result<const QImage*> ExportFrameSource::cameraAt(double t) {
     return camera_.hasImage ? &camera_.image : nullptr;
 }
 
-Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const Recovery& recover) {
+Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const Recovery& recover,
+                                                   bool halfSize) {
     Stream& stream = screen ? screen_ : camera_;
     Damage& damage = damage_[screen ? 0 : 1];
     const QImage* lastGood = stream.hasImage ? &stream.image : nullptr;
@@ -188,7 +191,7 @@ Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const 
         return lastGood;
     }
     for (bool fresh = false;;) {
-        auto image = screen ? screenAt(t) : cameraAt(t);
+        auto image = screen ? screenAt(t, halfSize) : cameraAt(t);
         if (image) {
             endDamage(screen, t);
             return image;

@@ -45,10 +45,11 @@ class ExportFrameSource {
         const media::Transform& screenTransform,
         std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures);
 
-    // The screen picture for output time t. A null pointer when the screen track holds no
-    // frame at all. Fails with the decoder's error; the source then stays usable after
-    // reopen().
-    Result<const QImage*> screenAt(double t);
+    // The screen picture for output time t; with `halfSize`, converted at half the picture's
+    // size in each direction (for a frame that draws the screen at half its size or less).
+    // A null pointer when the screen track holds no frame at all. Fails with the decoder's
+    // error; the source then stays usable after reopen().
+    Result<const QImage*> screenAt(double t, bool halfSize = false);
     // The webcam picture for output time t, or a null pointer. Fails as screenAt.
     Result<const QImage*> cameraAt(double t);
 
@@ -61,7 +62,12 @@ class ExportFrameSource {
     // leaves), the last good picture stands in, reading is tried again once per second of
     // output, and one line on standard error names the stretch when it ends (or at
     // endDamage()), so the export finishes.
-    Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover);
+    // `halfSize` is screenAt's, for the screen picture.
+    Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover,
+                                    bool halfSize = false);
+    // Whether the screen picture last returned was converted at half size (a picture shown
+    // again, past the track's end or over damage, keeps the size it was made at).
+    bool screenIsHalfSize() const { return screen_.half; }
     // Ends the damaged stretches still open at `t`, the export's end, naming them.
     void endDamage(double t);
 
@@ -75,6 +81,7 @@ class ExportFrameSource {
         media::VideoFrame frame;  // the frame behind `image`
         QImage image;
         bool hasImage = false;
+        bool half = false;   // `image` was converted at half size
         bool ended = false;  // past the track's end, showing its last frame
     };
     ExportFrameSource(const media::Composition& composition, Tracks tracks,
@@ -85,7 +92,7 @@ class ExportFrameSource {
           transform_(screenTransform),
           failures_(std::move(failures)) {}
     Result<media::CompositionVideoReader> openReader(int32_t trackID) const;
-    void show(Stream& stream, const media::VideoFrame& frame, bool orient);
+    void show(Stream& stream, const media::VideoFrame& frame, bool orient, bool half = false);
     // Past the track's end: shows the track's very last frame, once.
     Result<void> showLast(Stream& stream, bool orient);
     bool inCameraGap(double t) const;

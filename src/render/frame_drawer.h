@@ -19,6 +19,15 @@ struct FrameDrawer {
     // (premultiplied BGRA, sRGB), or a null image when no picture could be made. Called on
     // the export's thread, one frame at a time.
     std::function<QImage(const QImage& screen, const QImage* camera, double sourceTime)> compose;
+    // Optional, both or neither (drawerFor sets them). The smallest screen picture, relative
+    // to the recording, that draws the frame at a source time as well as the full one: 0.5
+    // while the screen is drawn at half its size or less, else 1. And the drawing of a screen
+    // picture made at `sourceScale` of the recording's size. An exporter that has them
+    // converts a quarter of the pixels wherever half a picture is enough.
+    std::function<double(double sourceTime)> sourceScaleAt = nullptr;
+    std::function<QImage(const QImage& screen, const QImage* camera, double sourceTime,
+                         double sourceScale)>
+        composeAtScale = nullptr;
 };
 
 // The drawer of an export's composer, which must outlive it. The composer draws no webcam
