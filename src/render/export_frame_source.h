@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,26 @@
 #include "platform/media/movie_info.h"
 
 namespace vm {
+
+// One decoded picture of a track, converted to a colour image (and oriented) on first use by
+// whichever thread asks first, then kept: the export composes several frames at once, so
+// the conversion runs on the thread that draws with it rather than on the reading one.
+class SourcePicture {
+  public:
+    // `turn`: the orientation to apply to the stored pixels, or nothing.
+    SourcePicture(media::VideoFrame frame, std::optional<QTransform> turn)
+        : frame_(std::move(frame)), turn_(std::move(turn)) {}
+
+    const media::VideoFrame& frame() const { return frame_; }
+    // The picture as an opaque colour image. Any thread; converts once.
+    const QImage& image() const;
+
+  private:
+    media::VideoFrame frame_;
+    std::optional<QTransform> turn_;
+    mutable std::once_flag converted_;
+    mutable QImage image_;
+};
 
 // The screen and webcam pictures of a composition, output frame by output frame, for the
 // exporters. Frames are asked for at rising output times; each picture is decoded once and
@@ -45,12 +67,13 @@ class ExportFrameSource {
         const media::Transform& screenTransform,
         std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures);
 
-    // The screen picture for output time t. A null pointer when the screen track holds no
-    // frame at all. Fails with the decoder's error; the source then stays usable after
-    // reopen().
-    Result<const QImage*> screenAt(double t);
-    // The webcam picture for output time t, or a null pointer. Fails as screenAt.
-    Result<const QImage*> cameraAt(double t);
+    using Picture = std::shared_ptr<const SourcePicture>;
+
+    // The screen picture for output time t. Null when the screen track holds no frame at
+    // all. Fails with the decoder's error; the source then stays usable after reopen().
+    Result<Picture> screenAt(double t);
+    // The webcam picture for output time t, or null. Fails as screenAt.
+    Result<Picture> cameraAt(double t);
 
     // What an exporter does about a failed read: reopen() and succeed to have it tried
     // again, or fail to end the export with that error.
@@ -61,6 +84,9 @@ class ExportFrameSource {
     // leaves), the last good picture stands in, reading is tried again once per second of
     // output, and one line on standard error names the stretch when it ends (or at
     // endDamage()), so the export finishes.
+    Result<Picture> sharedPictureAt(bool screen, double t, const Recovery& recover);
+    // sharedPictureAt's picture as an image converted on the calling thread, valid until the
+    // next call.
     Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover);
     // Ends the damaged stretches still open at `t`, the export's end, naming them.
     void endDamage(double t);
@@ -72,9 +98,7 @@ class ExportFrameSource {
   private:
     struct Stream {
         std::optional<media::CompositionVideoReader> reader;
-        media::VideoFrame frame;  // the frame behind `image`
-        QImage image;
-        bool hasImage = false;
+        Picture picture;     // the picture shown last; null before the first
         bool ended = false;  // past the track's end, showing its last frame
     };
     ExportFrameSource(const media::Composition& composition, Tracks tracks,

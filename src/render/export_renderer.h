@@ -91,6 +91,17 @@ class ExportRenderer {
         failures_ = std::move(plan);
     }
 
+    // Seconds each stage of the last export kept its threads busy, summed over the stage's
+    // threads: reading (decoding and choosing the pictures), composing (drawing the frames
+    // and converting them for the encoder), encoding (the encoder and the muxer). For
+    // measuring where an export's time goes. Any thread, after exportMovie returned.
+    struct StageSeconds {
+        double reading = 0;
+        double composing = 0;
+        double encoding = 0;
+    };
+    StageSeconds stageSeconds() const;
+
     // An error of the underlying error `e` with the failing stage and, for the video, the
     // output time appended; code 14 with the fallback as its text when there is no `e`.
     static Error annotated(const std::optional<Error>& e, const std::string& stage,
@@ -99,8 +110,9 @@ class ExportRenderer {
   private:
     friend class ExportRun;
 
-    mutable std::mutex lock_;  // guards cancelled_
+    mutable std::mutex lock_;  // guards cancelled_ and stages_
     bool cancelled_ = false;
+    StageSeconds stages_;
     double lastReportedProgress_ = -1;  // the export's thread only
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures_;
 };
