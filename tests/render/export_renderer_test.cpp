@@ -10,9 +10,12 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "movie_packets.h"
+#include "platform/image/yuv_convert.h"
+#include "platform/media/movie_writer.h"
 #include "platform/media/video_decoder.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 #include "support/image_frame_code.h"
 
 namespace vm {
@@ -434,6 +437,94 @@ TEST_F(ExportRendererTest, ExportsThroughTheFrameComposerAtItsCanvasSize) {
     EXPECT_EQ(video->height, composer->canvasH());
     EXPECT_EQ(video->packets.size(), 30u);
     EXPECT_TRUE(file->stream("audio"));
+}
+
+TEST_F(ExportRendererTest, FramesConvertedForTheEncoderMatchTheWritersOwnConversion) {
+    // The export converts each drawn frame to 4:2:0 itself. A composed frame (background,
+    // rounded corners, shadow, pointer over a recording) written losslessly once that way
+    // and once as colour, converted by the writer's library, decodes to the same planes
+    // within a step in luma; chroma, which the two filter differently across sharp edges,
+    // stays close on average and nearly everywhere.
+    TempDir folder;
+    testing::RecordingSpec spec;
+    spec.capture.width = 640;
+    spec.capture.height = 400;
+    spec.capture.duration = 1;
+    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
+    auto composer =
+        FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(), folder.path());
+    ASSERT_TRUE(composer);
+    auto source = media::VideoDecoder::open(folder / "capture.mov");
+    ASSERT_TRUE(source);
+    auto first = source->next();
+    ASSERT_TRUE(first && first.value());
+    const QImage frame = composer->compose(imageOfFrame(*first.value()), nullptr, 0.5);
+    const int w = frame.width(), h = frame.height();
+    ASSERT_TRUE(w % 2 == 0 && h % 2 == 0);
+    std::vector<uint8_t> planes(static_cast<size_t>(w) * h * 3 / 2);
+    uint8_t* y = planes.data();
+    uint8_t* u = y + static_cast<size_t>(w) * h;
+    uint8_t* v = u + static_cast<size_t>(w) * h / 4;
+    image::bgraToYuv420(frame.constBits(), frame.bytesPerLine(), w, h, {y, w, u, w / 2, v, w / 2});
+
+    auto writeOne = [&](const media::ImageView& view, const std::filesystem::path& to) {
+        media::MovieWriterSettings settings;
+        media::VideoTrackSettings video;
+        video.width = w;
+        video.height = h;
+        video.quality = 0;  // lossless
+        settings.video = video;
+        auto writer = media::MovieWriter::create(to, settings);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->writeVideo(view, 0));
+        ASSERT_TRUE(writer->finish());
+    };
+    media::ImageView colour;
+    colour.width = w;
+    colour.height = h;
+    colour.data[0] = frame.constBits();
+    colour.stride[0] = static_cast<int>(frame.bytesPerLine());
+    media::ImageView converted;
+    converted.format = media::PixelFormat::yuv420p;
+    converted.width = w;
+    converted.height = h;
+    converted.data = {y, u, v, nullptr};
+    converted.stride = {w, w / 2, w / 2, 0};
+    writeOne(colour, *dir_ / "by-writer.mp4");
+    writeOne(converted, *dir_ / "by-export.mp4");
+
+    auto decodeFirst = [](const std::filesystem::path& path) {
+        auto decoder = media::VideoDecoder::open(path);
+        if (!decoder)
+            return media::VideoFrame();
+        auto picture = decoder->next();
+        return picture && picture.value() ? *picture.value() : media::VideoFrame();
+    };
+    const media::VideoFrame theirs = decodeFirst(*dir_ / "by-writer.mp4");
+    const media::VideoFrame ours = decodeFirst(*dir_ / "by-export.mp4");
+    ASSERT_FALSE(theirs.empty() || ours.empty());
+    const media::ImageView a = theirs.view(), b = ours.view();
+    ASSERT_EQ(a.format, media::PixelFormat::yuv420p);
+    ASSERT_EQ(b.format, media::PixelFormat::yuv420p);
+    int worstLuma = 0;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x)
+            worstLuma = std::max(worstLuma, std::abs(a.data[0][row * a.stride[0] + x] -
+                                                     b.data[0][row * b.stride[0] + x]));
+    EXPECT_LE(worstLuma, 1);
+    double chromaSum = 0;
+    int chromaFar = 0, chromaSamples = 0;
+    for (int plane = 1; plane < 3; ++plane)
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                const int d = std::abs(a.data[plane][row * a.stride[plane] + x] -
+                                       b.data[plane][row * b.stride[plane] + x]);
+                chromaSum += d;
+                chromaFar += d > 2;
+                ++chromaSamples;
+            }
+    EXPECT_LE(chromaSum / chromaSamples, 0.5);
+    EXPECT_LE(chromaFar, chromaSamples / 100);
 }
 
 }  // namespace
