@@ -24,7 +24,7 @@ media::Ticks tickOf(double t) {
 
 const QImage& SourcePicture::image() const {
     std::call_once(converted_, [this] {
-        image_ = imageOfFrame(frame_);
+        image_ = imageOfFrame(frame_, &buffers_);
         if (turn_) {
             // The track matrix maps stored pixels to shown ones in top-left-origin space, as
             // QTransform does; QImage::transformed moves the result back to the origin.
@@ -101,7 +101,7 @@ void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, boo
     if (orient && !transform_.isIdentity()) {
         turn = QTransform(transform_.a, transform_.b, transform_.c, transform_.d, 0, 0);
     }
-    stream.picture = std::make_shared<const SourcePicture>(frame, turn);
+    stream.picture = std::make_shared<const SourcePicture>(frame, turn, buffers_);
 }
 
 Result<void> ExportFrameSource::showLast(Stream& stream, bool orient) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/image/image_recycler.h"
 #include "platform/media/composition.h"
 #include "platform/media/composition_video_reader.h"
 #include "platform/media/movie_info.h"
@@ -22,9 +23,11 @@ namespace vm {
 // the conversion runs on the thread that draws with it rather than on the reading one.
 class SourcePicture {
   public:
-    // `turn`: the orientation to apply to the stored pixels, or nothing.
-    SourcePicture(media::VideoFrame frame, std::optional<QTransform> turn)
-        : frame_(std::move(frame)), turn_(std::move(turn)) {}
+    // `turn`: the orientation to apply to the stored pixels, or nothing. `buffers`: where
+    // the image's memory comes from.
+    SourcePicture(media::VideoFrame frame, std::optional<QTransform> turn,
+                  image::ImageRecycler buffers)
+        : frame_(std::move(frame)), turn_(std::move(turn)), buffers_(std::move(buffers)) {}
 
     const media::VideoFrame& frame() const { return frame_; }
     // The picture as an opaque colour image. Any thread; converts once.
@@ -33,6 +36,7 @@ class SourcePicture {
   private:
     media::VideoFrame frame_;
     std::optional<QTransform> turn_;
+    image::ImageRecycler buffers_;
     mutable std::once_flag converted_;
     mutable QImage image_;
 };
@@ -125,6 +129,7 @@ class ExportFrameSource {
     Tracks tracks_;
     media::Transform transform_;
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures_;
+    image::ImageRecycler buffers_{6};  // the pictures' images, reused as pictures go
     std::vector<media::TickRange> cameraGaps_;
     Stream screen_;
     Stream camera_;

@@ -12,8 +12,13 @@ namespace {
 constexpr double kShown = 0.999;
 constexpr double kHidden = 0.001;
 
-QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadPool& pool) {
-    QImage out = background.copy();
+QImage copyOf(const QImage& image, const image::ImageRecycler* canvases) {
+    return canvases ? canvases->copyOf(image) : image.copy();
+}
+
+QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadPool& pool,
+                  const image::ImageRecycler* canvases) {
+    QImage out = copyOf(background, canvases);
     if (!shadow.isNull())
         image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), 1.0f, pool);
     return out;
@@ -45,12 +50,12 @@ void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport
 QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, const QImage* animated,
                         const Overlay& overlay) const {
     if (s > kShown) {
-        QImage out = animated ? withShadow(*animated, layers.shadow, pool)
-                              : layers.backgroundWithShadow.copy();
+        QImage out = animated ? withShadow(*animated, layers.shadow, pool, canvases)
+                              : copyOf(layers.backgroundWithShadow, canvases);
         drawContent(out, frame, view, layers.mask, overlay);
         return out;
     }
-    QImage out = animated ? animated->copy() : layers.backgroundPlain.copy();
+    QImage out = copyOf(animated ? *animated : layers.backgroundPlain, canvases);
     if (s <= kHidden)
         return out;
     // Scaling by k about the block's centre, in image coordinates.
