@@ -324,7 +324,7 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
 }
 
 void ExportRun::startThreads(const FrameDrawer& composer) {
-    const int drawers = drawingThreads(encoding_.width, encoding_.height);
+    const int drawers = composer.concurrent ? drawingThreads(encoding_.width, encoding_.height) : 1;
     queueDepth_ = static_cast<size_t>(drawers) + kEncoderQueueDepth;
     encoder_ = std::thread([this] { encode(); });
     for (int i = 0; i < drawers; ++i) {

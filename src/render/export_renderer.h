@@ -43,11 +43,13 @@ struct ExportEncoding {
 // encoded as H.264 or HEVC with a key frame at least every two seconds and no B-frames;
 // the composition's mixed audio as AAC 48 kHz stereo at 192 kb/s beside it.
 //
-// Threads: exportMovie blocks the calling (background) thread. Beside it run an encoding
-// thread (the encoder's conversion and hand-off, so composing frame n + 1 overlaps
-// encoding frame n) and, when there is audio, the audio pump; both are joined, and the
-// file closed, before exportMovie returns, whatever the outcome. cancel() may be called
-// from any thread at any time. The progress callback is called on the calling thread.
+// Threads: exportMovie blocks the calling (background) thread, which reads the pictures of
+// each output frame in order. Beside it run drawing threads (one, or up to four for a
+// concurrent drawer: several frames compose at once; each frame is converted to 4:2:0
+// where it was drawn), an encoding thread that hands the drawn frames to the writer in
+// order and, when there is audio, the audio pump; all are joined, and the file closed,
+// before exportMovie returns, whatever the outcome. cancel() may be called from any thread
+// at any time. The progress callback is called on the calling thread.
 //
 // Errors (domain "Vellomark"): 10 no video track, 14 a reading failure without a
 // library error of its own, 15 no video frames, 16 no output frame could be drawn. The

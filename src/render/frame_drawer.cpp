@@ -8,7 +8,8 @@ FrameDrawer drawerFor(const FrameComposer& composer) {
     return {composer.canvasW(), composer.canvasH(),
             [&composer](const QImage& screen, const QImage* camera, double sourceTime) {
                 return composer.compose(screen, camera, sourceTime);
-            }};
+            },
+            true};
 }
 
 }  // namespace vm

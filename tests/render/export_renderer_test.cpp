@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -167,6 +170,51 @@ TEST_F(ExportRendererTest, EveryOutputFrameShowsTheSourceFrameOfItsTime) {
         }
         EXPECT_EQ(n, 2 * c.fps);
     }
+}
+
+TEST_F(ExportRendererTest, FramesDrawnConcurrentlyReachTheFileInOrder) {
+    // A drawer that allows concurrent calls gets several frames at once; some take longer
+    // than others, so they finish out of order, and the file must still hold every frame
+    // at its time. Frames drawn at the same time must never be the same one.
+    auto built = testing::buildExport(movie("silent.mov"), 2.0);
+    FrameDrawer drawer = testing::scalingDrawer(320, 240);
+    std::mutex lock;
+    std::vector<double> drawing, drawn;
+    const auto scale = drawer.compose;
+    drawer.compose = [&](const QImage& screen, const QImage* camera, double t) {
+        {
+            std::lock_guard guard(lock);
+            EXPECT_EQ(std::count(drawing.begin(), drawing.end(), t), 0) << t;
+            drawing.push_back(t);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(testing::frameCodeOf(screen).value_or(0) % 3));
+        QImage out = scale(screen, camera, t);
+        std::lock_guard guard(lock);
+        drawing.erase(std::find(drawing.begin(), drawing.end(), t));
+        drawn.push_back(t);
+        return out;
+    };
+    drawer.concurrent = true;
+    ExportRenderer exporter;
+    const auto out = *dir_ / "concurrent.mp4";
+    ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawer, {30, false},
+                                     built.cameraTrackID, built.audioMix, built.screenTransform,
+                                     out, {}));
+    EXPECT_EQ(drawn.size(), 60u);
+    auto decoder = media::VideoDecoder::open(out);
+    ASSERT_TRUE(decoder);
+    int n = 0;
+    for (;; ++n) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame);
+        if (!frame.value()) {
+            break;
+        }
+        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), static_cast<uint32_t>(n))
+            << "frame " << n;
+    }
+    EXPECT_EQ(n, 60);
 }
 
 TEST_F(ExportRendererTest, ProgressRisesFromZeroAndEndsWithOneReportOfOne) {
