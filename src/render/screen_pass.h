@@ -38,6 +38,9 @@ struct ScreenPass {
                 const QImage* animatedBackground, const Overlay& overlay) const;
 
   private:
+    // The canvas pixels the screen's resample overwrites whole: inside both the placed
+    // picture's pixels and the block's full coverage. Empty when nothing is drawn.
+    QRect covered(const QImage& frame, const Viewport& view) const;
     void drawContent(QImage& target, const QImage& frame, const Viewport& view, const QImage& mask,
                      const Overlay& overlay) const;
 };
