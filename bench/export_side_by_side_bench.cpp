@@ -145,16 +145,8 @@ Outcome runFor(media::VideoCodec codec, const Options& options, const testing::T
         std::fprintf(stderr, "could not make the recording: %s\n", made.error().message.c_str());
         std::exit(1);
     }
-    ClipCompositionBuilder::Request request;
-    request.asset = folder / "capture.mov";
-    request.keptRanges = {KeptRange{Uuid::random(), 0, options.seconds, std::nullopt}};
-    request.fullDuration = options.seconds;
-    auto built = ClipCompositionBuilder::build(request);
-    if (!built) {
-        std::fprintf(stderr, "could not build the composition: %s\n",
-                     built.error().message.c_str());
-        std::exit(1);
-    }
+    const auto movie = folder / "capture.mov";
+    const auto built = bench::buildWhole(movie, options.seconds);
     const EventsFile events = testing::eventsFor(recording);
     ComposeSettings look = ComposeSettings::newProject();
     look.zoomSegments = CameraTimeline::initialZoomSegments(events, look.zoom);
@@ -167,10 +159,10 @@ Outcome runFor(media::VideoCodec codec, const Options& options, const testing::T
     const ExportEncoding encoding =
         ExportEncoding::choose(composer->canvasW(), composer->canvasH(), exportOptions);
     const std::string anchor =
-        "-v error -i " + request.asset.string() + " -vf scale=" + std::to_string(encoding.width) +
-        ":" + std::to_string(encoding.height) +
-        " -c:v libx264 -preset veryfast -bf 0 -g 120 -b:v " + std::to_string(encoding.bitRate) +
-        " -c:a aac -b:a 192k -ar 48000 -ac 2 " + (dir / "anchor.mp4").string();
+        "-v error -i " + movie.string() + " -vf scale=" + std::to_string(encoding.width) + ":" +
+        std::to_string(encoding.height) + " -c:v libx264 -preset veryfast -bf 0 -g 120 -b:v " +
+        std::to_string(encoding.bitRate) + " -c:a aac -b:a 192k -ar 48000 -ac 2 " +
+        (dir / "anchor.mp4").string();
     std::printf("exporting to %dx%d at 60 fps, %.1f Mb/s, %zu zooms\n", encoding.width,
                 encoding.height, encoding.bitRate / 1e6, look.zoomSegments.size());
     std::fflush(stdout);
@@ -179,10 +171,9 @@ Outcome runFor(media::VideoCodec codec, const Options& options, const testing::T
     for (int round = 0; round < options.rounds; ++round) {
         ExportRenderer exporter;
         ours.push_back(measure(RUSAGE_SELF, [&] {
-            auto done =
-                exporter.exportMovie(built->composition, built->clipMap, drawerFor(*composer),
-                                     exportOptions, built->cameraTrackID, built->audioMix,
-                                     built->screenTransform, dir / "ours.mp4", {});
+            auto done = exporter.exportMovie(built.composition, built.clipMap, drawerFor(*composer),
+                                             exportOptions, built.cameraTrackID, built.audioMix,
+                                             built.screenTransform, dir / "ours.mp4", {});
             if (!done)
                 std::fprintf(stderr, "%s\n", done.error().message.c_str());
             return done.ok();

@@ -52,6 +52,21 @@ class ExportRendererTest : public ::testing::Test {
                                     built.audioMix, built.screenTransform, to, progress);
     }
 
+    // A 1 s 640 × 400 recording with two clicks in `folder` and a new project's composer
+    // for it; null when either could not be made.
+    static std::unique_ptr<FrameComposer> composedRecording(const TempDir& folder) {
+        testing::RecordingSpec spec;
+        spec.capture.width = 640;
+        spec.capture.height = 400;
+        spec.capture.duration = 1;
+        spec.clicks = 2;
+        if (!testing::makeRecordingFolder(folder.path(), spec)) {
+            return nullptr;
+        }
+        return FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(),
+                                   folder.path());
+    }
+
     static TempDir* dir_;
 };
 TempDir* ExportRendererTest::dir_ = nullptr;
@@ -462,14 +477,7 @@ TEST_F(ExportRendererTest, WebcamPictureFollowsItsTrackAndItsGaps) {
 
 TEST_F(ExportRendererTest, ExportsThroughTheFrameComposerAtItsCanvasSize) {
     TempDir folder;
-    testing::RecordingSpec spec;
-    spec.capture.width = 640;
-    spec.capture.height = 400;
-    spec.capture.duration = 1;
-    spec.clicks = 2;
-    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
-    auto composer =
-        FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(), folder.path());
+    auto composer = composedRecording(folder);
     ASSERT_TRUE(composer);
     auto built = testing::buildExport(folder / "capture.mov", 1.0);
     ExportRenderer exporter;
@@ -494,13 +502,7 @@ TEST_F(ExportRendererTest, FramesConvertedForTheEncoderMatchTheWritersOwnConvers
     // within a step in luma; chroma, which the two filter differently across sharp edges,
     // stays close on average and nearly everywhere.
     TempDir folder;
-    testing::RecordingSpec spec;
-    spec.capture.width = 640;
-    spec.capture.height = 400;
-    spec.capture.duration = 1;
-    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
-    auto composer =
-        FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(), folder.path());
+    auto composer = composedRecording(folder);
     ASSERT_TRUE(composer);
     auto source = media::VideoDecoder::open(folder / "capture.mov");
     ASSERT_TRUE(source);
