@@ -6,7 +6,8 @@
 // same encoder, preset, bit rate, no B-frames, the same key-frame interval and AAC audio.
 // The two alternate, three rounds each, and the medians are compared, so a change in the
 // machine's load falls on both. Wall and CPU seconds (ours: the process; the anchor: its
-// child) are printed, then where our export's time went, and the ratio last.
+// child) are printed, then where our export's time went, and the ratios last (CPU seconds
+// are the steadier figure on a loaded machine).
 //
 //   export_side_by_side_bench [--cores N] [--seconds S] [--rounds R]
 //
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
             "", s.reading, s.composing, s.encoding);
     }
     for (const Outcome& o : outcomes)
-        std::printf("ratio ours/ffmpeg, %s, %d cores: %.2f\n", o.source, cores,
-                    o.ours.wall / o.theirs.wall);
+        std::printf("ratio ours/ffmpeg, %s, %d cores: CPU %.2f, wall %.2f\n", o.source, cores,
+                    o.ours.cpu / o.theirs.cpu, o.ours.wall / o.theirs.wall);
     return 0;
 }
