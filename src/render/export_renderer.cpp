@@ -192,9 +192,10 @@ class ExportRun {
         double time = 0;        // output seconds
         double sourceTime = 0;  // recording seconds
         ExportFrameSource::Picture screen, camera;
-        QImage image;         // the drawn frame, when it goes to the encoder as colour
-        YuvPicture yuv;       // or as 4:2:0, converted on the drawing thread
-        bool failed = false;  // no picture could be drawn
+        QImage image;            // the drawn frame, when it goes to the encoder as colour
+        YuvPicture yuv;          // or as 4:2:0, converted on the drawing thread
+        bool converted = false;  // `yuv` holds the frame (a drawing of the canvas's size)
+        bool failed = false;     // no picture could be drawn
     };
 
     Result<void> setUp(const media::Composition& composition, const FrameDrawer& composer,
@@ -217,7 +218,7 @@ class ExportRun {
     ExportRenderer& owner_;
     const ExportRenderer::Progress& progress_;
     ExportEncoding encoding_;
-    bool yuvOutput_ = false;  // frames reach the encoder as 4:2:0 (an even size)
+    bool yuvOutput_ = false;  // frames of the canvas's size reach the encoder as 4:2:0
     std::optional<ExportFrameSource> source_;
     std::optional<media::AudioMixRenderer> audio_;
     int failureCount_ = 0;
@@ -291,9 +292,7 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
     encoding_ = ExportEncoding::choose(composer.canvasWidth, composer.canvasHeight, options);
     // The software encoders take 4:2:0 at an even size; an odd one is left to the writer,
     // which encodes it in 4:4:4.
-    yuvOutput_ = encoding_.width % 2 == 0 && encoding_.height % 2 == 0 &&
-                 composer.canvasWidth == encoding_.width &&
-                 composer.canvasHeight == encoding_.height;
+    yuvOutput_ = encoding_.width % 2 == 0 && encoding_.height % 2 == 0;
     auto file = StagedFile::create(to);
     if (!file) {
         return file.error();
@@ -464,9 +463,11 @@ void ExportRun::draw(const FrameDrawer& composer) {
             frame->camera.reset();
             if (image.isNull()) {
                 frame->failed = true;
-            } else if (yuvOutput_) {
+            } else if (yuvOutput_ && image.width() == encoding_.width &&
+                       image.height() == encoding_.height) {
                 target.convert(image);
                 frame->yuv = std::move(target);
+                frame->converted = true;
             } else {
                 frame->image = std::move(image);
             }
@@ -500,7 +501,7 @@ void ExportRun::encode() {
         } else {
             std::lock_guard writing(writerMutex_);
             StageTimer timer(encodeBusy_);
-            written = writer_->writeVideo(yuvOutput_ ? next->yuv.view() : viewOf(next->image),
+            written = writer_->writeVideo(next->converted ? next->yuv.view() : viewOf(next->image),
                                           next->time);
         }
         videoTime_ = next->time;
@@ -510,7 +511,7 @@ void ExportRun::encode() {
                 // A failed export may have dropped the queue meanwhile.
                 queue_.pop_front();
             }
-            if (yuvOutput_) {
+            if (next->converted) {
                 spare_.push_back(std::move(next->yuv));
             }
             if (!written) {

@@ -232,6 +232,37 @@ TEST_F(ExportRendererTest, FramesDrawnConcurrentlyReachTheFileInOrder) {
     EXPECT_EQ(n, 60);
 }
 
+TEST_F(ExportRendererTest, ADrawingOfAnotherSizeIsScaledToTheCanvas) {
+    // Frames of the canvas's size go to the encoder as 4:2:0 made by the export; one of
+    // another (here odd) size must still reach the file whole, at the canvas's size.
+    auto built = testing::buildExport(movie("silent.mov"), 1.0);
+    FrameDrawer drawer = testing::scalingDrawer(320, 240);
+    const auto scale = drawer.compose;
+    drawer.compose = [&](const QImage& screen, const QImage* camera, double t) {
+        const QImage out = scale(screen, camera, t);
+        return static_cast<int>(std::lround(t * 30)) % 2 ? out.scaled(321, 241) : out;
+    };
+    ExportRenderer exporter;
+    const auto out = *dir_ / "sizes.mp4";
+    ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawer, {30, false},
+                                     built.cameraTrackID, built.audioMix, built.screenTransform,
+                                     out, {}));
+    auto decoder = media::VideoDecoder::open(out);
+    ASSERT_TRUE(decoder);
+    int n = 0;
+    for (;; ++n) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame);
+        if (!frame.value()) {
+            break;
+        }
+        EXPECT_EQ(frame.value()->width(), 320);
+        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), static_cast<uint32_t>(n))
+            << "frame " << n;
+    }
+    EXPECT_EQ(n, 30);
+}
+
 TEST_F(ExportRendererTest, ProgressRisesFromZeroAndEndsWithOneReportOfOne) {
     auto built = testing::buildExport(movie("talking.mov"), 4.0);
     ExportRenderer exporter;
