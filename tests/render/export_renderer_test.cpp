@@ -67,6 +67,27 @@ class ExportRendererTest : public ::testing::Test {
                                    folder.path());
     }
 
+    // The frame code each frame of the movie's video shows, in order; nothing for a movie
+    // that cannot be read to its end.
+    static std::optional<std::vector<std::optional<uint32_t>>> frameCodes(
+        const std::filesystem::path& movie) {
+        auto decoder = media::VideoDecoder::open(movie);
+        if (!decoder) {
+            return std::nullopt;
+        }
+        std::vector<std::optional<uint32_t>> codes;
+        for (;;) {
+            auto frame = decoder->next();
+            if (!frame) {
+                return std::nullopt;
+            }
+            if (!frame.value()) {
+                return codes;
+            }
+            codes.push_back(testing::readFrameCode(frame.value()->view()));
+        }
+    }
+
     static TempDir* dir_;
 };
 TempDir* ExportRendererTest::dir_ = nullptr;
@@ -217,19 +238,12 @@ TEST_F(ExportRendererTest, FramesDrawnConcurrentlyReachTheFileInOrder) {
                                      built.cameraTrackID, built.audioMix, built.screenTransform,
                                      out, {}));
     EXPECT_EQ(drawn.size(), 60u);
-    auto decoder = media::VideoDecoder::open(out);
-    ASSERT_TRUE(decoder);
-    int n = 0;
-    for (;; ++n) {
-        auto frame = decoder->next();
-        ASSERT_TRUE(frame);
-        if (!frame.value()) {
-            break;
-        }
-        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), static_cast<uint32_t>(n))
-            << "frame " << n;
+    const auto codes = frameCodes(out);
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->size(), 60u);
+    for (uint32_t n = 0; n < 60; ++n) {
+        EXPECT_EQ((*codes)[n], n) << "frame " << n;
     }
-    EXPECT_EQ(n, 60);
 }
 
 TEST_F(ExportRendererTest, ADrawingOfAnotherSizeIsScaledToTheCanvas) {
@@ -247,20 +261,15 @@ TEST_F(ExportRendererTest, ADrawingOfAnotherSizeIsScaledToTheCanvas) {
     ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawer, {30, false},
                                      built.cameraTrackID, built.audioMix, built.screenTransform,
                                      out, {}));
-    auto decoder = media::VideoDecoder::open(out);
-    ASSERT_TRUE(decoder);
-    int n = 0;
-    for (;; ++n) {
-        auto frame = decoder->next();
-        ASSERT_TRUE(frame);
-        if (!frame.value()) {
-            break;
-        }
-        EXPECT_EQ(frame.value()->width(), 320);
-        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), static_cast<uint32_t>(n))
-            << "frame " << n;
+    auto file = testing::readMoviePackets(out);
+    ASSERT_TRUE(file && file->stream("video"));
+    EXPECT_EQ(file->stream("video")->width, 320);
+    const auto codes = frameCodes(out);
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->size(), 30u);
+    for (uint32_t n = 0; n < 30; ++n) {
+        EXPECT_EQ((*codes)[n], n) << "frame " << n;
     }
-    EXPECT_EQ(n, 30);
 }
 
 TEST_F(ExportRendererTest, ProgressRisesFromZeroAndEndsWithOneReportOfOne) {
