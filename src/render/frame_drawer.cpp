@@ -5,7 +5,8 @@
 namespace vm {
 
 FrameDrawer drawerFor(const FrameComposer& composer) {
-    return {composer.canvasW(), composer.canvasH(),
+    return {composer.canvasW(),
+            composer.canvasH(),
             [&composer](const QImage& screen, const QImage* camera, double sourceTime) {
                 return composer.compose(screen, camera, sourceTime);
             },
@@ -13,7 +14,8 @@ FrameDrawer drawerFor(const FrameComposer& composer) {
             [&composer](const QImage& screen, const QImage* camera, double sourceTime,
                         double sourceScale) {
                 return composer.compose(screen, camera, sourceTime, sourceScale);
-            }};
+            },
+            true};
 }
 
 }  // namespace vm
