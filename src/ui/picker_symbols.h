@@ -14,7 +14,9 @@ namespace vm {
 // look the same on every desktop whatever icon theme it has. `name` is the symbol's name
 // ("display", "macwindow", "rectangle.dashed", "speaker.wave.2.fill",
 // "speaker.slash.fill", "mic.fill", "mic.slash.fill", "video.fill", "video.slash.fill",
-// "timer", "record.circle.fill"; "scissors", "waveform", "waveform.badge.minus",
+// "timer", "record.circle.fill"; the narration's "mic", "speaker.slash", "speaker.wave.1",
+// "speaker.wave.1.fill", "speaker.wave.3", "stop.fill", "square.and.arrow.down",
+// "exclamationmark.triangle.fill"; "scissors", "waveform", "waveform.badge.minus",
 // "wand.and.sparkles", "speedometer", "square.split.2x1", "trash", "checkmark",
 // "checkmark.circle", "hourglass", "exclamationmark.triangle"); an unknown name draws
 // nothing.

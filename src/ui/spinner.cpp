@@ -1,18 +1,39 @@
 #include "ui/spinner.h"
 
 #include <QPainter>
+#include <QTime>
 #include <QTimer>
 
 namespace vm {
 
+namespace {
+constexpr int kStepMs = 80;
+constexpr int kStepDegrees = 30;
+}  // namespace
+
 Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setFixedSize(14, 14);
+    setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    timer_->setInterval(80);
+    timer_->setInterval(kStepMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        angle_ = (angle_ + 30) % 360;
+        angle_ = (angle_ + kStepDegrees) % 360;
         update();
     });
+}
+
+void Spinner::paint(QPainter& painter, const QRectF& box, const QColor& ink, int angle) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = ink;
+    color.setAlphaF(0.7f);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(box.adjusted(2, 2, -2, -2), -angle * 16, 270 * 16);
+    painter.restore();
+}
+
+int Spinner::currentAngle() {
+    return QTime::currentTime().msecsSinceStartOfDay() / kStepMs * kStepDegrees % 360;
 }
 
 void Spinner::showEvent(QShowEvent* event) {
@@ -27,11 +48,7 @@ void Spinner::hideEvent(QHideEvent* event) {
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = palette().color(QPalette::WindowText);
-    color.setAlphaF(0.7f);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(2, 2, 10, 10), -angle_ * 16, 270 * 16);
+    paint(painter, QRectF(rect()), palette().color(QPalette::WindowText), angle_);
 }
 
 }  // namespace vm

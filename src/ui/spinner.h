@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 namespace vm {
@@ -12,7 +13,14 @@ class Spinner : public QWidget {
     Q_OBJECT
 
   public:
+    static constexpr int kSize = 14;
+
     explicit Spinner(QWidget* parent = nullptr);
+
+    // The arc in `box` (a kSize square) at `angle` degrees in `ink` at 70 %, for views that
+    // paint their own; currentAngle() is where a spinner stands now by the clock.
+    static void paint(QPainter& painter, const QRectF& box, const QColor& ink, int angle);
+    static int currentAngle();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "capture/engine_harness.h"
@@ -455,7 +457,19 @@ TEST_P(TeleprompterScreenshots, AtRestUnderThePointerAndWhileEditing) {
     desktop.setPixmap(desktopPicture({1920, 1080}, dark));
     desktop.setGeometry(0, 0, 1920, 1080);
     desktop.show();
-    processFor(300ms);
+    // Without a compositor the panel blends over a picture of the screen taken when it
+    // shows: wait until the screen really shows the test's desktop there (a busy machine
+    // paints late; another test's window may cover it for a while).
+    const QRect area(520, 240, 540, 260);
+    const QImage expected = desktop.grab(area).toImage();
+    const bool onScreen = processUntil([&] {
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(0, 520, 240, 540, 260).toImage();
+        return std::abs(meanGray(shown, {0, 0, 540, 260}) - meanGray(expected, {0, 0, 540, 260})) <
+               1;
+    });
+    if (!onScreen)
+        GTEST_SKIP() << "the screen never showed the test's desktop behind the panel";
 
     const Rect panelPx{520, 240, 540, 260};
     preferences_.set("tp.frame", QString::fromStdString(
@@ -463,7 +477,7 @@ TEST_P(TeleprompterScreenshots, AtRestUnderThePointerAndWhileEditing) {
     preferences_.set("tp.speed", 54);
     controller().show();
     processFor(300ms);
-    const QImage behind = desktop.grab(QRect(520, 240, 540, 260)).toImage();
+    const QImage behind = desktop.grab(area).toImage();
 
     // A stretch of the card below the script and a spot the toolbar covers when shown.
     const QRect card(200, 215, 200, 30);
