@@ -24,6 +24,8 @@
 #include <xcb/xcb.h>
 
 #include "fixtures/temp_dir.h"
+#include "models/recording_session.h"
+#include "platform/media/movie_info.h"
 #include "platform/x11/key_grab.h"
 #include "support/accessible_desktop.h"
 #include "support/event_loop.h"
@@ -37,7 +39,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::AccessibleElement;
 
-constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kReturn = 0xff0d;
+constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kReturn = 0xff0d,
+                   kHome = 0xff50, kDown = 0xff54;
 
 // A window that plays a moving picture: a bright square crossing a dark field, moved by a
 // thread of its own through a connection of its own.
@@ -126,9 +129,12 @@ class RoadTest : public ::testing::Test {
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("XDG_SESSION_TYPE");
         environment.remove("WAYLAND_DISPLAY");
+        exitNoted_ = false;
         app_ = std::make_unique<QProcess>();
         app_->setProcessEnvironment(environment);
         app_->setProcessChannelMode(QProcess::SeparateChannels);
+        // Where a save panel proposes its file first, as a launcher starts it in the home.
+        app_->setWorkingDirectory(QString::fromStdString(home().string()));
         app_->start(VELLOMARK_APP_BINARY, {});
         ASSERT_TRUE(app_->waitForStarted(10000));
     }
@@ -165,6 +171,35 @@ class RoadTest : public ::testing::Test {
         std::this_thread::sleep_for(60ms);
     }
 
+    // The first showing element that meets the condition, waiting for one.
+    std::optional<AccessibleElement> awaitWhere(
+        const std::function<bool(const AccessibleElement&)>& condition,
+        std::chrono::seconds limit = 30s) {
+        std::optional<AccessibleElement> found;
+        testing::runEventsUntil(
+            [&] {
+                for (const AccessibleElement& e : showing()) {
+                    if (condition(e)) {
+                        found = e;
+                        return true;
+                    }
+                }
+                std::this_thread::sleep_for(50ms);
+                return false;
+            },
+            double(limit.count()));
+        return found;
+    }
+
+    bool logged(const std::string& line, std::chrono::seconds limit) {
+        return testing::runEventsUntil(
+            [&] {
+                std::this_thread::sleep_for(20ms);
+                return activityLog().find(line) != std::string::npos;
+            },
+            double(limit.count()));
+    }
+
     // Clicks the element with the role and name once it shows; false when it never does.
     bool clickOn(const QString& role, const QString& name) {
         auto element = await(role, name);
@@ -175,6 +210,24 @@ class RoadTest : public ::testing::Test {
         }
         click(element->centre());
         return true;
+    }
+
+    // No panel here takes a tray icon: the application says so at each start, and keeps
+    // the editor as its window. The notice is closed with its OK button.
+    bool dismissTrayNotice() {
+        if (!await("label", "This desktop has no system tray")) {
+            ADD_FAILURE() << "no notice of the missing tray";
+            return false;
+        }
+        return testing::runEventsUntil(
+            [&] {
+                // The editor may cover the notice where no window manager keeps it on top;
+                // its OK button has the keyboard either way.
+                key(kReturn);
+                std::this_thread::sleep_for(200ms);
+                return !await("label", "This desktop has no system tray", 0s);
+            },
+            30);
     }
 
     void drag(QPoint from, QPoint to) {
@@ -250,6 +303,13 @@ class RoadTest : public ::testing::Test {
         return true;
     }
 
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     // The reports the crash handler left, as text.
     std::string crashReports() const {
         std::string text;
@@ -278,6 +338,8 @@ class RoadTest : public ::testing::Test {
     std::unique_ptr<QProcess> app_;
     const fs::path shots_ = fs::path(VELLOMARK_ROAD_SCREENSHOTS);
     int stepNumber_ = 0;
+    fs::path folder_;      // the recording's folder
+    double duration_ = 0;  // the recording's seconds
     std::string stderr_;
     bool exitNoted_ = false;
 };
@@ -286,18 +348,184 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMoviesAndTheTrash) {
     startApp();
     ASSERT_FALSE(HasFatalFailure());
 
-    if (!step("welcome", [&] {
+    if (!step("first start", [&] {
             ASSERT_TRUE(await("filler", "Welcome to Vellomark")) << "the welcome window never came";
-            // No panel here takes a tray icon: the application says so once, and keeps the
-            // editor as its window.
-            ASSERT_TRUE(await("label", "This desktop has no system tray"));
-            ASSERT_TRUE(clickOn("push button", "OK"));
+            ASSERT_TRUE(dismissTrayNotice());
             ASSERT_TRUE(clickOn("push button", "Continue"));
             ASSERT_TRUE(await("label", "Permissions"));
             ASSERT_TRUE(clickOn("push button", "Continue"));
             ASSERT_TRUE(await("label", "You\u2019re all set"));
+            ASSERT_TRUE(clickOn("push button", "Get Started"));
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] { return !await("filler", "Welcome to Vellomark", 0s); }, 10))
+                << "the welcome window stayed";
         }))
         return;
+
+    if (!step("record", [&] {
+            MovingPicture picture(1100, 500, 640, 360);
+            testing::TonePlayer tone(440, 14);
+            key('r', {kControlL, kAltL});
+            const QSize full(1920, 1080);
+            ASSERT_TRUE(awaitWhere([&](const AccessibleElement& e) {
+                return e.depth == 0 && e.extents.size() == full;
+            })) << "Ctrl+Alt+R opened no picker";
+            drag({1100, 500}, {1740, 860});
+            std::this_thread::sleep_for(300ms);
+            screen().save(QString::fromStdString((shots_ / "02-record-picked.png").string()));
+            key(kReturn);
+            ASSERT_TRUE(logged("recording started", 30s)) << activityLog();
+            screen().save(QString::fromStdString((shots_ / "02-record-running.png").string()));
+            // Six seconds with two clicks and a word typed on the moving picture.
+            desktop_.movePointer(1200, 600);
+            std::this_thread::sleep_for(1500ms);
+            click({1300, 650});
+            std::this_thread::sleep_for(1000ms);
+            click({1500, 700});
+            std::this_thread::sleep_for(1000ms);
+            type("hi");
+            std::this_thread::sleep_for(2000ms);
+            key('r', {kControlL, kAltL});
+            ASSERT_TRUE(logged("recording stopped \u2713", 60s)) << activityLog();
+        }))
+        return;
+
+    if (!step("edit", [&] {
+            ASSERT_TRUE(await("frame", "Vellomark \u2014 Editor")) << "no editor window";
+            // The preview plays: the elapsed time moves on.
+            ASSERT_TRUE(clickOn("push button", "Play"));
+            ASSERT_TRUE(awaitWhere([](const AccessibleElement& e) {
+                return e.role == "label" && e.name.startsWith("00:0") && e.name != "00:00";
+            })) << "the preview does not play";
+            ASSERT_TRUE(clickOn("push button", "Pause"));
+            const auto sessions = RecordingSession::loadAll(recordingsRoot());
+            ASSERT_EQ(sessions.size(), 1u) << "the recordings root holds no single recording";
+            folder_ = sessions.front().folderURL;
+            const auto movie = media::probeMovie(folder_ / RecordingSession::kCaptureMovie);
+            ASSERT_TRUE(movie && movie->duration) << "the recording's movie cannot be read";
+            duration_ = *movie->duration;
+            EXPECT_GE(duration_, 5.0);
+            // The playhead goes where the user drags the scrubber's knob, from the start.
+            auto scrubber =
+                awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+            ASSERT_TRUE(scrubber);
+            const QRect bar = scrubber->extents;
+            const int knob = bar.height();
+            const auto seek = [&](double seconds) {
+                key(kHome);
+                const QPoint from(bar.left() + knob / 2, bar.center().y());
+                drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
+            };
+            seek(duration_ / 2);
+            ASSERT_TRUE(clickOn("push button", "Split"));
+            seek(duration_ / 2 + 1);
+            ASSERT_TRUE(clickOn("push button", "Split"));
+            // The one-second clip between the two cuts, picked on the clips row and cut out.
+            auto clips = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "push button" && e.name == "Split";
+            });
+            ASSERT_TRUE(clips);
+            click(
+                {18 + int((duration_ / 2 + 0.5) / duration_ * 790), clips->extents.bottom() + 24});
+            ASSERT_TRUE(clickOn("push button", "Delete"));
+            screen().save(QString::fromStdString((shots_ / "03-edit-split.png").string()));
+            ASSERT_TRUE(clickOn("button menu", "Text"));
+            std::this_thread::sleep_for(300ms);
+            key(kDown);
+            key(kReturn);
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(clickOn("button menu", "Blur"));
+            std::this_thread::sleep_for(300ms);
+            key(kDown);
+            key(kReturn);
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(clickOn("push button", "Undo"));
+            ASSERT_TRUE(clickOn("push button", "Redo"));
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(await("label", "00:0" + QString::number(int(duration_ - 1))))
+                << "the cut second is still on the timeline";
+        }))
+        return;
+
+    std::string savedEdit;
+    if (!step("restart", [&] {
+            // The desktop session ends the application as it ends at logout.
+            ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+            ASSERT_TRUE(app_->waitForFinished(60000));
+            ASSERT_EQ(app_->exitStatus(), QProcess::NormalExit) << errors();
+            EXPECT_EQ(app_->exitCode(), 0);
+            savedEdit = readFile(folder_ / "edit.json");
+            ASSERT_FALSE(savedEdit.empty()) << "no edit was saved";
+            errors();
+            startApp();
+            ASSERT_TRUE(dismissTrayNotice());
+            ASSERT_TRUE(await("label", "1 recording")) << "the library does not list the recording";
+            // The recording's card, with its thumbnail: its Edit button shows on hover.
+            auto card = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "filler" && e.extents.width() > 150 && e.extents.width() < 400 &&
+                       e.extents.height() > 150 && e.extents.height() < 400;
+            });
+            ASSERT_TRUE(card);
+            const QRect picture(card->extents.left() + 8, card->extents.top() + 8,
+                                card->extents.width() - 16, (card->extents.width() - 16) * 9 / 16);
+            const QImage thumbnail = screen().copy(picture);
+            int bright = 0;
+            for (int y = 0; y < thumbnail.height(); y += 2)
+                for (int x = 0; x < thumbnail.width(); x += 2)
+                    bright +=
+                        qRed(thumbnail.pixel(x, y)) > 200 && qGreen(thumbnail.pixel(x, y)) > 150;
+            EXPECT_GT(bright, 10) << "the card's thumbnail does not show the recorded picture";
+            desktop_.movePointer(picture.center().x(), picture.center().y());
+            std::this_thread::sleep_for(400ms);
+            click({picture.center().x() + 30, picture.center().y()});
+            ASSERT_TRUE(await("label", "00:0" + QString::number(int(duration_ - 1))))
+                << "the cut is not back";
+            std::this_thread::sleep_for(1000ms);
+            EXPECT_EQ(readFile(folder_ / "edit.json"), savedEdit);
+        }))
+        return;
+
+    if (!step("export", [&] {
+            ASSERT_TRUE(clickOn("push button", "Export"));
+            // The save panel proposes a file in the working folder; Return takes it.
+            ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
+            std::this_thread::sleep_for(300ms);
+            key(kReturn);
+            ASSERT_TRUE(await("label", "Export finished \u2713", 120s))
+                << "the MP4 export did not finish";
+            std::vector<fs::path> movies;
+            for (const auto& entry : fs::directory_iterator(home()))
+                if (entry.path().extension() == ".mp4")
+                    movies.push_back(entry.path());
+            ASSERT_EQ(movies.size(), 1u) << "no single exported MP4 in " << home();
+            const auto info = media::probeMovie(movies.front());
+            ASSERT_TRUE(info) << info.error().message;
+            ASSERT_TRUE(info->duration);
+            // The kept time: the recording less the second cut out.
+            EXPECT_NEAR(*info->duration, duration_ - 1, 0.25);
+            EXPECT_TRUE(info->firstTrack(media::TrackKind::video));
+            EXPECT_TRUE(info->firstTrack(media::TrackKind::audio));
+            // Nothing but the recording's folder in the recordings root.
+            for (const auto& entry : fs::directory_iterator(recordingsRoot()))
+                EXPECT_EQ(entry.path(), folder_) << "a stray file in the recordings root";
+        }))
+        return;
+
+    step("quiet", [&] {
+        ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+        ASSERT_TRUE(app_->waitForFinished(60000));
+        EXPECT_EQ(app_->exitStatus(), QProcess::NormalExit);
+        // The only lines allowed are the file manager's: after an export the folder is
+        // revealed, and this machine has no program to show it in.
+        std::istringstream lines(errors());
+        for (std::string line; std::getline(lines, line);) {
+            const bool revealing = line.starts_with("/usr/bin/xdg-open") ||
+                                   line.starts_with("xdg-open: no method available");
+            const bool ours = line.starts_with("[the application ended with code 0]");
+            EXPECT_TRUE(line.empty() || revealing || ours)
+                << "unexpected on standard error: " << line;
+        }
+    });
 }
 
 }  // namespace
