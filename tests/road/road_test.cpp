@@ -1,9 +1,9 @@
 // The whole road of a recording, driven as a user would: the real application on the test
 // X server and sound server, found on screen through the accessibility bus (as a screen
 // reader finds it) and driven only by pointer and keys through XTest, from the first start
-// on an empty home to exported movies and a recording in the trash. Each step fails with
-// its name, and leaves a screenshot (and, when it fails, the windows as the accessibility
-// bus reads them) in the build folder.
+// on an empty home to an exported movie. Each step fails with its name, and leaves a
+// screenshot (and, when it fails, the windows as the accessibility bus reads them) in the
+// build folder's "road-screenshots".
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -146,20 +146,11 @@ class RoadTest : public ::testing::Test {
     // The first showing element with the role and name, waiting for it to appear.
     std::optional<AccessibleElement> await(const QString& role, const QString& name,
                                            std::chrono::seconds limit = 30s) {
-        std::optional<AccessibleElement> found;
-        testing::runEventsUntil(
-            [&] {
-                for (const AccessibleElement& e : showing()) {
-                    if (e.role == role && e.name == name && !e.extents.isEmpty()) {
-                        found = e;
-                        return true;
-                    }
-                }
-                std::this_thread::sleep_for(50ms);
-                return false;
+        return awaitWhere(
+            [&](const AccessibleElement& e) {
+                return e.role == role && e.name == name && !e.extents.isEmpty();
             },
-            double(limit.count()));
-        return found;
+            limit);
     }
 
     void click(QPoint at) {
@@ -344,7 +335,7 @@ class RoadTest : public ::testing::Test {
     bool exitNoted_ = false;
 };
 
-TEST_F(RoadTest, FromTheFirstStartToExportedMoviesAndTheTrash) {
+TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
     startApp();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -365,15 +356,14 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMoviesAndTheTrash) {
     if (!step("record", [&] {
             MovingPicture picture(1100, 500, 640, 360);
             testing::TonePlayer tone(440, 14);
+            // The hot key records the screen under the pointer at once, after the countdown
+            // over the whole screen.
             key('r', {kControlL, kAltL});
             const QSize full(1920, 1080);
             ASSERT_TRUE(awaitWhere([&](const AccessibleElement& e) {
                 return e.depth == 0 && e.extents.size() == full;
-            })) << "Ctrl+Alt+R opened no picker";
-            drag({1100, 500}, {1740, 860});
-            std::this_thread::sleep_for(300ms);
-            screen().save(QString::fromStdString((shots_ / "02-record-picked.png").string()));
-            key(kReturn);
+            })) << "Ctrl+Alt+R started no countdown";
+            screen().save(QString::fromStdString((shots_ / "02-record-countdown.png").string()));
             ASSERT_TRUE(logged("recording started", 30s)) << activityLog();
             screen().save(QString::fromStdString((shots_ / "02-record-running.png").string()));
             // Six seconds with two clicks and a word typed on the moving picture.
