@@ -11,6 +11,7 @@
 
 #include "capture/capture_target_store.h"
 #include "platform/desktop/preferences.h"
+#include "ui/picker_bar_accessible.h"
 #include "ui/picker_style.h"
 #include "ui/picker_symbols.h"
 
@@ -97,6 +98,7 @@ bool RecordingPickerBar::toggleValue(int index) const {
 RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
                                        QWidget* parent)
     : QWidget(parent), model_(model), preferences_(preferences) {
+    installPickerBarAccessibility();
     connect(&preferences_, &Preferences::changed, this, qOverload<>(&QWidget::update));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -204,6 +206,43 @@ QString RecordingPickerBar::tooltip(const Item& item) const {
                               : QStringLiteral("Choose what to record first");
     }
     return {};
+}
+
+QString RecordingPickerBar::accessibleName(const Item& item) const {
+    switch (item.kind) {
+        case Kind::pill:
+            return QString::fromUtf8(kModes[size_t(item.index)].title);
+        case Kind::toggle:
+            return QString::fromUtf8(kToggles[size_t(item.index)].help);
+        case Kind::countdown:
+            return countdownSeconds() > 0 ? QString("Countdown %1 s").arg(countdownSeconds())
+                                          : QStringLiteral("No countdown");
+        case Kind::cancel:
+            return QStringLiteral("Cancel");
+        case Kind::start:
+            return QStringLiteral("Start Recording");
+    }
+    return {};
+}
+
+std::optional<bool> RecordingPickerBar::itemChecked(const Item& item) const {
+    switch (item.kind) {
+        case Kind::pill:
+            return model_.mode() == kModes[size_t(item.index)].mode;
+        case Kind::toggle:
+            return toggleValue(item.index);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool RecordingPickerBar::itemEnabled(const Item& item) const {
+    return item.kind != Kind::start || canStart();
+}
+
+void RecordingPickerBar::pressItem(size_t index) {
+    if (index < items_.size())
+        press(items_[index]);
 }
 
 void RecordingPickerBar::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "ui/recording_picker_model.h"
@@ -43,6 +44,12 @@ class RecordingPickerBar : public QWidget {
     const std::vector<Item>& items() const { return items_; }
     // The tooltip of an item.
     QString tooltip(const Item& item) const;
+    // What assistive technology reads of an item: its name, whether it is on (for the
+    // modes and switches), whether it can be pressed, and pressing it as a click does.
+    QString accessibleName(const Item& item) const;
+    std::optional<bool> itemChecked(const Item& item) const;
+    bool itemEnabled(const Item& item) const;
+    void pressItem(size_t index);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -212,10 +212,8 @@ class RoadTest : public ::testing::Test {
         }
         return testing::runEventsUntil(
             [&] {
-                // The editor may cover the notice where no window manager keeps it on top;
-                // its OK button has the keyboard either way.
-                key(kReturn);
-                std::this_thread::sleep_for(200ms);
+                if (auto ok = await("push button", "OK", 1s))
+                    click(ok->centre());
                 return !await("label", "This desktop has no system tray", 0s);
             },
             30);
@@ -350,28 +348,37 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             ASSERT_TRUE(testing::runEventsUntil(
                 [&] { return !await("filler", "Welcome to Vellomark", 0s); }, 10))
                 << "the welcome window stayed";
+            // Without a tray the editor is the application's window.
+            ASSERT_TRUE(await("frame", "Vellomark \u2014 Editor")) << "no window after the welcome";
         }))
         return;
 
     if (!step("record", [&] {
-            MovingPicture picture(1100, 500, 640, 360);
+            // A moving picture and a tone beside the editor window, where no window covers them.
+            const QRect area(1200, 600, 640, 360);
+            MovingPicture picture(area.x(), area.y(), area.width(), area.height());
             testing::TonePlayer tone(440, 14);
-            // The hot key records the screen under the pointer at once, after the countdown
-            // over the whole screen.
-            key('r', {kControlL, kAltL});
+            ASSERT_TRUE(clickOn("push button", "\u25CF  New Recording"));
+            // The picker covers the screen; the area is dragged out over the picture and
+            // Start begins the countdown (Ctrl+Alt+R, in contrast, records the screen under
+            // the pointer at once).
             const QSize full(1920, 1080);
             ASSERT_TRUE(awaitWhere([&](const AccessibleElement& e) {
                 return e.depth == 0 && e.extents.size() == full;
-            })) << "Ctrl+Alt+R started no countdown";
-            screen().save(QString::fromStdString((shots_ / "02-record-countdown.png").string()));
+            })) << "no picker";
+            ASSERT_TRUE(clickOn("radio button", "Area"));
+            drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+            std::this_thread::sleep_for(300ms);
+            screen().save(QString::fromStdString((shots_ / "02-record-picked.png").string()));
+            ASSERT_TRUE(clickOn("push button", "Start Recording"));
             ASSERT_TRUE(logged("recording started", 30s)) << activityLog();
             screen().save(QString::fromStdString((shots_ / "02-record-running.png").string()));
             // Six seconds with two clicks and a word typed on the moving picture.
-            desktop_.movePointer(1200, 600);
+            desktop_.movePointer(area.x() + 100, area.y() + 100);
             std::this_thread::sleep_for(1500ms);
-            click({1300, 650});
+            click(area.topLeft() + QPoint(200, 150));
             std::this_thread::sleep_for(1000ms);
-            click({1500, 700});
+            click(area.topLeft() + QPoint(400, 250));
             std::this_thread::sleep_for(1000ms);
             type("hi");
             std::this_thread::sleep_for(2000ms);
@@ -424,6 +431,9 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             key(kDown);
             key(kReturn);
             std::this_thread::sleep_for(500ms);
+            std::ofstream("/tmp/s28-exp/dump-caption.txt")
+                << testing::describe(showing()).toStdString();
+            screen().save("/tmp/s28-exp/caption.png");
             ASSERT_TRUE(clickOn("button menu", "Blur"));
             std::this_thread::sleep_for(300ms);
             key(kDown);
