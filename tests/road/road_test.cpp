@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <xcb/xcb.h>
+#include <nlohmann/json.hpp>
 
 #include "fixtures/temp_dir.h"
 #include "models/recording_session.h"
@@ -292,6 +293,19 @@ class RoadTest : public ::testing::Test {
         return true;
     }
 
+    // The length shown right of the scrubber `bar`, in whole seconds; -1 when none shows.
+    int endTime(const QRect& bar) {
+        for (const AccessibleElement& e : showing()) {
+            if (e.role == "label" && e.extents.left() >= bar.right() &&
+                std::abs(e.extents.center().y() - bar.center().y()) < 10) {
+                const QStringList parts = e.name.split(':');
+                if (parts.size() == 2)
+                    return parts[0].toInt() * 60 + parts[1].toInt();
+            }
+        }
+        return -1;
+    }
+
     static std::string readFile(const fs::path& path) {
         std::ifstream in(path);
         std::stringstream text;
@@ -329,6 +343,7 @@ class RoadTest : public ::testing::Test {
     int stepNumber_ = 0;
     fs::path folder_;      // the recording's folder
     double duration_ = 0;  // the recording's seconds
+    int kept_ = 0;         // the length left after the cut, as the editor shows it
     std::string stderr_;
     bool exitNoted_ = false;
 };
@@ -381,7 +396,7 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             click(area.topLeft() + QPoint(400, 250));
             std::this_thread::sleep_for(1000ms);
             type("hi");
-            std::this_thread::sleep_for(2000ms);
+            std::this_thread::sleep_for(2500ms);
             key('r', {kControlL, kAltL});
             ASSERT_TRUE(logged("recording stopped \u2713", 60s)) << activityLog();
         }))
@@ -413,6 +428,8 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
                 const QPoint from(bar.left() + knob / 2, bar.center().y());
                 drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
             };
+            const int before = endTime(bar);
+            ASSERT_GT(before, 0) << "no length beside the scrubber";
             seek(duration_ / 2);
             ASSERT_TRUE(clickOn("push button", "Split"));
             seek(duration_ / 2 + 1);
@@ -431,19 +448,59 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             key(kDown);
             key(kReturn);
             std::this_thread::sleep_for(500ms);
-            std::ofstream("/tmp/s28-exp/dump-caption.txt")
-                << testing::describe(showing()).toStdString();
-            screen().save("/tmp/s28-exp/caption.png");
-            ASSERT_TRUE(clickOn("button menu", "Blur"));
+            // The new caption's words are typed in the text bar's field.
+            auto words = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "text" && e.description == "Text";
+            });
+            ASSERT_TRUE(words) << "no field for the caption's words";
+            click(words->centre());
+            key('a', {kControlL});
+            type("Hello");
+            key(kReturn);
+            // The blur bar sits below the timeline's fold: the wheel brings it up.
+            auto timeline = await("push button", "Split");
+            ASSERT_TRUE(timeline);
+            for (int notch = 0; notch < 10; ++notch) {
+                desktop_.movePointer(timeline->centre().x() - 300, timeline->centre().y() + 100);
+                desktop_.button(5, true);
+                desktop_.button(5, false);
+                std::this_thread::sleep_for(30ms);
+            }
+            auto blur = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "button menu" && e.name == "Blur" && e.extents.bottom() < 740;
+            });
+            ASSERT_TRUE(blur) << "the blur bar's button never came into view";
+            click(blur->centre());
             std::this_thread::sleep_for(300ms);
             key(kDown);
             key(kReturn);
             std::this_thread::sleep_for(500ms);
+            screen().save(QString::fromStdString((shots_ / "03-edit-added.png").string()));
             ASSERT_TRUE(clickOn("push button", "Undo"));
             ASSERT_TRUE(clickOn("push button", "Redo"));
             std::this_thread::sleep_for(500ms);
-            ASSERT_TRUE(await("label", "00:0" + QString::number(int(duration_ - 1))))
-                << "the cut second is still on the timeline";
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    kept_ = endTime(bar);
+                    return kept_ < before && kept_ >= before - 2;
+                },
+                10))
+                << "the length went from " << before << " s to " << kept_
+                << " s: the cut second is not off the timeline";
+            // Undo took the blur away and Redo brought it back; the caption kept its words, and
+            // the clicks made their zooms.
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    const auto edit =
+                        nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+                    return edit.is_object() &&
+                           edit.value("textSegments", nlohmann::json()).size() == 1 &&
+                           edit["textSegments"][0].value("text", "") == "Hello" &&
+                           edit.value("blurRegions", nlohmann::json()).size() == 1 &&
+                           !edit.value("zoomSegments", nlohmann::json()).empty();
+                },
+                10))
+                << readFile(folder_ / "edit.json");
         }))
         return;
 
@@ -478,7 +535,11 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             desktop_.movePointer(picture.center().x(), picture.center().y());
             std::this_thread::sleep_for(400ms);
             click({picture.center().x() + 30, picture.center().y()});
-            ASSERT_TRUE(await("label", "00:0" + QString::number(int(duration_ - 1))))
+            auto scrubber =
+                awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+            ASSERT_TRUE(scrubber);
+            EXPECT_TRUE(
+                testing::runEventsUntil([&] { return endTime(scrubber->extents) == kept_; }, 10))
                 << "the cut is not back";
             std::this_thread::sleep_for(1000ms);
             EXPECT_EQ(readFile(folder_ / "edit.json"), savedEdit);
