@@ -450,6 +450,7 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& items,
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
+    installPaintedItemsAccessibility();
 }
 
 void SegmentedPicker::setCurrent(int index) {

@@ -11,7 +11,6 @@
 
 #include "capture/capture_target_store.h"
 #include "platform/desktop/preferences.h"
-#include "ui/picker_bar_accessible.h"
 #include "ui/picker_style.h"
 #include "ui/picker_symbols.h"
 
@@ -98,7 +97,8 @@ bool RecordingPickerBar::toggleValue(int index) const {
 RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
                                        QWidget* parent)
     : QWidget(parent), model_(model), preferences_(preferences) {
-    installPickerBarAccessibility();
+    setAccessibleName(QStringLiteral("Recording picker"));
+    installPaintedItemsAccessibility();
     connect(&preferences_, &Preferences::changed, this, qOverload<>(&QWidget::update));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -208,7 +208,8 @@ QString RecordingPickerBar::tooltip(const Item& item) const {
     return {};
 }
 
-QString RecordingPickerBar::accessibleName(const Item& item) const {
+QString RecordingPickerBar::paintedItemName(int index) const {
+    const Item& item = items_[size_t(index)];
     switch (item.kind) {
         case Kind::pill:
             return QString::fromUtf8(kModes[size_t(item.index)].title);
@@ -225,7 +226,27 @@ QString RecordingPickerBar::accessibleName(const Item& item) const {
     return {};
 }
 
-std::optional<bool> RecordingPickerBar::itemChecked(const Item& item) const {
+QString RecordingPickerBar::paintedItemDescription(int index) const {
+    return tooltip(items_[size_t(index)]);
+}
+
+QRect RecordingPickerBar::paintedItemRect(int index) const {
+    return items_[size_t(index)].rect.toAlignedRect();
+}
+
+QAccessible::Role RecordingPickerBar::paintedItemRole(int index) const {
+    switch (items_[size_t(index)].kind) {
+        case Kind::pill:
+            return QAccessible::RadioButton;
+        case Kind::toggle:
+            return QAccessible::CheckBox;
+        default:
+            return QAccessible::Button;
+    }
+}
+
+std::optional<bool> RecordingPickerBar::paintedItemChecked(int index) const {
+    const Item& item = items_[size_t(index)];
     switch (item.kind) {
         case Kind::pill:
             return model_.mode() == kModes[size_t(item.index)].mode;
@@ -236,13 +257,12 @@ std::optional<bool> RecordingPickerBar::itemChecked(const Item& item) const {
     }
 }
 
-bool RecordingPickerBar::itemEnabled(const Item& item) const {
-    return item.kind != Kind::start || canStart();
+bool RecordingPickerBar::paintedItemEnabled(int index) const {
+    return items_[size_t(index)].kind != Kind::start || canStart();
 }
 
-void RecordingPickerBar::pressItem(size_t index) {
-    if (index < items_.size())
-        press(items_[index]);
+void RecordingPickerBar::pressPaintedItem(int index) {
+    press(items_[size_t(index)]);
 }
 
 void RecordingPickerBar::paintEvent(QPaintEvent*) {

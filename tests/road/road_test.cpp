@@ -1,7 +1,7 @@
 // The whole road of a recording, driven as a user would: the real application on the test
 // X server and sound server, found on screen through the accessibility bus (as a screen
 // reader finds it) and driven only by pointer and keys through XTest, from the first start
-// on an empty home to an exported movie. Each step fails with its name, and leaves a
+// on an empty home to exported movies. Each step fails with its name, and leaves a
 // screenshot (and, when it fails, the windows as the accessibility bus reads them) in the
 // build folder's "road-screenshots".
 
@@ -306,6 +306,41 @@ class RoadTest : public ::testing::Test {
         return -1;
     }
 
+    // The movie's frames, `perSecond` of them a second, 960 pixels wide, as ffmpeg decodes
+    // them.
+    std::vector<QImage> framesOf(const fs::path& movie, int perSecond) {
+        const fs::path folder = dir_ / ("frames-" + movie.filename().string());
+        fs::create_directories(folder);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+                     {"-nostdin", "-v", "error", "-i", QString::fromStdString(movie.string()),
+                      "-vf", QString("fps=%1,scale=960:-2").arg(perSecond),
+                      QString::fromStdString((folder / "%03d.png").string())});
+        std::vector<QImage> frames;
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+            return frames;
+        for (int i = 1;; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d.png", i);
+            QImage frame(QString::fromStdString((folder / name).string()));
+            if (frame.isNull())
+                return frames;
+            frames.push_back(frame);
+        }
+    }
+
+    // The near-white pixels where a caption stands: the bottom fifth's middle third.
+    static int captionPixels(const QImage& frame) {
+        int count = 0;
+        for (int y = frame.height() * 4 / 5; y < frame.height(); ++y) {
+            for (int x = frame.width() / 3; x < frame.width() * 2 / 3; ++x) {
+                const QRgb p = frame.pixel(x, y);
+                count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+            }
+        }
+        return count;
+    }
+
     static std::string readFile(const fs::path& path) {
         std::ifstream in(path);
         std::stringstream text;
@@ -348,7 +383,7 @@ class RoadTest : public ::testing::Test {
     bool exitNoted_ = false;
 };
 
-TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
+TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
     startApp();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -416,6 +451,11 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             const auto movie = media::probeMovie(folder_ / RecordingSession::kCaptureMovie);
             ASSERT_TRUE(movie && movie->duration) << "the recording's movie cannot be read";
             duration_ = *movie->duration;
+            // The movie holds the picked area, 640 × 360.
+            const media::TrackInfo* picture = movie->firstTrack(media::TrackKind::video);
+            ASSERT_TRUE(picture);
+            EXPECT_NEAR(picture->pixelWidth, 640, 2);
+            EXPECT_NEAR(picture->pixelHeight, 360, 2);
             EXPECT_GE(duration_, 5.0);
             // The playhead goes where the user drags the scrubber's knob, from the start.
             auto scrubber =
@@ -556,7 +596,8 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
                 << "the MP4 export did not finish";
             std::vector<fs::path> movies;
             for (const auto& entry : fs::directory_iterator(home()))
-                if (entry.path().extension() == ".mp4")
+                if (entry.path().extension() == ".mp4" &&
+                    !entry.path().filename().string().starts_with("."))
                     movies.push_back(entry.path());
             ASSERT_EQ(movies.size(), 1u) << "no single exported MP4 in " << home();
             const auto info = media::probeMovie(movies.front());
@@ -564,8 +605,65 @@ TEST_F(RoadTest, FromTheFirstStartToAnExportedMovie) {
             ASSERT_TRUE(info->duration);
             // The kept time: the recording less the second cut out.
             EXPECT_NEAR(*info->duration, duration_ - 1, 0.25);
-            EXPECT_TRUE(info->firstTrack(media::TrackKind::video));
-            EXPECT_TRUE(info->firstTrack(media::TrackKind::audio));
+            const media::TrackInfo* video = info->firstTrack(media::TrackKind::video);
+            ASSERT_TRUE(video) << "the MP4 has no picture";
+            EXPECT_TRUE(info->firstTrack(media::TrackKind::audio)) << "the MP4 has no sound";
+            // The picked area is 16:9, and so is the movie made of it.
+            ASSERT_GT(video->pixelHeight, 0);
+            EXPECT_NEAR(double(video->pixelWidth) / video->pixelHeight, 16.0 / 9.0, 0.05);
+            // The caption's white words show in the frames after the cut, and in none before.
+            const std::vector<QImage> frames = framesOf(movies.front(), 2);
+            ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
+            // Frames two a second: the caption starts at the cut, about halfway.
+            int before = 0, after = 0;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const double at = double(i) / 2;
+                if (at < kept_ / 2.0 - 1)
+                    before = std::max(before, captionPixels(frames[i]));
+                else if (at > kept_ / 2.0 + 1 && at < kept_ - 0.5)
+                    after = std::min(after == 0 ? 1 << 30 : after, captionPixels(frames[i]));
+            }
+            EXPECT_LT(before, 5) << "white words before the caption starts";
+            EXPECT_GT(after, 40) << "the caption's words are missing from its frames";
+
+            // The GIF: its format chosen in the export panel, further down the inspector.
+            for (int notch = 0; notch < 30; ++notch) {
+                desktop_.movePointer(1000, 400);
+                desktop_.button(5, true);
+                desktop_.button(5, false);
+                std::this_thread::sleep_for(20ms);
+            }
+            auto gif = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "radio button" && e.name == "GIF" && e.extents.bottom() < 760;
+            });
+            ASSERT_TRUE(gif) << "no GIF format in the export panel";
+            click(gif->centre());
+            ASSERT_TRUE(clickOn("push button", "Export GIF"));
+            ASSERT_TRUE(await("dialog", "Export")) << "no save panel for the GIF";
+            std::this_thread::sleep_for(300ms);
+            key(kReturn);
+            fs::path animation;
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    for (const auto& entry : fs::directory_iterator(home()))
+                        // Not the hidden file the export writes before it takes the name.
+                        if (entry.path().extension() == ".gif" &&
+                            !entry.path().filename().string().starts_with("."))
+                            animation = entry.path();
+                    // A whole GIF ends with its trailer byte, written as the file closes.
+                    const std::string written = animation.empty() ? "" : readFile(animation);
+                    return !written.empty() && written.back() == '\x3B' &&
+                           await("label", "Export finished \u2713", 0s);
+                },
+                180))
+                << "the GIF export did not finish";
+            // It loops: the application extension asks for endless repeats.
+            const std::string bytes = readFile(animation);
+            const auto loop = bytes.find("NETSCAPE2.0");
+            ASSERT_NE(loop, std::string::npos) << "the GIF does not loop";
+            EXPECT_EQ(bytes.substr(loop + 11, 4), std::string("\x03\x01\x00\x00", 4))
+                << "the GIF repeats a set number of times";
+            EXPECT_GE(framesOf(animation, 2).size(), 6u) << "the GIF's frames cannot be read";
             // Nothing but the recording's folder in the recordings root.
             for (const auto& entry : fs::directory_iterator(recordingsRoot()))
                 EXPECT_EQ(entry.path(), folder_) << "a stray file in the recordings root";

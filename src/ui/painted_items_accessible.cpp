@@ -1,26 +1,33 @@
-#include "ui/picker_bar_accessible.h"
+#include "ui/painted_items_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <vector>
-
-#include "ui/recording_picker_bar.h"
 
 namespace vm {
 
 namespace {
 
-class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-  public:
-    BarItemAccessible(RecordingPickerBar* bar, size_t index) : bar_(bar), index_(index) {}
+PaintedItems* itemsOf(QWidget* widget) {
+    return dynamic_cast<PaintedItems*>(widget);
+}
 
-    bool isValid() const override { return bar_ && index_ < bar_->items().size(); }
+class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    PaintedItemAccessible(QWidget* widget, int index) : widget_(widget), index_(index) {}
+
+    bool isValid() const override {
+        return widget_ && index_ < itemsOf(widget_)->paintedItemCount();
+    }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override {
+        return widget_ ? widget_->window()->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(bar_.data());
+        return QAccessible::queryAccessibleInterface(widget_.data());
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -31,9 +38,9 @@ class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionI
             return {};
         switch (t) {
             case QAccessible::Name:
-                return bar_->accessibleName(item());
+                return items()->paintedItemName(index_);
             case QAccessible::Description:
-                return bar_->tooltip(item());
+                return items()->paintedItemDescription(index_);
             default:
                 return {};
         }
@@ -42,20 +49,11 @@ class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionI
     QRect rect() const override {
         if (!isValid())
             return {};
-        const QRect local = item().rect.toAlignedRect();
-        return QRect(bar_->mapToGlobal(local.topLeft()), local.size());
+        const QRect local = items()->paintedItemRect(index_);
+        return QRect(widget_->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override {
-        if (!isValid())
-            return QAccessible::Button;
-        switch (item().kind) {
-            case RecordingPickerBar::Kind::pill:
-                return QAccessible::RadioButton;
-            case RecordingPickerBar::Kind::toggle:
-                return QAccessible::CheckBox;
-            default:
-                return QAccessible::Button;
-        }
+        return isValid() ? items()->paintedItemRole(index_) : QAccessible::Button;
     }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -63,11 +61,11 @@ class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionI
             s.invalid = true;
             return s;
         }
-        s.focusable = false;
-        const auto checked = bar_->itemChecked(item());
+        const auto checked = items()->paintedItemChecked(index_);
         s.checkable = checked.has_value();
         s.checked = checked.value_or(false);
-        s.disabled = !bar_->itemEnabled(item());
+        s.disabled = !widget_->isEnabled() || !items()->paintedItemEnabled(index_);
+        s.invisible = !widget_->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -77,34 +75,33 @@ class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionI
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (isValid() && name == pressAction())
-            bar_->pressItem(index_);
+            items()->pressPaintedItem(index_);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   private:
-    const RecordingPickerBar::Item& item() const { return bar_->items()[index_]; }
+    PaintedItems* items() const { return itemsOf(widget_); }
 
-    QPointer<RecordingPickerBar> bar_;
-    size_t index_;
+    QPointer<QWidget> widget_;
+    int index_;
 };
 
-// The bar itself, whose children are its items. Each item's interface is registered once
-// and deleted with the bar's.
-class BarAccessible : public QAccessibleWidget {
+// The widget itself, whose children are its items. Each item's interface is registered
+// once and deleted with the widget's.
+class PaintedWidgetAccessible : public QAccessibleWidget {
   public:
-    explicit BarAccessible(RecordingPickerBar* bar)
-        : QAccessibleWidget(bar, QAccessible::ToolBar) {}
-    ~BarAccessible() override {
+    explicit PaintedWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+    ~PaintedWidgetAccessible() override {
         for (QAccessible::Id id : ids_)
             QAccessible::deleteAccessibleInterface(id);
     }
-    int childCount() const override { return int(bar()->items().size()); }
+    int childCount() const override { return itemsOf(widget())->paintedItemCount(); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount())
             return nullptr;
         while (ids_.size() <= size_t(index)) {
             ids_.push_back(QAccessible::registerAccessibleInterface(
-                new BarItemAccessible(bar(), ids_.size())));
+                new PaintedItemAccessible(widget(), int(ids_.size()))));
         }
         return QAccessible::accessibleInterface(ids_[size_t(index)]);
     }
@@ -122,28 +119,23 @@ class BarAccessible : public QAccessibleWidget {
         }
         return nullptr;
     }
-    QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? QStringLiteral("Recording picker") : QString();
-    }
 
   private:
-    RecordingPickerBar* bar() const { return static_cast<RecordingPickerBar*>(widget()); }
-
     mutable std::vector<QAccessible::Id> ids_;
 };
 
-QAccessibleInterface* barFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("vm::RecordingPickerBar") && object && object->isWidgetType())
-        return new BarAccessible(static_cast<RecordingPickerBar*>(object));
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && itemsOf(static_cast<QWidget*>(object)))
+        return new PaintedWidgetAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-void installPickerBarAccessibility() {
+void installPaintedItemsAccessibility() {
     static bool installed = false;
     if (!installed) {
-        QAccessible::installFactory(barFactory);
+        QAccessible::installFactory(factory);
         installed = true;
     }
 }
