@@ -306,6 +306,33 @@ class RoadTest : public ::testing::Test {
         return -1;
     }
 
+    // The picture of the library's one recording card, on screen; empty when none shows.
+    QRect cardPicture() {
+        auto card = awaitWhere([](const AccessibleElement& e) {
+            return e.role == "filler" && e.extents.width() > 150 && e.extents.width() < 400 &&
+                   e.extents.height() > 150 && e.extents.height() < 400;
+        });
+        if (!card)
+            return {};
+        return QRect(card->extents.left() + 8, card->extents.top() + 8, card->extents.width() - 16,
+                     (card->extents.width() - 16) * 9 / 16);
+    }
+
+    // Opens the card's context menu and picks its `row`th entry (from 1) with the keys.
+    void pickFromCardMenu(int row) {
+        const QRect picture = cardPicture();
+        desktop_.movePointer(picture.center().x(), picture.top() + 10);
+        std::this_thread::sleep_for(100ms);
+        desktop_.button(3, true);
+        std::this_thread::sleep_for(40ms);
+        desktop_.button(3, false);
+        std::this_thread::sleep_for(400ms);
+        for (int i = 0; i < row; ++i)
+            key(kDown);
+        key(kReturn);
+        std::this_thread::sleep_for(300ms);
+    }
+
     // The movie's frames, `perSecond` of them a second, 960 pixels wide, as ffmpeg decodes
     // them.
     std::vector<QImage> framesOf(const fs::path& movie, int perSecond) {
@@ -558,13 +585,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             ASSERT_TRUE(dismissTrayNotice());
             ASSERT_TRUE(await("label", "1 recording")) << "the library does not list the recording";
             // The recording's card, with its thumbnail: its Edit button shows on hover.
-            auto card = awaitWhere([](const AccessibleElement& e) {
-                return e.role == "filler" && e.extents.width() > 150 && e.extents.width() < 400 &&
-                       e.extents.height() > 150 && e.extents.height() < 400;
-            });
-            ASSERT_TRUE(card);
-            const QRect picture(card->extents.left() + 8, card->extents.top() + 8,
-                                card->extents.width() - 16, (card->extents.width() - 16) * 9 / 16);
+            const QRect picture = cardPicture();
+            ASSERT_FALSE(picture.isEmpty()) << "no recording's card in the library";
             const QImage thumbnail = screen().copy(picture);
             int bright = 0;
             for (int y = 0; y < thumbnail.height(); y += 2)
@@ -667,6 +689,38 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // Nothing but the recording's folder in the recordings root.
             for (const auto& entry : fs::directory_iterator(recordingsRoot()))
                 EXPECT_EQ(entry.path(), folder_) << "a stray file in the recordings root";
+        }))
+        return;
+
+    if (!step("library", [&] {
+            ASSERT_TRUE(clickOn("push button", "Library"));
+            ASSERT_TRUE(await("label", "1 recording"));
+            // Rename: the menu's fourth entry, the new name typed over the date, Return.
+            pickFromCardMenu(4);
+            ASSERT_TRUE(await("push button", "Rename")) << "no rename alert";
+            key('a', {kControlL});
+            type("Road trip");
+            key(kReturn);
+            ASSERT_TRUE(await("filler", "Road trip")) << "the card does not show the new name";
+            // Favourite: the third entry.
+            pickFromCardMenu(3);
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    const auto sessions = RecordingSession::loadAll(recordingsRoot());
+                    return sessions.size() == 1 && sessions.front().isFavorite() &&
+                           sessions.front().customName() == "Road trip";
+                },
+                10))
+                << "the recording is not a favourite named \"Road trip\"";
+            // Move to Trash: the sixth entry, past Reveal in Files.
+            pickFromCardMenu(6);
+            ASSERT_TRUE(await("label", "Capture your first recording"))
+                << "the library still lists the recording";
+            EXPECT_TRUE(fs::is_empty(recordingsRoot())) << "the recording is still in its root";
+            const fs::path trashed =
+                home() / ".local" / "share" / "Trash" / "files" / folder_.filename();
+            EXPECT_TRUE(fs::exists(trashed / RecordingSession::kCaptureMovie))
+                << "the recording is not in the trash";
         }))
         return;
 
