@@ -449,8 +449,9 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& items,
     : QWidget(parent), label_(label), items_(items) {
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(label);
+    // Before anything makes the picker's accessible interface, which is made once.
     installPaintedItemsAccessibility();
+    setAccessibleName(label);
 }
 
 void SegmentedPicker::setCurrent(int index) {

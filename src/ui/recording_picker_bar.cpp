@@ -97,8 +97,9 @@ bool RecordingPickerBar::toggleValue(int index) const {
 RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
                                        QWidget* parent)
     : QWidget(parent), model_(model), preferences_(preferences) {
-    setAccessibleName(QStringLiteral("Recording picker"));
+    // Before anything makes the bar's accessible interface, which is made once.
     installPaintedItemsAccessibility();
+    setAccessibleName(QStringLiteral("Recording picker"));
     connect(&preferences_, &Preferences::changed, this, qOverload<>(&QWidget::update));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
