@@ -213,9 +213,8 @@ QString RecordingPickerBar::paintedItemName(int index) const {
     const Item& item = items_[size_t(index)];
     switch (item.kind) {
         case Kind::pill:
-            return QString::fromUtf8(kModes[size_t(item.index)].title);
         case Kind::toggle:
-            return QString::fromUtf8(kToggles[size_t(item.index)].help);
+            return tooltip(item);
         case Kind::countdown:
             return countdownSeconds() > 0 ? QString("Countdown %1 s").arg(countdownSeconds())
                                           : QStringLiteral("No countdown");

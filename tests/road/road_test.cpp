@@ -204,6 +204,16 @@ class RoadTest : public ::testing::Test {
         return true;
     }
 
+    // Turns the wheel `notches` down with the pointer at `at`.
+    void wheelDown(QPoint at, int notches) {
+        desktop_.movePointer(at.x(), at.y());
+        for (int notch = 0; notch < notches; ++notch) {
+            desktop_.button(5, true);
+            desktop_.button(5, false);
+            std::this_thread::sleep_for(25ms);
+        }
+    }
+
     // No panel here takes a tray icon: the application says so at each start, and keeps
     // the editor as its window. The notice is closed with its OK button.
     bool dismissTrayNotice() {
@@ -527,12 +537,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // The blur bar sits below the timeline's fold: the wheel brings it up.
             auto timeline = await("push button", "Split");
             ASSERT_TRUE(timeline);
-            for (int notch = 0; notch < 10; ++notch) {
-                desktop_.movePointer(timeline->centre().x() - 300, timeline->centre().y() + 100);
-                desktop_.button(5, true);
-                desktop_.button(5, false);
-                std::this_thread::sleep_for(30ms);
-            }
+            wheelDown(timeline->centre() + QPoint(-300, 100), 10);
             auto blur = awaitWhere([](const AccessibleElement& e) {
                 return e.role == "button menu" && e.name == "Blur" && e.extents.bottom() < 740;
             });
@@ -649,12 +654,9 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             EXPECT_GT(after, 40) << "the caption's words are missing from its frames";
 
             // The GIF: its format chosen in the export panel, further down the inspector.
-            for (int notch = 0; notch < 30; ++notch) {
-                desktop_.movePointer(1000, 400);
-                desktop_.button(5, true);
-                desktop_.button(5, false);
-                std::this_thread::sleep_for(20ms);
-            }
+            auto inspector = await("push button", "Clean");
+            ASSERT_TRUE(inspector) << "no inspector";
+            wheelDown(inspector->centre(), 30);
             auto gif = awaitWhere([](const AccessibleElement& e) {
                 return e.role == "radio button" && e.name == "GIF" && e.extents.bottom() < 760;
             });
