@@ -11,10 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/app_defaults.h"
+#include "editor/main_thread.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
 #include "platform/paths.h"
 #include "ui/recording_flow.h"
+#include "ui/teleprompter_controller.h"
 
 namespace vm {
 
@@ -56,6 +58,7 @@ AppState::AppState(Options options, QObject* parent)
                 preferences.setValue("selectedDisplayName", QString::fromStdString(*name));
         };
     capture_ = new CaptureController(std::move(capture), this);
+    teleprompter_ = new TeleprompterController(*preferences_, this);
     RecordingFlow::Options flow;
     flow.onStartFailure = [this](const std::string& message, bool canOpenSettings) {
         presentCaptureError(message, canOpenSettings);
@@ -71,9 +74,12 @@ AppState::AppState(Options options, QObject* parent)
 }
 
 AppState::~AppState() {
-    // The flow's windows and hot keys go before the controller they watch.
+    // The flow's windows and hot keys go before the controller they watch, and the
+    // teleprompter before the preferences it reads.
     delete flow_;
     flow_ = nullptr;
+    delete teleprompter_;
+    teleprompter_ = nullptr;
 }
 
 void AppState::setSessions(std::vector<RecordingSession> sessions) {
@@ -99,7 +105,9 @@ void AppState::setImporting(bool importing) {
 
 void AppState::activate() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
+        // Floating panels (the teleprompter, the recording controls) never take the
+        // keyboard on their own.
+        if (window->isVisible() && !(window->windowFlags() & Qt::X11BypassWindowManagerHint)) {
             window->raise();
             window->activateWindow();
         }
@@ -138,7 +146,7 @@ void AppState::importNext() {
                 importEnded(file, watcher->result());
             });
     const std::filesystem::path root = options_.recordingsRoot;
-    watcher->setFuture(QtConcurrent::run([path = file.toStdString(), root] {
+    watcher->setFuture(QtConcurrent::run(&backgroundPool(), [path = file.toStdString(), root] {
         return RecordingSession::importVideo(path, root, Date::now());
     }));
 }
@@ -184,7 +192,7 @@ void AppState::installHotKey() {
     QPointer<AppState> self(this);
     flow_->installHotKeys([self] {
         if (self)
-            emit self->teleprompterToggleRequested();
+            self->teleprompter_->toggle();
     });
 }
 

@@ -4,7 +4,8 @@
 // buttons, the list of recordings, the recording the editor shows, the movie imports and
 // the opening of the editor window. It owns the user's preferences (with the launch
 // defaults registered), the capture engine's controller, the recording flow (picker,
-// countdown, border and controls, hot keys), the update checker and the bug reporter.
+// countdown, border and controls, hot keys), the teleprompter, the update checker and the
+// bug reporter.
 // Every window but the settings window reads it. Main thread only.
 
 #include <QObject>
@@ -26,6 +27,7 @@
 namespace vm {
 
 class RecordingFlow;
+class TeleprompterController;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -64,8 +66,10 @@ class AppState : public QObject {
     UpdateChecker& updateChecker() { return *updateChecker_; }
     BugReporter& bugReporter() { return *bugReporter_; }
     CaptureController& capture() { return *capture_; }
+    // The one teleprompter of the process (hidden until first shown).
+    TeleprompterController& teleprompter() { return *teleprompter_; }
 
-    // Registers Ctrl+Alt+R (toggleRecording) and Ctrl+Alt+P (teleprompterToggleRequested);
+    // Registers Ctrl+Alt+R (toggleRecording) and Ctrl+Alt+P (the teleprompter's toggle);
     // a key another application holds stays unregistered, silently. Once, at launch.
     void installHotKey();
     // The record hot key: confirms the picker's pick, cancels a countdown, starts at the
@@ -109,8 +113,6 @@ class AppState : public QObject {
     void importFinished(const QString& file, bool imported);
     // The capture engine's state changed (the tray icon turns red while recording).
     void captureStateChanged(vm::CaptureEngine::CaptureState state);
-    // The teleprompter hot key was pressed.
-    void teleprompterToggleRequested();
 
   private:
     void importNext();
@@ -129,6 +131,7 @@ class AppState : public QObject {
     UpdateChecker* updateChecker_;
     BugReporter* bugReporter_;
     CaptureController* capture_;
+    TeleprompterController* teleprompter_;
     RecordingFlow* flow_;
     bool wasRecording_ = false;
     // Set by finishForQuit: recordings are saved but not opened, the callbacks wait.

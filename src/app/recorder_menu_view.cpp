@@ -25,7 +25,10 @@
 #include "platform/paths.h"
 #include "ui/brand_mark.h"
 #include "ui/glyphs.h"
+#include "ui/picker_symbols.h"
 #include "ui/preference_controls.h"
+#include "ui/shared_badges.h"
+#include "ui/teleprompter_controller.h"
 #include "ui/thumbnail_store.h"
 
 namespace vm {
@@ -142,6 +145,8 @@ RecorderMenuView::RecorderMenuView(AppState& state, std::function<void()> openSe
             scheduleRebuild();
     });
     connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this,
+            &RecorderMenuView::scheduleRebuild);
+    connect(&state_.teleprompter(), &TeleprompterController::isVisibleChanged, this,
             &RecorderMenuView::scheduleRebuild);
     rebuild();
 }
@@ -260,6 +265,8 @@ void RecorderMenuView::rebuild() {
     if (!state_.sessions().empty() && captureState.kind != CaptureEngine::StateKind::recording)
         addRecentSection(column);
 
+    column->addWidget(divider(content_));
+    column->addWidget(teleprompterRow());
     column->addWidget(divider(content_));
     auto* footer = new QHBoxLayout;
     auto* settings = borderless("Settings\u2026", content_);
@@ -491,6 +498,37 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     trash->setToolTip("Move recording to Trash");
     connect(trash, &QToolButton::clicked, this, [this, session] { trashRecording(session); });
     layout->addWidget(trash);
+    return row;
+}
+
+QWidget* RecorderMenuView::teleprompterRow() {
+    TeleprompterController& teleprompter = state_.teleprompter();
+    auto* row = new QPushButton(content_);
+    row->setObjectName("teleprompterRow");
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setToolTip("Show a faint, scrollable script overlay that stays out of your recording");
+    new HoverHighlight(row, 7);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(8);
+    const QColor secondary = secondaryColor(palette());
+    const qreal ratio = devicePixelRatioF();
+    auto* symbol = new QLabel(row);
+    symbol->setPixmap(symbolIcon("text.alignleft", secondary, 14, ratio).pixmap(14, 14));
+    symbol->setFixedWidth(16);
+    layout->addWidget(symbol);
+    layout->addWidget(new QLabel("Teleprompter", row));
+    layout->addStretch();
+    if (teleprompter.isVisible()) {
+        auto* check = new QLabel(row);
+        check->setObjectName("teleprompterShown");
+        check->setPixmap(symbolIcon("checkmark", secondary, 11, ratio).pixmap(11, 11));
+        layout->addWidget(check);
+    }
+    layout->addWidget(secondaryText("Ctrl+Alt+P", row));
+    row->setMinimumHeight(layout->sizeHint().height());
+    connect(row, &QPushButton::clicked, this, [&teleprompter] { teleprompter.toggle(); });
     return row;
 }
 

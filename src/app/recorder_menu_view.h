@@ -3,10 +3,10 @@
 // The tray window: the recorder's control surface. While nothing records it offers the
 // capture mode (or the display), the recording switches, the countdown and the start
 // button; while a recording runs, the elapsed time and the stop button; in between a
-// short progress line. Below, the four newest recordings (open, move to the Trash), then
-// Settings… and Quit. Each showing reloads the displays and the recordings. It follows
-// the application state, the capture engine and the preferences as they change. Main
-// thread.
+// short progress line. Below, the four newest recordings (open, move to the Trash), the
+// teleprompter's row (shows or hides it, checked while shown), then Settings… and Quit.
+// Each showing reloads the displays and the recordings. It follows the application state,
+// the capture engine, the teleprompter and the preferences as they change. Main thread.
 
 #include <QPointer>
 #include <QRect>
@@ -55,6 +55,7 @@ class RecorderMenuView : public QWidget {
     void addRecordingControls(QVBoxLayout* column);
     void addRecentSection(QVBoxLayout* column);
     QWidget* recentRow(const RecordingSession& session);
+    QWidget* teleprompterRow();
     void updateElapsed();
 
     AppState& state_;

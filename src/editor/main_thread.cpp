@@ -12,8 +12,13 @@ void postToMain(std::function<void()> work) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
+QThreadPool& backgroundPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
 void runInBackground(std::function<void()> work) {
-    QThreadPool::globalInstance()->start(std::move(work));
+    backgroundPool().start(std::move(work));
 }
 
 }  // namespace vm

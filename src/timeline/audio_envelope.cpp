@@ -86,11 +86,22 @@ AudioEnvelope::Levels AudioEnvelope::levels(double from, double to) const {
     std::size_t first = clampedHop(std::floor(earlier * hopsPerSecond), n);
     std::size_t last = clampedHop(std::ceil(later * hopsPerSecond) - 1, n);
     last = std::max(last, first);
+    // In float, four running maxima each (a NaN level never wins): the comparisons no
+    // longer wait on one another, which matters for the hundreds of bars a row of a long
+    // recording reads at once.
+    auto maxOf = [first, last](const std::vector<float>& levels) {
+        float m[4] = {kFloorDB, kFloorDB, kFloorDB, kFloorDB};
+        std::size_t i = first;
+        for (; i + 3 <= last; i += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                m[k] = levels[i + k] > m[k] ? levels[i + k] : m[k];
+        for (; i <= last; ++i)
+            m[0] = levels[i] > m[0] ? levels[i] : m[0];
+        return std::max({m[0], m[1], m[2], m[3]});
+    };
     Levels out;
-    for (std::size_t i = first; i <= last; ++i) {
-        out.peak = std::max(out.peak, static_cast<double>(peakDB[i]));
-        out.rms = std::max(out.rms, static_cast<double>(rmsDB[i]));
-    }
+    out.peak = maxOf(peakDB);
+    out.rms = maxOf(rmsDB);
     return out;
 }
 

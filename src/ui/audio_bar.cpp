@@ -1,15 +1,10 @@
 #include "ui/audio_bar.h"
 
-#include <QGuiApplication>
-#include <QPainter>
-#include <QScreen>
-#include <QVBoxLayout>
-
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "ui/audio_timeline_view.h"
 #include "ui/clip_bar.h"
-#include "ui/editor_colors.h"
+#include "ui/popover.h"
 #include "ui/silence_trim_panel.h"
 
 namespace vm {
@@ -34,40 +29,6 @@ QString buttonTooltip(const AudioTrackState& state) {
 
 }  // namespace
 
-// The popover's window: the panel on the window colour with a hairline border. Closing it
-// any way but through the model (a click outside) tells `dismissed`.
-class AudioBar::Popover : public QWidget {
-  public:
-    Popover(QWidget* owner, std::function<void()> dismissed)
-        : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), dismissed_(std::move(dismissed)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-    }
-    void closeQuietly() {
-        quiet_ = true;
-        hide();
-        quiet_ = false;
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        bool dark = isDarkAppearance(palette());
-        p.fillRect(rect(), palette().color(QPalette::Window));
-        p.setPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        if (!quiet_)
-            dismissed_();
-    }
-
-  private:
-    std::function<void()> dismissed_;
-    bool quiet_ = false;
-};
-
 AudioBar::AudioBar(EditorModel& model, QWidget* parent)
     : TimelineBar("Audio", "waveform", parent), model_(model) {
     setObjectName("editor.timeline.audio");
@@ -87,7 +48,7 @@ AudioBar::AudioBar(EditorModel& model, QWidget* parent)
             [m] { m->setShowSilencePanel(false); },
         },
         popover_);
-    popover_->layout()->addWidget(panel_);
+    popover_->setContent(panel_);
 
     row_ = new AudioTimelineView({42, -58}, this);
     row_->setOnSeek(modelTrackCallbacks(model).onSeek);
@@ -127,29 +88,10 @@ void AudioBar::refresh() {
     panel_->setInputs({model_.silenceOptions(), envelope, model_.silencePlan(),
                        model_.sourceDuration(), envelope ? envelope->suggestedThresholdDB() : -38});
     if (shown && !popover_->isVisible() && isVisible()) {
-        popover_->setPalette(palette());
-        placePopover();
-        popover_->show();
+        popover_->showAbove(button_);
     } else if (!shown && popover_->isVisible()) {
         popover_->closeQuietly();
     }
-}
-
-// Above the button, centred on it, kept on its screen.
-void AudioBar::placePopover() {
-    popover_->adjustSize();
-    QSize size = popover_->sizeHint();
-    QPoint anchor = button_->mapToGlobal(QPoint(button_->width() / 2, 0));
-    QRect frame(anchor.x() - size.width() / 2, anchor.y() - size.height() - 6, size.width(),
-                size.height());
-    if (QScreen* screen = button_->screen()) {
-        QRect area = screen->availableGeometry();
-        if (frame.top() < area.top())
-            frame.moveTop(button_->mapToGlobal(QPoint(0, button_->height())).y() + 6);
-        frame.moveLeft(std::clamp(frame.left(), area.left(),
-                                  std::max(area.left(), area.right() - frame.width())));
-    }
-    popover_->setGeometry(frame);
 }
 
 }  // namespace vm

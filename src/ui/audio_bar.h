@@ -5,6 +5,7 @@
 namespace vm {
 
 class AudioTimelineView;
+class Popover;
 class EditorModel;
 class SilenceTrimPanel;
 
@@ -27,9 +28,7 @@ class AudioBar : public TimelineBar {
     QWidget* popover() const;
 
   private:
-    class Popover;
     void refresh();
-    void placePopover();
 
     EditorModel& model_;
     AudioTimelineView* row_ = nullptr;

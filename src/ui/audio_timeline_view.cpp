@@ -10,6 +10,7 @@
 
 #include "timeline/timeline_layout.h"
 #include "ui/editor_colors.h"
+#include "ui/rounded_rect_fill.h"
 #include "ui/timeline_bar.h"
 #include "ui/waveform_drawing.h"
 
@@ -196,40 +197,71 @@ void AudioTimelineView::paintEvent(QPaintEvent* event) {
     paintTimelinePlayhead(p, playX() - kTimelinePlayheadWidth / 2, height());
 }
 
+// Every bar of the row goes into four paths (peaks and levels, at normal speed and dimmed)
+// and every block into one, so a remake fills a handful of paths instead of a few for
+// each of hundreds of clips. The blocks and their centre lines are drawn once and copied
+// into the second picture before the bars go on; bars stay 4.5 points inside the block's
+// top, bottom and sides, so they need no clip to its rounded corners.
+// The blocks and every bar are filled by the rounded-rectangle filler rather than as
+// painter paths: a row of hundreds of clips and bars is otherwise several milliseconds of
+// path rasterising. The blocks and their centre lines are drawn once and copied for the
+// second picture before the bars go on; bars stay 4.5 points inside the block's top,
+// bottom and sides, so they need no clip to its rounded corners.
 void AudioTimelineView::paintWaves() {
-    double dpr = devicePixelRatioF();
-    played_ = transparentPicture(size(), dpr);
-    unplayed_ = transparentPicture(size(), dpr);
-    bars_.clear();
-    QPainter played(&played_);
-    QPainter unplayed(&unplayed_);
-    played.setRenderHint(QPainter::Antialiasing);
-    unplayed.setRenderHint(QPainter::Antialiasing);
+    const double dpr = devicePixelRatioF();
     const double h = params_.trackHeight;
     const bool isDark = dark();
     QColor primary = palette().color(QPalette::WindowText);
     bool drawBars = envelope_ && (state_.kind == AudioTrackState::Kind::ready ||
                                   state_.kind == AudioTrackState::Kind::silent);
-    // Bars stay 4.5 points inside the block's top and bottom and inside its sides, so they
-    // need no clip to its rounded corners; the block and its centre line go under them.
-    for (const TimelineBlock& block :
-         TimelineLayout::blocks(clips_, map_.outputDuration(), width())) {
+    const std::vector<TimelineBlock> blocks =
+        TimelineLayout::blocks(clips_, map_.outputDuration(), width());
+    std::vector<RoundedRect> shapes, centreLines;
+    for (const TimelineBlock& block : blocks) {
         QRectF r = drawnBlockRect(block, h);
-        if (drawBars)
-            paintWaveform(played, unplayed, r, block.clip);
-        for (QPainter* p : {&played, &unplayed}) {
-            p->setCompositionMode(QPainter::CompositionMode_DestinationOver);
-            p->setPen(Qt::NoPen);
-            p->fillRect(QRectF(r.left(), h / 2 - 0.5, r.width(), 1), withAlpha(primary, 0.18));
-            p->setBrush(withAlpha(primary, isDark ? 0.10 : 0.07));
-            p->drawRoundedRect(r, 7, 7);
-            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        shapes.push_back({r, 7});
+        centreLines.push_back({QRectF(r.left(), h / 2 - 0.5, r.width(), 1), 0});
+    }
+    QImage played(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    played.setDevicePixelRatio(dpr);
+    played.fill(Qt::transparent);
+    fillRoundedRects(played, shapes, withAlpha(primary, isDark ? 0.10 : 0.07));
+    fillRoundedRects(played, centreLines, withAlpha(primary, 0.18));
+    QImage unplayed = played.copy();
+    bars_.clear();
+    if (drawBars) {
+        WaveBars normal, dimmed;
+        for (const TimelineBlock& block : blocks)
+            addWaveform(block.clip.effectiveSpeed() == 1 ? normal : dimmed,
+                        drawnBlockRect(block, h), block.clip);
+        QColor hue = waveformHue(isDark);
+        for (auto [bars, dim] : {std::pair{&normal, 1.0}, std::pair{&dimmed, 0.22}}) {
+            fillRoundedRects(unplayed, bars->peaks, withAlpha(hue, 0.22 * dim));
+            fillRoundedRects(played, bars->peaks, withAlpha(hue, 0.40 * dim));
+            fillRoundedRects(unplayed, bars->rms, withAlpha(hue, 0.52 * dim));
+            fillRoundedRects(played, bars->rms, withAlpha(hue, 1.0 * dim));
+        }
+        QFont font = this->font();
+        font.setPixelSize(9);
+        font.setWeight(QFont::DemiBold);
+        for (QImage* image : {&played, &unplayed}) {
+            QPainter p(image);
+            p.setFont(font);
+            p.setPen(secondaryLabel(palette()));
+            for (const TimelineBlock& block : blocks) {
+                QRectF r = drawnBlockRect(block, h);
+                if (block.clip.effectiveSpeed() != 1 && r.width() > 74)
+                    p.drawText(r, Qt::AlignCenter,
+                               "silent · " + speedLabel(block.clip.effectiveSpeed()));
+            }
         }
     }
+    played_ = QPixmap::fromImage(std::move(played));
+    unplayed_ = QPixmap::fromImage(std::move(unplayed));
 }
 
-void AudioTimelineView::paintWaveform(QPainter& played, QPainter& unplayed, const QRectF& r,
-                                      const KeptRange& clip) {
+// A bar is the rectangle (x, midY − hp, width, 2 hp) with corners min(hp, width / 2).
+void AudioTimelineView::addWaveform(WaveBars& bars, const QRectF& r, const KeptRange& clip) {
     const double h = params_.trackHeight;
     const double floorDB = params_.displayFloorDB;
     int n = static_cast<int>(r.width() / kBarPitch);
@@ -240,31 +272,16 @@ void AudioTimelineView::paintWaveform(QPainter& played, QPainter& unplayed, cons
     const double b = std::max(slot - 1.4, 1.2);
     const double inset = (slot - b) / 2;
     const double length = std::max(clip.end - clip.start, 0.001);
-    const bool normal = clip.effectiveSpeed() == 1;
-    const double dim = normal ? 1 : 0.22;
-    QPainterPath peaks, rms;
+    auto bar = [&](double x, double hp) {
+        return RoundedRect{QRectF(x, h / 2 - hp, b, 2 * hp), std::min(hp, b / 2)};
+    };
     for (int i = 0; i < n; ++i) {
         AudioEnvelope::Levels levels =
             envelope_->levels(clip.start + length * i / n, clip.start + length * (i + 1) / n);
         double x = r.left() + static_cast<double>(i) / n * r.width() + inset;
-        addLevelBar(peaks, x, h / 2, b, levelHalfHeight(levels.peak, floorDB, half));
-        addLevelBar(rms, x, h / 2, b, levelHalfHeight(levels.rms, floorDB, half));
+        bars.peaks.push_back(bar(x, levelHalfHeight(levels.peak, floorDB, half)));
+        bars.rms.push_back(bar(x, levelHalfHeight(levels.rms, floorDB, half)));
         bars_.push_back({x - inset, x + b / 2});
-    }
-    QColor hue = waveformHue(dark());
-    unplayed.fillPath(peaks, withAlpha(hue, 0.22 * dim));
-    played.fillPath(peaks, withAlpha(hue, 0.40 * dim));
-    unplayed.fillPath(rms, withAlpha(hue, 0.52 * dim));
-    played.fillPath(rms, withAlpha(hue, 1.0 * dim));
-    if (!normal && r.width() > 74) {
-        QFont font = this->font();
-        font.setPixelSize(9);
-        font.setWeight(QFont::DemiBold);
-        for (QPainter* p : {&played, &unplayed}) {
-            p->setFont(font);
-            p->setPen(secondaryLabel(palette()));
-            p->drawText(r, Qt::AlignCenter, "silent · " + speedLabel(clip.effectiveSpeed()));
-        }
     }
 }
 
@@ -277,24 +294,28 @@ void AudioTimelineView::paintOverlay() {
     const double d = outputDuration();
     if (!spans_.empty())
         paintReplacedSpans(p, TimelineLayout::blocks(clips_, map_.outputDuration(), w));
-    QColor red = cutRed();
-    p.setPen(QPen(withAlpha(red, 0.85), 1));
-    p.setBrush(withAlpha(red, 0.34));
+    // Cuts closer than a point merge into one mark. A mark under 3 points is a sliver of
+    // the outline colour; wider ones are rounded, filled and outlined, all in one path.
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(cuts_.size());
     for (const SilenceSpan& cut : cuts_) {
         double x0 = std::clamp(map_.collapsedOutputTime(cut.start), 0.0, d) / d * w;
         double x1 = std::clamp(map_.collapsedOutputTime(cut.end), 0.0, d) / d * w;
-        double cw = std::max(x1 - x0, 1.5);
-        QRectF area(x0, 1, cw, h - 2);
-        if (cw < 3) {
-            // A sliver rounds by at most 1.5 points: a plain rectangle looks the same and
-            // costs a fraction, which matters for the thousand cuts of a long recording.
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.drawRect(area.adjusted(0, 0, -1, -1));
-            p.setRenderHint(QPainter::Antialiasing, true);
-        } else {
-            p.drawRoundedRect(area, 3, 3);
-        }
+        spans.emplace_back(x0, std::max(x1, x0 + 1.5));
     }
+    QPainterPath slivers, marks;
+    for (auto [x0, x1] : mergedRuns(std::move(spans), 1.0)) {
+        if (x1 - x0 < 3)
+            slivers.addRect(QRectF(x0, 1, x1 - x0, h - 2));
+        else
+            marks.addRoundedRect(QRectF(x0, 1, x1 - x0, h - 2), 3, 3);
+    }
+    QColor red = cutRed();
+    p.fillPath(marks, withAlpha(red, 0.34));
+    p.strokePath(marks, QPen(withAlpha(red, 0.85), 1));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(slivers, withAlpha(red, 0.85));
+    p.setRenderHint(QPainter::Antialiasing, true);
     if (thresholdDB_) {
         double offset = thresholdOffset(*thresholdDB_, params_.displayFloorDB, (h - 9) / 2);
         strokeThresholdLines(p, w, h / 2, offset, withAlpha(thresholdOrange(dark()), 0.85));
@@ -302,13 +323,18 @@ void AudioTimelineView::paintOverlay() {
 }
 
 // Over clips at normal speed only: the spans are drawn into a picture of their own, clipped
-// to the rectangles of the normal-speed blocks they cross, whose corners are then erased
-// outside their rounded shapes; so the veil never covers a sped clip or a gap.
+// to the rectangles of the normal-speed blocks they cross, and that picture is then cut to
+// the blocks' rounded shapes by one mask; so the veil never covers a sped clip or a gap.
 void AudioTimelineView::paintReplacedSpans(QPainter& target,
                                            const std::vector<TimelineBlock>& blocks) {
     const double w = width();
     const double h = params_.trackHeight;
-    QPixmap veilPicture = transparentPicture(size(), devicePixelRatioF());
+    const double dpr = devicePixelRatioF();
+    QImage veilPicture(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    veilPicture.setDevicePixelRatio(dpr);
+    veilPicture.fill(Qt::transparent);
+    QImage mask = veilPicture.copy();
+    std::vector<bool> veiled(blocks.size(), false);
     QPainter p(&veilPicture);
     p.setRenderHint(QPainter::Antialiasing);
     const bool isDark = dark();
@@ -327,30 +353,32 @@ void AudioTimelineView::paintReplacedSpans(QPainter& target,
         double sw = std::max(x1 - x0, 1.5);
         double depth = span.level >= 0 ? 1 - std::min(span.level, 1.0) : 1;
         QRectF area(x0, 0, sw, h);
-        for (const TimelineBlock& block : blocks) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const TimelineBlock& block = blocks[i];
             if (block.clip.speed && *block.clip.speed != 1)
                 continue;
             QRectF r = drawnBlockRect(block, h);
             QRectF part = r.intersected(area);
             if (part.isEmpty())
                 continue;
+            veiled[i] = true;
             p.setClipRect(part);
             p.fillRect(area, withAlpha(veil, a * depth + b));
             p.strokePath(diagonalHatch(area, 5), QPen(withAlpha(line, depth * 0.13 + 0.07), 1));
             p.fillRect(QRectF(x0, 0, 1, h), withAlpha(line, 0.30));
             p.fillRect(QRectF(x0 + sw - 1, 0, 1, h), withAlpha(line, 0.30));
-            p.setClipping(false);
-            QPainterPath corners;
-            corners.setFillRule(Qt::OddEvenFill);
-            corners.addRect(r);
-            corners.addRoundedRect(r, 7, 7);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-            p.fillPath(corners, Qt::black);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
+    std::vector<RoundedRect> shapes;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (veiled[i])
+            shapes.push_back({drawnBlockRect(blocks[i], h), 7});
+    fillRoundedRects(mask, shapes, Qt::black);
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
     p.end();
-    target.drawPixmap(0, 0, veilPicture);
+    target.drawImage(0, 0, veilPicture);
 }
 
 void AudioTimelineView::paintStatus(QPainter& p) {

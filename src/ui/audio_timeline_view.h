@@ -10,6 +10,7 @@
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "timeline/clip_map.h"
+#include "ui/rounded_rect_fill.h"
 
 class QTimer;
 
@@ -76,8 +77,10 @@ class AudioTimelineView : public QWidget {
     void invalidateWaves();
     void invalidateOverlay();
     void paintWaves();
-    void paintWaveform(QPainter& played, QPainter& unplayed, const QRectF& r,
-                       const KeptRange& clip);
+    struct WaveBars {
+        std::vector<RoundedRect> peaks, rms;
+    };
+    void addWaveform(WaveBars& bars, const QRectF& r, const KeptRange& clip);
     void paintOverlay();
     void paintReplacedSpans(QPainter& p, const std::vector<TimelineBlock>& blocks);
     void paintStatus(QPainter& p);

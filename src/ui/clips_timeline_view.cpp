@@ -11,6 +11,7 @@
 
 #include "timeline/timeline_layout.h"
 #include "ui/editor_colors.h"
+#include "ui/rounded_rect_fill.h"
 
 namespace vm {
 
@@ -49,6 +50,7 @@ void ClipsTimelineView::setFilmstrip(const std::vector<QImage>& stills) {
     if (same)
         return;
     filmstrip_ = stills;
+    scaledStills_.clear();
     invalidate();
 }
 
@@ -109,40 +111,48 @@ void ClipsTimelineView::paintEvent(QPaintEvent* event) {
     paintTimelinePlayhead(p, playheadX(), height());
 }
 
-// Each block is drawn inside its rectangle and its four corners are then erased outside
-// the rounded shape; the row's background goes under all of them at the end. Rectangles
-// and small corner fills keep a row of hundreds of clips cheap to remake, where a clip
-// path per block would mask the whole picture each time.
+// Each block is drawn inside its rectangle; then one mask of every block's rounded shape
+// cuts the corners off them all, their outlines go on, and the row's background goes under
+// everything. The mask and the outlines come from the rounded-rectangle filler: a path
+// fill or stroke per block makes a row of hundreds of clips cost milliseconds to remake.
 void ClipsTimelineView::paintLayer() {
-    double dpr = devicePixelRatioF();
-    layer_ = transparentPicture(size(), dpr);
-    QPainter p(&layer_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double dpr = devicePixelRatioF();
     const double h = params_.trackHeight;
     const QColor accent = palette().color(QPalette::Highlight);
-    for (const TimelineBlock& block :
-         TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        QRectF r = drawnBlockRect(block, h);
-        bool selected = selectedID_ == block.id();
-        p.setClipRect(r);
-        paintBlock(p, block.clip, r, selected);
-        p.setClipping(false);
-        QPainterPath corners;
-        corners.setFillRule(Qt::OddEvenFill);
-        corners.addRect(r);
-        corners.addRoundedRect(r, 7, 7);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        p.fillPath(corners, Qt::black);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(selected ? QPen(accent, 2.5) : QPen(QColor(255, 255, 255, 64), 1));
-        p.drawRoundedRect(r, 7, 7);
+    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QImage mask = image.copy();
+    std::vector<RoundedRect> shapes, outlines, selection;
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const TimelineBlock& block :
+             TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
+            QRectF r = drawnBlockRect(block, h);
+            bool selected = selectedID_ == block.id();
+            p.setClipRect(r);
+            paintBlock(p, block.clip, r, selected);
+            shapes.push_back({r, 7});
+            (selected ? selection : outlines).push_back({r, 7, selected ? 2.5 : 1});
+        }
     }
+    fillRoundedRects(mask, shapes, Qt::black);
+    {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    fillRoundedRects(image, outlines, QColor(255, 255, 255, 64));
+    fillRoundedRects(image, selection, accent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.06));
     p.drawRoundedRect(QRectF(0, 0, width(), h), 8, 8);
+    p.end();
+    layer_ = QPixmap::fromImage(std::move(image));
 }
 
 void ClipsTimelineView::paintBlock(QPainter& p, const KeptRange& clip, const QRectF& r,
@@ -189,6 +199,7 @@ void ClipsTimelineView::paintFilmstrip(QPainter& p, const KeptRange& clip, const
         p.fillRect(r, withAlpha(palette().color(QPalette::WindowText), 0.08));
         return;
     }
+    const double dpr = devicePixelRatioF();
     const double s = mapping_.sourceDuration;
     const double length = std::max(clip.end - clip.start, 0.05);
     const double n = static_cast<double>(filmstrip_.size());
@@ -213,10 +224,23 @@ void ClipsTimelineView::paintFilmstrip(QPainter& p, const KeptRange& clip, const
         QSizeF drawn(still.width() * scale, still.height() * scale);
         QPointF topLeft(cell.center().x() - drawn.width() / 2,
                         cell.center().y() - drawn.height() / 2);
-        QRectF source((visible.left() - topLeft.x()) / scale, (visible.top() - topLeft.y()) / scale,
-                      visible.width() / scale, visible.height() / scale);
-        p.drawImage(visible, still, source);
+        const QImage& scaled = scaledStill(static_cast<std::size_t>(i),
+                                           (drawn * dpr).toSize().expandedTo(QSize(1, 1)));
+        QRectF source((visible.left() - topLeft.x()) * dpr, (visible.top() - topLeft.y()) * dpr,
+                      visible.width() * dpr, visible.height() * dpr);
+        p.drawImage(visible, scaled, source);
     }
+}
+
+const QImage& ClipsTimelineView::scaledStill(std::size_t index, QSize pixels) {
+    auto key = std::tuple(index, pixels.width(), pixels.height());
+    if (auto found = scaledStills_.find(key); found != scaledStills_.end())
+        return found->second;
+    // A recording zoomed through many scales would otherwise keep every one.
+    if (scaledStills_.size() >= 256)
+        scaledStills_.clear();
+    return scaledStills_[key] =
+               filmstrip_[index].scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void ClipsTimelineView::mousePressEvent(QMouseEvent* event) {

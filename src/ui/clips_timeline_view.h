@@ -4,7 +4,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "models/kept_range.h"
@@ -83,6 +85,10 @@ class ClipsTimelineView : public QWidget {
     TimelineMapping mapping_{ClipMap({}, 0), 0.1};
     std::optional<Uuid> selectedID_;
     std::vector<QImage> filmstrip_;
+    // Stills scaled once to the device size they are drawn at, keyed on (still, width,
+    // height): blocks at one speed share a scale, so a row needs a few sizes at most.
+    const QImage& scaledStill(std::size_t index, QSize pixels);
+    std::map<std::tuple<std::size_t, int, int>, QImage> scaledStills_;
     double currentTime_ = 0;
     QPixmap layer_;  // background and blocks; null when stale
     bool pressed_ = false;

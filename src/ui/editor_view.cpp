@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "editor/narration_controller.h"
 #include "platform/desktop/preferences.h"
 #include "platform/media/player.h"
 #include "ui/audio_bar.h"
@@ -26,10 +27,13 @@
 #include "ui/inspector.h"
 #include "ui/inspector_blocks.h"
 #include "ui/player_view.h"
+#include "ui/preview_overlays.h"
 #include "ui/preview_stage.h"
 #include "ui/segment_bars.h"
 #include "ui/thumbnail_store.h"
 #include "ui/transport_row.h"
+#include "ui/voiceover_recording_overlay.h"
+#include "ui/voiceover_track_bar.h"
 
 namespace vm {
 
@@ -62,6 +66,13 @@ void fadeIn(QWidget* screen) {
     QObject::connect(fade, &QPropertyAnimation::finished, screen,
                      [screen] { screen->setGraphicsEffect(nullptr); });
     fade->start();
+}
+
+// `layer` holds `content` over its whole area.
+void fill(QWidget* layer, QWidget* content) {
+    auto* box = new QVBoxLayout(layer);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content);
 }
 
 bool hasCameraMovie(const std::optional<RecordingSession>& session) {
@@ -130,10 +141,21 @@ QWidget* EditorView::makeEditingScreen() {
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
     column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::narration, new VoiceoverTrackBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
     column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
+    PreviewStage* stage = column_->stage();
+    auto* texts = new TextManipulationOverlay(*model_);
+    fill(stage->textLayer(), texts);
+    fill(stage->blurLayer(), new BlurManipulationOverlay(*model_, texts));
+    if (auto* narration = qobject_cast<NarrationController*>(model_->voice())) {
+        auto* overlay = new VoiceoverRecordingOverlay(*narration);
+        fill(stage->narrationOverlay(), overlay);
+        connect(model_.get(), &EditorModel::playheadChanged, overlay,
+                &VoiceoverRecordingOverlay::setCurrentTime);
+    }
     side_ = makeSideColumn();
     main->addWidget(column_, 1);
     main->addWidget(side_);
@@ -357,7 +379,11 @@ void EditorView::perform(EditorKeyAction action) {
             }
             break;
         case EditorKeyAction::cancelNarration:
-            if (VoiceoverController* voice = m.voice()) {
+            // The narration controller's own cancel keeps the takes' waveforms and says
+            // the take was thrown away; a reset would forget them.
+            if (auto* narration = qobject_cast<NarrationController*>(m.voice())) {
+                narration->cancelRecording();
+            } else if (VoiceoverController* voice = m.voice()) {
                 voice->reset();
             }
             break;

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace vm {
 
+class CameraBorderPicker;
+class CameraShapePicker;
 class MenuPicker;
 class MiddleElidedLabel;
 class PillButton;
@@ -137,7 +139,8 @@ class CameraPanel : public InspectorPanel {
     SettingsToggle *enabled_, *shadow_;
     QWidget* shown_;
     MenuPicker* position_;
-    std::vector<SwatchButton*> shapes_, borders_;
+    CameraShapePicker* shapes_;
+    CameraBorderPicker* borders_;
     SliderRow *width_, *size_;
     SegmentedPicker* backdrop_;
     MenuPicker* scene_;

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "render/background_presets.h"
-#include "render/camera_shape.h"
+#include "ui/camera_pickers.h"
 #include "ui/editor_colors.h"
 #include "ui/inspector_blocks.h"
 #include "ui/inspector_panels.h"
@@ -26,66 +26,6 @@ QStringList labels() {
 template <class Enum>
 Enum entry(int index) {
     return json::EnumTable<Enum>::kEntries[static_cast<std::size_t>(index)].first;
-}
-
-QString capitalized(const char* name) {
-    QString text = QString::fromLatin1(name);
-    return text.left(1).toUpper() + text.mid(1);
-}
-
-// A shape tile: the bubble's own outline, as the composer draws it, on a neutral ground.
-SwatchButton::Fill shapeFill(CameraShape shape) {
-    return [shape](QPainter& painter, const QRectF& rect) {
-        painter.fillRect(rect, QColor(128, 128, 136, 60));
-        double aspect = bubbleAspect(shape);
-        double height = rect.height() * 0.7;
-        double width = std::min(rect.width() * 0.8, height * aspect);
-        height = width / aspect;
-        QRectF box(0, 0, width, height);
-        box.moveCenter(rect.center());
-        std::vector<QPointF> points = outline(
-            shape, CanvasRect{box.x(), box.y(), box.width(), box.height()}, 96, height * 0.22);
-        QPolygonF polygon;
-        for (const QPointF& point : points) {
-            // Outlines run with y upwards; mirror them about the box's middle.
-            polygon << QPointF(point.x(), 2 * box.center().y() - point.y());
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(210, 214, 224));
-        painter.drawPolygon(polygon);
-    };
-}
-
-// A border swatch: the rim's own gradient; `none` is a crossed-out ground.
-SwatchButton::Fill borderFill(CameraBorder border) {
-    return [border](QPainter& painter, const QRectF& rect) {
-        std::vector<Rgb> colors = borderColors(border);
-        if (colors.empty()) {
-            painter.fillRect(rect, QColor(128, 128, 136, 60));
-            painter.setPen(QPen(QColor(220, 60, 60), 2));
-            painter.drawLine(rect.bottomLeft() + QPointF(8, -8), rect.topRight() + QPointF(-8, 8));
-            return;
-        }
-        fillDiagonal(painter, rect, colors, 0);
-    };
-}
-
-// One tile per case of a webcam look, in declaration order, each writing its case through
-// change path 1; the tiles are kept in `tiles` for marking the chosen one.
-template <class Enum>
-QWidget* chooser(QObject* context, EditorModel& model, Enum ComposeSettings::*field,
-                 SwatchButton::Fill (*fill)(Enum), std::vector<SwatchButton*>& tiles,
-                 int minWidth) {
-    std::vector<QWidget*> widgets;
-    for (const auto& entry : json::EnumTable<Enum>::kEntries) {
-        Enum value = entry.first;
-        auto* tile = new SwatchButton(capitalized(entry.second), fill(value));
-        QObject::connect(tile, &QAbstractButton::clicked, context,
-                         [&model, field, value] { undoable(model, field, value); });
-        tiles.push_back(tile);
-        widgets.push_back(tile);
-    }
-    return adaptiveGrid(widgets, minWidth, 6, 6);
 }
 
 }  // namespace
@@ -149,12 +89,14 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     });
     shownRows->addWidget(position_);
 
-    shownRows->addWidget(captionLabel(QStringLiteral("Shape"), false, shown_));
-    shownRows->addWidget(
-        chooser(this, model_, &ComposeSettings::cameraShape, shapeFill, shapes_, 52));
-    shownRows->addWidget(captionLabel(QStringLiteral("Border"), false, shown_));
-    shownRows->addWidget(
-        chooser(this, model_, &ComposeSettings::cameraBorder, borderFill, borders_, 31));
+    shapes_ = new CameraShapePicker(
+        [this](CameraShape shape) { undoable(model_, &ComposeSettings::cameraShape, shape); },
+        shown_);
+    shownRows->addWidget(shapes_);
+    borders_ = new CameraBorderPicker(
+        [this](CameraBorder border) { undoable(model_, &ComposeSettings::cameraBorder, border); },
+        shown_);
+    shownRows->addWidget(borders_);
 
     width_ = new SliderRow(model_, "Width", &ComposeSettings::cameraBorderWidth, 1, 12, pixelText,
                            shown_);
@@ -189,12 +131,8 @@ void CameraPanel::refresh() {
     enabled_->refresh();
     shown_->setVisible(settings.cameraEnabled);
     position_->setCurrent(static_cast<int>(settings.cameraPosition));
-    for (std::size_t i = 0; i < shapes_.size(); ++i) {
-        shapes_[i]->setSelected(static_cast<std::size_t>(settings.cameraShape) == i);
-    }
-    for (std::size_t i = 0; i < borders_.size(); ++i) {
-        borders_[i]->setSelected(static_cast<std::size_t>(settings.cameraBorder) == i);
-    }
+    shapes_->setSelection(settings.cameraShape);
+    borders_->setSelection(settings.cameraBorder);
     width_->setVisible(settings.cameraBorder != CameraBorder::none);
     width_->refresh();
     shadow_->refresh();

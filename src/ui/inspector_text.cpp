@@ -28,6 +28,10 @@ std::string pct(double value, double lo, double hi) {
     return std::to_string(truncated((value - lo) / (hi - lo) * 100)) + "%";
 }
 
+std::string percentText(double value) {
+    return std::to_string(std::lround(value * 100)) + "%";
+}
+
 std::string levelText(double value) {
     return formatted("%.1f", value) + "×";
 }

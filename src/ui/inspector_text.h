@@ -10,6 +10,9 @@ namespace vm {
 // The value's place within lo … hi as a whole percentage: 0.07 in 0 … 0.16 → "43%".
 // `hi` must be greater than `lo`.
 std::string pct(double value, double lo, double hi);
+// A share as a whole percentage, rounded half away from zero (a stored 0.58 is 57.99…
+// in binary and must still read "58%"): 1.234 → "123%".
+std::string percentText(double value);
 // A zoom level or cursor size with one decimal: 1.8 → "1.8×".
 std::string levelText(double value);
 // A width in whole pixels, rounded: 7.6 → "8 px".

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,12 +28,37 @@
 #include "ui/preview_sheet.h"
 #include "ui/recording_card.h"
 #include "ui/shared_badges.h"
+#include "ui/spinner.h"
 #include "ui/thumbnail_store.h"
 #include "ui/update_sheet.h"
 
 namespace vm {
 
 namespace {
+
+// Puts a hidden spinner in the middle of `button`, shown by showBusy.
+void addBusySpinner(QPushButton* button) {
+    auto* centre = new QHBoxLayout(button);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new Spinner(button);
+    spinner->hide();
+    centre->addWidget(spinner, 0, Qt::AlignCenter);
+}
+
+// While an import runs, the button shows its spinner in place of its label, keeps the
+// size it had with the label and cannot be pressed.
+void showBusy(QPushButton* button, const QString& label, bool busy) {
+    button->setEnabled(!busy);
+    if (busy) {
+        button->setText(label);
+        button->setMinimumWidth(button->sizeHint().width());
+        button->setText(QString());
+    } else {
+        button->setMinimumWidth(0);
+        button->setText(label);
+    }
+    button->findChild<Spinner*>()->setVisible(busy);
+}
 
 constexpr int kInset = 28;
 constexpr int kColumnMin = 260;
@@ -150,7 +177,7 @@ QWidget* LibraryView::makeHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new AppIconBadge(40, header));
+    addOverhangingBadge(row, this, 48, 4);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     auto* product = new QLabel(QStringLiteral("Vellomark"), header);
@@ -170,6 +197,16 @@ QWidget* LibraryView::makeHeader() {
                        "border-radius: 10px; padding: 3px 10px; }")
             .arg(palette().color(QPalette::Highlight).name()));
     connect(updatePill_, &QPushButton::clicked, this, &LibraryView::showUpdate);
+    updatePill_->hide();
+    pillOpacity_ = new QGraphicsOpacityEffect(updatePill_);
+    pillOpacity_->setEnabled(false);
+    updatePill_->setGraphicsEffect(pillOpacity_);
+    pillFade_ = new QVariantAnimation(this);
+    pillFade_->setDuration(250);
+    pillFade_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(pillFade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { pillOpacity_->setOpacity(value.toDouble()); });
+    connect(pillFade_, &QVariantAnimation::finished, this, [this] { settleUpdatePill(); });
     row->addWidget(updatePill_);
 
     favorites_ = new QPushButton(header);
@@ -185,6 +222,7 @@ QWidget* LibraryView::makeHeader() {
     openVideo_->setToolTip(
         QStringLiteral("Edit an existing video file — add backgrounds, zoom, captions and export"));
     connect(openVideo_, &QPushButton::clicked, this, [this] { host_.importVideo(); });
+    addBusySpinner(openVideo_);
     row->addWidget(openVideo_);
 
     auto* record = newRecordingButton(header);
@@ -231,6 +269,7 @@ QWidget* LibraryView::makeFirstRun() {
     openVideoLink_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(accent.name()));
     connect(openVideoLink_, &QPushButton::clicked, this, [this] { host_.importVideo(); });
+    addBusySpinner(openVideoLink_);
     column->addWidget(openVideoLink_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -294,9 +333,12 @@ void LibraryView::refresh() {
     count_->setText(countText());
     hint_->setVisible(!host_.sessions().empty());
     const auto& offer = host_.updateChecker().available();
-    updatePill_->setVisible(offer.has_value());
     if (offer) {
         updatePill_->setText(QStringLiteral("⬆  Update to ") + offer->version);
+    }
+    if (offer.has_value() != pillOffered_) {
+        pillOffered_ = offer.has_value();
+        fadeUpdatePill();
     }
     const bool on = favoritesOnly();
     favorites_->setText(on ? QStringLiteral("♥") : QStringLiteral("♡"));
@@ -306,11 +348,8 @@ void LibraryView::refresh() {
     favorites_->setToolTip(on ? QStringLiteral("Show all recordings")
                               : QStringLiteral("Show favorites only"));
     const bool importing = host_.isImportingVideo();
-    openVideo_->setEnabled(!importing);
-    openVideo_->setText(importing ? QStringLiteral("Opening…") : QStringLiteral("Open Video…"));
-    openVideoLink_->setEnabled(!importing);
-    openVideoLink_->setText(importing ? QStringLiteral("Opening…")
-                                      : QStringLiteral("or open an existing video…"));
+    showBusy(openVideo_, QStringLiteral("Open Video…"), importing);
+    showBusy(openVideoLink_, QStringLiteral("or open an existing video…"), importing);
     rebuildCards();
     switch (content()) {
         case Content::firstRun:
@@ -345,6 +384,41 @@ void LibraryView::rebuildCards() {
         card->show();
     }
     layoutCards();
+}
+
+// The pill fades in and out over 0.25 s as an offer comes and goes; a library not on
+// screen shows or hides it at once. While fading out it takes no clicks.
+void LibraryView::fadeUpdatePill() {
+    pillFade_->stop();
+    if (!isVisible()) {
+        settleUpdatePill();
+        return;
+    }
+    const double from = updatePillOpacity();
+    pillOpacity_->setOpacity(from);
+    pillOpacity_->setEnabled(true);
+    updatePill_->setAttribute(Qt::WA_TransparentForMouseEvents, !pillOffered_);
+    updatePill_->show();
+    pillFade_->setStartValue(from);
+    pillFade_->setEndValue(pillOffered_ ? 1.0 : 0.0);
+    pillFade_->start();
+}
+
+void LibraryView::settleUpdatePill() {
+    pillOpacity_->setEnabled(false);
+    pillOpacity_->setOpacity(1);
+    updatePill_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    updatePill_->setVisible(pillOffered_);
+}
+
+bool LibraryView::updatePillFading() const {
+    return pillFade_->state() == QAbstractAnimation::Running;
+}
+
+double LibraryView::updatePillOpacity() const {
+    if (updatePill_->isHidden())
+        return 0;
+    return pillOpacity_->isEnabled() ? pillOpacity_->opacity() : 1.0;
 }
 
 void LibraryView::layoutCards() {

@@ -8,11 +8,13 @@
 #include "models/recording_session.h"
 #include "ui/update_checker.h"
 
+class QGraphicsOpacityEffect;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace vm {
 
@@ -64,6 +66,9 @@ class LibraryView : public QWidget {
     void setFavoritesOnly(bool on);
     const std::vector<RecordingCard*>& cards() const { return cards_; }
     QPushButton* updatePill() const { return updatePill_; }
+    // While the pill fades in or out, and its opacity (0 hidden, 1 settled and shown).
+    bool updatePillFading() const;
+    double updatePillOpacity() const;
 
     // The card actions.
     void open(const RecordingSession& session);
@@ -91,6 +96,8 @@ class LibraryView : public QWidget {
     void rebuildCards();
     void layoutCards();
     void applyBackground();
+    void fadeUpdatePill();
+    void settleUpdatePill();
     void reload();
 
     LibraryHost& host_;
@@ -98,6 +105,9 @@ class LibraryView : public QWidget {
     QLabel* count_ = nullptr;
     QWidget* hint_ = nullptr;
     QPushButton* updatePill_ = nullptr;
+    QGraphicsOpacityEffect* pillOpacity_ = nullptr;
+    QVariantAnimation* pillFade_ = nullptr;
+    bool pillOffered_ = false;
     QPushButton* favorites_ = nullptr;
     QPushButton* openVideo_ = nullptr;
     QPushButton* openVideoLink_ = nullptr;

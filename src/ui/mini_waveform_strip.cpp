@@ -60,13 +60,18 @@ void MiniWaveformStrip::paintEvent(QPaintEvent*) {
     hue.setAlphaF(0.90f);
     p.fillPath(rms, hue);
 
-    QColor red = cutRed();
-    red.setAlphaF(0.38f);
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(cuts_.size());
     for (const SilenceSpan& cut : cuts_) {
         double x0 = cut.start / duration_ * w;
-        double x1 = cut.end / duration_ * w;
-        p.fillRect(QRectF(x0, 0, std::max(x1 - x0, 1.0), h), red);
+        spans.emplace_back(x0, std::max(cut.end / duration_ * w, x0 + 1.0));
     }
+    QPainterPath marks;
+    for (auto [x0, x1] : mergedRuns(std::move(spans), 1.0))
+        marks.addRect(QRectF(x0, 0, x1 - x0, h));
+    QColor red = cutRed();
+    red.setAlphaF(0.38f);
+    p.fillPath(marks, red);
     QColor orange = thresholdOrange(dark);
     orange.setAlphaF(0.90f);
     strokeThresholdLines(p, w, h / 2, thresholdOffset(thresholdDB_, floorDB_, half), orange);

@@ -14,7 +14,10 @@ void slash(QPainter& p, const QRectF& b, const QColor& color) {
                QPointF(b.right() - b.width() * 0.1, b.bottom() - b.height() * 0.1));
 }
 
-void speaker(QPainter& p, const QRectF& b, const QColor& color, bool on) {
+// A speaker with `waves` sound arcs (0 to 3), or struck through when `on` is false;
+// filled or drawn in outline.
+void speaker(QPainter& p, const QRectF& b, const QColor& color, bool on, int waves = 2,
+             bool filled = true) {
     double w = b.width(), h = b.height();
     QPainterPath body;
     body.moveTo(b.left() + w * 0.08, b.top() + h * 0.36);
@@ -24,8 +27,13 @@ void speaker(QPainter& p, const QRectF& b, const QColor& color, bool on) {
     body.lineTo(b.left() + w * 0.28, b.top() + h * 0.64);
     body.lineTo(b.left() + w * 0.08, b.top() + h * 0.64);
     body.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
+    if (filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+    } else {
+        p.setPen(QPen(color, std::max(1.0, w * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+    }
     p.drawPath(body);
     if (!on) {
         slash(p, b, color);
@@ -33,16 +41,23 @@ void speaker(QPainter& p, const QRectF& b, const QColor& color, bool on) {
     }
     p.setPen(QPen(color, w * 0.08, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    for (double r : {0.2, 0.36}) {
+    const double radii[] = {0.16, 0.28, 0.4};
+    for (int i = 0; i < std::min(waves, 3); ++i) {
+        double r = waves == 2 ? (i == 0 ? 0.2 : 0.36) : radii[i];
         QRectF arc(b.left() + w * 0.52 - w * r, b.center().y() - h * r, 2 * w * r, 2 * h * r);
         p.drawArc(arc, -45 * 16, 90 * 16);
     }
 }
 
-void microphone(QPainter& p, const QRectF& b, const QColor& color, bool on) {
+void microphone(QPainter& p, const QRectF& b, const QColor& color, bool on, bool filled = true) {
     double w = b.width(), h = b.height();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
+    if (filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+    } else {
+        p.setPen(QPen(color, std::max(1.0, w * 0.08)));
+        p.setBrush(Qt::NoBrush);
+    }
     p.drawRoundedRect(QRectF(b.left() + w * 0.36, b.top() + h * 0.06, w * 0.28, h * 0.52), w * 0.14,
                       w * 0.14);
     p.setPen(QPen(color, w * 0.08, Qt::SolidLine, Qt::RoundCap));
@@ -106,8 +121,50 @@ void drawSymbol(QPainter& p, std::string_view name, const QRectF& box, const QCo
                           w * 0.06, w * 0.06);
     } else if (name == "speaker.wave.2.fill" || name == "speaker.slash.fill") {
         speaker(p, b, color, name == "speaker.wave.2.fill");
-    } else if (name == "mic.fill" || name == "mic.slash.fill") {
-        microphone(p, b, color, name == "mic.fill");
+    } else if (name == "speaker.wave.1" || name == "speaker.wave.1.fill" ||
+               name == "speaker.wave.3") {
+        speaker(p, b, color, true, name == "speaker.wave.3" ? 3 : 1, name == "speaker.wave.1.fill");
+    } else if (name == "speaker.slash") {
+        speaker(p, b, color, false, 0, false);
+    } else if (name == "mic.fill" || name == "mic.slash.fill" || name == "mic") {
+        microphone(p, b, color, name != "mic.slash.fill", name != "mic");
+    } else if (name == "stop.fill") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(b.adjusted(w * 0.18, w * 0.18, -w * 0.18, -w * 0.18), w * 0.1, w * 0.1);
+    } else if (name == "square.and.arrow.down") {
+        p.setPen(line);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tray;
+        tray.moveTo(b.left() + w * 0.32, b.top() + w * 0.38);
+        tray.lineTo(b.left() + w * 0.14, b.top() + w * 0.38);
+        tray.lineTo(b.left() + w * 0.14, b.bottom() - w * 0.06);
+        tray.lineTo(b.right() - w * 0.14, b.bottom() - w * 0.06);
+        tray.lineTo(b.right() - w * 0.14, b.top() + w * 0.38);
+        tray.lineTo(b.right() - w * 0.32, b.top() + w * 0.38);
+        p.drawPath(tray);
+        p.drawLine(QPointF(b.center().x(), b.top() + w * 0.04),
+                   QPointF(b.center().x(), b.top() + w * 0.62));
+        p.drawLine(QPointF(b.center().x() - w * 0.16, b.top() + w * 0.46),
+                   QPointF(b.center().x(), b.top() + w * 0.62));
+        p.drawLine(QPointF(b.center().x() + w * 0.16, b.top() + w * 0.46),
+                   QPointF(b.center().x(), b.top() + w * 0.62));
+    } else if (name == "exclamationmark.triangle.fill") {
+        QPainterPath triangle;
+        triangle.moveTo(b.left() + w * 0.5, b.top() + w * 0.06);
+        triangle.lineTo(b.right() - w * 0.04, b.top() + w * 0.9);
+        triangle.lineTo(b.left() + w * 0.04, b.top() + w * 0.9);
+        triangle.closeSubpath();
+        p.setPen(QPen(color, w * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(color);
+        p.drawPath(triangle);
+        QColor mark = QColor::fromRgbF(0, 0, 0, 0.7f);
+        p.setPen(QPen(mark, w * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(b.center().x(), b.top() + w * 0.36),
+                   QPointF(b.center().x(), b.top() + w * 0.6));
+        p.setPen(Qt::NoPen);
+        p.setBrush(mark);
+        p.drawEllipse(QPointF(b.center().x(), b.top() + w * 0.75), w * 0.06, w * 0.06);
     } else if (name == "video.fill" || name == "video.slash.fill") {
         camera(p, b, color, name == "video.fill");
     } else if (name == "timer") {

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/image/blur.h"
 #include "ui/editor_colors.h"
 #include "ui/player_view.h"
+#include "ui/spinner.h"
 
 namespace vm {
 
@@ -94,33 +94,6 @@ class PreparingStill : public QWidget {
   private:
     QImage source_;
     QImage blurred_;
-};
-
-// A small indeterminate progress indicator: an arc that turns.
-class Spinner : public QWidget {
-  public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(14, 14);
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        timer->start(80);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = palette().color(QPalette::WindowText);
-        color.setAlphaF(0.7f);
-        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 10, 10), -angle_ * 16, 270 * 16);
-    }
-
-  private:
-    int angle_ = 0;
 };
 
 class UpdatingBadge : public QWidget {

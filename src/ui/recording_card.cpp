@@ -13,10 +13,12 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <tuple>
 
 #include "models/duration_text.h"
 #include "ui/app_theme.h"
 #include "ui/library_text.h"
+#include "ui/rounded_rect_fill.h"
 
 namespace vm {
 
@@ -241,24 +243,14 @@ void RecordingCard::showMenu(const QPoint& global) {
     menu.exec(global);
 }
 
-const QPixmap& RecordingCard::stillLayer(const QImage& image, QSizeF size) {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (size * ratio).toSize();
-    if (stillKey_ == image.cacheKey() && stillLayer_.size() == pixels) {
-        return stillLayer_;
-    }
-    stillKey_ = image.cacheKey();
-    stillLayer_ = QPixmap(pixels);
-    stillLayer_.setDevicePixelRatio(ratio);
-    stillLayer_.fill(Qt::transparent);
-    QPainter painter(&stillLayer_);
+void RecordingCard::paintStill(QPainter& painter, const QImage& image, const QRectF& box) {
+    painter.save();
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
-    const QRectF box(QPointF(0, 0), size);
     // Shrunk to a few dozen pixels and drawn back enlarged with smoothing, the still
     // becomes the soft backdrop; darkened a little so the still stands out.
     QImage backdrop =
         image.scaled(24, 16, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QSizeF fill = QSizeF(backdrop.size()).scaled(size * 1.2, Qt::KeepAspectRatioByExpanding);
+    QSizeF fill = QSizeF(backdrop.size()).scaled(box.size() * 1.2, Qt::KeepAspectRatioByExpanding);
     painter.drawImage(QRectF(box.center() - QPointF(fill.width() / 2, fill.height() / 2), fill),
                       backdrop);
     painter.fillRect(box, QColor::fromRgbF(0, 0, 0, 0.08));
@@ -278,26 +270,66 @@ const QPixmap& RecordingCard::stillLayer(const QImage& image, QSizeF size) {
     painter.restore();
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14), 0.5));
     painter.drawRoundedRect(still.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
-    return stillLayer_;
+    painter.restore();
+}
+
+// The picture's resting layers (gradient, still or film symbol, shade) are drawn into an
+// image whose top corners are then cut by a mask shared by every card of that size:
+// clipping the card's painter to its rounded outline costs more than the rest of the card
+// together. The image without a still is one for all cards; one with a still is kept by
+// its card only while it is needed to redraw the card (hovering), since the card keeps a
+// picture of itself at rest.
+const QImage& RecordingCard::pictureBase(const ThumbnailStore::Item& item) {
+    const qreal ratio = devicePixelRatioF();
+    const QRectF box = pictureRect();
+    const QSize pixels = (box.size() * ratio).toSize();
+    const bool hasStill = item.image && !item.image->isNull();
+    static QImage filmBase;
+    QImage& base = hasStill ? base_ : filmBase;
+    const qint64 key = hasStill ? item.image->cacheKey() : 0;
+    if (base.size() == pixels && base.devicePixelRatio() == ratio && (!hasStill || baseKey_ == key))
+        return base;
+    baseKey_ = key;
+    base = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    base.setDevicePixelRatio(ratio);
+    base.fill(Qt::transparent);
+    QPainter painter(&base);
+    const QRectF local(QPointF(0, 0), box.size());
+    QLinearGradient gradient(local.topLeft(), local.bottomRight());
+    gradient.setColorAt(0, QColor::fromRgbF(0.22, 0.22, 0.22));
+    gradient.setColorAt(1, QColor::fromRgbF(0.12, 0.12, 0.12));
+    painter.fillRect(local, gradient);
+    if (hasStill) {
+        paintStill(painter, *item.image, local);
+    } else {
+        paintFilm(painter, local.center(), 34, QColor::fromRgbF(1, 1, 1, 0.4));
+    }
+    QLinearGradient shade(QPointF(0, local.center().y()), QPointF(0, local.bottom()));
+    shade.setColorAt(0, Qt::transparent);
+    shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.28));
+    painter.fillRect(QRectF(0, local.center().y(), local.width(), local.height() / 2), shade);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, roundedTopMask(pixels, ratio));
+    return base;
+}
+
+// The resting layers, then the hover layer (cut to the rounded corners again) and the
+// badges, which stay clear of the corners.
+QImage RecordingCard::pictureImage(const ThumbnailStore::Item& item) {
+    QImage image = pictureBase(item).copy();
+    QPainter painter(&image);
+    painter.translate(-pictureRect().topLeft());
+    paintPicture(painter, item);
+    if (hoverProgress_ > 0) {
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, roundedTopMask(image.size(), image.devicePixelRatio()));
+    }
+    return image;
 }
 
 void RecordingCard::paintPicture(QPainter& painter, const ThumbnailStore::Item& item) {
     const QRectF picture = pictureRect();
-    painter.setClipRect(picture, Qt::IntersectClip);
-    QLinearGradient base(picture.topLeft(), picture.bottomRight());
-    base.setColorAt(0, QColor::fromRgbF(0.22, 0.22, 0.22));
-    base.setColorAt(1, QColor::fromRgbF(0.12, 0.12, 0.12));
-    painter.fillRect(picture, base);
-    if (item.image && !item.image->isNull()) {
-        painter.drawPixmap(picture.topLeft(), stillLayer(*item.image, picture.size()));
-    } else {
-        paintFilm(painter, picture.center(), 34, QColor::fromRgbF(1, 1, 1, 0.4));
-    }
-    QLinearGradient shade(QPointF(0, picture.center().y()), QPointF(0, picture.bottom()));
-    shade.setColorAt(0, Qt::transparent);
-    shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.28));
-    painter.fillRect(
-        QRectF(picture.left(), picture.center().y(), picture.width(), picture.height() / 2), shade);
     if (hoverProgress_ > 0) {
         painter.fillRect(picture, QColor::fromRgbF(0, 0, 0, 0.38 * hoverProgress_));
         painter.save();
@@ -380,10 +412,41 @@ void RecordingCard::paintPill(QPainter& painter, const QRectF& rect, const QStri
     painter.restore();
 }
 
+// A card at rest is drawn once into a picture kept until something it shows changes; the
+// grid scrolls by copying those pictures. A card that is being hovered is drawn afresh at
+// each step of its animation.
 void RecordingCard::paintEvent(QPaintEvent*) {
     const ThumbnailStore::Item item = thumbnails_.item(session_);
-    const bool dark = isDarkAppearance();
     QPainter painter(this);
+    if (hoverProgress_ > 0) {
+        paintCard(painter, item);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    CacheKey key{size(),
+                 ratio,
+                 isDarkAppearance(),
+                 palette().cacheKey(),
+                 item.image ? item.image->cacheKey() : 0,
+                 item.duration,
+                 item.pixelSize,
+                 session_.isFavorite(),
+                 recordingTitle(session_),
+                 recordingSubtitle(session_, item.pixelSize)};
+    if (!(key == cacheKey_) || picture_.isNull()) {
+        picture_ = QPixmap(size() * ratio);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter cache(&picture_);
+        paintCard(cache, item);
+        cacheKey_ = std::move(key);
+        base_ = QImage();
+    }
+    painter.drawPixmap(0, 0, picture_);
+}
+
+void RecordingCard::paintCard(QPainter& painter, const ThumbnailStore::Item& item) {
+    const bool dark = isDarkAppearance();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     const double scale = 1.0 + 0.02 * hoverProgress_;
@@ -393,21 +456,12 @@ void RecordingCard::paintEvent(QPaintEvent*) {
 
     QPainterPath outline;
     outline.addRoundedRect(card, 14, 14);
-    const double shadowAlpha = 0.12 + 0.10 * hoverProgress_;
-    const double shadowDrop = 3 + 2 * hoverProgress_;
-    const int spread = static_cast<int>(std::lround(4 + 4 * hoverProgress_));
-    for (int i = spread; i >= 1; --i) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(card.adjusted(-i, -i + shadowDrop, i, i + shadowDrop), 14 + i,
-                              14 + i);
-        painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, shadowAlpha / spread));
+    if (hoverProgress_ > 0) {
+        paintBody(painter, card, hoverProgress_, dark);
+    } else {
+        painter.drawPixmap(0, 0, restingBody(size(), devicePixelRatioF(), dark));
     }
-    painter.fillPath(outline, dark ? QColor::fromRgbF(0.171, 0.171, 0.192) : QColor(Qt::white));
-
-    painter.save();
-    painter.setClipPath(outline);
-    paintPicture(painter, item);
-    painter.restore();
+    painter.drawImage(pictureRect().topLeft(), pictureImage(item));
 
     const QRectF picture = pictureRect();
     QColor secondary = palette().color(QPalette::WindowText);
@@ -448,6 +502,54 @@ void RecordingCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.06), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
+}
+
+void RecordingCard::paintBody(QPainter& painter, const QRectF& card, double hover, bool dark) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double shadowAlpha = 0.12 + 0.10 * hover;
+    const double shadowDrop = 3 + 2 * hover;
+    const int spread = static_cast<int>(std::lround(4 + 4 * hover));
+    for (int i = spread; i >= 1; --i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(card.adjusted(-i, -i + shadowDrop, i, i + shadowDrop), 14 + i,
+                              14 + i);
+        painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, shadowAlpha / spread));
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(card, 14, 14);
+    painter.fillPath(outline, dark ? QColor::fromRgbF(0.171, 0.171, 0.192) : QColor(Qt::white));
+    painter.restore();
+}
+
+// Every card of the grid has one size, so the resting shadow and body are drawn once.
+const QPixmap& RecordingCard::restingBody(QSize size, qreal ratio, bool dark) {
+    static QPixmap body;
+    static std::tuple<QSize, qreal, bool> key;
+    if (!body.isNull() && key == std::tuple(size, ratio, dark))
+        return body;
+    key = {size, ratio, dark};
+    body = QPixmap(size * ratio);
+    body.setDevicePixelRatio(ratio);
+    body.fill(Qt::transparent);
+    QPainter painter(&body);
+    paintBody(painter,
+              QRectF(QPointF(0, 0), QSizeF(size)).adjusted(kMargin, kMargin, -kMargin, -kMargin), 0,
+              dark);
+    return body;
+}
+
+// Opaque inside a rectangle with corners of radius 14 at the top and square at the bottom.
+const QImage& RecordingCard::roundedTopMask(QSize pixels, qreal ratio) {
+    static QImage mask;
+    if (mask.size() == pixels && mask.devicePixelRatio() == ratio)
+        return mask;
+    mask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(ratio);
+    mask.fill(Qt::transparent);
+    const QSizeF size = QSizeF(pixels) / ratio;
+    fillRoundedRects(mask, {{QRectF(0, 0, size.width(), size.height() + 28), 14}}, Qt::black);
+    return mask;
 }
 
 }  // namespace vm

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 #include "models/recording_session.h"
 #include "ui/thumbnail_store.h"
 
@@ -58,7 +60,12 @@ class RecordingCard : public QWidget {
 
   private:
     void setHovering(bool hovering);
+    void paintCard(QPainter& painter, const ThumbnailStore::Item& item);
     void paintPicture(QPainter& painter, const ThumbnailStore::Item& item);
+    QImage pictureImage(const ThumbnailStore::Item& item);
+    static void paintBody(QPainter& painter, const QRectF& card, double hover, bool dark);
+    static const QPixmap& restingBody(QSize size, qreal ratio, bool dark);
+    static const QImage& roundedTopMask(QSize pixels, qreal ratio);
     void paintPill(QPainter& painter, const QRectF& rect, const QString& title, bool play);
 
     RecordingSession session_;
@@ -66,10 +73,25 @@ class RecordingCard : public QWidget {
     bool hovering_ = false;
     double hoverProgress_ = 0;  // 0 … 1, animated
     QVariantAnimation* hoverAnimation_;
-    // The backdrop and the still drawn once at the picture's size in device pixels.
-    const QPixmap& stillLayer(const QImage& image, QSizeF size);
-    qint64 stillKey_ = 0;
-    QPixmap stillLayer_;
+    void paintStill(QPainter& painter, const QImage& image, const QRectF& box);
+    const QImage& pictureBase(const ThumbnailStore::Item& item);
+    qint64 baseKey_ = 0;
+    QImage base_;
+    // Everything the resting card shows, and the picture of it.
+    struct CacheKey {
+        QSize size;
+        qreal ratio = 0;
+        bool dark = false;
+        qint64 palette = 0, image = 0;
+        std::optional<double> duration;
+        std::optional<QSizeF> pixelSize;
+        bool favorite = false;
+        QString title;
+        std::optional<QString> subtitle;
+        bool operator==(const CacheKey&) const = default;
+    };
+    CacheKey cacheKey_;
+    QPixmap picture_;
 };
 
 }  // namespace vm

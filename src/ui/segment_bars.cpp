@@ -13,6 +13,8 @@
 
 #include "editor/editor_model.h"
 #include "ui/picker_symbols.h"
+#include "ui/popover.h"
+#include "ui/text_pickers.h"
 
 namespace vm {
 
@@ -400,6 +402,21 @@ void ScenesBar::fillMenu(QMenu& menu, const Uuid& id) {
 
 // --- TextBar
 
+namespace {
+
+// The position button's symbol: the grid with the anchor's cell filled.
+std::string_view anchorSymbol(TextAnchor anchor) {
+    static constexpr std::string_view kSymbols[] = {
+        "square.grid.3x3.topleft.filled",    "square.grid.3x3.topmiddle.filled",
+        "square.grid.3x3.topright.filled",   "square.grid.3x3.middleleft.filled",
+        "square.grid.3x3.middle.filled",     "square.grid.3x3.middleright.filled",
+        "square.grid.3x3.bottomleft.filled", "square.grid.3x3.bottommiddle.filled",
+        "square.grid.3x3.bottomright.filled"};
+    return kSymbols[static_cast<std::size_t>(anchor)];
+}
+
+}  // namespace
+
 TextBar::TextBar(EditorModel& model, QWidget* parent)
     : SegmentBar(model, "Text", "textformat", {40, 0.4, 15, false, true},
                  {"No text yet — use ＋ Text for a caption, lower third or title", 10,
@@ -445,6 +462,7 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
             model_.persistEdit();
         });
     });
+    addPickers();
     delete_ =
         addDeleteButton("Delete the selected text (⌫)", [this] { model_.deleteSelectedText(); });
     add_ = addMenuButton("plus", "Text", [this](QMenu& menu) {
@@ -461,6 +479,68 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
 
 TextBar::~TextBar() {
     saveTyped();
+    for (Popover* popover : {positionPopover_, stylePopover_, animationPopover_})
+        popover->closeQuietly();
+}
+
+void TextBar::addPickers() {
+    auto button = [this](std::string_view symbol, const QString& text, const QString& tip) {
+        auto* b = new TimelineBarButton(symbol, text, this);
+        b->setToolTip(tip);
+        addControl(b);
+        return b;
+    };
+    // Opening the position or the style popover for the selected text takes the undo step
+    // of all that is done in it.
+    auto opens = [this](TimelineBarButton* b, Popover* popover, auto setSegment) {
+        connect(b, &QToolButton::clicked, this, [this, b, popover, setSegment] {
+            std::optional<Uuid> id = model_.selectedTextID();
+            if (!id)
+                return;
+            pickersFor_ = id;
+            model_.snapshotForUndo();
+            setSegment(*id);
+            popover->showAbove(b);
+        });
+    };
+    position_ = button("square.grid.3x3.bottommiddle.filled", "", "Position on the video");
+    positionPopover_ = new Popover(this, {});
+    positionPicker_ = new TextPositionPicker(
+        model_, [this] { positionPopover_->closeQuietly(); }, positionPopover_);
+    positionPopover_->setContent(positionPicker_);
+    opens(position_, positionPopover_, [this](const Uuid& id) { positionPicker_->setSegment(id); });
+
+    paint_ = button("paintbrush", "", "Size and colors");
+    stylePopover_ = new Popover(this, {});
+    stylePicker_ = new TextStylePicker(model_, stylePopover_);
+    stylePopover_->setContent(stylePicker_);
+    opens(paint_, stylePopover_, [this](const Uuid& id) { stylePicker_->setSegment(id); });
+
+    animation_ = button("sparkles", "Fade", "How the text enters the video");
+    animation_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    animationPopover_ = new Popover(this, {});
+    animationPicker_ = new TextAnimationPicker(
+        [this](TextAnimation picked) {
+            if (!pickersFor_)
+                return;
+            ComposeSettings settings = model_.settings();
+            TextSegment* s = findSegment(settings.textSegments, *pickersFor_);
+            if (!s || s->effectiveAnimation() == picked)
+                return;
+            model_.snapshotForUndo();
+            s->animation = picked;
+            model_.setSettings(settings);
+            model_.persistEdit();
+        },
+        animationPopover_);
+    animationPopover_->setContent(animationPicker_);
+    connect(animation_, &QToolButton::clicked, this, [this] {
+        pickersFor_ = model_.selectedTextID();
+        if (!pickersFor_)
+            return;
+        refreshControls();
+        animationPopover_->showAbove(animation_);
+    });
 }
 
 bool TextBar::eventFilter(QObject* watched, QEvent* event) {
@@ -512,7 +592,19 @@ void TextBar::refreshControls() {
         const Kind& k = kindOf(kTextStyles, t->style);
         style_->setSymbol(k.symbol);
         style_->setText(k.label);
+        position_->setSymbol(anchorSymbol(t->effectiveAnchor()));
+        animation_->setText(QString::fromLatin1(label(t->effectiveAnimation())));
     }
+    for (QWidget* w : std::initializer_list<QWidget*>{position_, paint_, animation_})
+        w->setVisible(shown);
+    // The popovers belong to the text they were opened for.
+    if (!shown || t->id != pickersFor_) {
+        for (Popover* popover : {positionPopover_, stylePopover_, animationPopover_})
+            popover->closeQuietly();
+    } else {
+        animationPicker_->setSelection(t->effectiveAnimation());
+    }
+    positionPicker_->refresh();
     add_->setEnabled(canAdd());
 }
 

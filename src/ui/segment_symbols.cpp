@@ -1,7 +1,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ui/picker_symbols.h"
 
@@ -10,14 +12,6 @@
 namespace vm::detail {
 
 namespace {
-
-QPointF at(const QRectF& b, double fx, double fy) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy};
-}
-
-QRectF part(const QRectF& b, double fx, double fy, double fw, double fh) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy, b.width() * fw, b.height() * fh};
-}
 
 void plus(QPainter& p, const QRectF& b, const QPen& line) {
     p.setPen(line);
@@ -41,6 +35,38 @@ void person(QPainter& p, const QRectF& b, const QColor& color) {
     QPainterPath body;
     body.addRoundedRect(part(b, 0.18, 0.54, 0.64, 0.34), b.width() * 0.16, b.width() * 0.16);
     p.drawPath(body);
+}
+
+// A 3 × 3 grid of small squares, the one at `cell` (row-major, 0 … 8) filled.
+void anchorGrid(QPainter& p, const QRectF& b, int cell, const QColor& color) {
+    const double step = b.width() / 3;
+    const double side = step * 0.72;
+    for (int i = 0; i < 9; ++i) {
+        QRectF square(b.left() + (i % 3) * step + (step - side) / 2,
+                      b.top() + (i / 3) * step + (step - side) / 2, side, side);
+        if (i == cell) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+        } else {
+            p.setPen(QPen(color, std::max(0.8, b.width() * 0.06)));
+            p.setBrush(Qt::NoBrush);
+        }
+        p.drawRoundedRect(square, side * 0.2, side * 0.2);
+    }
+}
+
+// A four-pointed star centred at c with radius r.
+void star(QPainter& p, QPointF c, double r, const QColor& color) {
+    QPainterPath path;
+    const double k = r * 0.28;
+    path.moveTo(c.x(), c.y() - r);
+    path.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+    path.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+    path.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+    path.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(path);
 }
 
 }  // namespace
@@ -123,6 +149,36 @@ bool drawSegmentSymbol(QPainter& p, std::string_view name, const QRectF& b, cons
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(part(b, 0.04, 0.12, 0.92, 0.76), w * 0.1, w * 0.1);
         person(p, part(b, 0.52, 0.38, 0.36, 0.42), color);
+    } else if (name.starts_with("square.grid.3x3.")) {
+        static constexpr std::string_view kCells[] = {"topleft",    "topmiddle",    "topright",
+                                                      "middleleft", "middle",       "middleright",
+                                                      "bottomleft", "bottommiddle", "bottomright"};
+        std::string_view place = name.substr(16);
+        place = place.substr(0, place.find('.'));
+        const auto* found = std::find(std::begin(kCells), std::end(kCells), place);
+        anchorGrid(p, b, static_cast<int>(found - std::begin(kCells)), color);
+    } else if (name == "paintbrush") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPainterPath handle;
+        handle.moveTo(at(b, 0.92, 0.08));
+        handle.lineTo(at(b, 0.48, 0.58));
+        handle.lineTo(at(b, 0.42, 0.52));
+        handle.closeSubpath();
+        p.setPen(line);
+        p.drawPath(handle);
+        p.setPen(Qt::NoPen);
+        QPainterPath tip;
+        tip.moveTo(at(b, 0.36, 0.56));
+        tip.quadTo(at(b, 0.5, 0.66), at(b, 0.42, 0.78));
+        tip.quadTo(at(b, 0.3, 0.94), at(b, 0.08, 0.92));
+        tip.quadTo(at(b, 0.2, 0.84), at(b, 0.2, 0.7));
+        tip.quadTo(at(b, 0.24, 0.56), at(b, 0.36, 0.56));
+        p.drawPath(tip);
+    } else if (name == "sparkles") {
+        star(p, at(b, 0.4, 0.56), w * 0.36, color);
+        star(p, at(b, 0.8, 0.2), w * 0.18, color);
+        star(p, at(b, 0.82, 0.8), w * 0.12, color);
     } else if (name == "arrow.up.left.and.arrow.down.right") {
         p.setPen(line);
         p.drawLine(at(b, 0.14, 0.14), at(b, 0.86, 0.86));
@@ -131,7 +187,7 @@ bool drawSegmentSymbol(QPainter& p, std::string_view name, const QRectF& b, cons
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.56, 0.86));
         p.drawLine(at(b, 0.86, 0.86), at(b, 0.86, 0.56));
     } else {
-        return false;
+        return drawTeleprompterSymbol(p, name, b, color);
     }
     return true;
 }

@@ -249,4 +249,18 @@ void SegmentTrackGesture::release(double x, double y, const State& state, const 
     leftBand_ = false;
 }
 
+double laneSpringProgress(double seconds) {
+    if (!(seconds > 0))
+        return 0;
+    if (seconds >= kLaneSpringSeconds)
+        return 1;
+    constexpr double kResponse = 0.3;
+    constexpr double kDamping = 0.85;
+    const double omega = 2 * M_PI / kResponse;
+    const double damped = omega * std::sqrt(1 - kDamping * kDamping);
+    const double decay = std::exp(-kDamping * omega * seconds);
+    return 1 - decay * (std::cos(damped * seconds) +
+                        kDamping * omega / damped * std::sin(damped * seconds));
+}
+
 }  // namespace vm

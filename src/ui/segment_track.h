@@ -137,4 +137,10 @@ class SegmentTrackGesture {
     std::optional<SegmentSpan> snapshot_;
 };
 
+// How far a change of the lane count has come `seconds` after it began: a spring of
+// response 0.3 s and damping fraction 0.85 from 0 towards 1 (it overshoots by under 1 %);
+// exactly 1 from kLaneSpringSeconds on.
+inline constexpr double kLaneSpringSeconds = 0.6;
+double laneSpringProgress(double seconds);
+
 }  // namespace vm

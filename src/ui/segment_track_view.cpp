@@ -32,6 +32,13 @@ QColor withOpacity(QColor color, double opacity) {
 SegmentTrackView::SegmentTrackView(SegmentTrackParams params, Look look, QWidget* parent)
     : QWidget(parent), gesture_(params), look_(std::move(look)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    laneTimer_.setInterval(16);
+    connect(&laneTimer_, &QTimer::timeout, this, [this] {
+        if (laneProgress() >= 1)
+            laneTimer_.stop();
+        updateHeight();
+        update();
+    });
     updateHeight();
 }
 
@@ -49,10 +56,44 @@ SegmentTrackGeometry SegmentTrackView::geometry() const {
 
 void SegmentTrackView::setSegments(std::vector<SegmentSpan> segments,
                                    const TimelineMapping& mapping) {
+    const SegmentTrackGeometry before = geometry();
+    std::map<Uuid, QRectF> from = shownPills(before);
+    const double fromHeight = shownHeight(before);
     segments_ = std::move(segments);
     mapping_ = mapping;
+    if (isVisible() && geometry().laneCount() != before.laneCount()) {
+        fromPills_ = std::move(from);
+        fromHeight_ = fromHeight;
+        laneClock_.start();
+        laneTimer_.start();
+    }
     updateHeight();
     update();
+}
+
+double SegmentTrackView::laneProgress() const {
+    return laneTimer_.isActive() ? laneSpringProgress(laneClock_.elapsed() / 1000.0) : 1;
+}
+
+std::map<Uuid, QRectF> SegmentTrackView::shownPills(const SegmentTrackGeometry& g) const {
+    const double k = laneProgress();
+    std::map<Uuid, QRectF> shown;
+    for (const SegmentTrackGeometry::Pill& pill : g.pills()) {
+        const Uuid& id = segments_[pill.index].id;
+        QRectF rect(pill.x, pill.y, pill.width, pill.height);
+        auto from = fromPills_.find(id);
+        if (k < 1 && from != fromPills_.end()) {
+            rect.setTop(from->second.top() + (pill.y - from->second.top()) * k);
+            rect.setHeight(from->second.height() + (pill.height - from->second.height()) * k);
+        }
+        shown.emplace(id, rect);
+    }
+    return shown;
+}
+
+double SegmentTrackView::shownHeight(const SegmentTrackGeometry& g) const {
+    const double k = laneProgress();
+    return k < 1 ? fromHeight_ + (g.trackHeight() - fromHeight_) * k : g.trackHeight();
 }
 
 void SegmentTrackView::setSelectedID(const std::optional<Uuid>& id) {
@@ -77,7 +118,7 @@ void SegmentTrackView::setCurrentTime(double time) {
 
 void SegmentTrackView::updateHeight() {
     // The lanes depend on the segments and the output length only, not on the width.
-    int h = static_cast<int>(std::ceil(geometry().trackHeight()));
+    int h = static_cast<int>(std::ceil(shownHeight(geometry())));
     if (h != height())
         setFixedHeight(h);
 }
@@ -90,7 +131,10 @@ void SegmentTrackView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const SegmentTrackGeometry g = geometry();
-    const QRectF track(0, 0, width(), g.trackHeight());
+    const double trackHeight = shownHeight(g);
+    const QRectF track(0, 0, width(), trackHeight);
+    // Pills on their way to new lanes; none while the lanes stand still.
+    const std::map<Uuid, QRectF> shown = isMovingLanes() ? shownPills(g) : std::map<Uuid, QRectF>{};
 
     QPainterPath background;
     background.addRoundedRect(track, kCorner, kCorner);
@@ -111,16 +155,20 @@ void SegmentTrackView::paintEvent(QPaintEvent* event) {
     for (const SegmentTrackGeometry::Pill& pill : g.pills()) {
         if (pill.x > dirty.right() || pill.x + pill.width < dirty.left())
             continue;
-        paintPill(p, pill, segments_[pill.index].id == selectedID_, g.laneHeight(), label);
+        const Uuid& id = segments_[pill.index].id;
+        auto moving = shown.find(id);
+        const QRectF rect = moving != shown.end() ? moving->second
+                                                  : QRectF(pill.x, pill.y, pill.width, pill.height);
+        paintPill(p, pill, rect, id == selectedID_, g.laneHeight(), label);
     }
 
-    paintTimelinePlayhead(p, g.playheadX(currentTime_), g.trackHeight());
+    paintTimelinePlayhead(p, g.playheadX(currentTime_), trackHeight);
 }
 
-void SegmentTrackView::paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, bool selected,
-                                 double laneHeight, const QFont& labelFont) {
+void SegmentTrackView::paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill,
+                                 const QRectF& rect, bool selected, double laneHeight,
+                                 const QFont& labelFont) {
     const SegmentPillFace face = look_.face(pill.index, selected);
-    const QRectF rect(pill.x, pill.y, pill.width, pill.height);
 
     // A soft shadow one point down: the body's shape grown by steps of fading black.
     p.setPen(Qt::NoPen);

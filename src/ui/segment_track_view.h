@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,8 @@ struct SegmentPillFace {
 // Pointer presses, moves and releases go to SegmentTrackGesture; a secondary click on a
 // pill opens the host's context menu for it (the topmost pill under the pointer, the one
 // a press would take). The track shows what its host hands it and writes back only through
-// its actions; its height follows the number of lanes. Main thread.
+// its actions; its height follows the number of lanes, and while shown a change of the lane
+// count moves the height and the pills to their new places on a spring. Main thread.
 class SegmentTrackView : public QWidget {
     Q_OBJECT
 
@@ -64,6 +69,8 @@ class SegmentTrackView : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Whether a change of the lane count is still moving the pills.
+    bool isMovingLanes() const { return laneTimer_.isActive(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,9 +81,14 @@ class SegmentTrackView : public QWidget {
 
   private:
     SegmentTrackGesture::State state() const;
-    void paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, bool selected,
-                   double laneHeight, const QFont& labelFont);
+    // `rect`: where the pill is drawn (its place in the geometry, or on its way there).
+    void paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, const QRectF& rect,
+                   bool selected, double laneHeight, const QFont& labelFont);
     void updateHeight();
+    // Where the pills and the bottom edge are drawn now, by segment identity.
+    std::map<Uuid, QRectF> shownPills(const SegmentTrackGeometry& g) const;
+    double shownHeight(const SegmentTrackGeometry& g) const;
+    double laneProgress() const;
 
     SegmentTrackGesture gesture_;
     Look look_;
@@ -87,6 +99,11 @@ class SegmentTrackView : public QWidget {
     std::optional<Uuid> selectedID_;
     double currentTime_ = 0;
     bool pressed_ = false;
+    // The lane change under way: where the pills and the height started from.
+    std::map<Uuid, QRectF> fromPills_;
+    double fromHeight_ = 0;
+    QElapsedTimer laneClock_;
+    QTimer laneTimer_;
 };
 
 }  // namespace vm

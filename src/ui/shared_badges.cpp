@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -25,6 +26,52 @@ void AppIconBadge::paintEvent(QPaintEvent*) {
     QImage icon = BrandMark::appIcon(static_cast<int>(std::ceil(size_ * ratio)));
     icon.setDevicePixelRatio(ratio);
     painter.drawImage(QRectF(0, 0, size_, size_), icon);
+}
+
+namespace {
+
+// Keeps a badge over the empty widget that holds its place in a row.
+class BadgePlacer : public QObject {
+  public:
+    BadgePlacer(QWidget* slot, QWidget* owner, AppIconBadge* badge, int overhang)
+        : QObject(badge), slot_(slot), owner_(owner), badge_(badge), overhang_(overhang) {
+        slot->installEventFilter(this);
+        owner->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::Show:
+            case QEvent::LayoutRequest:
+                if (slot_ && owner_ && badge_) {
+                    QPoint at = slot_->mapTo(owner_, QPoint(0, 0));
+                    badge_->move(at - QPoint(overhang_, overhang_));
+                    badge_->raise();
+                }
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPointer<QWidget> slot_, owner_;
+    QPointer<AppIconBadge> badge_;
+    int overhang_;
+};
+
+}  // namespace
+
+AppIconBadge* addOverhangingBadge(QBoxLayout* row, QWidget* owner, int size, int overhang) {
+    auto* slot = new QWidget(owner);
+    slot->setFixedSize(size - 2 * overhang, size - 2 * overhang);
+    row->addWidget(slot, 0, Qt::AlignVCenter);
+    auto* badge = new AppIconBadge(size, owner);
+    new BadgePlacer(slot, owner, badge, overhang);
+    return badge;
 }
 
 RecordShortcutHint::RecordShortcutHint(QWidget* parent) : QWidget(parent) {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QWidget>
 
+class QBoxLayout;
+
 namespace vm {
 
 // The application icon at `size` points (library header, update sheet, welcome, about).
@@ -19,6 +21,12 @@ class AppIconBadge : public QWidget {
   private:
     int size_;
 };
+
+// Adds to `row` a badge `size` points across that takes only size − 2 × `overhang` points
+// of the row's room and spills `overhang` points over each side of it. The badge is a
+// child of `owner` (which must hold the row's widget), so that nothing between clips it,
+// and follows its place in the row whenever the row is laid out again.
+AppIconBadge* addOverhangingBadge(QBoxLayout* row, QWidget* owner, int size, int overhang);
 
 // The one-line reminder of the global record shortcut: "Press [Ctrl+Alt+R] to start
 // recording on any screen", never wrapped.

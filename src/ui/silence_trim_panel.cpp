@@ -1,5 +1,6 @@
 #include "ui/silence_trim_panel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -60,34 +62,67 @@ QPixmap symbolPixmap(std::string_view name, const QColor& color, int size, doubl
 }  // namespace
 
 // The summary's box: a rounded fill of the label colour at 7 % (dark) or 5 % (light)
-// behind either the saved time with its lines or an icon with a message.
+// behind either the saved time with its lines or an icon with a message. A change of the
+// saved time eases out over 0.18 s: the figure counts from the time shown to the new one
+// (from 0 when it appears), and a change between the figure and a message fades the new
+// content in. A summary that is not on screen, as before the panel opens, changes at once.
 class SilenceTrimPanel::Summary : public QWidget {
   public:
+    static constexpr int kChangeMs = 180;
+
     explicit Summary(QWidget* parent) : QWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
+        auto* box = new QHBoxLayout(this);
+        box->setContentsMargins(12, 10, 12, 10);
+        content_ = new QWidget(this);
+        box->addWidget(content_);
+        auto* row = new QHBoxLayout(content_);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        figure_ = new QLabel(this);
+        figure_ = new QLabel(content_);
         QFont big = font();
         big.setPointSizeF(20);
         big.setWeight(QFont::DemiBold);
         figure_->setFont(big);
         row->addWidget(figure_, 0, Qt::AlignVCenter);
-        icon_ = new QLabel(this);
+        icon_ = new QLabel(content_);
         row->addWidget(icon_, 0, Qt::AlignVCenter);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        count_ = new QLabel(this);
+        count_ = new QLabel(content_);
         count_->setFont(caption(font(), QFont::Medium));
-        span_ = new QLabel(this);
+        span_ = new QLabel(content_);
         span_->setFont(monospacedCaption(font()));
-        message_ = new QLabel(this);
+        message_ = new QLabel(content_);
         message_->setFont(caption(font()));
         message_->setWordWrap(true);
         lines->addWidget(count_);
         lines->addWidget(span_);
         lines->addWidget(message_);
         row->addLayout(lines, 1);
+
+        counting_ = new QVariantAnimation(this);
+        counting_->setDuration(kChangeMs);
+        counting_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(counting_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            shownSaved_ = value.toDouble();
+            figure_->setText("−" + SilenceTrimPanel::duration(shownSaved_));
+        });
+        connect(counting_, &QVariantAnimation::finished, this, [this] {
+            shownSaved_ = targetSaved_;
+            figure_->setText(figureText_);
+        });
+        fade_ = new QGraphicsOpacityEffect(content_);
+        fade_->setEnabled(false);
+        content_->setGraphicsEffect(fade_);
+        fading_ = new QVariantAnimation(this);
+        fading_->setDuration(kChangeMs);
+        fading_->setEasingCurve(QEasingCurve::OutCubic);
+        fading_->setStartValue(0.0);
+        fading_->setEndValue(1.0);
+        connect(fading_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { fade_->setOpacity(value.toDouble()); });
+        // Fully shown, the content is drawn directly again.
+        connect(fading_, &QVariantAnimation::finished, this, [this] { fade_->setEnabled(false); });
     }
 
     void show(const std::optional<SilencePlan>& plan) {
@@ -96,14 +131,36 @@ class SilenceTrimPanel::Summary : public QWidget {
         QColor secondary = secondaryLabel(pal);
         QColor accent = pal.color(QPalette::Highlight);
         bool removes = SilenceTrimPanel::removesSomething(plan);
+        double key = plan ? std::max(plan->currentDuration - plan->resultDuration, 0.0) : -1;
+        bool changed = key_ && *key_ != key && isVisible();
+        bool formChanged = changed && removes != showsFigure_;
+        key_ = key;
         figure_->setVisible(removes);
         count_->setVisible(removes);
         span_->setVisible(removes);
         icon_->setVisible(!removes);
         message_->setVisible(!removes);
+        if (formChanged) {
+            fade_->setOpacity(0);
+            fade_->setEnabled(true);
+            fading_->stop();
+            fading_->start();
+        }
         if (removes) {
-            double saved = std::max(plan->currentDuration - plan->resultDuration, 0.0);
-            figure_->setText("−" + SilenceTrimPanel::duration(saved));
+            double saved = key;
+            figureText_ = "−" + SilenceTrimPanel::duration(saved);
+            targetSaved_ = saved;
+            double from = showsFigure_ ? shownSaved_ : 0.0;
+            counting_->stop();
+            if (changed && from != saved) {
+                counting_->setStartValue(from);
+                counting_->setEndValue(saved);
+                counting_->start();
+            } else {
+                shownSaved_ = saved;
+                figure_->setText(figureText_);
+            }
+            showsFigure_ = true;
             setTextColor(figure_, accent);
             count_->setText(plan->cuts.size() == 1
                                 ? QString("1 cut removed")
@@ -114,6 +171,8 @@ class SilenceTrimPanel::Summary : public QWidget {
             setTextColor(span_, secondary);
             return;
         }
+        showsFigure_ = false;
+        counting_->stop();
         std::string_view symbol = "hourglass";
         QColor iconColor = secondary;
         QString text = "Reading the audio…";
@@ -134,9 +193,17 @@ class SilenceTrimPanel::Summary : public QWidget {
         setTextColor(message_, secondary);
     }
 
+    bool animating() const {
+        return counting_->state() == QAbstractAnimation::Running ||
+               fading_->state() == QAbstractAnimation::Running;
+    }
+    QString shownFigure() const { return figure_->text(); }
+    double contentOpacity() const { return fade_->isEnabled() ? fade_->opacity() : 1.0; }
+
+    // The summary it settles on, also while the figure still counts.
     QString text() const {
         if (figure_->isVisibleTo(this))
-            return figure_->text() + "\n" + count_->text() + "\n" + span_->text();
+            return figureText_ + "\n" + count_->text() + "\n" + span_->text();
         return message_->text();
     }
 
@@ -162,7 +229,15 @@ class SilenceTrimPanel::Summary : public QWidget {
     QLabel* count_ = nullptr;
     QLabel* span_ = nullptr;
     QLabel* message_ = nullptr;
+    QWidget* content_ = nullptr;
     std::optional<SilencePlan> plan_;
+    std::optional<double> key_;  // saved time of the plan shown, −1 without one
+    bool showsFigure_ = false;
+    QString figureText_;
+    double targetSaved_ = 0, shownSaved_ = 0;
+    QVariantAnimation* counting_ = nullptr;
+    QVariantAnimation* fading_ = nullptr;
+    QGraphicsOpacityEffect* fade_ = nullptr;
 };
 
 QString SilenceTrimPanel::duration(double seconds) {
@@ -311,6 +386,18 @@ void SilenceTrimPanel::setInputs(const Inputs& inputs) {
 
 QString SilenceTrimPanel::summaryText() const {
     return summary_->text();
+}
+
+bool SilenceTrimPanel::summaryAnimating() const {
+    return summary_->animating();
+}
+
+QString SilenceTrimPanel::shownFigure() const {
+    return summary_->shownFigure();
+}
+
+double SilenceTrimPanel::summaryOpacity() const {
+    return summary_->contentOpacity();
 }
 
 void SilenceTrimPanel::keyPressEvent(QKeyEvent* event) {

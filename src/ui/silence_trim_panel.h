@@ -53,9 +53,14 @@ class SilenceTrimPanel : public QWidget {
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* autoButton() const { return auto_; }
     QSlider* thresholdSlider() const { return sliders_[0]; }
-    // The summary as shown (for tests and accessibility): the big figure and its lines, or
-    // the message.
+    // The summary (for tests and accessibility): the big figure and its lines, or the
+    // message; while the figure counts to a new time, the time it counts to.
     QString summaryText() const;
+    // While a change of the summary eases in: the figure as it reads at this step, and the
+    // opacity of the summary's content (1 once settled).
+    bool summaryAnimating() const;
+    QString shownFigure() const;
+    double summaryOpacity() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

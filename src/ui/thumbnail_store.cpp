@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <cmath>
 
+#include "editor/main_thread.h"
 #include "models/events_file.h"
 #include "platform/file_io.h"
 #include "platform/json_coder.h"
@@ -92,7 +93,7 @@ void ThumbnailStore::load(const RecordingSession& session) {
     inFlight_.insert(key);
     QPointer<ThumbnailStore> self(this);
     std::filesystem::path folder = session.folderURL;
-    QThreadPool::globalInstance()->start(
+    backgroundPool().start(
         [self, key, folder] {
             Item item = compute(folder);
             QMetaObject::invokeMethod(

@@ -11,10 +11,6 @@ namespace vm::detail {
 
 namespace {
 
-QPointF at(const QRectF& b, double fx, double fy) {
-    return {b.left() + b.width() * fx, b.top() + b.height() * fy};
-}
-
 void waveBars(QPainter& p, const QRectF& b, const QColor& color, int count, double span) {
     static constexpr double kHeights[] = {0.3, 0.62, 0.9, 0.5, 0.74, 0.36, 0.56};
     double w = b.width();

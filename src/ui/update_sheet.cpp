@@ -48,7 +48,7 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(14);
-    header->addWidget(new AppIconBadge(44, this));
+    addOverhangingBadge(header, this, 52, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Vellomark %1 is available").arg(update.version), this);

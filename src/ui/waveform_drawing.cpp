@@ -48,6 +48,22 @@ void strokeThresholdLines(QPainter& p, double width, double midY, double offset,
     p.restore();
 }
 
+std::vector<std::pair<double, double>> mergedRuns(std::vector<std::pair<double, double>> spans,
+                                                  double gap) {
+    for (auto& [a, b] : spans)
+        if (b < a)
+            std::swap(a, b);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<double, double>> runs;
+    for (const auto& span : spans) {
+        if (!runs.empty() && span.first < runs.back().second + gap)
+            runs.back().second = std::max(runs.back().second, span.second);
+        else
+            runs.push_back(span);
+    }
+    return runs;
+}
+
 QPainterPath diagonalHatch(const QRectF& r, double spacing) {
     QPainterPath path;
     if (!(r.width() > 0) || !(r.height() > 0))

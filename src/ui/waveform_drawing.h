@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 namespace vm {
@@ -29,6 +32,12 @@ void addLevelBar(QPainterPath& path, double x, double midY, double width, double
 // Two dashed lines (3 on, 3 off, 1 point) across `width` at midY ∓ offset.
 void strokeThresholdLines(QPainter& painter, double width, double midY, double offset,
                           const QColor& color);
+
+// Horizontal spans (x0, x1), in any order and either way round, merged into runs sorted
+// by x: spans that overlap or lie less than `gap` apart become one run. A thousand cut
+// marks on a long recording so become a few hundred shapes at most.
+std::vector<std::pair<double, double>> mergedRuns(std::vector<std::pair<double, double>> spans,
+                                                  double gap);
 
 // Parallel 45-degree lines rising to the right over `rect`, `spacing` apart (at least 2),
 // each from (x, maxY) to (x + height, minY) for x from floor((minX − height) / s) × s to

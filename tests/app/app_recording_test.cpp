@@ -19,6 +19,7 @@
 #include "models/activity_log.h"
 #include "support/environment_override.h"
 #include "ui/flow_test_support.h"
+#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {
@@ -117,6 +118,25 @@ TEST_F(AppRecordingTest, AQuitWhileTheEnginePreparesWaitsAndSaves) {
     EXPECT_TRUE(idle());
     EXPECT_EQ(RecordingSession::loadAll(dir_ / "Videos").size(), 1u) << log();
     EXPECT_TRUE(opened_.isEmpty());
+}
+
+// Ctrl+Alt+P shows and hides the one teleprompter, also while its script is edited.
+TEST_F(AppRecordingTest, TheTeleprompterHotKeyShowsAndHidesIt) {
+    state_->installHotKey();
+    testing::TestDesktop desktop;
+    constexpr uint32_t kKeyP = 0x70;
+    TeleprompterController& teleprompter = state_->teleprompter();
+    EXPECT_EQ(teleprompter.panel(), nullptr);
+    testing::typeKey(desktop, kKeyP, {testing::kControlL, testing::kAltL});
+    ASSERT_TRUE(processUntil([&] { return teleprompter.isVisible(); }));
+    testing::typeKey(desktop, kKeyP, {testing::kControlL, testing::kAltL});
+    ASSERT_TRUE(processUntil([&] { return !teleprompter.isVisible(); }));
+
+    teleprompter.show();
+    teleprompter.beginEditing();
+    testing::typeKey(desktop, kKeyP, {testing::kControlL, testing::kAltL});
+    ASSERT_TRUE(processUntil([&] { return !teleprompter.isVisible(); }));
+    EXPECT_FALSE(teleprompter.model().editing());
 }
 
 // The real application on the test X server: the record hot key starts a recording, and

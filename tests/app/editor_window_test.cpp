@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app_test_support.h"
+#include "editor/main_thread.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
@@ -29,7 +30,7 @@ class EditorWindowTest : public ::testing::Test {
     }
     // The editor's preview build runs on the global pool; the process must not end (and the
     // fixture folder must not go) under it.
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { backgroundPool().waitForDone(); }
 
     testing::TempDir dir_;
     testing::EnvironmentOverride data_{"XDG_DATA_HOME", (dir_ / "data").string()};

@@ -23,6 +23,7 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/app_theme.h"
+#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {
@@ -158,6 +159,46 @@ TEST_F(RecorderMenuViewTest, OpeningARecentRecordingOpensTheEditorAndSettingsOpe
         ->metaObject()
         ->invokeMethod(view_->findChild<QWidget*>("openSettings"), "click");
     EXPECT_EQ(settingsOpened_, 1);
+}
+
+TEST_F(RecorderMenuViewTest, TheTeleprompterRowTogglesItAndShowsACheckWhileItIsShown) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "DISPLAY is not set; no X server for the panel";
+    // In the top right corner, beside the tray window, where the display tests that may
+    // run meanwhile look at nothing.
+    state_->preferences().setValue("tp.frame", "1580.0,922.0,340.0,150.0");
+    view_->popUp(QRect());
+    recentRows();
+    auto row = [&] { return view_->findChild<QPushButton*>("teleprompterRow"); };
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->toolTip(),
+              "Show a faint, scrollable script overlay that stays out of your recording");
+    QStringList texts;
+    for (auto* label : row()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Teleprompter"));
+    EXPECT_TRUE(texts.contains("Ctrl+Alt+P"));
+    EXPECT_EQ(view_->findChild<QLabel*>("teleprompterShown"), nullptr);
+    ASSERT_TRUE(view_->isVisible());
+
+    QTest::mouseClick(row(), Qt::LeftButton);
+    EXPECT_TRUE(state_->teleprompter().isVisible());
+    recentRows();
+    EXPECT_NE(view_->findChild<QLabel*>("teleprompterShown"), nullptr);
+    EXPECT_TRUE(view_->isVisible()) << "the tray window stays open";
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        view_->grab().save(QDir(folder).filePath("menubar-teleprompter-shown.png"));
+    }
+
+    // The hot key's toggle changes the same check while the window is open.
+    state_->teleprompter().toggle();
+    recentRows();
+    EXPECT_FALSE(state_->teleprompter().isVisible());
+    EXPECT_EQ(view_->findChild<QLabel*>("teleprompterShown"), nullptr);
+    QTest::mouseClick(row(), Qt::LeftButton);
+    QTest::mouseClick(row(), Qt::LeftButton);
+    EXPECT_FALSE(state_->teleprompter().isVisible());
 }
 
 TEST_F(RecorderMenuViewTest, Screenshots) {

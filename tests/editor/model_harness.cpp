@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include "editor/main_thread.h"
+
 namespace vm::testing {
 
 ModelHarness::ModelHarness(Narration narration) {
@@ -39,7 +41,7 @@ ModelHarness::~ModelHarness() {
     // Background work of the model holds no reference to it; let it finish (a preview
     // build still composing when the program exits would paint after Qt has gone) and let
     // what it posted run out.
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     runEventsFor(0.05);
 }
 

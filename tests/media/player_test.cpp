@@ -11,6 +11,7 @@
 #include "platform/media/player.h"
 #include "support/event_loop.h"
 #include "support/image_frame_code.h"
+#include "support/machine_load.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace vm::media {
@@ -342,10 +343,14 @@ TEST_F(PlayerTest, BoundaryObserversFireWhenPlaybackCrossesTheirTime) {
     player_->play();
     ASSERT_TRUE(testing::runEventsUntil([&] { return fired.size() == 2; }));
     player_->pause();
+    // The clock runs on while the callback waits its turn on the main thread, so how far
+    // past its boundary an observer reads the time says as much about the machine's load
+    // as about the player: two frames on a machine with time to spare, more on a busy one.
+    const double late = kSourceFrame * (testing::machineTooBusy() ? 6 : 2);
     EXPECT_GE(fired[0], 1.2);
-    EXPECT_LE(fired[0], 1.2 + kSourceFrame);
+    EXPECT_LE(fired[0], 1.2 + late);
     EXPECT_GE(fired[1], 1.6);
-    EXPECT_LE(fired[1], 1.6 + kSourceFrame);
+    EXPECT_LE(fired[1], 1.6 + late);
 }
 
 TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {

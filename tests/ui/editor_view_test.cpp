@@ -25,6 +25,7 @@
 #include "ui/editor_track_stack.h"
 #include "ui/fullscreen_player.h"
 #include "ui/player_view.h"
+#include "ui/preview_overlays.h"
 #include "ui/preview_stage.h"
 #include "widget_app.h"
 
@@ -170,6 +171,29 @@ TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
     EXPECT_EQ(voice_->finishes, 1);
     EXPECT_TRUE(bar->libraryButton()->isEnabled());
     EXPECT_FALSE(view_->stageColumn()->tracks()->isLocked());
+}
+
+TEST_F(EditorViewTest, TheEditingLayersTakePressesOnThePreviewButNotDuringATake) {
+    PreviewStage* stage = view_->stageColumn()->stage();
+    const QPoint middle = stage->rect().center();
+    // No recording open: no preview to edit on.
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), nullptr);
+    ASSERT_TRUE(openAndSettle());
+    auto* top = qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle));
+    ASSERT_NE(top, nullptr) << "the blur layer lies over the preview and takes its presses";
+    EXPECT_NE(stage->findChild<TextManipulationOverlay*>(), nullptr);
+    // It covers the stage, so its canvas mapping is the player view's fit.
+    const QRect video = stage->playerView()->videoRect();
+    const PreviewMapping m = top->mapping();
+    EXPECT_NEAR(m.offsetX, video.x(), 1);
+    EXPECT_NEAR(m.offsetY, video.y(), 1);
+
+    VoiceoverPhase recording;
+    recording.kind = VoiceoverPhase::Kind::recording;
+    voice_->setPhase(recording);
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), nullptr);
+    voice_->setPhase({});
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), top);
 }
 
 TEST_F(EditorViewTest, FullScreenOpensWithFAndClosesWhenATakeStarts) {

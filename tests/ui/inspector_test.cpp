@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 #include "platform/desktop/preferences.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
+#include "ui/camera_pickers.h"
 #include "ui/editor_colors.h"
 #include "ui/editor_view.h"
 #include "ui/inspector.h"
@@ -346,7 +348,7 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
     auto* scene = find<MenuPicker>(Panel::camera, "Scene");
     EXPECT_EQ(width->valueText(), "5 px");
     EXPECT_EQ(find<SliderRow>(Panel::camera, "Size")->valueText(), "42%");
-    QTest::mouseClick(find<SwatchButton>(Panel::camera, "None"), Qt::LeftButton);
+    QTest::mouseClick(find<RimSwatch>(Panel::camera, "None"), Qt::LeftButton);
     EXPECT_EQ(model().settings().cameraBorder, CameraBorder::none);
     EXPECT_FALSE(width->isVisibleTo(camera));
     auto* backdrop = find<SegmentedPicker>(Panel::camera, "Background");
@@ -355,12 +357,48 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
     EXPECT_TRUE(scene->isVisibleTo(camera));
     EXPECT_EQ(scene->combo()->currentText(), "Midnight");
     std::size_t undo = model().undoCount();
-    QTest::mouseClick(find<SwatchButton>(Panel::camera, "Pebble"), Qt::LeftButton);
-    QTest::mouseClick(find<SwatchButton>(Panel::camera, "Pebble"), Qt::LeftButton);
+    QTest::mouseClick(find<CameraShapeTile>(Panel::camera, "Pebble"), Qt::LeftButton);
+    QTest::mouseClick(find<CameraShapeTile>(Panel::camera, "Pebble"), Qt::LeftButton);
     EXPECT_EQ(model().settings().cameraShape, CameraShape::pebble);
     EXPECT_EQ(model().undoCount(), undo + 1);
     QTest::mouseClick(find<SettingsToggle>(Panel::camera, "Show webcam"), Qt::LeftButton);
     EXPECT_FALSE(find<MenuPicker>(Panel::camera, "Position")->isVisibleTo(camera));
+}
+
+TEST_F(InspectorCameraTest, CameraPickersTakeOneStepPerNewValueAndNoneForTheCurrent) {
+    auto* shapes = card(Panel::camera)->findChild<CameraShapePicker*>();
+    auto* borders = card(Panel::camera)->findChild<CameraBorderPicker*>();
+    ASSERT_TRUE(shapes && borders);
+    ASSERT_EQ(shapes->tiles().size(), 5u);
+    ASSERT_EQ(borders->swatches().size(), 8u);
+    EXPECT_TRUE(shapes->tiles()[static_cast<int>(model().settings().cameraShape)]->isSelected());
+    // The five shape tiles share the row's width.
+    for (CameraShapeTile* tile : shapes->tiles())
+        EXPECT_NEAR(tile->width(), shapes->tiles()[0]->width(), 1);
+
+    for (RimSwatch* swatch : borders->swatches()) {
+        SCOPED_TRACE(swatch->toolTip().toStdString());
+        const bool current = swatch->border() == model().settings().cameraBorder;
+        const std::size_t undo = model().undoCount();
+        forgetSave();
+        QTest::mouseClick(swatch, Qt::LeftButton, {}, swatch->rect().center());
+        EXPECT_EQ(model().settings().cameraBorder, swatch->border());
+        EXPECT_EQ(model().undoCount(), undo + (current ? 0 : 1));
+        EXPECT_EQ(saved(), !current);
+        EXPECT_TRUE(swatch->isSelected());
+    }
+    // A click outside a swatch's disc (its corner) is no click.
+    RimSwatch* none = borders->swatches()[0];
+    QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(model().settings().cameraBorder, CameraBorder::candy);
+
+    // A swatch grows while the pointer rests on it and shrinks back when it leaves.
+    QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), none->mapToGlobal(QPointF(15, 15)));
+    QApplication::sendEvent(none, &enter);
+    EXPECT_TRUE(runEventsUntil([&] { return none->scale() > 1.079; }));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(none, &leave);
+    EXPECT_TRUE(runEventsUntil([&] { return none->scale() < 1.0001; }));
 }
 
 TEST_F(InspectorTest, ZoomPanelEditsTheSelectedZoom) {

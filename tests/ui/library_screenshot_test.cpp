@@ -15,7 +15,9 @@
 #include "ui/player_view.h"
 #include "ui/preview_sheet.h"
 #include "ui/recording_card.h"
+#include "ui/shared_badges.h"
 #include "ui/thumbnail_store.h"
+#include "ui/update_sheet.h"
 #include "ui_test_support.h"
 
 namespace vm {
@@ -104,6 +106,28 @@ TEST_P(LibraryScreenshotTest, PreviewSheetPlaysARecording) {
     ASSERT_TRUE(testing::runEventsUntil([&] { return !view->frame().isNull(); }, 30));
     QImage shot = sheet.grab().toImage();
     save(shot, dark ? "preview-sheet-dark.png" : "preview-sheet-light.png");
+    sheet.reject();
+}
+
+// The sheet's badge is drawn 52 points across and takes 44 of the header's room, spilling
+// 4 points over each side of its place at the header's 20-point inset.
+TEST_P(LibraryScreenshotTest, UpdateSheetWithNotes) {
+    const bool dark = GetParam();
+    applyAppTheme(dark ? "dark" : "light");
+    UpdateSheet sheet({"1.4.0",
+                       "2026-12-01",
+                       {"Smoother scrolling in the library.",
+                        "The Remove Silence summary counts to the time it saves."},
+                       QUrl("https://vellomark.app/d/1.4.0")},
+                      "1.3.2");
+    sheet.show();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return sheet.isVisible(); }));
+    testing::runEventsFor(0.1);
+    auto* badge = sheet.findChild<AppIconBadge*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->size(), QSize(52, 52));
+    EXPECT_EQ(badge->x(), 20 - 4);
+    save(sheet.grab().toImage(), dark ? "update-sheet-dark.png" : "update-sheet-light.png");
     sheet.reject();
 }
 

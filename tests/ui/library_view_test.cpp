@@ -23,6 +23,7 @@
 #include "ui/library_view.h"
 #include "ui/preview_sheet.h"
 #include "ui/recording_card.h"
+#include "ui/spinner.h"
 #include "ui/thumbnail_store.h"
 #include "ui/update_sheet.h"
 #include "ui_test_support.h"
@@ -231,21 +232,39 @@ TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHos
     QTest::mouseClick(card, Qt::LeftButton, {}, card->pictureRect().center().toPoint());
     EXPECT_EQ(host->editing, host->sessions()[0]);
 
-    host->importing = true;
-    view.refresh();
+    // While an import runs, "Open Video…" and the first-run link each show a spinner in
+    // place of their label and cannot be pressed.
     auto buttons = view.findChildren<QPushButton*>();
     auto button = [&](const QString& text) -> QPushButton* {
         for (QPushButton* b : buttons) {
-            if (b->text().contains(text) && b->isVisible()) {
+            if (b->text().contains(text)) {
                 return b;
             }
         }
         return nullptr;
     };
-    ASSERT_NE(button("Opening"), nullptr);
-    EXPECT_FALSE(button("Opening")->isEnabled());
+    QPushButton* openVideo = button("Open Video");
+    QPushButton* openLink = button("or open an existing video");
+    ASSERT_NE(openVideo, nullptr);
+    ASSERT_NE(openLink, nullptr);
+    const int width = openVideo->width();
+    host->importing = true;
+    view.refresh();
+    for (QPushButton* b : {openVideo, openLink}) {
+        auto* spinner = b->findChild<Spinner*>();
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_TRUE(spinner->isVisibleTo(b));
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_FALSE(b->isEnabled());
+    }
+    testing::runEventsFor(0.1);
+    EXPECT_EQ(openVideo->width(), width);  // the header does not jump
     host->importing = false;
     view.refresh();
+    for (QPushButton* b : {openVideo, openLink}) {
+        EXPECT_FALSE(b->findChild<Spinner*>()->isVisibleTo(b));
+        EXPECT_TRUE(b->isEnabled());
+    }
     button("Open Video")->click();
     button("New Recording")->click();
     EXPECT_EQ(host->imports, 1);
@@ -313,8 +332,13 @@ TEST_F(LibraryViewTest, TheUpdatePillOffersTheCheckersVersionAndSkipHidesIt) {
     ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 1; }, 30));
     EXPECT_TRUE(view.updatePill()->isVisible());
     EXPECT_TRUE(view.updatePill()->text().endsWith("Update to 0.9.5"));
+    // The pill fades in while the library is up and ends fully opaque; skipping the version
+    // fades it out, after which it is hidden.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !view.updatePillFading(); }));
+    EXPECT_EQ(view.updatePillOpacity(), 1.0);
     checker.skip("0.9.5");
-    EXPECT_TRUE(view.updatePill()->isHidden());
+    ASSERT_TRUE(testing::runEventsUntil([&] { return view.updatePill()->isHidden(); }));
+    EXPECT_EQ(view.updatePillOpacity(), 0.0);
 }
 
 TEST_F(LibraryViewTest, ThePreviewSheetPlaysTheMovieAndSaysWhenItCannot) {

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -205,6 +207,47 @@ TEST(SegmentTrack, LanesRowsAndPlayhead) {
     EXPECT_DOUBLE_EQ(zooms.laneHeight(), 38);
     EXPECT_DOUBLE_EQ(zooms.playheadX(-3), -1.25);
     EXPECT_DOUBLE_EQ(zooms.playheadX(99), 998.75);
+}
+
+TEST(SegmentTrack, LaneChangesSettleOnASpring) {
+    EXPECT_DOUBLE_EQ(laneSpringProgress(0), 0);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(-1), 0);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(kLaneSpringSeconds), 1);
+    EXPECT_DOUBLE_EQ(laneSpringProgress(5), 1);
+    double peak = 0;
+    for (double t = 0.01; t < kLaneSpringSeconds; t += 0.01) {
+        peak = std::max(peak, laneSpringProgress(t));
+        EXPECT_GT(laneSpringProgress(t), 0);
+    }
+    EXPECT_GT(laneSpringProgress(0.15), 0.6) << "most of the way by half the response";
+    EXPECT_LT(peak, 1.01) << "damped: a small overshoot only";
+    EXPECT_NEAR(laneSpringProgress(kLaneSpringSeconds - 0.001), 1, 1e-3) << "no jump at the end";
+}
+
+TEST(SegmentTrack, AShownTrackMovesToItsNewLaneCount) {
+    if (!ensureWidgetApplication())
+        GTEST_SKIP() << "no widget application";
+    SegmentTrackView track(kText, {{}, 10, [](std::size_t, bool) { return SegmentPillFace{}; }});
+    track.resize(1000, track.height());
+    const TimelineMapping mapping = plainMapping();
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    auto laidOut = [&] { return static_cast<int>(std::ceil(track.geometry().trackHeight())); };
+    // Hidden, the height follows at once.
+    track.setSegments({{a, 1, 5}, {b, 2, 6}}, mapping);
+    EXPECT_FALSE(track.isMovingLanes());
+    EXPECT_EQ(track.geometry().laneCount(), 2);
+    const int twoLanes = track.height();
+    EXPECT_EQ(twoLanes, laidOut());
+    track.show();
+    track.setSegments({{a, 1, 5}, {b, 6, 8}}, mapping);
+    EXPECT_TRUE(track.isMovingLanes());
+    EXPECT_EQ(track.geometry().laneCount(), 1);
+    EXPECT_LE(track.height(), twoLanes) << "it starts from the old height";
+    ASSERT_TRUE(runEventsUntil([&] { return !track.isMovingLanes(); }));
+    EXPECT_EQ(track.height(), laidOut());
+    // The same lane count again moves nothing.
+    track.setSegments({{a, 1, 4}, {b, 6, 9}}, mapping);
+    EXPECT_FALSE(track.isMovingLanes());
 }
 
 TEST(SegmentTrack, ThePillOnTopTakesThePressInItsLane) {
@@ -514,6 +557,37 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     EXPECT_EQ(model_->settings(), before);
 }
 
+TEST_F(SegmentBarsTest, ADragOfTheBlurStrengthIsOneUndoStepAndOneSave) {
+    model_->addBlurRegion(RedactStyle::blur);
+    ASSERT_TRUE(model_->selectedBlur().has_value());
+    QSlider* slider = blur_->strengthSlider();
+    ASSERT_TRUE(slider->isVisibleTo(blur_));
+    model_->waitForSaves();
+    const ComposeSettings before = model_->settings();
+    const std::size_t undos = model_->undoCount();
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QPoint knob =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    const int steps[] = {knob.x() + 6, knob.x() + 14, knob.x() + 22, knob.x() + 30};
+    vm::testing::horizontalDrag(*slider, knob, {steps[0], steps[1], steps[2], steps[3]});
+    const double dragged = model_->selectedBlur()->strength;
+    EXPECT_GT(dragged, before.blurRegions[0].strength + 0.05);
+    EXPECT_EQ(model_->undoCount(), undos + 1) << "the whole drag is one step";
+    std::optional<EditDocument> doc = saved();
+    ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
+    EXPECT_DOUBLE_EQ(doc->blurRegions->at(0).strength, dragged);
+    model_->undo();
+    EXPECT_EQ(model_->settings(), before);
+}
+
 TEST_F(SegmentBarsTest, Screenshots) {
     // Overlapping segments on several lanes of each track, one selected on each.
     auto id = [] { return Uuid::random(); };
@@ -565,6 +639,10 @@ TEST_F(SegmentBarsTest, Screenshots) {
         }
         host_->setPalette(appearancePalette(dark));
         testing::runEventsFor(0.2);
+        ASSERT_TRUE(runEventsUntil([&] {
+            return !zoom_->track()->isMovingLanes() && !text_->track()->isMovingLanes() &&
+                   !blur_->track()->isMovingLanes();
+        }));
         QImage shot = host_->grab().toImage();
         if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
             QDir().mkpath(folder);

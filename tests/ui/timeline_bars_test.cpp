@@ -249,6 +249,41 @@ TEST_F(TimelineRowsTest, SilencePanelKeysAndAuto) {
     EXPECT_DOUBLE_EQ(written[1].thresholdDB, -60);
 }
 
+// A new saved time counts from the time shown to the new one and settles on it exactly; a
+// change between the figure and a message fades the new content in until it is opaque.
+TEST_F(TimelineRowsTest, SilenceSummarySettlesOnTheNewPlan) {
+    SilenceTrimPanel panel({[](const SilenceOptions&) {}, [] {}, [] {}});
+    KeptRange kept{Uuid::random(), 0, 5, {}};
+    SilenceTrimPanel::Inputs inputs;
+    inputs.sourceDuration = 80;
+    inputs.plan = SilencePlan{{kept}, {{5, 6}}, 80, 79};
+    panel.setInputs(inputs);
+    EXPECT_FALSE(panel.summaryAnimating());  // not on screen yet: shown at once
+    EXPECT_EQ(panel.shownFigure(), "−1.0 s");
+    panel.show();
+
+    inputs.plan = SilencePlan{{kept}, {{5, 6}, {10, 73}}, 80, 16};
+    panel.setInputs(inputs);
+    EXPECT_EQ(panel.summaryText(), "−1:04\n2 cuts removed\n1:20 → 16.0 s");
+    EXPECT_TRUE(panel.summaryAnimating());
+    EXPECT_EQ(panel.summaryOpacity(), 1.0);  // same form: only the figure counts
+    ASSERT_TRUE(runEventsUntil([&] { return !panel.summaryAnimating(); }));
+    EXPECT_EQ(panel.shownFigure(), "−1:04");
+
+    inputs.plan = SilencePlan{{kept}, {}, 80, 80};
+    panel.setInputs(inputs);
+    EXPECT_LT(panel.summaryOpacity(), 1.0);
+    ASSERT_TRUE(runEventsUntil([&] { return !panel.summaryAnimating(); }));
+    EXPECT_EQ(panel.summaryOpacity(), 1.0);
+    EXPECT_TRUE(panel.summaryText().startsWith("No silence to remove"));
+
+    inputs.plan = SilencePlan{{kept}, {{5, 6}}, 80, 79};
+    panel.setInputs(inputs);
+    ASSERT_TRUE(runEventsUntil([&] { return !panel.summaryAnimating(); }));
+    EXPECT_EQ(panel.shownFigure(), "−1.0 s");
+    EXPECT_EQ(panel.summaryOpacity(), 1.0);
+}
+
 // Both bars over a real model: a 6 s recording whose tone stops at 3.5 s.
 class TimelineBarsTest : public ::testing::Test {
   protected:

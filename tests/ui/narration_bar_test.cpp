@@ -1,0 +1,561 @@
+// The narration bar and lane in the editor window over a real model, a recording made at
+// test time and real take files: moving and trimming a take with real press-move-release
+// gestures (one undo step each, saved once at the release), the Original Audio menu
+// (whose level the preview's composition follows), the volume slider, a mute section and
+// delete; then screenshots of the lane with several takes and of the recording overlay
+// with its level meter during a real take from the sound server's default source, light
+// and dark.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSettings>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "editor/model_harness.h"
+#include "editor/narration_controller.h"
+#include "models/edit_document.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/player.h"
+#include "platform/media/video_compositing.h"
+#include "support/event_loop.h"
+#include "support/pulse_sources.h"
+#include "support/widget_gestures.h"
+#include "ui/editor_colors.h"
+#include "ui/editor_stage_column.h"
+#include "ui/editor_view.h"
+#include "ui/player_view.h"
+#include "ui/preview_stage.h"
+#include "ui/voiceover_recording_overlay.h"
+#include "ui/voiceover_timeline_view.h"
+#include "ui/voiceover_track_bar.h"
+#include "widget_app.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ensureWidgetApplication;
+using testing::runEventsFor;
+using testing::runEventsUntil;
+
+// A take of `seconds`: a 220 Hz voice in syllables, loud and soft, so its waveform shows.
+void writeTake(const fs::path& path, double seconds) {
+    fs::create_directories(path.parent_path());
+    media::MovieWriterSettings settings;
+    settings.container = media::Container::m4a;
+    settings.audio.push_back({48000, 1, 128000});
+    auto writer = media::MovieWriter::create(path, settings);
+    ASSERT_TRUE(writer);
+    std::vector<float> samples(static_cast<size_t>(seconds * 48000));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double t = double(i) / 48000;
+        double syllable = std::pow(std::abs(std::sin(M_PI * 2.3 * t)), 1.5);
+        double phrase = 0.35 + 0.65 * std::abs(std::sin(M_PI * 0.37 * t + 0.4));
+        samples[i] = float(0.7 * syllable * phrase * std::sin(2 * M_PI * 220 * t));
+    }
+    ASSERT_TRUE(writer->writeAudio(0, samples.data(), int64_t(samples.size())));
+    ASSERT_TRUE(writer->finish());
+}
+
+VoiceoverSegment takeSegment(const std::string& name, double start, double end, double offset,
+                             double fileDuration) {
+    VoiceoverSegment s;
+    s.id = Uuid::random();
+    s.start = start;
+    s.end = end;
+    s.file = "voiceover/" + name;
+    s.fileOffset = offset;
+    s.fileDuration = fileDuration;
+    return s;
+}
+
+VoiceoverSegment muteSegment(double start, double end, double originalVolume) {
+    VoiceoverSegment s;
+    s.id = Uuid::random();
+    s.start = start;
+    s.end = end;
+    s.originalVolume = originalVolume;
+    return s;
+}
+
+QAction* findAction(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+class NarrationBarTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!ensureWidgetApplication())
+            return;
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        testing::RecordingSpec spec;
+        spec.capture.width = 1280;
+        spec.capture.height = 800;
+        spec.capture.duration = 8;
+        spec.clicks = 4;
+        made_ = testing::makeRecordingFolder(dir() / "Narrated", spec).ok();
+        if (made_) {
+            writeTake(dir() / "Narrated" / "voiceover" / "take-a.m4a", 4);
+            writeTake(dir() / "Narrated" / "voiceover" / "take-b.m4a", 3);
+        }
+    }
+    static testing::TempDir& dir() {
+        static testing::TempDir folder;
+        return folder;
+    }
+
+    void SetUp() override {
+        if (!made_)
+            GTEST_SKIP() << "no widget application or no fixture";
+        fs::remove(folder() / "edit.json");
+        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
+            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
+        preferences_->remove(EditorView::kPlayerFloorFractionKey);
+        view_ = std::make_unique<EditorView>(*preferences_, [](EditorModel& model) {
+            return std::make_unique<NarrationController>(model);
+        });
+        view_->resize(1280, 860);
+        view_->show();
+        view_->setEditingSession(RecordingSession{folder()});
+        ASSERT_TRUE(runEventsUntil([&] {
+            return !model().isPreparingPreview() && model().outputDuration() > 0 &&
+                   model().player().currentItem() != nullptr;
+        }));
+        bar_ = view_->findChild<VoiceoverTrackBar*>();
+        ASSERT_NE(bar_, nullptr);
+        lane_ = bar_->lane();
+    }
+    void TearDown() override {
+        if (view_)
+            model().waitForSaves();
+        view_.reset();
+        runEventsFor(0.05);
+    }
+
+    static fs::path folder() { return dir() / "Narrated"; }
+    EditorModel& model() { return view_->model(); }
+    NarrationController& narration() {
+        return *qobject_cast<NarrationController*>(model().voice());
+    }
+
+    // Puts `segments` into the edit (saved) and waits for the takes' envelopes.
+    void place(const std::vector<VoiceoverSegment>& segments) {
+        ComposeSettings settings = model().settings();
+        settings.voiceovers = segments;
+        model().setSettings(settings);
+        model().persistEdit();
+        narration().refreshTakes(segments);
+        ASSERT_TRUE(runEventsUntil([&] {
+            for (const VoiceoverSegment& s : segments) {
+                if (s.file && !narration().missingFiles().contains(*s.file) &&
+                    !narration().envelopes().contains(*s.file))
+                    return false;
+            }
+            return true;
+        }));
+    }
+    std::vector<VoiceoverSegment> onDisk() {
+        model().waitForSaves();
+        Result<std::optional<EditDocument>> doc = readEditDocument(folder());
+        if (!doc.ok() || !doc.value())
+            return {};
+        return doc.value()->voiceovers.value_or(std::vector<VoiceoverSegment>{});
+    }
+    VoiceoverLaneGeometry::Pill pillOf(const Uuid& id) {
+        const auto& segments = lane_->segments();
+        for (size_t i = 0; i < segments.size(); ++i) {
+            if (segments[i].id == id)
+                return *lane_->geometry().pill(i);
+        }
+        ADD_FAILURE() << "no pill";
+        return {};
+    }
+    void moveMouse(int x, int y) {
+        QPoint at(x, y);
+        QMouseEvent move(QEvent::MouseMove, at, lane_->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(lane_, &move);
+    }
+    // The level of the recording's own audio at output second `t` in the preview's mix.
+    std::optional<float> originalLevelAt(double t) {
+        const auto& item = model().player().currentItem();
+        if (!item || !item->audioMix)
+            return std::nullopt;
+        media::Ticks at = media::ticksFromSeconds(t);
+        for (const media::CompositionTrack& track : item->composition.tracks()) {
+            const media::CompositionSegment* segment = track.segmentAt(at);
+            if (track.kind != media::TrackKind::audio || !segment || !segment->source ||
+                segment->source->file.parent_path() != folder())
+                continue;
+            const media::AudioMixInput* input = item->audioMix->input(track.trackID);
+            return input ? input->volumeAt(at) : 1.0f;
+        }
+        return std::nullopt;
+    }
+
+    static bool made_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorView> view_;
+    VoiceoverTrackBar* bar_ = nullptr;
+    VoiceoverTimelineView* lane_ = nullptr;
+};
+bool NarrationBarTest::made_ = false;
+
+TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
+    const VoiceoverSegment take = takeSegment("take-a.m4a", 1.0, 3.5, 0.5, 4.0);
+    place({take});
+    model().seek(7.5, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 7.5; }));
+    const double pointsPerSecond = lane_->width() / model().outputDuration();
+    const size_t steps = model().undoCount();
+
+    // Move: press in the middle, drag 60 points; nothing is saved until the release.
+    VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
+    const int y = static_cast<int>(pill.top + pill.height / 2);
+    const int middle = static_cast<int>(pill.left + pill.width / 2);
+    QTest::mousePress(lane_, Qt::LeftButton, {}, QPoint(middle, y));
+    moveMouse(middle + 30, y);
+    moveMouse(middle + 60, y);
+    EXPECT_EQ(model().selectedVoiceID(), take.id) << "the first real step selects it";
+    EXPECT_EQ(model().undoCount(), steps + 1);
+    ASSERT_EQ(onDisk().size(), 1u);
+    EXPECT_DOUBLE_EQ(onDisk()[0].start, 1.0) << "not saved while dragging";
+    QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(middle + 60, y));
+    const double moved = 1.0 + 60 / pointsPerSecond;
+    ASSERT_EQ(model().settings().voiceovers.size(), 1u);
+    EXPECT_NEAR(model().settings().voiceovers[0].start, moved, 1e-6);
+    EXPECT_NEAR(model().settings().voiceovers[0].end, moved + 2.5, 1e-6);
+    EXPECT_NEAR(onDisk()[0].start, moved, 1e-6) << "saved at the release";
+    EXPECT_EQ(model().undoCount(), steps + 1);
+
+    // Trim the end 50 points in, then the start 40 points in: the audio stays in place.
+    pill = pillOf(take.id);
+    testing::horizontalDrag(
+        *lane_, QPoint(static_cast<int>(pill.right()) - 2, y),
+        {static_cast<int>(pill.right()) - 30, static_cast<int>(pill.right()) - 52});
+    EXPECT_NEAR(model().settings().voiceovers[0].end, moved + 2.5 - 50 / pointsPerSecond, 1e-6);
+    EXPECT_EQ(model().undoCount(), steps + 2);
+    EXPECT_NEAR(onDisk()[0].end, model().settings().voiceovers[0].end, 1e-9);
+    pill = pillOf(take.id);
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left) + 2, y),
+                            {static_cast<int>(pill.left) + 20, static_cast<int>(pill.left) + 42});
+    const VoiceoverSegment trimmed = model().settings().voiceovers[0];
+    EXPECT_NEAR(trimmed.start, moved + 40 / pointsPerSecond, 1e-6);
+    EXPECT_NEAR(trimmed.fileOffset, 0.5 + 40 / pointsPerSecond, 1e-6);
+    EXPECT_NEAR(trimmed.start - trimmed.fileOffset, moved - 0.5, 1e-9);
+    EXPECT_EQ(model().undoCount(), steps + 3);
+    EXPECT_EQ(onDisk()[0], trimmed);
+
+    // A click changes only the selection and the playhead: no undo step, no save.
+    model().setSelectedVoiceID(std::nullopt);
+    model().waitForSaves();
+    const auto written = fs::last_write_time(folder() / "edit.json");
+    pill = pillOf(take.id);
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left + pill.width / 2), y),
+                            {static_cast<int>(pill.left + pill.width / 2) + 2});
+    EXPECT_EQ(model().selectedVoiceID(), take.id);
+    EXPECT_NEAR(model().currentTime(), (pill.left + pill.width / 2 + 2) / pointsPerSecond, 0.02);
+    EXPECT_EQ(model().undoCount(), steps + 3);
+    model().waitForSaves();
+    EXPECT_EQ(fs::last_write_time(folder() / "edit.json"), written);
+
+    for (int i = 0; i < 3; ++i)
+        model().undo();
+    EXPECT_EQ(model().settings().voiceovers[0], take);
+}
+
+TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
+    const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
+    place({take});
+    model().setSelectedVoiceID(take.id);
+    ASSERT_TRUE(bar_->volumeSlider()->isVisible());
+    EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
+    EXPECT_EQ(bar_->originalAudioButton()->text(), "Original: Muted");
+    ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }));
+    ASSERT_TRUE(originalLevelAt(3.0).has_value());
+    EXPECT_FLOAT_EQ(*originalLevelAt(3.0), 0) << "a take replaces the original audio";
+    EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1);
+
+    // Lowered from the pill's context menu: saved, one undo step, and the preview's mix
+    // plays the recording at a quarter under the take.
+    const size_t steps = model().undoCount();
+    QMenu menu;
+    VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
+    ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.left + 20, pill.top + 10)));
+    QStringList items;
+    for (QAction* action : menu.actions())
+        items << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(items, QStringList({"Re-record", "Original Audio", "—", "Delete Voiceover"}));
+    QAction* lowered = findAction(*findAction(menu, "Original Audio")->menu(), "Lowered");
+    ASSERT_NE(lowered, nullptr);
+    lowered->trigger();
+    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_DOUBLE_EQ(onDisk().at(0).originalVolume, 0.25);
+    EXPECT_EQ(bar_->originalAudioButton()->text(), "Original: Lowered");
+    ASSERT_TRUE(runEventsUntil([&] {
+        return !model().isPreparingPreview() && originalLevelAt(3.0) &&
+               std::abs(*originalLevelAt(3.0) - 0.25f) < 1e-4;
+    }));
+    EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1) << "only under the take";
+    EXPECT_EQ(lane_->toolTipAt(QPointF(pill.left + 20, pill.top + 10)),
+              QString::fromUtf8("Voiceover — mixed over the original audio (25%)"));
+
+    // The volume slider: one drag is one undo step and one save.
+    QSlider* slider = bar_->volumeSlider();
+    EXPECT_EQ(slider->value(), 100);
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.orientation = Qt::Horizontal;
+    QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                   QStyle::SC_SliderHandle, slider);
+    QPoint grab = handle.center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+    for (int dx : {4, 8, 12, 16}) {
+        QMouseEvent move(QEvent::MouseMove, grab + QPoint(dx, 0),
+                         slider->mapToGlobal(grab + QPoint(dx, 0)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(slider, &move);
+    }
+    EXPECT_DOUBLE_EQ(onDisk().at(0).volume, 1) << "not saved while dragging";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(16, 0));
+    const double volume = model().settings().voiceovers.at(0).volume;
+    EXPECT_GT(volume, 1.2);
+    EXPECT_LE(volume, 2);
+    EXPECT_EQ(model().undoCount(), steps + 2);
+    EXPECT_DOUBLE_EQ(onDisk().at(0).volume, volume);
+
+    // A mute section at the playhead from the Add menu: selected, "Record Here", no slider.
+    model().seek(6.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 6.0; }));
+    QAction* muteItem = findAction(*bar_->addButton()->menu(), "Mute a Section");
+    ASSERT_NE(muteItem, nullptr);
+    muteItem->trigger();
+    ASSERT_EQ(model().settings().voiceovers.size(), 2u);
+    const VoiceoverSegment muted = model().settings().voiceovers.back();
+    EXPECT_FALSE(muted.file.has_value());
+    EXPECT_EQ(model().selectedVoiceID(), muted.id);
+    EXPECT_EQ(bar_->recordButton()->text(), "Record Here");
+    EXPECT_EQ(bar_->recordButton()->toolTip(), "Record new narration over exactly this section");
+    EXPECT_FALSE(bar_->volumeSlider()->isVisible());
+    EXPECT_FALSE(bar_->originalAudioButton()->isVisible());
+    EXPECT_EQ(onDisk().size(), 2u);
+    QMenu muteMenu;
+    bar_->fillMenu(muteMenu, muted.id);
+    items.clear();
+    for (QAction* action : muteMenu.actions())
+        items << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(items, QStringList({"Record Here", "—", "Unmute"}));
+
+    // Delete: gone from the edit and the file, the original audio back; undo restores it.
+    bar_->deleteButton()->click();
+    EXPECT_EQ(model().settings().voiceovers.size(), 1u);
+    EXPECT_EQ(onDisk().size(), 1u);
+    EXPECT_EQ(bar_->recordButton()->text(), "Record Voiceover");
+    EXPECT_FALSE(bar_->deleteButton()->isVisible());
+    model().undo();
+    EXPECT_EQ(model().settings().voiceovers.size(), 2u);
+}
+
+TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
+    const fs::path chosen = dir() / "chosen" / "intro.m4a";
+    writeTake(chosen, 1.5);
+    int asked = 0;
+    bar_->setImportChooser([&]() -> std::optional<fs::path> {
+        ++asked;
+        return asked == 1 ? std::optional<fs::path>() : std::optional<fs::path>(chosen);
+    });
+    model().seek(2.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 2.0; }));
+    QAction* import =
+        findAction(*bar_->addButton()->menu(), QString::fromUtf8("Import Audio File…"));
+    ASSERT_NE(import, nullptr);
+    import->trigger();  // the panel was dismissed: nothing happens
+    runEventsFor(0.2);
+    EXPECT_TRUE(model().settings().voiceovers.empty());
+    import->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return !model().settings().voiceovers.empty(); }));
+    const VoiceoverSegment placed = model().settings().voiceovers[0];
+    EXPECT_NEAR(placed.start, 2.0, 0.02);
+    EXPECT_NEAR(placed.end, 3.5, 0.05);
+    ASSERT_TRUE(placed.file.has_value());
+    EXPECT_TRUE(fs::exists(folder() / *placed.file));
+    EXPECT_EQ(model().selectedVoiceID(), placed.id);
+    EXPECT_EQ(onDisk().size(), 1u);
+    EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
+}
+
+TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
+    place({take});
+    model().setSelectedVoiceID(std::nullopt);
+    model().seek(5.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 5.0; }));
+    auto* overlay = view_->findChild<VoiceoverRecordingOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->contentRect().isEmpty()) << "idle without a notice draws nothing";
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // A take that starts while a pill is dragged keeps it where the drag left it, saved
+    // once; the rest of the press changes nothing.
+    const size_t steps = model().undoCount();
+    const VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
+    const QPoint from(static_cast<int>(pill.left + pill.width / 2),
+                      static_cast<int>(pill.top + pill.height / 2));
+    QTest::mousePress(lane_, Qt::LeftButton, {}, from);
+    moveMouse(from.x() + 40, from.y());
+    const VoiceoverSegment dragged = model().settings().voiceovers.at(0);
+    EXPECT_GT(dragged.start, take.start + 0.2);
+    narration().startRecording();
+    ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
+    EXPECT_FALSE(lane_->isInteractive());
+    EXPECT_EQ(onDisk(), std::vector<VoiceoverSegment>{dragged});
+    moveMouse(from.x() + 120, from.y());
+    QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(from.x() + 120, from.y()));
+    EXPECT_EQ(model().settings().voiceovers.at(0), dragged);
+    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_FALSE(overlay->contentRect().isEmpty());
+    QWidget* preview = view_->stageColumn()->stage()->playerView();
+    preview->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : preview,
+                            &escape);
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
+    EXPECT_EQ(narration().notice(), std::optional<QString>("Voiceover cancelled"));
+    EXPECT_TRUE(narration().envelopes().contains(*take.file));
+    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{dragged});
+    // The notice fades in at the bottom of the preview, 16 points above its edge.
+    ASSERT_TRUE(runEventsUntil([&] { return overlay->noticeOpacity() == 1; }));
+    EXPECT_NEAR(overlay->contentRect().bottom(), overlay->height() - 16, 0.5);
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        view_->stageColumn()->stage()->grab().toImage().save(
+            QDir(folder).filePath("narration-notice-light.png"));
+    }
+    // It goes again by itself, fading out.
+    ASSERT_TRUE(runEventsUntil([&] { return overlay->noticeOpacity() == 0; }, 10));
+    EXPECT_TRUE(overlay->contentRect().isEmpty());
+}
+
+TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    // Two takes that overlap (two lanes), one mixed over the original audio; a lowered
+    // section; a take whose file has gone; the second take selected.
+    VoiceoverSegment a = takeSegment("take-a.m4a", 0.4, 3.6, 0.2, 4.0);
+    VoiceoverSegment b = takeSegment("take-b.m4a", 2.6, 5.4, 0, 3.0);
+    b.originalVolume = 0.25;
+    VoiceoverSegment lowered = muteSegment(5.8, 6.9, 0.5);
+    VoiceoverSegment missing = takeSegment("take-gone.m4a", 7.0, 7.9, 0, 1.0);
+    place({a, b, lowered, missing});
+    ASSERT_TRUE(narration().missingFiles().contains(*missing.file));
+    model().setSelectedVoiceID(b.id);
+    model().seek(2.1, true);
+    ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }));
+    EXPECT_EQ(lane_->geometry().layout().count, 2);
+    EXPECT_TRUE(runEventsUntil([&] { return lane_->height() == 63; })) << "grows to two lanes";
+
+    const char* folderEnv = std::getenv("VELLOMARK_SCREENSHOTS");
+    auto save = [&](const QImage& image, const QString& name) {
+        if (folderEnv) {
+            QDir().mkpath(folderEnv);
+            image.save(QDir(folderEnv).filePath(name));
+        }
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view_->setPalette(appearancePalette(dark));
+        runEventsFor(0.3);
+        QImage shot = bar_->grab().toImage();
+        save(shot, dark ? "narration-lane-dark.png" : "narration-lane-light.png");
+        // The first take's pill is drawn in the take green.
+        VoiceoverLaneGeometry::Pill pill = pillOf(a.id);
+        QPoint inside = lane_->mapTo(
+            bar_, QPoint(static_cast<int>(pill.left + 60), static_cast<int>(pill.top + 3)));
+        QColor c = shot.pixelColor(inside * shot.devicePixelRatio());
+        EXPECT_GT(c.greenF(), c.redF() + 0.2);
+    }
+
+    // A take from the sound server's default source over the open end of the video.
+    view_->setPalette(appearancePalette(false));
+    model().setSelectedVoiceID(std::nullopt);
+    model().seek(1.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 1.0; }));
+    std::vector<std::pair<qint64, float>> levels;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&narration(), &NarrationController::changed, lane_, [&] {
+        float level = narration().inputLevel();
+        if (levels.empty() || levels.back().second != level)
+            levels.emplace_back(clock.elapsed(), level);
+    });
+    narration().startRecording();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return narration().phase().kind == VoiceoverPhase::Kind::countdown; }));
+    EXPECT_FALSE(lane_->isInteractive());
+    EXPECT_TRUE(bar_->cancelButton()->isVisible());
+    EXPECT_FALSE(bar_->recordButton()->isVisible());
+    QWidget* stage = view_->stageColumn()->stage();
+    save(stage->grab().toImage(), "narration-countdown-light.png");
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isRecording(); }, 30));
+    ASSERT_TRUE(runEventsUntil([&] {
+        return narration().inputLevel() > 0 &&
+               model().currentTime() > narration().phase().recordingStart + 1.1;
+    }));
+    EXPECT_TRUE(bar_->meter()->isVisible());
+    EXPECT_TRUE(bar_->finishButton()->isVisible());
+    EXPECT_GT(bar_->meter()->level(), 0);
+    auto* overlay = view_->findChild<VoiceoverRecordingOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    const QRectF pillRect = overlay->contentRect();
+    EXPECT_NEAR(pillRect.top(), 12, 0.5);
+    EXPECT_NEAR(pillRect.center().x(), overlay->width() / 2.0, 1);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view_->setPalette(appearancePalette(dark));
+        runEventsFor(0.3);
+        QImage window = view_->grab().toImage();
+        save(window, dark ? "narration-recording-dark.png" : "narration-recording-light.png");
+        // The live take is drawn in the recording red on the lane.
+        QPoint live =
+            lane_->mapTo(view_.get(), QPoint(static_cast<int>(lane_->geometry().x(1.0)) + 3, 10));
+        QColor c = window.pixelColor(live * window.devicePixelRatio());
+        EXPECT_GT(c.redF(), c.greenF() + 0.3);
+    }
+    // The meter hears the source at most 20 times a second.
+    // (A steady tone may repeat one level, which is not shown again.)
+    const double seconds = clock.elapsed() / 1000.0;
+    EXPECT_GE(levels.size(), 1u);
+    EXPECT_LE(static_cast<double>(levels.size()), 20 * (seconds + 0.5) + 2);
+
+    narration().finishRecording();
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }, 30));
+    EXPECT_TRUE(lane_->isInteractive());
+    std::optional<VoiceoverSegment> recorded = model().selectedVoice();
+    ASSERT_TRUE(recorded.has_value());
+    ASSERT_TRUE(recorded->file.has_value());
+    EXPECT_NE(*recorded->file, *a.file);
+    EXPECT_NEAR(model().settings().voiceovers.back().start, 1.0, 0.1);
+}
+
+}  // namespace
+}  // namespace vm
