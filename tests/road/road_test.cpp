@@ -214,6 +214,26 @@ class RoadTest : public ::testing::Test {
         }
     }
 
+    // A bar's menu button in the timeline, which the wheel over the timeline brings into
+    // view when it lies below the fold; nothing when it never shows.
+    std::optional<AccessibleElement> timelineButton(const QString& name) {
+        auto scroller = awaitWhere([](const AccessibleElement& e) {
+            return e.role == "scroll bar" && e.extents.left() < 840 && e.extents.height() > 100;
+        });
+        if (!scroller)
+            return std::nullopt;
+        for (int turn = 0; turn < 20; ++turn) {
+            auto button = await("button menu", name, 5s);
+            if (!button)
+                return std::nullopt;
+            if (button->extents.bottom() < scroller->extents.bottom())
+                return button;
+            wheelDown(scroller->centre() - QPoint(300, 0), 2);
+            std::this_thread::sleep_for(150ms);
+        }
+        return std::nullopt;
+    }
+
     // No panel here takes a tray icon: the application says so at each start, and keeps
     // the editor as its window. The notice is closed with its OK button.
     bool dismissTrayNotice() {
@@ -366,16 +386,31 @@ class RoadTest : public ::testing::Test {
         }
     }
 
-    // The near-white pixels where a caption stands: the bottom fifth's middle third.
+    // The near-white pixels where the moved caption stands: the middle third of the top
+    // three tenths, which the recorded picture leaves to the background.
     static int captionPixels(const QImage& frame) {
         int count = 0;
-        for (int y = frame.height() * 4 / 5; y < frame.height(); ++y) {
+        for (int y = frame.height() / 30; y < frame.height() * 3 / 10; ++y) {
             for (int x = frame.width() / 3; x < frame.width() * 2 / 3; ++x) {
                 const QRgb p = frame.pixel(x, y);
                 count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
             }
         }
         return count;
+    }
+
+    // The box around the near-white pixels of `area` (screen pixels) in `image`, in screen
+    // pixels; empty when there are none.
+    static QRect whiteBox(const QImage& image, const QRect& area) {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
     }
 
     static std::string readFile(const fs::path& path) {
@@ -520,7 +555,9 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                 {18 + int((duration_ / 2 + 0.5) / duration_ * 790), clips->extents.bottom() + 24});
             ASSERT_TRUE(clickOn("push button", "Delete"));
             screen().save(QString::fromStdString((shots_ / "03-edit-split.png").string()));
-            ASSERT_TRUE(clickOn("button menu", "Text"));
+            auto text = timelineButton("Text");
+            ASSERT_TRUE(text) << "the text bar's button never came into view";
+            click(text->centre());
             std::this_thread::sleep_for(300ms);
             key(kDown);
             key(kReturn);
@@ -534,13 +571,31 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             key('a', {kControlL});
             type("Hello");
             key(kReturn);
-            // The blur bar sits below the timeline's fold: the wheel brings it up.
-            auto timeline = await("push button", "Split");
-            ASSERT_TRUE(timeline);
-            wheelDown(timeline->centre() + QPoint(-300, 100), 10);
-            auto blur = awaitWhere([](const AccessibleElement& e) {
-                return e.role == "button menu" && e.name == "Blur" && e.extents.bottom() < 740;
+            // A second of play brings the playhead into the caption; its card is then dragged
+            // on the preview from the bottom to the top of the picture.
+            ASSERT_TRUE(clickOn("push button", "Play"));
+            std::this_thread::sleep_for(1000ms);
+            ASSERT_TRUE(clickOn("push button", "Pause"));
+            std::this_thread::sleep_for(500ms);
+            auto preview = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "filler" && e.extents.width() > 600 && e.extents.height() > 250 &&
+                       e.extents.height() < 500;
             });
+            ASSERT_TRUE(preview) << "no preview";
+            const QRect caption = whiteBox(
+                screen(), preview->extents.adjusted(0, preview->extents.height() * 4 / 5, 0, 0));
+            ASSERT_FALSE(caption.isEmpty()) << "the caption does not show on the preview";
+            drag(caption.center(),
+                 {caption.center().x(), preview->extents.top() + preview->extents.height() / 6});
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    return whiteBox(screen(), preview->extents.adjusted(
+                                                  0, 0, 0, -preview->extents.height() * 2 / 3))
+                        .isValid();
+                },
+                10))
+                << "the caption did not move to the top of the preview";
+            auto blur = timelineButton("Blur");
             ASSERT_TRUE(blur) << "the blur bar's button never came into view";
             click(blur->centre());
             std::this_thread::sleep_for(300ms);
@@ -641,7 +696,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // The caption's white words show in the frames after the cut, and in none before.
             const std::vector<QImage> frames = framesOf(movies.front(), 2);
             ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
-            // Frames two a second: the caption starts at the cut, about halfway.
+            // Frames two a second: the caption starts at the cut, about halfway, and stands at
+            // the top where it was dragged.
             int before = 0, after = 0;
             for (size_t i = 0; i < frames.size(); ++i) {
                 const double at = double(i) / 2;
