@@ -696,17 +696,35 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // The caption's white words show in the frames after the cut, and in none before.
             const std::vector<QImage> frames = framesOf(movies.front(), 2);
             ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
-            // Frames two a second: the caption starts at the cut, about halfway, and stands at
-            // the top where it was dragged.
-            int before = 0, after = 0;
+            // Frames two a second: the caption shows, at the top where it was dragged, in
+            // those of its time on the movie's timeline (the saved edit's, less the cut), and
+            // in none before it.
+            const auto edit =
+                nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+            ASSERT_TRUE(edit.is_object() &&
+                        edit.value("textSegments", nlohmann::json()).size() == 1);
+            const auto onTimeline = [&](double source) {
+                double at = 0;
+                for (const auto& range : edit["keptRanges"]) {
+                    const double start = range.value("start", 0.0), end = range.value("end", 0.0);
+                    if (source > start)
+                        at += std::min(source, end) - start;
+                }
+                return at;
+            };
+            const double from = onTimeline(edit["textSegments"][0].value("start", 0.0));
+            const double to = onTimeline(edit["textSegments"][0].value("end", 0.0));
+            int before = 0, after = 1 << 30;
             for (size_t i = 0; i < frames.size(); ++i) {
                 const double at = double(i) / 2;
-                if (at < kept_ / 2.0 - 1)
+                if (at < from - 0.4)
                     before = std::max(before, captionPixels(frames[i]));
-                else if (at > kept_ / 2.0 + 1 && at < kept_ - 0.5)
-                    after = std::min(after == 0 ? 1 << 30 : after, captionPixels(frames[i]));
+                else if (at > from + 0.6 && at < to - 0.6)
+                    after = std::min(after, captionPixels(frames[i]));
             }
             EXPECT_LT(before, 5) << "white words before the caption starts";
+            ASSERT_LT(after, 1 << 30)
+                << "no frame within the caption's time, " << from << " s to " << to << " s";
             EXPECT_GT(after, 40) << "the caption's words are missing from its frames";
 
             // The GIF: its format chosen in the export panel, further down the inspector.
