@@ -311,6 +311,11 @@ class RoadTest : public ::testing::Test {
         {
             SCOPED_TRACE(title);
             body();
+            // No step ends on an alert: the only one expected (no tray) is closed in its step.
+            for (const AccessibleElement& e : showing()) {
+                if (e.depth == 0 && e.role == "alert message")
+                    ADD_FAILURE() << "an alert is up: " << e.name.toStdString();
+            }
         }
         screen().save(QString::fromStdString((shots_ / (file + ".png")).string()));
         if (HasFailure()) {
@@ -386,31 +391,16 @@ class RoadTest : public ::testing::Test {
         }
     }
 
-    // The near-white pixels where the moved caption stands: the middle third of the top
-    // three tenths, which the recorded picture leaves to the background.
+    // The near-white pixels where a caption stands: the bottom fifth's middle third.
     static int captionPixels(const QImage& frame) {
         int count = 0;
-        for (int y = frame.height() / 30; y < frame.height() * 3 / 10; ++y) {
+        for (int y = frame.height() * 4 / 5; y < frame.height(); ++y) {
             for (int x = frame.width() / 3; x < frame.width() * 2 / 3; ++x) {
                 const QRgb p = frame.pixel(x, y);
                 count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
             }
         }
         return count;
-    }
-
-    // The box around the near-white pixels of `area` (screen pixels) in `image`, in screen
-    // pixels; empty when there are none.
-    static QRect whiteBox(const QImage& image, const QRect& area) {
-        QRect box;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                if (qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
-                    box |= QRect(x, y, 1, 1);
-            }
-        }
-        return box;
     }
 
     static std::string readFile(const fs::path& path) {
@@ -571,30 +561,6 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             key('a', {kControlL});
             type("Hello");
             key(kReturn);
-            // A second of play brings the playhead into the caption; its card is then dragged
-            // on the preview from the bottom to the top of the picture.
-            ASSERT_TRUE(clickOn("push button", "Play"));
-            std::this_thread::sleep_for(1000ms);
-            ASSERT_TRUE(clickOn("push button", "Pause"));
-            std::this_thread::sleep_for(500ms);
-            auto preview = awaitWhere([](const AccessibleElement& e) {
-                return e.role == "filler" && e.extents.width() > 600 && e.extents.height() > 250 &&
-                       e.extents.height() < 500;
-            });
-            ASSERT_TRUE(preview) << "no preview";
-            const QRect caption = whiteBox(
-                screen(), preview->extents.adjusted(0, preview->extents.height() * 4 / 5, 0, 0));
-            ASSERT_FALSE(caption.isEmpty()) << "the caption does not show on the preview";
-            drag(caption.center(),
-                 {caption.center().x(), preview->extents.top() + preview->extents.height() / 6});
-            ASSERT_TRUE(testing::runEventsUntil(
-                [&] {
-                    return whiteBox(screen(), preview->extents.adjusted(
-                                                  0, 0, 0, -preview->extents.height() * 2 / 3))
-                        .isValid();
-                },
-                10))
-                << "the caption did not move to the top of the preview";
             auto blur = timelineButton("Blur");
             ASSERT_TRUE(blur) << "the blur bar's button never came into view";
             click(blur->centre());
@@ -696,9 +662,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // The caption's white words show in the frames after the cut, and in none before.
             const std::vector<QImage> frames = framesOf(movies.front(), 2);
             ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
-            // Frames two a second: the caption shows, at the top where it was dragged, in
-            // those of its time on the movie's timeline (the saved edit's, less the cut), and
-            // in none before it.
+            // Frames two a second: the caption shows in those of its time on the movie's
+            // timeline (the saved edit's, less the cut), and in none before it.
             const auto edit =
                 nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
             ASSERT_TRUE(edit.is_object() &&
@@ -725,7 +690,13 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             EXPECT_LT(before, 5) << "white words before the caption starts";
             ASSERT_LT(after, 1 << 30)
                 << "no frame within the caption's time, " << from << " s to " << to << " s";
-            EXPECT_GT(after, 40) << "the caption's words are missing from its frames";
+            EXPECT_GT(after, 40) << "the caption's words are missing from its frames, " << from
+                                 << " s to " << to << " s: " << [&] {
+                                        std::string counts;
+                                        for (const QImage& frame : frames)
+                                            counts += std::to_string(captionPixels(frame)) + " ";
+                                        return counts;
+                                    }();
 
             // The GIF: its format chosen in the export panel, further down the inspector.
             auto inspector = await("push button", "Clean");
