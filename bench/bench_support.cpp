@@ -47,4 +47,18 @@ void writeInput(const std::filesystem::path& path, const testing::TestMovieSpec&
     }
 }
 
+ClipCompositionBuilder::Built buildWhole(const std::filesystem::path& movie, double duration) {
+    ClipCompositionBuilder::Request request;
+    request.asset = movie;
+    request.keptRanges = {KeptRange{Uuid::random(), 0, duration, std::nullopt}};
+    request.fullDuration = duration;
+    auto built = ClipCompositionBuilder::build(request);
+    if (!built) {
+        std::fprintf(stderr, "could not build the composition: %s\n",
+                     built.error().message.c_str());
+        std::exit(1);
+    }
+    return std::move(built.value());
+}
+
 }  // namespace vm::bench

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures/test_movie.h"
+#include "timeline/clip_composition_builder.h"
 
 namespace vm::bench {
 
@@ -22,5 +23,9 @@ std::optional<std::string> runFfmpeg(const std::string& arguments);
 // Writes an input movie with our own writer, saying what it writes; ends the program
 // when it cannot.
 void writeInput(const std::filesystem::path& path, const testing::TestMovieSpec& spec);
+
+// The composition the editor builds over a whole screen movie of `duration` seconds (one
+// kept range, no edits); ends the program when it cannot be built.
+ClipCompositionBuilder::Built buildWhole(const std::filesystem::path& movie, double duration);
 
 }  // namespace vm::bench

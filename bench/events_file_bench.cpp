@@ -3,39 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <cmath>
 #include <filesystem>
 
-#include "models/events_file.h"
+#include "one_hour_events.h"
 
 namespace vm {
 namespace {
 
 namespace fs = std::filesystem;
-
-EventsFile oneHourLog() {
-    constexpr double kDuration = 3600;
-    constexpr int kSamples = 432000;
-    EventsFile events;
-    events.meta = {3024, 1964, 2, kDuration, Date::now(), 0.034};
-    events.samples.reserve(kSamples);
-    for (int i = 0; i < kSamples; ++i) {
-        double t = i / 120.0;
-        events.samples.push_back(
-            {t, 1512 + 1200 * std::sin(t * 0.7), 982 + 800 * std::cos(t * 0.43)});
-    }
-    for (int i = 0; i < 500; ++i) {
-        double t = i * 7.2 + 0.3;
-        events.clicks.push_back(
-            {t, 1512 + 1200 * std::sin(t * 0.7), 982 + 800 * std::cos(t * 0.43)});
-    }
-    events.keystrokes.emplace();
-    for (int i = 0; i < 300; ++i)
-        events.keystrokes->push_back({i * 12.0 + 0.5, i % 3 == 0 ? "⌘S" : "A"});
-    events.cursorShapes = std::vector<CursorShape>{{"cursors/0.png", 64, 64, 32, 32, 4, 4}};
-    events.cursorTrack = std::vector<CursorSample>{{0, 0}};
-    return events;
-}
 
 fs::path benchFile() {
     return fs::temp_directory_path() / ("vm-events-bench-" + std::to_string(::getpid()) + ".json");
@@ -47,7 +22,7 @@ void reportSize(benchmark::State& state, const std::string& text) {
 }
 
 void BM_WriteOneHourLog(benchmark::State& state) {
-    const EventsFile events = oneHourLog();
+    const EventsFile events = bench::oneHourLog();
     const fs::path file = benchFile();
     for (auto _ : state) {
         auto saved = events.save(file);
@@ -60,7 +35,7 @@ void BM_WriteOneHourLog(benchmark::State& state) {
 BENCHMARK(BM_WriteOneHourLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadOneHourLog(benchmark::State& state) {
-    const EventsFile events = oneHourLog();
+    const EventsFile events = bench::oneHourLog();
     const fs::path file = benchFile();
     if (!events.save(file).ok())
         state.SkipWithError("could not write the log");
@@ -78,7 +53,7 @@ BENCHMARK(BM_ReadOneHourLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same text through the general document coder alone (a JSON tree of every sample),
 // for comparison with the quick path that load() takes.
 void BM_DecodeOneHourLogThroughJsonTree(benchmark::State& state) {
-    const std::string text = oneHourLog().toJson();
+    const std::string text = bench::oneHourLog().toJson();
     for (auto _ : state) {
         auto decoded = json::decodeDocument<EventsFile>(text);
         if (!decoded.ok())

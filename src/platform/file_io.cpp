@@ -60,10 +60,18 @@ Result<std::string> readFile(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return fileError(kFileReadErrorCode, "opened", path, errno);
+    // Read in one go into a string of the file's size; a file that grows meanwhile (or
+    // reports no size, as some special files do) is read on in pieces until its end.
+    struct stat info {};
     std::string out;
-    char buffer[1 << 16];
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        out.resize(static_cast<size_t>(info.st_size));
+    size_t size = 0;
+    char piece[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const bool whole = size < out.size();
+        ssize_t n = whole ? ::read(fd.get(), out.data() + size, out.size() - size)
+                          : ::read(fd.get(), piece, sizeof piece);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -71,8 +79,13 @@ Result<std::string> readFile(const std::filesystem::path& path) {
         }
         if (n == 0)
             break;
-        out.append(buffer, static_cast<size_t>(n));
+        if (!whole) {
+            out.resize(size);
+            out.append(piece, static_cast<size_t>(n));
+        }
+        size += static_cast<size_t>(n);
     }
+    out.resize(size);
     return out;
 }
 

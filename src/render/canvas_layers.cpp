@@ -30,6 +30,27 @@ QImage roundedCoverage(const CanvasGeometry& g, const CanvasRect& rect, double r
     return mask;
 }
 
+// The block's rectangle less its corners' radius (and a pixel for the antialiased edge) on
+// every side, where its coverage is full; checked against the mask itself.
+QRect fullyCovered(const QImage& mask, const CanvasGeometry& g, double radius) {
+    const QRectF box = g.block.inImage(g.canvasH);
+    const int inset = static_cast<int>(std::ceil(radius)) + 1;
+    const QRect inner = QRect(QPoint(static_cast<int>(std::ceil(box.left())) + inset,
+                                     static_cast<int>(std::ceil(box.top())) + inset),
+                              QPoint(static_cast<int>(std::floor(box.right())) - 1 - inset,
+                                     static_cast<int>(std::floor(box.bottom())) - 1 - inset))
+                            .intersected(mask.rect());
+    if (inner.isEmpty())
+        return {};
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (row[x] != 255)
+                return {};
+    }
+    return inner;
+}
+
 }  // namespace
 
 QImage makeChrome(WindowFrameStyle style, int width, int height) {
@@ -89,6 +110,7 @@ CanvasLayers CanvasLayers::make(const CanvasGeometry& g, const LayerInput& in) {
         image::fillWithMask(layers.backgroundWithShadow, QPoint(0, 0), layers.shadow,
                             qRgba(0, 0, 0, 255));
     layers.mask = roundedCoverage(g, g.block, hasBackground ? g.cornerRadius : 0, 0);
+    layers.maskFull = fullyCovered(layers.mask, g, hasBackground ? g.cornerRadius : 0);
     if (in.windowFrame != WindowFrameStyle::none && g.chromeHeight > 2) {
         layers.chrome = makeChrome(in.windowFrame, int(g.block.width), int(g.chromeHeight));
         layers.chromeAt =

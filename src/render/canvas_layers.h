@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include "models/background_choice.h"
 #include "models/looks.h"
@@ -25,6 +26,7 @@ struct CanvasLayers {
     QImage backgroundWithShadow;  // the block's shadow laid over it
     QImage shadow;                // darkness of the block's shadow; null when there is none
     QImage mask;                  // where the framed block is, its corners rounded
+    QRect maskFull;               // a rectangle wholly inside `mask`'s full coverage, or empty
     QImage chrome;                // the window-chrome bar; null when there is none
     QPointF chromeAt;             // the bar's top-left corner in canvas image coordinates
 

@@ -1,7 +1,5 @@
 #include "render/export_frame_source.h"
 
-#include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +21,18 @@ media::Ticks tickOf(double t) {
 }
 
 }  // namespace
+
+const QImage& SourcePicture::image() const {
+    std::call_once(converted_, [this] {
+        image_ = half_ ? halfImageOfFrame(frame_) : imageOfFrame(frame_, &buffers_);
+        if (turn_) {
+            // The track matrix maps stored pixels to shown ones in top-left-origin space, as
+            // QTransform does; QImage::transformed moves the result back to the origin.
+            image_ = image_.transformed(*turn_, Qt::SmoothTransformation);
+        }
+    });
+    return image_;
+}
 
 std::optional<ExportFrameSource::Tracks> ExportFrameSource::chooseTracks(
     const media::Composition& composition, std::optional<int32_t> cameraTrackID) {
@@ -83,19 +93,17 @@ Result<void> ExportFrameSource::reopen() {
     return {};
 }
 
-void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, bool orient) {
-    if (stream.hasImage && stream.frame.avFrame() == frame.avFrame()) {
+void ExportFrameSource::show(Stream& stream, const media::VideoFrame& frame, bool orient,
+                             bool half) {
+    if (stream.picture && stream.picture->frame().avFrame() == frame.avFrame() &&
+        stream.picture->half() == half) {
         return;  // the same decoded picture as the last output frame: reuse its image
     }
-    stream.frame = frame;
-    stream.image = imageOfFrame(frame);
+    std::optional<QTransform> turn;
     if (orient && !transform_.isIdentity()) {
-        // The track matrix maps stored pixels to shown ones in top-left-origin space, as
-        // QTransform does; QImage::transformed moves the result back to the origin.
-        const QTransform turn(transform_.a, transform_.b, transform_.c, transform_.d, 0, 0);
-        stream.image = stream.image.transformed(turn, Qt::SmoothTransformation);
+        turn = QTransform(transform_.a, transform_.b, transform_.c, transform_.d, 0, 0);
     }
-    stream.hasImage = true;
+    stream.picture = std::make_shared<const SourcePicture>(frame, turn, buffers_, half);
 }
 
 Result<void> ExportFrameSource::showLast(Stream& stream, bool orient) {
@@ -113,12 +121,12 @@ Result<void> ExportFrameSource::showLast(Stream& stream, bool orient) {
     return {};
 }
 
-Result<const QImage*> ExportFrameSource::screenAt(double t) {
+Result<ExportFrameSource::Picture> ExportFrameSource::screenAt(double t, bool halfSize) {
     auto frame = screen_.reader->frameAt(t);
     if (!frame) {
         return frame.error();
     }
-    if (!frame.value() && !screen_.hasImage) {
+    if (!frame.value() && !screen_.picture) {
         // No frame yet at t: show the first frame early, when the track has one at all.
         const media::CompositionTrack& track = screen_.reader->track();
         for (const media::CompositionSegment& segment : track.segments) {
@@ -134,13 +142,13 @@ Result<const QImage*> ExportFrameSource::screenAt(double t) {
         }
     }
     if (frame.value()) {
-        show(screen_, *frame.value(), true);
-    } else if (screen_.hasImage && tickOf(t) >= screen_.reader->duration()) {
+        show(screen_, *frame.value(), true, halfSize);
+    } else if (screen_.picture && tickOf(t) >= screen_.reader->duration()) {
         if (auto last = showLast(screen_, true); !last) {
             return last.error();
         }
     }
-    return screen_.hasImage ? &screen_.image : nullptr;
+    return screen_.picture;
 }
 
 bool ExportFrameSource::inCameraGap(double t) const {
@@ -154,12 +162,9 @@ bool ExportFrameSource::inCameraGap(double t) const {
     return false;
 }
 
-Result<const QImage*> ExportFrameSource::cameraAt(double t) {
-    if (!camera_.reader) {
-        return nullptr;
-    }
-    if (inCameraGap(t)) {
-        return nullptr;
+Result<ExportFrameSource::Picture> ExportFrameSource::cameraAt(double t) {
+    if (!camera_.reader || inCameraGap(t)) {
+        return Picture();
     }
     auto frame = camera_.reader->frameAt(t);
     if (!frame) {
@@ -167,28 +172,39 @@ Result<const QImage*> ExportFrameSource::cameraAt(double t) {
     }
     if (frame.value()) {
         show(camera_, *frame.value(), false);
-        return &camera_.image;
+        return camera_.picture;
     }
     // No picture at t: before the webcam's first frame there is none; after the track's
     // end its last frame stays.
     if (tickOf(t) < camera_.reader->duration()) {
-        return nullptr;
+        return Picture();
     }
     if (auto last = showLast(camera_, false); !last) {
         return last.error();
     }
-    return camera_.hasImage ? &camera_.image : nullptr;
+    return camera_.picture;
 }
 
-Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const Recovery& recover) {
+Result<const QImage*> ExportFrameSource::pictureAt(bool screen, double t, const Recovery& recover,
+                                                   bool halfSize) {
+    auto picture = sharedPictureAt(screen, t, recover, halfSize);
+    if (!picture) {
+        return picture.error();
+    }
+    return picture.value() ? &picture.value()->image() : nullptr;
+}
+
+Result<ExportFrameSource::Picture> ExportFrameSource::sharedPictureAt(bool screen, double t,
+                                                                      const Recovery& recover,
+                                                                      bool halfSize) {
     Stream& stream = screen ? screen_ : camera_;
     Damage& damage = damage_[screen ? 0 : 1];
-    const QImage* lastGood = stream.hasImage ? &stream.image : nullptr;
+    const Picture lastGood = stream.picture;
     if (damage.since && t < damage.retryAt) {
         return lastGood;
     }
     for (bool fresh = false;;) {
-        auto image = screen ? screenAt(t) : cameraAt(t);
+        auto image = screen ? screenAt(t, halfSize) : cameraAt(t);
         if (image) {
             endDamage(screen, t);
             return image;

@@ -1,19 +1,51 @@
 #pragma once
 
 #include <QImage>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/image/image_recycler.h"
 #include "platform/media/composition.h"
 #include "platform/media/composition_video_reader.h"
 #include "platform/media/movie_info.h"
 
 namespace vm {
+
+// One decoded picture of a track, converted to a colour image (and oriented) on first use by
+// whichever thread asks first, then kept: the export composes several frames at once, so
+// the conversion runs on the thread that draws with it rather than on the reading one.
+class SourcePicture {
+  public:
+    // `turn`: the orientation to apply to the stored pixels, or nothing. `buffers`: where
+    // the image's memory comes from. `half`: converted at half the picture's size in each
+    // direction (for a frame that draws the screen at half its size or less).
+    SourcePicture(media::VideoFrame frame, std::optional<QTransform> turn,
+                  image::ImageRecycler buffers, bool half = false)
+        : frame_(std::move(frame)),
+          turn_(std::move(turn)),
+          buffers_(std::move(buffers)),
+          half_(half) {}
+
+    const media::VideoFrame& frame() const { return frame_; }
+    bool half() const { return half_; }
+    // The picture as an opaque colour image. Any thread; converts once.
+    const QImage& image() const;
+
+  private:
+    media::VideoFrame frame_;
+    std::optional<QTransform> turn_;
+    image::ImageRecycler buffers_;
+    bool half_;
+    mutable std::once_flag converted_;
+    mutable QImage image_;
+};
 
 // The screen and webcam pictures of a composition, output frame by output frame, for the
 // exporters. Frames are asked for at rising output times; each picture is decoded once and
@@ -45,12 +77,14 @@ class ExportFrameSource {
         const media::Transform& screenTransform,
         std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures);
 
-    // The screen picture for output time t. A null pointer when the screen track holds no
-    // frame at all. Fails with the decoder's error; the source then stays usable after
-    // reopen().
-    Result<const QImage*> screenAt(double t);
-    // The webcam picture for output time t, or a null pointer. Fails as screenAt.
-    Result<const QImage*> cameraAt(double t);
+    using Picture = std::shared_ptr<const SourcePicture>;
+
+    // The screen picture for output time t; with `halfSize`, converted at half size (see
+    // SourcePicture). Null when the screen track holds no frame at all. Fails with the
+    // decoder's error; the source then stays usable after reopen().
+    Result<Picture> screenAt(double t, bool halfSize = false);
+    // The webcam picture for output time t, or null. Fails as screenAt.
+    Result<Picture> cameraAt(double t);
 
     // What an exporter does about a failed read: reopen() and succeed to have it tried
     // again, or fail to end the export with that error.
@@ -60,8 +94,16 @@ class ExportFrameSource {
     // fresh reader fails at the same place on damaged bytes (what a crash while recording
     // leaves), the last good picture stands in, reading is tried again once per second of
     // output, and one line on standard error names the stretch when it ends (or at
-    // endDamage()), so the export finishes.
-    Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover);
+    // endDamage()), so the export finishes. `halfSize` is screenAt's, for the screen picture.
+    Result<Picture> sharedPictureAt(bool screen, double t, const Recovery& recover,
+                                    bool halfSize = false);
+    // sharedPictureAt's picture as an image converted on the calling thread, valid until the
+    // next call.
+    Result<const QImage*> pictureAt(bool screen, double t, const Recovery& recover,
+                                    bool halfSize = false);
+    // Whether the screen picture last returned was converted at half size (a picture shown
+    // again, past the track's end or over damage, keeps the size it was made at).
+    bool screenIsHalfSize() const { return screen_.picture && screen_.picture->half(); }
     // Ends the damaged stretches still open at `t`, the export's end, naming them.
     void endDamage(double t);
 
@@ -72,9 +114,7 @@ class ExportFrameSource {
   private:
     struct Stream {
         std::optional<media::CompositionVideoReader> reader;
-        media::VideoFrame frame;  // the frame behind `image`
-        QImage image;
-        bool hasImage = false;
+        Picture picture;     // the picture shown last; null before the first
         bool ended = false;  // past the track's end, showing its last frame
     };
     ExportFrameSource(const media::Composition& composition, Tracks tracks,
@@ -85,7 +125,7 @@ class ExportFrameSource {
           transform_(screenTransform),
           failures_(std::move(failures)) {}
     Result<media::CompositionVideoReader> openReader(int32_t trackID) const;
-    void show(Stream& stream, const media::VideoFrame& frame, bool orient);
+    void show(Stream& stream, const media::VideoFrame& frame, bool orient, bool half = false);
     // Past the track's end: shows the track's very last frame, once.
     Result<void> showLast(Stream& stream, bool orient);
     bool inCameraGap(double t) const;
@@ -101,6 +141,7 @@ class ExportFrameSource {
     Tracks tracks_;
     media::Transform transform_;
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures_;
+    image::ImageRecycler buffers_{6};  // the pictures' images, reused as pictures go
     std::vector<media::TickRange> cameraGaps_;
     Stream screen_;
     Stream camera_;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/image/thread_pool.h"
+#include "platform/image/yuv_convert.h"
 #include "platform/media/audio_mix_renderer.h"
 #include "render/export_frame_source.h"
 
@@ -19,9 +21,14 @@ namespace vm {
 namespace {
 
 constexpr auto kWait = std::chrono::milliseconds(3);
-// Frames composed but not yet handed to the encoder: enough to keep composing while the
-// encoder converts the previous frame, few enough to hold little memory at 8K.
+// Frames in flight besides those being drawn: enough to keep drawing while the encoder takes
+// the previous frame.
 constexpr size_t kEncoderQueueDepth = 2;
+// Threads that draw frames at once: each also splits its pixel work across the shared pool,
+// so a few are enough to keep every core busy while one waits on a conversion or a lock.
+constexpr int kMaxDrawingThreads = 4;
+// Canvas bytes the drawing threads may hold at once; a huge canvas gets fewer threads.
+constexpr int64_t kDrawingMemory = int64_t{512} << 20;
 // How far the audio pump may run ahead of the video, so the muxer never holds more than a
 // second of either stream while it interleaves them.
 constexpr double kAudioLead = 1.0;
@@ -34,6 +41,23 @@ const char* const kStageReading = "reading the video (after repeated recovery at
 const char* const kStageReopening = "reopening the video";
 const char* const kStageAudio = "reading the audio";
 
+// Adds the wall seconds between its making and its end to a stage's total.
+class StageTimer {
+  public:
+    explicit StageTimer(std::atomic<double>& total)
+        : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~StageTimer() {
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start_;
+        total_.fetch_add(spent.count());
+    }
+    StageTimer(const StageTimer&) = delete;
+    StageTimer& operator=(const StageTimer&) = delete;
+
+  private:
+    std::atomic<double>& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 media::ImageView viewOf(const QImage& image) {
     media::ImageView view;
     view.format = media::PixelFormat::bgra;
@@ -42,6 +66,51 @@ media::ImageView viewOf(const QImage& image) {
     view.data[0] = image.constBits();
     view.stride[0] = static_cast<int>(image.bytesPerLine());
     return view;
+}
+
+// A finished frame converted to 4:2:0 for the encoder, made on a drawing thread; its
+// buffer is reused from frame to frame.
+class YuvPicture {
+  public:
+    void convert(const QImage& image) {
+        width_ = image.width();
+        height_ = image.height();
+        const size_t luma = static_cast<size_t>(width_) * height_;
+        pixels_.resize(luma + luma / 2);
+        const image::YuvPlanes planes = this->planes();
+        image::bgraToYuv420(image.constBits(), image.bytesPerLine(), width_, height_, planes);
+    }
+
+    media::ImageView view() const {
+        const image::YuvPlanes p = planes();
+        media::ImageView view;
+        view.format = media::PixelFormat::yuv420p;
+        view.width = width_;
+        view.height = height_;
+        view.data = {p.y, p.u, p.v, nullptr};
+        view.stride = {p.yStride, p.uStride, p.vStride, 0};
+        return view;
+    }
+
+  private:
+    image::YuvPlanes planes() const {
+        auto* base = const_cast<uint8_t*>(pixels_.data());
+        const size_t luma = static_cast<size_t>(width_) * height_;
+        return {base, width_, base + luma, width_ / 2, base + luma + luma / 4, width_ / 2};
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> pixels_;
+};
+
+int drawingThreads(int width, int height) {
+    const int64_t frameBytes = std::max<int64_t>(int64_t{width} * height * 4, 1);
+    int threads = std::clamp(image::ThreadPool::usableCores(), 1, kMaxDrawingThreads);
+    while (threads > 1 && threads * frameBytes > kDrawingMemory) {
+        --threads;
+    }
+    return threads;
 }
 
 }  // namespace
@@ -86,14 +155,27 @@ bool ExportRenderer::isCancelled() const {
     return cancelled_;
 }
 
-// One export: the frame loop on the caller's thread, the encoding thread and the audio
-// pump. Its destructor stops and joins both threads and closes the file, so nothing
+ExportRenderer::StageSeconds ExportRenderer::stageSeconds() const {
+    std::lock_guard guard(lock_);
+    return stages_;
+}
+
+// One export, in four stages on threads of their own: the reading loop on the caller's
+// thread picks each output frame's pictures in order and queues the frame; drawing threads
+// compose queued frames (several at once, each converting its source pictures and its
+// result) in any order; the encoding thread hands finished frames to the writer strictly in
+// order; the audio pump writes the sound beside them. The queue bounds the frames in
+// flight. Its destructor stops and joins every thread and closes the file, so nothing
 // outlives the export whichever way it ends.
 class ExportRun {
   public:
     ExportRun(ExportRenderer& owner, const ExportRenderer::Progress& progress)
         : owner_(owner), progress_(progress) {}
-    ~ExportRun() { stopThreads(); }
+    ~ExportRun() {
+        stopThreads();
+        std::lock_guard guard(owner_.lock_);
+        owner_.stages_ = {readBusy_, composeBusy_, encodeBusy_};
+    }
 
     Result<void> run(const media::Composition& composition, const ClipMap& clipMap,
                      const FrameDrawer& composer, const ExportOptions& options,
@@ -102,22 +184,33 @@ class ExportRun {
                      const media::Transform& screenTransform, const std::filesystem::path& to);
 
   private:
-    struct Pending {
-        QImage image;
-        double time = 0;
+    // One output frame on its way from the reading loop through a drawing thread to the
+    // encoder.
+    struct Frame {
+        enum class State { queued, drawing, drawn };
+        State state = State::queued;
+        double time = 0;        // output seconds
+        double sourceTime = 0;  // recording seconds
+        ExportFrameSource::Picture screen, camera;
+        QImage image;            // the drawn frame, when it goes to the encoder as colour
+        YuvPicture yuv;          // or as 4:2:0, converted on the drawing thread
+        bool converted = false;  // `yuv` holds the frame (a drawing of the canvas's size)
+        bool failed = false;     // no picture could be drawn
     };
 
     Result<void> setUp(const media::Composition& composition, const FrameDrawer& composer,
                        const ExportOptions& options, std::optional<int32_t> cameraTrackID,
                        const std::optional<media::AudioMix>& audioMix,
                        const media::Transform& screenTransform, const std::filesystem::path& to);
-    Result<void> frameLoop(const ClipMap& clipMap, const FrameDrawer& composer);
+    void startThreads(const FrameDrawer& composer);
+    Result<void> frameLoop(const ClipMap& clipMap);
     Result<void> finish();
-    Result<const QImage*> read(bool screen, double t);
+    Result<ExportFrameSource::Picture> read(bool screen, double t);
     Result<void> recover(double t, const Error& e);
-    Result<void> waitForEncoder();
-    std::optional<Error> writerFailure();
+    Result<void> waitForRoom();
+    std::optional<Error> failure();
     void reportProgress(double p);
+    void draw(const FrameDrawer& composer);
     void encode();
     Result<void> pumpAudio(media::AudioMixRenderer& audio);
     void stopThreads();
@@ -125,6 +218,7 @@ class ExportRun {
     ExportRenderer& owner_;
     const ExportRenderer::Progress& progress_;
     ExportEncoding encoding_;
+    bool yuvOutput_ = false;  // frames of the canvas's size reach the encoder as 4:2:0
     std::optional<ExportFrameSource> source_;
     std::optional<media::AudioMixRenderer> audio_;
     int failureCount_ = 0;
@@ -134,17 +228,22 @@ class ExportRun {
     std::mutex writerMutex_;          // the writer takes one call at a time: video or audio
     std::optional<media::MovieWriter> writer_;
 
-    std::mutex queueMutex_;  // guards the three below
+    std::mutex queueMutex_;  // guards everything down to failure_
     std::condition_variable queueChanged_;
-    std::deque<Pending> queue_;
-    bool queueClosed_ = false;
-    std::optional<Error> writerFailure_;
+    std::deque<std::shared_ptr<Frame>> queue_;  // in output order, oldest first
+    size_t queueDepth_ = 2;
+    bool queueClosed_ = false;       // no frame will be added; threads leave once it is empty
+    std::vector<YuvPicture> spare_;  // converted pictures the encoder is done with
+    std::optional<Error> failure_;   // the first failure of drawing or writing
+    std::vector<std::thread> drawers_;
     std::thread encoder_;
 
     std::thread pump_;
     std::atomic<bool> stopPump_{false};
     std::atomic<double> videoTime_{0};  // output seconds handed to the encoder so far
     Result<void> pumpResult_;
+
+    std::atomic<double> readBusy_{0}, composeBusy_{0}, encodeBusy_{0};  // seconds per stage
 };
 
 Result<void> ExportRun::run(const media::Composition& composition, const ClipMap& clipMap,
@@ -161,11 +260,8 @@ Result<void> ExportRun::run(const media::Composition& composition, const ClipMap
     if (owner_.isCancelled()) {
         return cancellationError();
     }
-    encoder_ = std::thread([this] { encode(); });
-    if (audio_) {
-        pump_ = std::thread([this] { pumpResult_ = pumpAudio(*audio_); });
-    }
-    if (auto frames = frameLoop(clipMap, composer); !frames) {
+    startThreads(composer);
+    if (auto frames = frameLoop(clipMap); !frames) {
         return frames;
     }
     return finish();
@@ -194,6 +290,9 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
         audio_.emplace(std::move(audio.value()));
     }
     encoding_ = ExportEncoding::choose(composer.canvasWidth, composer.canvasHeight, options);
+    // The software encoders take 4:2:0 at an even size; an odd one is left to the writer,
+    // which encodes it in 4:4:4.
+    yuvOutput_ = encoding_.width % 2 == 0 && encoding_.height % 2 == 0;
     auto file = StagedFile::create(to);
     if (!file) {
         return file.error();
@@ -223,13 +322,25 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
     return {};
 }
 
-Result<void> ExportRun::frameLoop(const ClipMap& clipMap, const FrameDrawer& composer) {
+void ExportRun::startThreads(const FrameDrawer& composer) {
+    const int drawers = composer.concurrent ? drawingThreads(encoding_.width, encoding_.height) : 1;
+    queueDepth_ = static_cast<size_t>(drawers) + kEncoderQueueDepth;
+    encoder_ = std::thread([this] { encode(); });
+    for (int i = 0; i < drawers; ++i) {
+        drawers_.emplace_back([this, &composer] { draw(composer); });
+    }
+    if (audio_) {
+        pump_ = std::thread([this] { pumpResult_ = pumpAudio(*audio_); });
+    }
+}
+
+Result<void> ExportRun::frameLoop(const ClipMap& clipMap) {
     const double duration = clipMap.outputDuration();
     for (int64_t n = 0;; ++n) {
         if (owner_.isCancelled()) {
             return cancellationError();
         }
-        if (auto failed = writerFailure()) {
+        if (auto failed = failure()) {
             return *failed;
         }
         const double t = static_cast<double>(n) / encoding_.fps;
@@ -237,7 +348,7 @@ Result<void> ExportRun::frameLoop(const ClipMap& clipMap, const FrameDrawer& com
             source_->endDamage(duration);
             return {};
         }
-        if (auto room = waitForEncoder(); !room) {
+        if (auto room = waitForRoom(); !room) {
             return room;
         }
         auto screen = read(true, t);
@@ -252,26 +363,26 @@ Result<void> ExportRun::frameLoop(const ClipMap& clipMap, const FrameDrawer& com
         if (!camera) {
             return camera.error();
         }
-        QImage frame = composer.compose(*screen.value(), camera.value(), clipMap.sourceTime(t));
-        if (frame.isNull()) {
-            return Error::make(ExportRenderer::kNoOutputFrame,
-                               "Could not allocate an output frame.");
-        }
+        auto frame = std::make_shared<Frame>();
+        frame->time = t;
+        frame->sourceTime = clipMap.sourceTime(t);
+        frame->screen = std::move(screen.value());
+        frame->camera = std::move(camera.value());
         {
             std::lock_guard guard(queueMutex_);
-            queue_.push_back({std::move(frame), t});
+            queue_.push_back(std::move(frame));
         }
         queueChanged_.notify_all();
-        videoTime_ = t;
         if (duration > 0) {
             reportProgress(std::min(1.0, t / duration));
         }
     }
 }
 
-Result<const QImage*> ExportRun::read(bool screen, double t) {
-    return source_->pictureAt(screen, t,
-                              [this](double at, const Error& e) { return recover(at, e); });
+Result<ExportFrameSource::Picture> ExportRun::read(bool screen, double t) {
+    StageTimer timer(readBusy_);
+    return source_->sharedPictureAt(screen, t,
+                                    [this](double at, const Error& e) { return recover(at, e); });
 }
 
 Result<void> ExportRun::recover(double t, const Error& e) {
@@ -292,9 +403,9 @@ Result<void> ExportRun::recover(double t, const Error& e) {
     return {};
 }
 
-Result<void> ExportRun::waitForEncoder() {
+Result<void> ExportRun::waitForRoom() {
     std::unique_lock guard(queueMutex_);
-    while (queue_.size() >= kEncoderQueueDepth && !writerFailure_) {
+    while (queue_.size() >= queueDepth_ && !failure_) {
         guard.unlock();
         if (owner_.isCancelled()) {
             return cancellationError();
@@ -302,15 +413,15 @@ Result<void> ExportRun::waitForEncoder() {
         guard.lock();
         queueChanged_.wait_for(guard, kWait);
     }
-    if (writerFailure_) {
-        return *writerFailure_;
+    if (failure_) {
+        return *failure_;
     }
     return {};
 }
 
-std::optional<Error> ExportRun::writerFailure() {
+std::optional<Error> ExportRun::failure() {
     std::lock_guard guard(queueMutex_);
-    return writerFailure_;
+    return failure_;
 }
 
 void ExportRun::reportProgress(double p) {
@@ -322,29 +433,89 @@ void ExportRun::reportProgress(double p) {
     }
 }
 
-void ExportRun::encode() {
+void ExportRun::draw(const FrameDrawer& composer) {
     for (;;) {
-        Pending next;
+        std::shared_ptr<Frame> frame;
+        YuvPicture target;
         {
             std::unique_lock guard(queueMutex_);
-            queueChanged_.wait(guard, [this] { return !queue_.empty() || queueClosed_; });
+            auto next = queue_.end();
+            queueChanged_.wait(guard, [&] {
+                next = std::find_if(queue_.begin(), queue_.end(),
+                                    [](const auto& f) { return f->state == Frame::State::queued; });
+                return next != queue_.end() || queueClosed_;
+            });
+            if (next == queue_.end()) {
+                return;
+            }
+            frame = *next;
+            frame->state = Frame::State::drawing;
+            if (yuvOutput_ && !spare_.empty()) {
+                target = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        {
+            StageTimer timer(composeBusy_);
+            const QImage* camera = frame->camera ? &frame->camera->image() : nullptr;
+            QImage image = composer.compose(frame->screen->image(), camera, frame->sourceTime);
+            frame->screen.reset();
+            frame->camera.reset();
+            if (image.isNull()) {
+                frame->failed = true;
+            } else if (yuvOutput_ && image.width() == encoding_.width &&
+                       image.height() == encoding_.height) {
+                target.convert(image);
+                frame->yuv = std::move(target);
+                frame->converted = true;
+            } else {
+                frame->image = std::move(image);
+            }
+        }
+        {
+            std::lock_guard guard(queueMutex_);
+            frame->state = Frame::State::drawn;
+        }
+        queueChanged_.notify_all();
+    }
+}
+
+void ExportRun::encode() {
+    for (;;) {
+        std::shared_ptr<Frame> next;
+        {
+            std::unique_lock guard(queueMutex_);
+            queueChanged_.wait(guard, [this] {
+                return (!queue_.empty() && queue_.front()->state == Frame::State::drawn) ||
+                       (queue_.empty() && queueClosed_);
+            });
             if (queue_.empty()) {
                 return;
             }
             next = queue_.front();
         }
         Result<void> written;
-        {
+        if (next->failed) {
+            written =
+                Error::make(ExportRenderer::kNoOutputFrame, "Could not allocate an output frame.");
+        } else {
             std::lock_guard writing(writerMutex_);
-            written = writer_->writeVideo(viewOf(next.image), next.time);
+            StageTimer timer(encodeBusy_);
+            written = writer_->writeVideo(next->converted ? next->yuv.view() : viewOf(next->image),
+                                          next->time);
         }
+        videoTime_ = next->time;
         {
             std::lock_guard guard(queueMutex_);
-            if (!queue_.empty()) {  // a failed export may have dropped the queue meanwhile
+            if (!queue_.empty() && queue_.front() == next) {
+                // A failed export may have dropped the queue meanwhile.
                 queue_.pop_front();
             }
+            if (next->converted) {
+                spare_.push_back(std::move(next->yuv));
+            }
             if (!written) {
-                writerFailure_ = written.error();
+                failure_ = written.error();
                 queue_.clear();
                 queueClosed_ = true;
             }
@@ -392,7 +563,11 @@ Result<void> ExportRun::finish() {
     }
     queueChanged_.notify_all();
     encoder_.join();
-    if (auto failed = writerFailure()) {
+    for (std::thread& drawer : drawers_) {
+        drawer.join();
+    }
+    drawers_.clear();
+    if (auto failed = failure()) {
         return *failed;
     }
     videoTime_ = std::numeric_limits<double>::infinity();
@@ -432,6 +607,9 @@ void ExportRun::stopThreads() {
     queueChanged_.notify_all();
     if (encoder_.joinable()) {
         encoder_.join();
+    }
+    for (std::thread& drawer : drawers_) {
+        drawer.join();
     }
     if (pump_.joinable()) {
         pump_.join();

@@ -43,11 +43,13 @@ struct ExportEncoding {
 // encoded as H.264 or HEVC with a key frame at least every two seconds and no B-frames;
 // the composition's mixed audio as AAC 48 kHz stereo at 192 kb/s beside it.
 //
-// Threads: exportMovie blocks the calling (background) thread. Beside it run an encoding
-// thread (the encoder's conversion and hand-off, so composing frame n + 1 overlaps
-// encoding frame n) and, when there is audio, the audio pump; both are joined, and the
-// file closed, before exportMovie returns, whatever the outcome. cancel() may be called
-// from any thread at any time. The progress callback is called on the calling thread.
+// Threads: exportMovie blocks the calling (background) thread, which reads the pictures of
+// each output frame in order. Beside it run drawing threads (one, or up to four for a
+// concurrent drawer: several frames compose at once; each frame is converted to 4:2:0
+// where it was drawn), an encoding thread that hands the drawn frames to the writer in
+// order and, when there is audio, the audio pump; all are joined, and the file closed,
+// before exportMovie returns, whatever the outcome. cancel() may be called from any thread
+// at any time. The progress callback is called on the calling thread.
 //
 // Errors (domain "Vellomark"): 10 no video track, 14 a reading failure without a
 // library error of its own, 15 no video frames, 16 no output frame could be drawn. The
@@ -91,6 +93,17 @@ class ExportRenderer {
         failures_ = std::move(plan);
     }
 
+    // Seconds each stage of the last export kept its threads busy, summed over the stage's
+    // threads: reading (decoding and choosing the pictures), composing (drawing the frames
+    // and converting them for the encoder), encoding (the encoder and the muxer). For
+    // measuring where an export's time goes. Any thread, after exportMovie returned.
+    struct StageSeconds {
+        double reading = 0;
+        double composing = 0;
+        double encoding = 0;
+    };
+    StageSeconds stageSeconds() const;
+
     // An error of the underlying error `e` with the failing stage and, for the video, the
     // output time appended; code 14 with the fallback as its text when there is no `e`.
     static Error annotated(const std::optional<Error>& e, const std::string& stage,
@@ -99,8 +112,9 @@ class ExportRenderer {
   private:
     friend class ExportRun;
 
-    mutable std::mutex lock_;  // guards cancelled_
+    mutable std::mutex lock_;  // guards cancelled_ and stages_
     bool cancelled_ = false;
+    StageSeconds stages_;
     double lastReportedProgress_ = -1;  // the export's thread only
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures_;
 };

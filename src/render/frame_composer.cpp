@@ -101,7 +101,7 @@ QImage FrameComposer::compose(const QImage& source, const QImage* camera, double
     QImage background;
     if (animated_)
         background = animated_->image(t, geometry_.canvasW, geometry_.canvasH);
-    QImage frame = ScreenPass{geometry_, layers_, pool_, sourceScale}.draw(
+    QImage frame = ScreenPass{geometry_, layers_, pool_, sourceScale, &canvases_}.draw(
         screen, view, state.screen, animated_ ? &background : nullptr,
         [&](QPainter& painter) { pointer_.draw(painter, t, view); });
     if (state.screen > kKeystrokeScreenWeight && !keys_.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/events_file.h"
+#include "platform/image/image_recycler.h"
 #include "platform/image/thread_pool.h"
 #include "render/camera_layer.h"
 #include "render/canvas_geometry.h"
@@ -86,6 +87,7 @@ class FrameComposer {
     // Both lock their own caches; mutable so the const compose() can fill them.
     mutable CameraLayer camera_;
     mutable TextCards texts_;
+    image::ImageRecycler canvases_{4};  // the frames' canvases, reused as frames go
 };
 
 }  // namespace vm

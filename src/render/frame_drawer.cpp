@@ -5,10 +5,17 @@
 namespace vm {
 
 FrameDrawer drawerFor(const FrameComposer& composer) {
-    return {composer.canvasW(), composer.canvasH(),
+    return {composer.canvasW(),
+            composer.canvasH(),
             [&composer](const QImage& screen, const QImage* camera, double sourceTime) {
                 return composer.compose(screen, camera, sourceTime);
-            }};
+            },
+            [&composer](double sourceTime) { return composer.sourceScaleAt(sourceTime); },
+            [&composer](const QImage& screen, const QImage* camera, double sourceTime,
+                        double sourceScale) {
+                return composer.compose(screen, camera, sourceTime, sourceScale);
+            },
+            true};
 }
 
 }  // namespace vm

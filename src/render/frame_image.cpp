@@ -29,12 +29,19 @@ QImage bgraImage(const media::ImageView& view) {
 
 }  // namespace
 
-QImage imageOfFrame(const media::VideoFrame& frame) {
+QImage imageOfFrame(const media::VideoFrame& frame, const image::ImageRecycler* recycler) {
     const media::ImageView view = frame.view();
     if (view.format == media::PixelFormat::bgra) {
         return bgraImage(view);
     }
-    return image::yuvToImage(yuvOf(view));
+    if (!recycler) {
+        return image::yuvToImage(yuvOf(view));
+    }
+    QImage image = recycler->colorImage(view.width, view.height);
+    if (!image.isNull()) {
+        image::yuvToBgra(yuvOf(view), image.bits(), image.bytesPerLine());
+    }
+    return image;
 }
 
 QImage halfImageOfFrame(const media::VideoFrame& frame) {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/image/gif_writer.h"
+#include "platform/image/thread_pool.h"
 #include "render/export_frame_source.h"
 
 namespace vm {
@@ -55,6 +59,27 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         return Error::make(kCannotCreate, "Could not create the GIF file.")
             .causedBy(writer.error());
     }
+    // Frames are reduced to their palettes on threads of their own while the next ones are
+    // decoded and drawn, and written in order: up to one frame per core is in flight. When
+    // no thread can be started, a frame is reduced on this thread as it is written.
+    struct Pending {
+        std::future<Result<image::GifImage>> image;
+        int delay = 0;
+    };
+    std::deque<Pending> pending;
+    const size_t inFlight = static_cast<size_t>(std::max(2, image::ThreadPool::usableCores()));
+    auto writeOldest = [&]() -> Result<void> {
+        Pending oldest = std::move(pending.front());
+        pending.pop_front();
+        auto encoded = oldest.image.get();
+        if (!encoded) {
+            return encoded.error();
+        }
+        return writer->add(*encoded, oldest.delay);
+    };
+    QImage shown;  // the last frame handed to the writer: later ones keep only what changed
+    const int width = composer.canvasWidth;
+    const int height = composer.canvasHeight;
     for (int64_t i = 0;; ++i) {
         if (isCancelled()) {
             return cancellationError();
@@ -72,7 +97,12 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             recovered = at;
             return source->reopen();
         };
-        auto screen = source->pictureAt(true, t, recover);
+        // Where the frame draws the screen at half its size or less, the picture is
+        // converted at half size: a quarter of the pixels to convert and to resample.
+        const double sourceTime = clipMap.sourceTime(t);
+        const bool half = composer.sourceScaleAt && composer.composeAtScale &&
+                          composer.sourceScaleAt(sourceTime) < 1;
+        auto screen = source->pictureAt(true, t, recover, half);
         if (!screen) {
             return screen.error();
         }
@@ -83,14 +113,27 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         if (!camera) {
             return camera.error();
         }
-        QImage frame = composer.compose(*screen.value(), camera.value(), clipMap.sourceTime(t));
+        QImage frame =
+            source->screenIsHalfSize()
+                ? composer.composeAtScale(*screen.value(), camera.value(), sourceTime, 0.5)
+                : composer.compose(*screen.value(), camera.value(), sourceTime);
         // The frame shows until the next one or the end of the edit. Delays come from the
         // running time in hundredths, so their rounding never adds up.
         const double end = std::min(static_cast<double>(i + 1) / f, duration);
         const auto delay = static_cast<int>(std::lround(end * 100) - std::lround(t * 100));
         if (!frame.isNull() && delay > 0) {
-            if (auto added = writer->addImage(frame, delay); !added) {
-                return added.error();
+            QImage previous = std::exchange(shown, frame);
+            pending.push_back({std::async(std::launch::async | std::launch::deferred,
+                                          [frame, previous, width, height] {
+                                              return image::GifWriter::encode(
+                                                  frame, previous.isNull() ? nullptr : &previous,
+                                                  width, height);
+                                          }),
+                               delay});
+            if (pending.size() >= inFlight) {
+                if (auto written = writeOldest(); !written) {
+                    return written.error();
+                }
             }
         }
         const double p = std::min(1.0, static_cast<double>(i + 1) / expected);
@@ -102,6 +145,11 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         }
     }
     source->endDamage(duration);
+    while (!pending.empty()) {
+        if (auto written = writeOldest(); !written) {
+            return written.error();
+        }
+    }
     if (auto finished = writer->finish(); !finished) {
         return Error::make(kCannotFinish, "Could not finish writing the GIF.")
             .causedBy(finished.error());

@@ -19,11 +19,13 @@ namespace vm {
 // palette of its own. Frame delays are whole hundredths of a second; they are rounded
 // from the running time, not frame by frame, so they add up to the edit's duration.
 //
-// Threads: export blocks the calling (background) thread; cancel() may be called from
-// any thread and takes effect before the next frame. Progress is reported on the calling
-// thread. The GIF is written to a temporary file beside the target that replaces it only
-// once complete: a failed or stopped export leaves an earlier file as it was and no
-// temporary file.
+// Threads: export blocks the calling (background) thread, which reads, draws and writes;
+// each drawn frame is reduced to its palette on a thread of its own meanwhile, at most one
+// per usable core at a time, all finished before export returns. cancel() may be called
+// from any thread and takes effect before the next frame. Progress is reported on the
+// calling thread. The GIF is written to a temporary file beside the target that replaces
+// it only once complete: a failed or stopped export leaves an earlier file as it was and
+// no temporary file.
 //
 // Errors (domain "Vellomark"): 30 no video track, 32 the file cannot be created, 34 no
 // screen frame at all, 35 the file cannot be finished (also when no frame could be drawn,

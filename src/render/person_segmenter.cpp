@@ -56,24 +56,40 @@ std::optional<QImage> PersonSegmenter::mask(const QImage& frame, double t) {
     const auto key = keyFor(t);
     if (!key)
         return std::nullopt;
-    std::lock_guard guard(lock_);
-    for (const auto& [cachedKey, cachedMask] : cache_)
-        if (cachedKey == *key)
-            return cachedMask;
-    auto made = makeMask(frame);
-    if (!made)
-        return std::nullopt;
-    if (cache_.size() >= kMaxCache)
-        cache_.pop_front();
-    cache_.emplace_back(*key, *made);
-    return made;
+    std::promise<std::optional<QImage>> made;
+    Pending cached;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [cachedKey, pending] : cache_)
+            if (cachedKey == *key)
+                cached = pending;
+        if (!cached.valid()) {
+            if (cache_.size() >= kMaxCache)
+                cache_.pop_front();
+            cache_.emplace_back(*key, made.get_future().share());
+        }
+    }
+    if (cached.valid())
+        return cached.get();  // made, or being made by another caller
+    std::optional<QImage> mask = makeMask(frame);
+    if (!mask) {
+        // Nothing is kept for a key without a mask: the next frame of it tries again.
+        std::lock_guard guard(lock_);
+        std::erase_if(cache_, [&](const auto& entry) { return entry.first == *key; });
+    }
+    made.set_value(mask);
+    return mask;
 }
 
 std::optional<QImage> PersonSegmenter::makeMask(const QImage& frame) {
     const int width = frame.width(), height = frame.height();
     if (frame.isNull() || width <= 0 || height <= 0)
         return std::nullopt;
-    QSize wanted = backend_->inputSize(frame.size());
+    QSize wanted;
+    {
+        std::lock_guard guard(backendLock_);
+        wanted = backend_->inputSize(frame.size());
+    }
     if (wanted.isEmpty())
         wanted = frame.size();
     if (wanted.width() > kMaxInputWidth)
@@ -81,7 +97,11 @@ std::optional<QImage> PersonSegmenter::makeMask(const QImage& frame) {
                        std::max(1, int(std::lround(wanted.height() * double(kMaxInputWidth) /
                                                    wanted.width()))));
     const QImage input = wanted == frame.size() ? frame : vision::scaledPicture(frame, wanted);
-    const auto answer = backend_->segment(input);
+    std::optional<QImage> answer;
+    {
+        std::lock_guard guard(backendLock_);
+        answer = backend_->segment(input);
+    }
     if (!answer || answer->isNull() || answer->width() <= 0 || answer->height() <= 0)
         return std::nullopt;
     QImage out = vision::upsampleAlongEdges(*answer, frame, hardening());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,8 +63,10 @@ class PersonSegmenter {
     // image of the frame's size, 255 on the person. Frames whose times share a key
     // (t × 15 truncated toward zero) share one mask, whatever the frame; the six newest
     // keys are kept. Nothing, and nothing cached, for an empty frame, a time that is not a
-    // finite number, or a backend that finds no person. Any thread: whole calls are
-    // serialised, so the backend runs for one frame at a time and each key once.
+    // finite number, or a backend that finds no person. Any thread: the backend runs for
+    // one frame at a time and each key once (callers of a key being made wait for it),
+    // while bringing its answer to the frame's size runs on the calling thread, so an
+    // export drawing several frames at once finishes masks of different keys side by side.
     std::optional<QImage> mask(const QImage& frame, double t);
 
     // The cache key of a source time; nothing for a time that is not finite or whose key
@@ -80,9 +83,12 @@ class PersonSegmenter {
   private:
     std::optional<QImage> makeMask(const QImage& frame);
 
-    std::mutex lock_;
+    using Pending = std::shared_future<std::optional<QImage>>;
+
+    std::mutex backendLock_;  // one backend call at a time
     std::unique_ptr<SegmentationBackend> backend_;
-    std::deque<std::pair<std::int64_t, QImage>> cache_;  // oldest first
+    std::mutex lock_;                                     // guards cache_
+    std::deque<std::pair<std::int64_t, Pending>> cache_;  // oldest first; made or being made
 };
 
 }  // namespace vm

@@ -2,6 +2,9 @@
 
 #include <QPainterPath>
 
+#include <cmath>
+#include <cstring>
+
 #include "platform/image/blend.h"
 #include "platform/image/pixels.h"
 #include "platform/image/resample.h"
@@ -12,8 +15,36 @@ namespace {
 constexpr double kShown = 0.999;
 constexpr double kHidden = 0.001;
 
-QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadPool& pool) {
-    QImage out = background.copy();
+QImage copyOf(const QImage& image, const image::ImageRecycler* canvases) {
+    return canvases ? canvases->copyOf(image) : image.copy();
+}
+
+// A copy of `image` in a reused buffer whose pixels inside `skip` are left as they are, for
+// a caller that overwrites them all anyway.
+QImage copyAround(const QImage& image, const QRect& skip, const image::ImageRecycler& canvases) {
+    QImage copy = canvases.colorImage(image.width(), image.height());
+    if (copy.isNull())
+        return copy;
+    const QRect inner = skip.intersected(image.rect());
+    const size_t width = static_cast<size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* from = image.constScanLine(y);
+        uchar* to = copy.scanLine(y);
+        if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
+            std::memcpy(to, from, width);
+            continue;
+        }
+        const size_t left = static_cast<size_t>(inner.left()) * 4;
+        const size_t right = static_cast<size_t>(inner.right() + 1) * 4;
+        std::memcpy(to, from, left);
+        std::memcpy(to + right, from + right, width - right);
+    }
+    return copy;
+}
+
+QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadPool& pool,
+                  const image::ImageRecycler* canvases) {
+    QImage out = copyOf(background, canvases);
     if (!shadow.isNull())
         image::fillWithMask(out, QPoint(0, 0), shadow, qRgba(0, 0, 0, 255), 1.0f, pool);
     return out;
@@ -42,15 +73,32 @@ void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport
         painter.drawImage(layers.chromeAt, layers.chrome);
 }
 
+QRect ScreenPass::covered(const QImage& frame, const Viewport& view) const {
+    const ZoomPlacement placement = zoomPlacement(geometry, view);
+    const QRectF to = placement.to.inImage(geometry.canvasH);
+    if (frame.isNull() || to.isEmpty() || placement.from.width <= 0 || placement.from.height <= 0)
+        return {};
+    const QRect whole(
+        QPoint(static_cast<int>(std::ceil(to.left())), static_cast<int>(std::ceil(to.top()))),
+        QPoint(static_cast<int>(std::floor(to.right())) - 1,
+               static_cast<int>(std::floor(to.bottom())) - 1));
+    return whole.intersected(layers.maskFull);
+}
+
 QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, const QImage* animated,
                         const Overlay& overlay) const {
     if (s > kShown) {
-        QImage out = animated ? withShadow(*animated, layers.shadow, pool)
-                              : layers.backgroundWithShadow.copy();
+        QImage out;
+        if (animated)
+            out = withShadow(*animated, layers.shadow, pool, canvases);
+        else if (canvases)
+            out = copyAround(layers.backgroundWithShadow, covered(frame, view), *canvases);
+        else
+            out = layers.backgroundWithShadow.copy();
         drawContent(out, frame, view, layers.mask, overlay);
         return out;
     }
-    QImage out = animated ? animated->copy() : layers.backgroundPlain.copy();
+    QImage out = copyOf(animated ? *animated : layers.backgroundPlain, canvases);
     if (s <= kHidden)
         return out;
     // Scaling by k about the block's centre, in image coordinates.

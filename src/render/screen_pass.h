@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/image/image_recycler.h"
 #include "platform/image/thread_pool.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
@@ -23,6 +24,8 @@ struct ScreenPass {
     image::ThreadPool& pool = image::ThreadPool::shared();  // splits the per-pixel work
     // The frame's size relative to the recording's pixels: 0.5 for a frame made at half size.
     double sourceScale = 1;
+    // Where the canvases come from: reused buffers when given, else fresh images.
+    const image::ImageRecycler* canvases = nullptr;
 
     // Draws over the content in canvas image coordinates (rows from the top), clipped to the
     // block; may be empty.
@@ -35,6 +38,9 @@ struct ScreenPass {
                 const QImage* animatedBackground, const Overlay& overlay) const;
 
   private:
+    // The canvas pixels the screen's resample overwrites whole: inside both the placed
+    // picture's pixels and the block's full coverage. Empty when nothing is drawn.
+    QRect covered(const QImage& frame, const Viewport& view) const;
     void drawContent(QImage& target, const QImage& frame, const Viewport& view, const QImage& mask,
                      const Overlay& overlay) const;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "platform/image/pixels.h"
 #include "platform/image/resample.h"
@@ -83,6 +85,57 @@ TEST(Resample, MaskCoverageWeighsTheSample) {
     EXPECT_EQ(target.pixel(1, 1), qRgba(255, 255, 255, 255));
     EXPECT_NEAR(qRed(target.pixel(2, 1)), 64, 1);
     EXPECT_EQ(target.pixel(0, 0), qRgba(0, 0, 0, 255));
+}
+
+TEST(Resample, NoiseUnderASoftEdgedMaskMatchesBilinearSamplingWeighedByCoverage) {
+    // Every source pixel differs, so a sample taken from the wrong column or row shows; the
+    // mask is full inside and ramps down over its outer rows and columns, as a rounded
+    // frame's is, so wholly and partly covered pixels are both checked.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> level(0, 255);
+    QImage source = makeColorImage(48, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x)
+            source.setPixel(x, y, qRgba(level(random), level(random), level(random), 255));
+    auto channelAt = [&](int x, int y, int shift) {
+        x = std::clamp(x, 0, 47);
+        y = std::clamp(y, 0, 39);
+        return (source.pixel(x, y) >> shift) & 0xff;
+    };
+    QImage mask = makeMask(70, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const int inset = std::min({x, y, 69 - x, 59 - y});
+            mask.scanLine(y)[x] = static_cast<uchar>(std::clamp(inset * 40, 0, 255));
+        }
+    for (const QRectF& from : {QRectF(4, 3, 30, 25), QRectF(0, 0, 48, 40)}) {
+        SCOPED_TRACE(testing::Message() << "from " << from.width() << "x" << from.height());
+        QImage target = makeColorImage(70, 60, qRgba(0, 0, 0, 255));
+        const QRectF to(0, 0, 70, 60);
+        resampleInto(target, to, source, from, &mask);
+        int worst = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 70; ++x) {
+                const double sx = from.left() + (x + 0.5) * from.width() / 70 - 0.5;
+                const double sy = from.top() + (y + 0.5) * from.height() / 60 - 0.5;
+                const int kx = static_cast<int>(std::floor(sx)),
+                          ky = static_cast<int>(std::floor(sy));
+                const double fx = sx - kx, fy = sy - ky;
+                const double share = mask.scanLine(y)[x] / 255.0;
+                for (int shift : {0, 8, 16}) {
+                    const double sample =
+                        (channelAt(kx, ky, shift) * (1 - fx) + channelAt(kx + 1, ky, shift) * fx) *
+                            (1 - fy) +
+                        (channelAt(kx, ky + 1, shift) * (1 - fx) +
+                         channelAt(kx + 1, ky + 1, shift) * fx) *
+                            fy;
+                    const int out = static_cast<int>((target.pixel(x, y) >> shift) & 0xff);
+                    worst = std::max(worst,
+                                     static_cast<int>(std::lround(std::abs(out - sample * share))));
+                }
+            }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 }  // namespace

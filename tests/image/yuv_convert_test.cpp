@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "platform/image/swscale_converter.h"
@@ -171,6 +173,103 @@ TEST(YuvToBgra, HalfSizeAveragesEachBlockOfTheFullConversion) {
                                    [](int, int) { return std::pair<uint8_t, uint8_t>(128, 128); })
                                    .view(ChromaLayout::nv12))
                     .isNull());
+}
+
+// A colour picture with stride padding, and 4:2:0 planes to convert it into.
+struct BgraPicture {
+    int width, height, stride;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> y, u, v;
+    BgraPicture(int w, int h, auto colourAt)
+        : width(w),
+          height(h),
+          stride(4 * w + 12),
+          pixels(static_cast<size_t>(stride) * h, 0xee),
+          y(static_cast<size_t>(w) * h),
+          u(static_cast<size_t>(w / 2) * (h / 2)),
+          v(u.size()) {
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const auto [r, g, b] = colourAt(x, row);
+                uint8_t* p = &pixels[static_cast<size_t>(row) * stride + 4 * x];
+                p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+            }
+    }
+    void convert() {
+        bgraToYuv420(pixels.data(), stride, width, height,
+                     {y.data(), width, u.data(), width / 2, v.data(), width / 2});
+    }
+    int channel(int x, int row, int c) const {
+        return pixels[static_cast<size_t>(row) * stride + 4 * x + c];
+    }
+};
+
+TEST(BgraToYuv420, LumaPerPixelAndChromaOfEachBlocksMeanColourWithinAStep) {
+    // Noise: every pixel and every block differ, so a wrong plane, stride or block shows.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> level(0, 255);
+    std::vector<std::array<int, 3>> colours(40 * 22);
+    for (auto& c : colours)
+        c = {level(random), level(random), level(random)};
+    BgraPicture picture(40, 22, [&](int x, int y) {
+        const auto& c = colours[static_cast<size_t>(y) * 40 + x];
+        return std::tuple<uint8_t, uint8_t, uint8_t>(c[0], c[1], c[2]);
+    });
+    picture.convert();
+    int worst = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const auto& c = colours[static_cast<size_t>(y) * 40 + x];
+            const Yuv exact = encode709(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+            worst = std::max(worst, std::abs(picture.y[static_cast<size_t>(y) * 40 + x] - exact.y));
+        }
+    for (int cy = 0; cy < 11; ++cy)
+        for (int cx = 0; cx < 20; ++cx) {
+            double mean[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    for (int c = 0; c < 3; ++c)
+                        mean[c] += colours[static_cast<size_t>(2 * cy + dy) * 40 + 2 * cx + dx][c] /
+                                   (4 * 255.0);
+            const Yuv exact = encode709(mean[0], mean[1], mean[2]);
+            const size_t at = static_cast<size_t>(cy) * 20 + cx;
+            worst = std::max(
+                {worst, std::abs(picture.u[at] - exact.u), std::abs(picture.v[at] - exact.v)});
+        }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(BgraToYuv420, ComesBackThroughTheDecodersConversion) {
+    // A smooth picture (one colour per 2 × 2 block would be exact; a gradient is close): the
+    // round trip through 4:2:0 and back keeps every channel within a few steps, the range
+    // from black to white included.
+    BgraPicture picture(64, 36, [](int x, int y) {
+        return std::tuple<uint8_t, uint8_t, uint8_t>(x * 4, y * 7, 255 - x * 2);
+    });
+    picture.convert();
+    const Planes back = planes(
+        64, 36, [&](int x, int y) { return picture.y[static_cast<size_t>(y) * 64 + x]; },
+        [&](int x, int y) {
+            const size_t at = static_cast<size_t>(y) * 32 + x;
+            return std::pair<uint8_t, uint8_t>(picture.u[at], picture.v[at]);
+        });
+    const QImage image = yuvToImage(back.view(ChromaLayout::yuv420p));
+    int worst = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb px = image.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(px) - picture.channel(x, y, 2)),
+                              std::abs(qGreen(px) - picture.channel(x, y, 1)),
+                              std::abs(qBlue(px) - picture.channel(x, y, 0))});
+        }
+    EXPECT_LE(worst, 6);
+}
+
+TEST(BgraToYuv420, OddSizesAreLeftUntouched) {
+    BgraPicture picture(5, 4, [](int, int) { return std::tuple<uint8_t, uint8_t, uint8_t>(); });
+    picture.y.assign(picture.y.size(), 7);
+    picture.convert();
+    EXPECT_EQ(picture.y.front(), 7);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "models/events_file.h"
 #include "models/events_json_reader.h"
@@ -303,6 +309,69 @@ TEST(EventsFile, QuickReaderAgreesWithTheCoder) {
         } else {
             EXPECT_EQ(both.error().message, coder.error().message);
         }
+    }
+}
+
+TEST(EventsFile, QuickReaderReadsEveryNumberToTheSameDouble) {
+    // Numbers the one-pass reading must round exactly as the coder does: halfway cases
+    // between two doubles, mantissas past 2^53 and past 19 digits, long fractions,
+    // exponents, and the ends of the range.
+    std::vector<std::string> numbers = {
+        "0.1",
+        "9007199254740993",
+        "9007199254740995",
+        "18446744073709551615",
+        "18446744073709551616",
+        "12345678901234567890123",
+        "1.00000000000000011102230246251565404236316680908203125",
+        "1.0000000000000001110223024625156540423631668090820312",
+        "1.0000000000000001110223024625156540423631668090820313",
+        "0.000000000000000000000000000001234",
+        "123456789012345678e-5",
+        "1234.5583333333333",
+        "0.008333333333333333",
+        "2.2250738585072014e-308",
+        "4.9e-324",
+        "1.7976931348623157e308",
+        "1e22",
+        "1e23",
+        "8.41e21",
+        "5e-324",
+        "3.0517578125e-05",
+        "7.2057594037927933e16",
+    };
+    // And what the writer makes of values over many magnitudes, written shortest and with
+    // 17 and 19 significant digits.
+    std::mt19937_64 random(26);
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, exponent(random));
+        char text[64];
+        numbers.emplace_back(text, std::to_chars(text, text + sizeof text, value).ptr);
+        std::snprintf(text, sizeof text, i % 2 ? "%.17g" : "%.19g", value);
+        numbers.emplace_back(text);
+    }
+    std::string samples;
+    for (const std::string& number : numbers) {
+        samples += (samples.empty() ? "" : ",") +
+                   ("{\"t\":" + number + ",\"x\":-" + number + ",\"y\":" + number + "}");
+    }
+    const std::string text =
+        R"({"meta":{"pixelWidth":8,"pixelHeight":6,"scale":1,"duration":2,"createdAt":0},)"
+        R"("clicks":[],"samples":[)" +
+        samples + "]}";
+    auto quick = decodeEventsQuickly(text);
+    auto coder = json::decodeDocument<EventsFile>(text);
+    ASSERT_TRUE(quick);
+    ASSERT_TRUE(coder.ok());
+    ASSERT_EQ(quick->samples.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const MouseSample& a = quick->samples[i];
+        const MouseSample& b = coder->samples[i];
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.t), std::bit_cast<std::uint64_t>(b.t));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(b.x));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -61,6 +63,28 @@ TEST_F(FileIo, WriteIntoMissingFolderFailsCleanly) {
     auto result = writeFileAtomically(folder_ / "missing" / "x.json", "data");
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find("x.json"), std::string::npos);
+}
+
+TEST_F(FileIo, ReadsWholeFilesOfAnySizeAndThoseThatReportNone) {
+    auto contentsOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string large(200'003, '\0');
+    for (size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 7 % 251);
+    }
+    for (const std::string& text : {std::string(), std::string("one line\n"), large}) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(writeFileAtomically(folder_ / "file", text));
+        EXPECT_EQ(readFile(folder_ / "file").value(), text);
+    }
+    // The kernel's files report a size of 0 and still have contents.
+    const fs::path status = "/proc/self/status";
+    auto read = readFile(status);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->empty());
+    EXPECT_EQ(read->substr(0, 5), contentsOf(status).substr(0, 5));
 }
 
 TEST_F(FileIo, ReadingMissingFileIsAnError) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,9 +13,12 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "movie_packets.h"
+#include "platform/image/yuv_convert.h"
+#include "platform/media/movie_writer.h"
 #include "platform/media/video_decoder.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 #include "support/image_frame_code.h"
 
 namespace vm {
@@ -44,6 +50,42 @@ class ExportRendererTest : public ::testing::Test {
         return exporter.exportMovie(built.composition, built.clipMap,
                                     testing::scalingDrawer(320, 240), options, built.cameraTrackID,
                                     built.audioMix, built.screenTransform, to, progress);
+    }
+
+    // A 1 s 640 × 400 recording with two clicks in `folder` and a new project's composer
+    // for it; null when either could not be made.
+    static std::unique_ptr<FrameComposer> composedRecording(const TempDir& folder) {
+        testing::RecordingSpec spec;
+        spec.capture.width = 640;
+        spec.capture.height = 400;
+        spec.capture.duration = 1;
+        spec.clicks = 2;
+        if (!testing::makeRecordingFolder(folder.path(), spec)) {
+            return nullptr;
+        }
+        return FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(),
+                                   folder.path());
+    }
+
+    // The frame code each frame of the movie's video shows, in order; nothing for a movie
+    // that cannot be read to its end.
+    static std::optional<std::vector<std::optional<uint32_t>>> frameCodes(
+        const std::filesystem::path& movie) {
+        auto decoder = media::VideoDecoder::open(movie);
+        if (!decoder) {
+            return std::nullopt;
+        }
+        std::vector<std::optional<uint32_t>> codes;
+        for (;;) {
+            auto frame = decoder->next();
+            if (!frame) {
+                return std::nullopt;
+            }
+            if (!frame.value()) {
+                return codes;
+            }
+            codes.push_back(testing::readFrameCode(frame.value()->view()));
+        }
     }
 
     static TempDir* dir_;
@@ -163,6 +205,70 @@ TEST_F(ExportRendererTest, EveryOutputFrameShowsTheSourceFrameOfItsTime) {
                 << "frame " << n;
         }
         EXPECT_EQ(n, 2 * c.fps);
+    }
+}
+
+TEST_F(ExportRendererTest, FramesDrawnConcurrentlyReachTheFileInOrder) {
+    // A drawer that allows concurrent calls gets several frames at once; some take longer
+    // than others, so they finish out of order, and the file must still hold every frame
+    // at its time. Frames drawn at the same time must never be the same one.
+    auto built = testing::buildExport(movie("silent.mov"), 2.0);
+    FrameDrawer drawer = testing::scalingDrawer(320, 240);
+    std::mutex lock;
+    std::vector<double> drawing, drawn;
+    const auto scale = drawer.compose;
+    drawer.compose = [&](const QImage& screen, const QImage* camera, double t) {
+        {
+            std::lock_guard guard(lock);
+            EXPECT_EQ(std::count(drawing.begin(), drawing.end(), t), 0) << t;
+            drawing.push_back(t);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(testing::frameCodeOf(screen).value_or(0) % 3));
+        QImage out = scale(screen, camera, t);
+        std::lock_guard guard(lock);
+        drawing.erase(std::find(drawing.begin(), drawing.end(), t));
+        drawn.push_back(t);
+        return out;
+    };
+    drawer.concurrent = true;
+    ExportRenderer exporter;
+    const auto out = *dir_ / "concurrent.mp4";
+    ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawer, {30, false},
+                                     built.cameraTrackID, built.audioMix, built.screenTransform,
+                                     out, {}));
+    EXPECT_EQ(drawn.size(), 60u);
+    const auto codes = frameCodes(out);
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->size(), 60u);
+    for (uint32_t n = 0; n < 60; ++n) {
+        EXPECT_EQ((*codes)[n], n) << "frame " << n;
+    }
+}
+
+TEST_F(ExportRendererTest, ADrawingOfAnotherSizeIsScaledToTheCanvas) {
+    // Frames of the canvas's size go to the encoder as 4:2:0 made by the export; one of
+    // another (here odd) size must still reach the file whole, at the canvas's size.
+    auto built = testing::buildExport(movie("silent.mov"), 1.0);
+    FrameDrawer drawer = testing::scalingDrawer(320, 240);
+    const auto scale = drawer.compose;
+    drawer.compose = [&](const QImage& screen, const QImage* camera, double t) {
+        const QImage out = scale(screen, camera, t);
+        return static_cast<int>(std::lround(t * 30)) % 2 ? out.scaled(321, 241) : out;
+    };
+    ExportRenderer exporter;
+    const auto out = *dir_ / "sizes.mp4";
+    ASSERT_TRUE(exporter.exportMovie(built.composition, built.clipMap, drawer, {30, false},
+                                     built.cameraTrackID, built.audioMix, built.screenTransform,
+                                     out, {}));
+    auto file = testing::readMoviePackets(out);
+    ASSERT_TRUE(file && file->stream("video"));
+    EXPECT_EQ(file->stream("video")->width, 320);
+    const auto codes = frameCodes(out);
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->size(), 30u);
+    for (uint32_t n = 0; n < 30; ++n) {
+        EXPECT_EQ((*codes)[n], n) << "frame " << n;
     }
 }
 
@@ -411,14 +517,7 @@ TEST_F(ExportRendererTest, WebcamPictureFollowsItsTrackAndItsGaps) {
 
 TEST_F(ExportRendererTest, ExportsThroughTheFrameComposerAtItsCanvasSize) {
     TempDir folder;
-    testing::RecordingSpec spec;
-    spec.capture.width = 640;
-    spec.capture.height = 400;
-    spec.capture.duration = 1;
-    spec.clicks = 2;
-    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
-    auto composer =
-        FrameComposer::make(testing::eventsFor(spec), ComposeSettings::newProject(), folder.path());
+    auto composer = composedRecording(folder);
     ASSERT_TRUE(composer);
     auto built = testing::buildExport(folder / "capture.mov", 1.0);
     ExportRenderer exporter;
@@ -434,6 +533,88 @@ TEST_F(ExportRendererTest, ExportsThroughTheFrameComposerAtItsCanvasSize) {
     EXPECT_EQ(video->height, composer->canvasH());
     EXPECT_EQ(video->packets.size(), 30u);
     EXPECT_TRUE(file->stream("audio"));
+}
+
+TEST_F(ExportRendererTest, FramesConvertedForTheEncoderMatchTheWritersOwnConversion) {
+    // The export converts each drawn frame to 4:2:0 itself. A composed frame (background,
+    // rounded corners, shadow, pointer over a recording) written losslessly once that way
+    // and once as colour, converted by the writer's library, decodes to the same planes
+    // within a step in luma; chroma, which the two filter differently across sharp edges,
+    // stays close on average and nearly everywhere.
+    TempDir folder;
+    auto composer = composedRecording(folder);
+    ASSERT_TRUE(composer);
+    auto source = media::VideoDecoder::open(folder / "capture.mov");
+    ASSERT_TRUE(source);
+    auto first = source->next();
+    ASSERT_TRUE(first && first.value());
+    const QImage frame = composer->compose(imageOfFrame(*first.value()), nullptr, 0.5);
+    const int w = frame.width(), h = frame.height();
+    ASSERT_TRUE(w % 2 == 0 && h % 2 == 0);
+    std::vector<uint8_t> planes(static_cast<size_t>(w) * h * 3 / 2);
+    uint8_t* y = planes.data();
+    uint8_t* u = y + static_cast<size_t>(w) * h;
+    uint8_t* v = u + static_cast<size_t>(w) * h / 4;
+    image::bgraToYuv420(frame.constBits(), frame.bytesPerLine(), w, h, {y, w, u, w / 2, v, w / 2});
+
+    auto writeOne = [&](const media::ImageView& view, const std::filesystem::path& to) {
+        media::MovieWriterSettings settings;
+        media::VideoTrackSettings video;
+        video.width = w;
+        video.height = h;
+        video.quality = 0;  // lossless
+        settings.video = video;
+        auto writer = media::MovieWriter::create(to, settings);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->writeVideo(view, 0));
+        ASSERT_TRUE(writer->finish());
+    };
+    media::ImageView colour;
+    colour.width = w;
+    colour.height = h;
+    colour.data[0] = frame.constBits();
+    colour.stride[0] = static_cast<int>(frame.bytesPerLine());
+    media::ImageView converted;
+    converted.format = media::PixelFormat::yuv420p;
+    converted.width = w;
+    converted.height = h;
+    converted.data = {y, u, v, nullptr};
+    converted.stride = {w, w / 2, w / 2, 0};
+    writeOne(colour, *dir_ / "by-writer.mp4");
+    writeOne(converted, *dir_ / "by-export.mp4");
+
+    auto decodeFirst = [](const std::filesystem::path& path) {
+        auto decoder = media::VideoDecoder::open(path);
+        if (!decoder)
+            return media::VideoFrame();
+        auto picture = decoder->next();
+        return picture && picture.value() ? *picture.value() : media::VideoFrame();
+    };
+    const media::VideoFrame theirs = decodeFirst(*dir_ / "by-writer.mp4");
+    const media::VideoFrame ours = decodeFirst(*dir_ / "by-export.mp4");
+    ASSERT_FALSE(theirs.empty() || ours.empty());
+    const media::ImageView a = theirs.view(), b = ours.view();
+    ASSERT_EQ(a.format, media::PixelFormat::yuv420p);
+    ASSERT_EQ(b.format, media::PixelFormat::yuv420p);
+    int worstLuma = 0;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x)
+            worstLuma = std::max(worstLuma, std::abs(a.data[0][row * a.stride[0] + x] -
+                                                     b.data[0][row * b.stride[0] + x]));
+    EXPECT_LE(worstLuma, 1);
+    double chromaSum = 0;
+    int chromaFar = 0, chromaSamples = 0;
+    for (int plane = 1; plane < 3; ++plane)
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                const int d = std::abs(a.data[plane][row * a.stride[plane] + x] -
+                                       b.data[plane][row * b.stride[plane] + x]);
+                chromaSum += d;
+                chromaFar += d > 2;
+                ++chromaSamples;
+            }
+    EXPECT_LE(chromaSum / chromaSamples, 0.5);
+    EXPECT_LE(chromaFar, chromaSamples / 100);
 }
 
 }  // namespace

@@ -202,6 +202,41 @@ TEST_F(GifRendererTest, ComposerWithTheEditorsCapDrawsAtMost900Wide) {
     EXPECT_EQ(gif->images.size(), 6u);
 }
 
+TEST_F(GifRendererTest, ScreenIsConvertedAtHalfSizeWhereTheDrawerSaysHalfIsEnough) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
+    struct Drawn {
+        double sourceTime;
+        QSize screen;
+        double scale;
+    };
+    std::vector<Drawn> drawn;
+    const FrameDrawer scaling = testing::scalingDrawer(320, 240);
+    FrameDrawer drawer{320, 240,
+                       [&](const QImage& s, const QImage* cam, double t) {
+                           drawn.push_back({t, s.size(), 1});
+                           return scaling.compose(s, cam, t);
+                       },
+                       [](double t) { return t < 1 ? 0.5 : 1; },
+                       [&](const QImage& s, const QImage* cam, double t, double scale) {
+                           drawn.push_back({t, s.size(), scale});
+                           return scaling.compose(s, cam, t);
+                       }};
+    GifRenderer renderer;
+    ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, drawer, 10,
+                                   built.cameraTrackID, built.screenTransform, *dir_ / "half.gif",
+                                   {}));
+    ASSERT_EQ(drawn.size(), 20u);
+    for (const Drawn& d : drawn) {
+        SCOPED_TRACE(d.sourceTime);
+        const bool half = d.sourceTime < 1;
+        EXPECT_EQ(d.scale, half ? 0.5 : 1);
+        EXPECT_EQ(d.screen, half ? QSize(160, 120) : QSize(320, 240));
+    }
+    auto gif = readGif(*dir_ / "half.gif");
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->images.size(), 20u);
+}
+
 TEST_F(GifRendererTest, CancelStopsBeforeTheNextFrame) {
     auto built = testing::buildExport(*dir_ / "screen.mov", 3.0);
     struct Case {

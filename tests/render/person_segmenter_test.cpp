@@ -267,5 +267,46 @@ TEST(PersonSegmenter, ConcurrentCallsForOneKeySegmentOnce) {
     EXPECT_EQ(f.calls, 1);
 }
 
+TEST(PersonSegmenter, ConcurrentCallsForManyKeysEachGetAMaskAndNeverOverlapInTheBackend) {
+    // A backend that notes when it is entered while already running.
+    class ExclusiveBackend final : public SegmentationBackend {
+      public:
+        ExclusiveBackend(std::atomic<int>& calls, std::atomic<bool>& overlapped)
+            : calls_(calls), overlapped_(overlapped) {}
+        std::optional<QImage> segment(const QImage& frame) override {
+            if (running_.exchange(true))
+                overlapped_ = true;
+            ++calls_;
+            QImage mask(frame.size(), QImage::Format_Alpha8);
+            mask.fill(255);
+            running_ = false;
+            return mask;
+        }
+
+      private:
+        std::atomic<int>& calls_;
+        std::atomic<bool>& overlapped_;
+        std::atomic<bool> running_{false};
+    };
+    std::atomic<int> calls{0};
+    std::atomic<bool> overlapped{false};
+    PersonSegmenter segmenter(std::make_unique<ExclusiveBackend>(calls, overlapped));
+    const QImage frame = personOnTheLeft(320, 180, 160);
+    std::vector<std::thread> threads;
+    std::atomic<int> masks{0};
+    for (int i = 0; i < 12; ++i)
+        threads.emplace_back([&, i] {
+            // Six keys, two callers each.
+            if (auto mask = segmenter.mask(frame, (i % 6) / PersonSegmenter::kRate);
+                mask && mask->size() == frame.size())
+                ++masks;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(masks, 12);
+    EXPECT_EQ(calls, 6);
+    EXPECT_FALSE(overlapped);
+}
+
 }  // namespace
 }  // namespace vm

@@ -202,7 +202,9 @@ TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongCon
     // The editor's install order: the configuration first, then the item. Frames the old
     // item asks for in between must not be composed with the new configuration.
     PiPVideoCompositor::setConfig(second.config);
-    testing::runEventsFor(0.15);
+    // Until the old item has asked for a frame under the new configuration and been
+    // refused (a busy machine may take a while to ask).
+    ASSERT_TRUE(testing::runEventsUntil([&] { return player.frameCounts().failed > 0; }));
     player.replaceCurrentItem(second.item);
     replaced = true;
     ASSERT_TRUE(testing::runEventsUntil([&] { return after.size() > 10; }));
@@ -213,7 +215,6 @@ TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongCon
     for (const QSize& size : after) {
         EXPECT_EQ(size, secondSize);
     }
-    EXPECT_GT(player.frameCounts().failed, 0);
 }
 
 }  // namespace

@@ -105,5 +105,30 @@ TEST(ScreenPass, HiddenScreenLeavesTheBackgroundAlone) {
     EXPECT_EQ(pass.draw(frameWithMark(10, 10), {1, 0, 0}, 0, &animated, {}), animated);
 }
 
+TEST(ScreenPass, ReusedCanvasesDrawWhatFreshOnesDraw) {
+    // A canvas reused from an earlier frame keeps that frame's pixels where the background
+    // is not copied again; every one of them must be drawn over. Frames alternate between
+    // pictures, zooms and looks with and without rounded corners, so a stale pixel shows.
+    for (double radius : {0.0, 20.0}) {
+        SCOPED_TRACE(::testing::Message() << "radius " << radius);
+        const CanvasGeometry g = CanvasGeometry::make(
+            {kSrcW, kSrcH, true, std::nullopt, false, 0.07, radius, std::nullopt});
+        const CanvasLayers layers = CanvasLayers::make(
+            g, {BackgroundChoice::solid("sand"), 0, true, WindowFrameStyle::none});
+        image::ImageRecycler canvases(1);
+        const ScreenPass fresh{g, layers};
+        const ScreenPass reusing{g, layers, image::ThreadPool::shared(), 1, &canvases};
+        const Viewport views[] = {{1, 0, 0}, viewportFor(kSrcW, kSrcH, 2, 700, 150), {1, 0, 0}};
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(::testing::Message() << "frame " << i);
+            const QImage frame = frameWithMark(100 + 97 * i, 80 + 61 * i);
+            const Viewport& view = views[i % 3];
+            const QImage expected = fresh.draw(frame, view, 1, nullptr, {});
+            const QImage out = reusing.draw(frame, view, 1, nullptr, {});
+            ASSERT_EQ(out, expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vm

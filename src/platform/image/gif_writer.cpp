@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,45 @@ int tableSize(int colours) {
     return size;
 }
 
+// The smallest rectangle holding every pixel where two pictures of one size and 32-bit
+// format differ; an empty one when they are the same.
+QRect changedRect(const QImage& a, const QImage& b) {
+    const int width = a.width();
+    const int height = a.height();
+    const auto rowBytes = static_cast<size_t>(width) * 4;
+    auto sameRow = [&](int y) {
+        return std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) == 0;
+    };
+    int top = 0;
+    while (top < height && sameRow(top)) {
+        ++top;
+    }
+    if (top == height) {
+        return {};
+    }
+    int bottom = height - 1;
+    while (bottom > top && sameRow(bottom)) {
+        --bottom;
+    }
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        int l = 0;
+        while (l < left && p[l] == q[l]) {
+            ++l;
+        }
+        left = l;
+        int r = width - 1;
+        while (r > right && p[r] == q[r]) {
+            --r;
+        }
+        right = r;
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 }  // namespace
 
 struct GifWriter::State {
@@ -55,8 +95,6 @@ struct GifWriter::State {
     int height = 0;
     int images = 0;
     std::optional<Error> failure;
-    std::unique_ptr<liq_attr, AttrDeleter> attr{liq_attr_create()};
-    std::vector<unsigned char> indices;
 
     ~State() {
         if (file) {
@@ -83,38 +121,6 @@ struct GifWriter::State {
         }
         return {};
     }
-
-    // Quantizes `rgba` (straight alpha, tightly packed) into `indices`; returns the palette.
-    Result<std::unique_ptr<ColorMapObject, MapDeleter>> quantize(const QImage& rgba) {
-        std::unique_ptr<liq_image, ImageDeleter> image(
-            liq_image_create_rgba(attr.get(), rgba.constBits(), width, height, 0));
-        if (!image) {
-            return quantizeError(LIQ_INVALID_POINTER);
-        }
-        liq_result* raw = nullptr;
-        if (liq_error error = liq_image_quantize(image.get(), attr.get(), &raw); error != LIQ_OK) {
-            return quantizeError(error);
-        }
-        std::unique_ptr<liq_result, ResultDeleter> result(raw);
-        liq_set_dithering_level(result.get(), 1.0f);
-        indices.resize(static_cast<size_t>(width) * height);
-        if (liq_error error =
-                liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size());
-            error != LIQ_OK) {
-            return quantizeError(error);
-        }
-        const liq_palette* palette = liq_get_palette(result.get());
-        std::vector<GifColorType> colours(tableSize(static_cast<int>(palette->count)));
-        for (unsigned i = 0; i < palette->count; ++i) {
-            colours[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-        }
-        std::unique_ptr<ColorMapObject, MapDeleter> map(
-            GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
-        if (!map) {
-            return gifError(E_GIF_ERR_NOT_ENOUGH_MEM, "Could not make a colour table");
-        }
-        return map;
-    }
 };
 
 Result<GifWriter> GifWriter::create(const std::filesystem::path& path, int width, int height) {
@@ -124,12 +130,6 @@ Result<GifWriter> GifWriter::create(const std::filesystem::path& path, int width
     auto state = std::make_unique<State>();
     state->width = width;
     state->height = height;
-    if (!state->attr) {
-        return quantizeError(LIQ_OUT_OF_MEMORY);
-    }
-    // Fast enough for every frame of a minute-long export, and still far better than a
-    // fixed palette on screen content.
-    liq_set_speed(state->attr.get(), 8);
     int error = 0;
     state->file = EGifOpenFileName(path.c_str(), false, &error);
     if (!state->file) {
@@ -154,7 +154,70 @@ int GifWriter::imageCount() const {
     return state_->images;
 }
 
-Result<void> GifWriter::addImage(const QImage& image, int delayCentiseconds) {
+Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, int width,
+                                   int height) {
+    if (width < 1 || height < 1) {
+        return Error{kGifErrorDomain, 0, "A GIF needs a size of 1 to 65535 pixels a side", {}};
+    }
+    const QImage picture =
+        image.size() == QSize(width, height)
+            ? image
+            : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QRect area(0, 0, width, height);
+    if (previous && previous->size() == picture.size() && previous->format() == picture.format() &&
+        picture.depth() == 32) {
+        area = changedRect(picture, *previous);
+        if (area.isEmpty()) {
+            area = QRect(0, 0, 1, 1);
+        }
+    }
+    const QImage rgba = (area.size() == picture.size() ? picture : picture.copy(area))
+                            .convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull() || rgba.bytesPerLine() != area.width() * 4) {
+        return Error{kGifErrorDomain, 0, "The picture could not be read", {}};
+    }
+    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
+    if (!attr) {
+        return quantizeError(LIQ_OUT_OF_MEMORY);
+    }
+    // Fast enough for every frame of a minute-long export, and still far better than a
+    // fixed palette on screen content.
+    liq_set_speed(attr.get(), 8);
+    std::unique_ptr<liq_image, ImageDeleter> liqImage(
+        liq_image_create_rgba(attr.get(), rgba.constBits(), area.width(), area.height(), 0));
+    if (!liqImage) {
+        return quantizeError(LIQ_INVALID_POINTER);
+    }
+    liq_result* raw = nullptr;
+    if (liq_error error = liq_image_quantize(liqImage.get(), attr.get(), &raw); error != LIQ_OK) {
+        return quantizeError(error);
+    }
+    std::unique_ptr<liq_result, ResultDeleter> result(raw);
+    // Half-strength error diffusion: gradients and photos still dither instead of banding,
+    // with far less noise in flat areas, which keeps the picture closer to the frame and the
+    // file smaller (noise is what compresses worst).
+    liq_set_dithering_level(result.get(), 0.5f);
+    GifImage out;
+    out.x = area.x();
+    out.y = area.y();
+    out.width = area.width();
+    out.height = area.height();
+    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
+    if (liq_error error = liq_write_remapped_image(result.get(), liqImage.get(), out.indices.data(),
+                                                   out.indices.size());
+        error != LIQ_OK) {
+        return quantizeError(error);
+    }
+    const liq_palette* palette = liq_get_palette(result.get());
+    out.colours.reserve(palette->count);
+    for (unsigned i = 0; i < palette->count; ++i) {
+        out.colours.push_back(
+            {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    }
+    return out;
+}
+
+Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
     State& s = *state_;
     if (s.failure) {
         return *s.failure;
@@ -162,17 +225,20 @@ Result<void> GifWriter::addImage(const QImage& image, int delayCentiseconds) {
     if (!s.file) {
         return s.fail({kGifErrorDomain, 0, "The GIF is already finished", {}});
     }
-    QImage rgba =
-        image.size() == QSize(s.width, s.height)
-            ? image.convertToFormat(QImage::Format_RGBA8888)
-            : image.scaled(s.width, s.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull() || rgba.bytesPerLine() != s.width * 4) {
-        return s.fail({kGifErrorDomain, 0, "The picture could not be read", {}});
+    if (image.width < 1 || image.height < 1 || image.x < 0 || image.y < 0 ||
+        image.x + image.width > s.width || image.y + image.height > s.height ||
+        image.indices.size() != static_cast<size_t>(image.width) * image.height ||
+        image.colours.empty() || image.colours.size() > 256) {
+        return s.fail({kGifErrorDomain, 0, "The image does not fit the GIF", {}});
     }
-    auto map = s.quantize(rgba);
+    std::vector<GifColorType> colours(tableSize(static_cast<int>(image.colours.size())));
+    for (size_t i = 0; i < image.colours.size(); ++i) {
+        colours[i] = {image.colours[i][0], image.colours[i][1], image.colours[i][2]};
+    }
+    std::unique_ptr<ColorMapObject, MapDeleter> map(
+        GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
     if (!map) {
-        return s.fail(map.error());
+        return s.fail(gifError(E_GIF_ERR_NOT_ENOUGH_MEM, "Could not make a colour table"));
     }
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -181,10 +247,13 @@ Result<void> GifWriter::addImage(const QImage& image, int delayCentiseconds) {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
+    // giflib takes the line without changing it, but asks for a mutable pointer.
+    auto* pixels = const_cast<GifPixelType*>(image.indices.data());
     if (EGifPutExtension(s.file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
             GIF_OK ||
-        EGifPutImageDesc(s.file, 0, 0, s.width, s.height, false, map->get()) != GIF_OK ||
-        EGifPutLine(s.file, s.indices.data(), s.width * s.height) != GIF_OK) {
+        EGifPutImageDesc(s.file, image.x, image.y, image.width, image.height, false, map.get()) !=
+            GIF_OK ||
+        EGifPutLine(s.file, pixels, image.width * image.height) != GIF_OK) {
         return s.fail(gifError(s.file->Error, "Could not write a GIF image"));
     }
     ++s.images;

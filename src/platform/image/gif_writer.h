@@ -2,8 +2,10 @@
 
 #include <QImage>
 
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -12,12 +14,25 @@ namespace vm::image {
 // Errors of the GIF writer carry this domain with giflib's or libimagequant's own code.
 inline constexpr const char* kGifErrorDomain = "GIF";
 
+// One image of an animation, ready to be written: the rectangle of the canvas it covers,
+// its own colour table (up to 256 colours) and one table index per pixel, row by row.
+struct GifImage {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<unsigned char, 3>> colours;  // red, green, blue
+    std::vector<unsigned char> indices;                 // width × height
+};
+
 // Writes an animated GIF that loops forever, one image at a time. Every image gets a
 // palette of its own (up to 256 colours chosen by libimagequant for that picture, with
-// error-diffusion dithering), so a screen recording keeps its exact flat colours and
-// sharp text while gradients and photos dither instead of banding.
+// half-strength error-diffusion dithering), so a screen recording keeps its flat colours
+// and sharp text while gradients and photos dither instead of banding. An image may cover
+// only the part of the canvas that changed since the one before; the rest stays.
 //
-// Threads: one writer belongs to one thread at a time. Ownership: the writer owns the
+// Threads: encode() runs on any thread, so pictures can be reduced to their palettes side
+// by side; one writer belongs to one thread at a time. Ownership: the writer owns the
 // open file; finish() completes it, and destroying an unfinished writer closes the file
 // as it is (the caller removes it). Errors: the first failure is returned and the writer
 // accepts nothing after it.
@@ -32,9 +47,16 @@ class GifWriter {
     GifWriter& operator=(GifWriter&&) noexcept;
     ~GifWriter();
 
-    // Adds `image` (any QImage format; scaled to the canvas when its size differs) shown
-    // for `delayCentiseconds` hundredths of a second (0 ... 65535).
-    Result<void> addImage(const QImage& image, int delayCentiseconds);
+    // Reduces `image` (any QImage format; scaled to the width × height canvas when its size
+    // differs) to an image of its own palette. With `previous`, the picture shown before it
+    // (of the same size and format), only the smallest rectangle holding every pixel that
+    // differs is kept: one pixel when none does. Any thread.
+    static Result<GifImage> encode(const QImage& image, const QImage* previous, int width,
+                                   int height);
+
+    // Adds an encoded image, drawn over what the canvas shows, for `delayCentiseconds`
+    // hundredths of a second (0 ... 65535). Fails for an image outside the canvas.
+    Result<void> add(const GifImage& image, int delayCentiseconds);
 
     // Writes the trailer and closes the file. Called once; fails when no image was added
     // (such a file shows nothing, and many viewers refuse it).

@@ -67,28 +67,67 @@ void resampleInto(QImage& target, const QRectF& to, const QImage& source, const 
         tapsFor(x0, x1, to.left(), to.right(), from.left(), from.right(), source.width());
     const std::vector<Tap> rows =
         tapsFor(y0, y1, to.top(), to.bottom(), from.top(), from.bottom(), source.height());
+    // Columns whose pixels lie wholly inside `to`: in a wholly covered row, where the mask
+    // is full too, the sample replaces the target pixel outright.
+    int fullBegin = 0;
+    while (fullBegin < x1 - x0 && columns[fullBegin].coverage < 256)
+        ++fullBegin;
+    int fullEnd = x1 - x0;
+    while (fullEnd > fullBegin && columns[fullEnd - 1].coverage < 256)
+        --fullEnd;
     uchar* base = target.bits();
     const qsizetype stride = target.bytesPerLine();
     pool.parallelFor(y1 - y0, 8, [&](int begin, int end) {
+        std::vector<uint32_t> blended;  // one source row span, mixed vertically
         for (int r = begin; r < end; ++r) {
             const Tap& row = rows[r];
             const auto* upper = reinterpret_cast<const uint32_t*>(source.constScanLine(row.first));
             const auto* lower = reinterpret_cast<const uint32_t*>(source.constScanLine(row.second));
             auto* out = reinterpret_cast<uint32_t*>(base + (y0 + r) * stride) + x0;
             const uchar* coverage = mask ? mask->constScanLine(y0 + r) + x0 : nullptr;
-            for (int c = 0; c < x1 - x0; ++c) {
-                const Tap& column = columns[c];
-                uint32_t share = (row.coverage * column.coverage) >> 8;
-                if (coverage)
-                    share = (share * (coverage[c] + (coverage[c] >> 7))) >> 8;
-                if (share == 0)
-                    continue;
-                const uint32_t top = mix(upper[column.first], upper[column.second], column.weight);
-                const uint32_t bottom =
-                    mix(lower[column.first], lower[column.second], column.weight);
-                const uint32_t sample = mix(top, bottom, row.weight);
-                out[c] = share >= 256 ? sample : mix(out[c], sample, share);
+            const auto blend = [&](int from, int to) {
+                for (int c = from; c < to; ++c) {
+                    const Tap& column = columns[c];
+                    uint32_t share = (row.coverage * column.coverage) >> 8;
+                    if (coverage)
+                        share = (share * (coverage[c] + (coverage[c] >> 7))) >> 8;
+                    if (share == 0)
+                        continue;
+                    const uint32_t top =
+                        mix(upper[column.first], upper[column.second], column.weight);
+                    const uint32_t bottom =
+                        mix(lower[column.first], lower[column.second], column.weight);
+                    const uint32_t sample = mix(top, bottom, row.weight);
+                    out[c] = share >= 256 ? sample : mix(out[c], sample, share);
+                }
+            };
+            int from = row.coverage >= 256 ? fullBegin : 0;
+            int to = row.coverage >= 256 ? fullEnd : 0;
+            if (coverage) {
+                while (from < to && coverage[from] != 255)
+                    ++from;
+                while (to > from && coverage[to - 1] != 255)
+                    --to;
+                if (!std::all_of(coverage + from, coverage + to, [](uchar v) { return v == 255; }))
+                    to = from;
             }
+            blend(0, from);
+            if (from < to) {
+                // Mixing the two source rows once per source column, then along the row,
+                // takes fewer steps than mixing four samples per target pixel; the results
+                // differ by rounding alone.
+                const int low = columns[from].first;
+                const int high = columns[to - 1].second + 1;
+                blended.resize(static_cast<size_t>(high - low));
+                for (int k = low; k < high; ++k)
+                    blended[k - low] = mix(upper[k], lower[k], row.weight);
+                const uint32_t* line = blended.data() - low;
+                for (int c = from; c < to; ++c) {
+                    const Tap& column = columns[c];
+                    out[c] = mix(line[column.first], line[column.second], column.weight);
+                }
+            }
+            blend(to, x1 - x0);
         }
     });
 }

@@ -72,7 +72,50 @@ void convertHalfRow(const uint8_t* top, const uint8_t* bottom, const ChromaRow& 
     }
 }
 
+// R'G'B' to BT.709 limited range Y'CbCr in 16-bit fixed point: 219 / 255 and 224 / 255 of
+// the matrix, so luma lands in 16 … 235 and chroma in 16 … 240. Each chroma row sums to 0.
+constexpr int32_t kYr = 11966, kYg = 40254, kYb = 4064;
+constexpr int32_t kUr = -6596, kUg = -22188, kUb = 28784;
+constexpr int32_t kVr = 28784, kVg = -26145, kVb = -2639;
+constexpr int32_t kLumaOffset = (16 << 16) + (1 << 15);
+// Chroma is computed from the sum of four pixels: two more bits to shift out.
+constexpr int32_t kChromaOffset = (128 << 18) + (1 << 17);
+
+void lumaRow(const uint8_t* bgra, int width, uint8_t* out) {
+    for (int i = 0; i < width; ++i) {
+        const int32_t b = bgra[4 * i], g = bgra[4 * i + 1], r = bgra[4 * i + 2];
+        out[i] = static_cast<uint8_t>((kYr * r + kYg * g + kYb * b + kLumaOffset) >> 16);
+    }
+}
+
+void chromaRow(const uint8_t* top, const uint8_t* bottom, int pairs, uint8_t* u, uint8_t* v) {
+    for (int i = 0; i < pairs; ++i) {
+        const int32_t b = top[8 * i] + top[8 * i + 4] + bottom[8 * i] + bottom[8 * i + 4];
+        const int32_t g = top[8 * i + 1] + top[8 * i + 5] + bottom[8 * i + 1] + bottom[8 * i + 5];
+        const int32_t r = top[8 * i + 2] + top[8 * i + 6] + bottom[8 * i + 2] + bottom[8 * i + 6];
+        u[i] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * b + kChromaOffset) >> 18);
+        v[i] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * b + kChromaOffset) >> 18);
+    }
+}
+
 }  // namespace
+
+void bgraToYuv420(const uint8_t* source, qsizetype sourceStride, int width, int height,
+                  const YuvPlanes& target, ThreadPool& pool) {
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 || !source || !target.y || !target.u ||
+        !target.v)
+        return;
+    pool.parallelFor(height / 2, 8, [&](int begin, int end) {
+        for (int c = begin; c < end; ++c) {
+            const uint8_t* top = source + 2 * c * sourceStride;
+            const uint8_t* bottom = top + sourceStride;
+            lumaRow(top, width, target.y + static_cast<qsizetype>(2 * c) * target.yStride);
+            lumaRow(bottom, width, target.y + static_cast<qsizetype>(2 * c + 1) * target.yStride);
+            chromaRow(top, bottom, width / 2, target.u + static_cast<qsizetype>(c) * target.uStride,
+                      target.v + static_cast<qsizetype>(c) * target.vStride);
+        }
+    });
+}
 
 void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStride,
                ThreadPool& pool) {

@@ -46,4 +46,23 @@ QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shar
 // smaller than 2 × 2.
 QImage yuvToHalfImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shared());
 
+// The planes of a 4:2:0 picture to write: luma at full size, Cb and Cr at half size in
+// each direction. Borrowed.
+struct YuvPlanes {
+    uint8_t* y = nullptr;
+    int yStride = 0;
+    uint8_t* u = nullptr;
+    int uStride = 0;
+    uint8_t* v = nullptr;
+    int vStride = 0;
+};
+
+// Converts colour pixels (bytes B, G, R, A; the alpha is ignored, as for an opaque canvas)
+// to BT.709 limited range 4:2:0, the encoding the exporters write: luma per pixel, Cb and
+// Cr from the average colour of each 2 × 2 block (centred between its pixels). Width and
+// height must be even. In 16-bit fixed point with rounding, a step away from the exact
+// values at most. Rows are split across `pool`.
+void bgraToYuv420(const uint8_t* source, qsizetype sourceStride, int width, int height,
+                  const YuvPlanes& target, ThreadPool& pool = ThreadPool::shared());
+
 }  // namespace vm::image

@@ -1,6 +1,7 @@
 #include "platform/media/movie_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/media/av_util.h"
@@ -10,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace vm::media {
@@ -304,7 +306,11 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     }
     AVPixelFormat from = toAv(image.format);
     AVPixelFormat to = encoderInputFormat(c);
-    if (!v.scaler || !v.scaler->fits(from, image.width, image.height, to, c->width, c->height)) {
+    // A picture already in the encoder's layout and size is copied as it is.
+    const bool asIs =
+        from == to && image.width == c->width && image.height == c->height && !image.fullRange;
+    if (!asIs &&
+        (!v.scaler || !v.scaler->fits(from, image.width, image.height, to, c->width, c->height))) {
         auto made =
             Scaler::make(from, image.width, image.height, image.fullRange, to, c->width, c->height);
         if (!made) {
@@ -320,7 +326,13 @@ Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     if (int rc = av_frame_get_buffer(v.frame.get(), 0); rc < 0) {
         return s.fail(av::error(rc, "Could not allocate a video frame"));
     }
-    v.scaler->run(image.data.data(), image.stride.data(), v.frame->data, v.frame->linesize);
+    if (asIs) {
+        std::array<const uint8_t*, 4> planes = image.data;
+        av_image_copy(v.frame->data, v.frame->linesize, planes.data(), image.stride.data(), to,
+                      c->width, c->height);
+    } else {
+        v.scaler->run(image.data.data(), image.stride.data(), v.frame->data, v.frame->linesize);
+    }
     v.frame->pts = ts;
     v.lastPts = ts;
     if (auto sent = sendVideo(c, v.frame.get()); !sent) {

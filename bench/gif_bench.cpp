@@ -1,0 +1,218 @@
+// GIF export beside the ffmpeg command-line tool's two-pass GIF (palettegen, then
+// paletteuse) of the same recording at the same size and frame rate, in the same run: a
+// 2880×1800 60 fps screen capture written at start with our own writer, made into a 10 s
+// GIF at 15 fps, 900 pixels wide. Our side draws the frames by scaling the screen picture
+// to the canvas, as the ffmpeg side does, so both make the same picture; each GIF's SSIM is
+// measured by the ffmpeg tool's ssim filter against the capture scaled by ffmpeg. Beside
+// it, the reading alone (decoding, and the pictures the GIF shows converted): the floor
+// under our side. Then the same capture with a new project's look (background, rounded
+// corners, shadow, pointer, click zooms), the export a user makes. Each time is the median of the runs; the
+// ratio ours/ffmpeg is printed last.
+//
+//   gif_bench [--quick] [runs]     (--quick: a 960×600 2 s capture, for a smoke run;
+//                                    runs: default 3)
+
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/test_movie.h"
+#include "platform/image/resample.h"
+#include "render/export_frame_source.h"
+#include "render/frame_composer.h"
+#include "render/frame_drawer.h"
+#include "render/gif_renderer.h"
+#include "timeline/camera_timeline.h"
+#include "timeline/clip_composition_builder.h"
+
+namespace {
+
+using namespace vm;
+using bench::runFfmpeg;
+using bench::secondsOf;
+namespace fs = std::filesystem;
+
+double ssimOf(const std::string& output) {
+    const auto at = output.rfind("All:");
+    return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 4);
+}
+
+// CPU seconds used so far by this process (all its threads) or by its finished children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Scales the screen picture to the canvas with the frame composer's resampling. Like the
+// composer, it says that a picture
+// made at half size draws the frame as well wherever the canvas is at most half as wide.
+FrameDrawer scaling(int width, int height, int sourceWidth) {
+    auto scale = [width, height](const QImage& screen, const QImage*, double) {
+        QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        image::resampleInto(canvas, QRectF(0, 0, width, height), screen,
+                            QRectF(0, 0, screen.width(), screen.height()));
+        return canvas;
+    };
+    return {width, height, scale,
+            [half = width * 2 <= sourceWidth](double) { return half ? 0.5 : 1; },
+            [scale](const QImage& screen, const QImage* camera, double t, double) {
+                return scale(screen, camera, t);
+            }};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    bool quick = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quick") {
+            quick = true;
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    testing::TempDir dir;
+    testing::RecordingSpec recording;
+    recording.capture.width = quick ? 960 : 2880;
+    recording.capture.height = quick ? 600 : 1800;
+    recording.capture.frameRate = 60;
+    recording.capture.duration = quick ? 2 : 10;
+    recording.scale = 2;
+    recording.clicks = 6;
+    const fs::path folder = dir / "recording";
+    std::printf("writing a %dx%d %.0f fps capture of %.0f s\n", recording.capture.width,
+                recording.capture.height, recording.capture.frameRate, recording.capture.duration);
+    std::fflush(stdout);
+    if (auto made = testing::makeRecordingFolder(folder, recording); !made) {
+        std::fprintf(stderr, "could not make the recording: %s\n", made.error().message.c_str());
+        return 1;
+    }
+    const fs::path source = folder / "capture.mov";
+    ClipCompositionBuilder::Request request;
+    request.asset = source;
+    request.keptRanges = {KeptRange{Uuid::random(), 0, recording.capture.duration, std::nullopt}};
+    request.fullDuration = recording.capture.duration;
+    auto built = ClipCompositionBuilder::build(request);
+    if (!built) {
+        std::fprintf(stderr, "could not build the composition: %s\n",
+                     built.error().message.c_str());
+        return 1;
+    }
+    constexpr int kFps = 15;
+    const int width = GifRenderer::kResolutionCap;
+    const int height = recording.capture.height * width / recording.capture.width / 2 * 2;
+    auto exportWith = [&](const FrameDrawer& drawer, const fs::path& to) {
+        return secondsOf([&] {
+            GifRenderer renderer;
+            auto done = renderer.exportGif(built->composition, built->clipMap, drawer, kFps,
+                                           built->cameraTrackID, built->screenTransform, to, {});
+            if (!done) {
+                std::fprintf(stderr, "%s\n", done.error().message.c_str());
+            }
+            return done.ok();
+        });
+    };
+    const std::string frames = "fps=" + std::to_string(kFps) + ",scale=" + std::to_string(width) +
+                               ":" + std::to_string(height) + ":flags=bicubic";
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> ourCpu;
+    std::vector<double> theirCpu;
+    for (int run = 0; run < runs; ++run) {
+        double cpu = cpuSeconds(RUSAGE_SELF);
+        ours.push_back(
+            exportWith(scaling(width, height, recording.capture.width), dir / "ours.gif"));
+        ourCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
+        theirs.push_back(secondsOf([&] {
+            return runFfmpeg("-v info -i " + source.string() + " -lavfi \"" + frames +
+                             ",split[a][b];[a]palettegen[p];[b][p]paletteuse\" -loop 0 " +
+                             (dir / "ffmpeg.gif").string())
+                .has_value();
+        }));
+        theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+    }
+    // The floor under our side: decoding the capture and converting the pictures the GIF
+    // shows, at half size, with nothing drawn or written.
+    std::vector<double> reading;
+    for (int run = 0; run < runs; ++run) {
+        reading.push_back(secondsOf([&] {
+            auto tracks = ExportFrameSource::chooseTracks(built->composition, std::nullopt);
+            if (!tracks) {
+                return false;
+            }
+            auto source = ExportFrameSource::open(built->composition, *tracks,
+                                                  built->screenTransform, nullptr);
+            if (!source) {
+                return false;
+            }
+            for (int i = 0; i < kFps * recording.capture.duration; ++i) {
+                auto picture = source->screenAt(static_cast<double>(i) / kFps, true);
+                if (!picture || !picture.value()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+    std::printf("GIF %dx%d, %d fps, %.0f s, medians of %d\n", width, height, kFps,
+                recording.capture.duration, runs);
+    double ssim[2] = {};
+    double megabytes[2] = {};
+    const char* names[2] = {"ours.gif", "ffmpeg.gif"};
+    for (int i = 0; i < 2; ++i) {
+        const auto output =
+            runFfmpeg("-v info -i " + (dir / names[i]).string() + " -i " + source.string() +
+                      " -lavfi \"[1:v]" + frames + "[ref];[0:v][ref]ssim\" -f null -");
+        ssim[i] = output ? ssimOf(*output) : 0.0;
+        megabytes[i] = static_cast<double>(fs::file_size(dir / names[i])) / 1e6;
+    }
+    std::printf("  ours   %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n", median(ours),
+                median(ourCpu), megabytes[0], ssim[0]);
+    std::printf("  of which reading alone (decoding, half-size pictures) %6.2f s\n",
+                median(reading));
+    std::printf(
+        "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
+        median(theirs), median(theirCpu), megabytes[1], ssim[1]);
+
+    // The export a user makes: a new project's look at the GIF cap.
+    const EventsFile events = testing::eventsFor(recording);
+    ComposeSettings look = ComposeSettings::newProject();
+    look.zoomSegments = CameraTimeline::initialZoomSegments(events, look.zoom);
+    look.resolutionCap = GifRenderer::resolutionCap(look.resolutionCap);
+    auto composer = FrameComposer::make(events, look, folder);
+    if (!composer) {
+        std::fprintf(stderr, "no composer for the recording\n");
+        return 1;
+    }
+    std::vector<double> composed;
+    for (int run = 0; run < runs; ++run) {
+        composed.push_back(exportWith(drawerFor(*composer), dir / "composed.gif"));
+    }
+    std::printf("  ours with a new project's look (%dx%d, %zu zooms) %6.2f s   %6.2f MB\n",
+                composer->canvasW(), composer->canvasH(), look.zoomSegments.size(),
+                median(composed), static_cast<double>(fs::file_size(dir / "composed.gif")) / 1e6);
+    std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.4f   time ours/ffmpeg %.2f\n",
+                megabytes[0] / megabytes[1], ssim[0] - ssim[1], median(ours) / median(theirs));
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/image/gif_writer.h"
+
+namespace vm::image {
+namespace {
+
+// Whether two colours differ by at most 2 in every channel: flat colours come through the
+// palette at most that far off.
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+// A 64 × 48 picture of two flat colours with a light square, as a screen shows it.
+QImage screen(int squareX, int squareY) {
+    QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool square = x >= squareX && x < squareX + 6 && y >= squareY && y < squareY + 6;
+            picture.setPixel(x, y,
+                             square   ? qRgb(250, 240, 20)
+                             : x < 32 ? qRgb(30, 60, 90)
+                                      : qRgb(200, 200, 210));
+        }
+    }
+    return picture;
+}
+
+TEST(GifWriter, KeepsOnlyTheRectangleThatChanged) {
+    const QImage before = screen(10, 10);
+    QImage twoPixels = before;
+    twoPixels.setPixel(3, 40, qRgb(0, 0, 0));
+    twoPixels.setPixel(50, 5, qRgb(0, 0, 0));
+    struct Case {
+        const char* name;
+        QImage picture;
+        const QImage* previous;
+        QRect rect;
+    };
+    const QImage otherSize = screen(10, 10).scaled(32, 24);
+    const Case cases[] = {
+        {"the first picture is whole", before, nullptr, {0, 0, 64, 48}},
+        {"the square moved", screen(20, 12), &before, {10, 10, 16, 8}},
+        {"two pixels far apart", twoPixels, &before, {3, 5, 48, 36}},
+        {"nothing changed: one pixel", before, &before, {0, 0, 1, 1}},
+        {"a previous picture of another size", before, &otherSize, {0, 0, 64, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto encoded = GifWriter::encode(c.picture, c.previous, 64, 48);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        EXPECT_EQ(QRect(encoded->x, encoded->y, encoded->width, encoded->height), c.rect);
+        ASSERT_EQ(encoded->indices.size(), static_cast<size_t>(c.rect.width() * c.rect.height()));
+        ASSERT_FALSE(encoded->colours.empty());
+        for (int y = 0; y < encoded->height; ++y) {
+            for (int x = 0; x < encoded->width; ++x) {
+                const auto& rgb = encoded->colours[encoded->indices[y * encoded->width + x]];
+                ASSERT_TRUE(near(qRgb(rgb[0], rgb[1], rgb[2]),
+                                 c.picture.pixel(encoded->x + x, encoded->y + y)))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GifWriter, ImagesOfChangesDrawnOverTheCanvasShowEveryPicture) {
+    const auto path = std::filesystem::temp_directory_path() / "vm-gif-writer-changes.gif";
+    const std::vector<QImage> pictures = {screen(0, 0), screen(8, 4), screen(8, 4), screen(40, 30)};
+    {
+        auto writer = GifWriter::create(path, 64, 48);
+        ASSERT_TRUE(writer);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            auto encoded = GifWriter::encode(pictures[i], i ? &pictures[i - 1] : nullptr, 64, 48);
+            ASSERT_TRUE(encoded);
+            ASSERT_TRUE(writer->add(*encoded, 10));
+        }
+        GifImage outside;
+        outside.x = 60;
+        outside.width = 8;
+        outside.height = 1;
+        outside.colours = {{0, 0, 0}};
+        outside.indices.assign(8, 0);
+        EXPECT_FALSE(writer->add(outside, 10));
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(pictures.size()));
+    QImage canvas(64, 48, QImage::Format_RGB32);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        SCOPED_TRACE(i);
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);  // what is not covered stays shown
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType c = d.ColorMap->Colors[image.RasterBits[y * d.Width + x]];
+                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        }
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                ASSERT_TRUE(near(canvas.pixel(x, y), pictures[i].pixel(x, y))) << x << "," << y;
+            }
+        }
+    }
+    DGifCloseFile(gif, &error);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace vm::image
