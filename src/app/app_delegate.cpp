@@ -37,6 +37,10 @@ void AppDelegate::launch(const QStringList& files) {
                      BugReporter::appBuild().toStdString() + ") on " + system_info::osVersion());
     state_.bugReporter().checkForCrashes();
     state_.updateChecker().check();
+    // The editor is queued before any notice, so a notice comes up over it rather than
+    // under it.
+    if (state_.preferences().value("didOnboard").toBool())
+        QTimer::singleShot(0, &state_, &AppState::openEditorFromDock);
     showTray();
     if (system_info::isWaylandSession()) {
         showNoticeSoon("Recording needs an X11 session",
@@ -45,8 +49,6 @@ void AppDelegate::launch(const QStringList& files) {
                        "session on the login screen to record. Editing and exporting work as "
                        "usual.");
     }
-    if (state_.preferences().value("didOnboard").toBool())
-        QTimer::singleShot(0, &state_, &AppState::openEditorFromDock);
     if (!files.isEmpty())
         openFiles(files);
 }
@@ -55,9 +57,15 @@ void AppDelegate::showTray() {
     const bool shown = tray_->show();
     state_.setOpenWindow([this](const QString& identifier) { windows_.open(identifier); });
     if (!state_.preferences().value("didOnboard").toBool())
-        QTimer::singleShot(0, this, [this] {
-            if (!windows_.open("welcome"))
+        QTimer::singleShot(0, this, [this, shown] {
+            QWidget* welcome = windows_.open("welcome");
+            if (!welcome) {
                 state_.openEditorFromDock();
+            } else if (!shown) {
+                // Without a tray icon the editor is the application's window: it opens
+                // when the welcome closes, or nothing would be left on screen.
+                welcome->installEventFilter(this);
+            }
         });
     if (!shown) {
         showNoticeSoon("This desktop has no system tray",
@@ -65,6 +73,14 @@ void AppDelegate::showTray() {
                        "stays open for recording and editing, and Ctrl+Alt+R starts or stops a "
                        "recording from anywhere.");
     }
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == windows_.window("welcome")) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, &state_, &AppState::openEditorFromDock);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::showNoticeSoon(const QString& title, const QString& text) {

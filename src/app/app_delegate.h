@@ -23,9 +23,10 @@ class AppDelegate : public QObject {
     ~AppDelegate() override;
 
     // The launch: theme, launch line in the activity log, crash check, update check, the
-    // tray icon (which hands the window-opening action over and, before the welcome was
-    // completed, opens the welcome window), the Wayland notice, then the editor window
-    // when the welcome was completed, and the files given on the command line.
+    // editor window when the welcome was completed, the tray icon (which hands the
+    // window-opening action over and, before the welcome was completed, opens the welcome
+    // window, after which the editor opens when there is no tray), the Wayland notice,
+    // and the files given on the command line.
     void launch(const QStringList& files);
 
     // Files handed over by a later launch or given at start: imported one after another.
@@ -43,6 +44,9 @@ class AppDelegate : public QObject {
     // the desktop has no tray.
     void openMenuWindow();
     RecorderMenuView* menuWindow() const { return menuWindow_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showTray();

@@ -449,6 +449,8 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& items,
     : QWidget(parent), label_(label), items_(items) {
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Before anything makes the picker's accessible interface, which is made once.
+    installPaintedItemsAccessibility();
     setAccessibleName(label);
 }
 

@@ -11,6 +11,7 @@
 
 #include "editor/editor_model.h"
 #include "render/color.h"
+#include "ui/painted_items_accessible.h"
 
 class QComboBox;
 class QLabel;
@@ -214,7 +215,8 @@ class StyleCard : public InspectorButton {
 };
 
 // A row of equal segments, one chosen; a click on another says `chosen` with its index.
-class SegmentedPicker : public QWidget {
+// Assistive technology reads each segment as a choice of its own.
+class SegmentedPicker : public QWidget, public PaintedItems {
     Q_OBJECT
 
   public:
@@ -223,6 +225,13 @@ class SegmentedPicker : public QWidget {
     int current() const { return current_; }
     // The segment's rectangle, for gestures in tests.
     QRect segmentRect(int index) const;
+
+    int paintedItemCount() const override { return int(items_.size()); }
+    QString paintedItemName(int index) const override { return items_[index]; }
+    QRect paintedItemRect(int index) const override { return segmentRect(index); }
+    QAccessible::Role paintedItemRole(int) const override { return QAccessible::RadioButton; }
+    std::optional<bool> paintedItemChecked(int index) const override { return index == current_; }
+    void pressPaintedItem(int index) override { emit chosen(index); }
 
   signals:
     void chosen(int index);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -490,6 +491,9 @@ void LibraryView::rename(const RecordingSession& session) {
         grid->addWidget(field, 1, grid->columnCount() - 1);
     }
     alert.setDefaultButton(confirm);
+    // The name is typed over at once: the field has the keys once the alert is up (the
+    // alert gives them to its default button as it shows).
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     activateWindow();
     alert.exec();
     if (alert.clickedButton() == confirm) {

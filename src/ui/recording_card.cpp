@@ -107,6 +107,8 @@ RecordingCard::RecordingCard(RecordingSession session, ThumbnailStore& thumbnail
       hoverAnimation_(new QVariantAnimation(this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // The painted title, for screen readers.
+    setAccessibleName(recordingTitle(session_));
     hoverAnimation_->setDuration(280);
     hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -97,6 +97,9 @@ bool RecordingPickerBar::toggleValue(int index) const {
 RecordingPickerBar::RecordingPickerBar(RecordingPickerModel& model, Preferences& preferences,
                                        QWidget* parent)
     : QWidget(parent), model_(model), preferences_(preferences) {
+    // Before anything makes the bar's accessible interface, which is made once.
+    installPaintedItemsAccessibility();
+    setAccessibleName(QStringLiteral("Recording picker"));
     connect(&preferences_, &Preferences::changed, this, qOverload<>(&QWidget::update));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -204,6 +207,62 @@ QString RecordingPickerBar::tooltip(const Item& item) const {
                               : QStringLiteral("Choose what to record first");
     }
     return {};
+}
+
+QString RecordingPickerBar::paintedItemName(int index) const {
+    const Item& item = items_[size_t(index)];
+    switch (item.kind) {
+        case Kind::pill:
+        case Kind::toggle:
+            return tooltip(item);
+        case Kind::countdown:
+            return countdownSeconds() > 0 ? QString("Countdown %1 s").arg(countdownSeconds())
+                                          : QStringLiteral("No countdown");
+        case Kind::cancel:
+            return QStringLiteral("Cancel");
+        case Kind::start:
+            return QStringLiteral("Start Recording");
+    }
+    return {};
+}
+
+QString RecordingPickerBar::paintedItemDescription(int index) const {
+    return tooltip(items_[size_t(index)]);
+}
+
+QRect RecordingPickerBar::paintedItemRect(int index) const {
+    return items_[size_t(index)].rect.toAlignedRect();
+}
+
+QAccessible::Role RecordingPickerBar::paintedItemRole(int index) const {
+    switch (items_[size_t(index)].kind) {
+        case Kind::pill:
+            return QAccessible::RadioButton;
+        case Kind::toggle:
+            return QAccessible::CheckBox;
+        default:
+            return QAccessible::Button;
+    }
+}
+
+std::optional<bool> RecordingPickerBar::paintedItemChecked(int index) const {
+    const Item& item = items_[size_t(index)];
+    switch (item.kind) {
+        case Kind::pill:
+            return model_.mode() == kModes[size_t(item.index)].mode;
+        case Kind::toggle:
+            return toggleValue(item.index);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool RecordingPickerBar::paintedItemEnabled(int index) const {
+    return items_[size_t(index)].kind != Kind::start || canStart();
+}
+
+void RecordingPickerBar::pressPaintedItem(int index) {
+    press(items_[size_t(index)]);
 }
 
 void RecordingPickerBar::paintEvent(QPaintEvent*) {

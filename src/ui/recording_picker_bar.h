@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ui/painted_items_accessible.h"
 #include "ui/recording_picker_model.h"
 
 namespace vm {
@@ -16,7 +17,7 @@ class Preferences;
 // "recordMicrophone", "recordCamera", "countdownSeconds"), stored at once and shown
 // again when another window changes them.
 // A child of one screen overlay; main thread.
-class RecordingPickerBar : public QWidget {
+class RecordingPickerBar : public QWidget, public PaintedItems {
     Q_OBJECT
   public:
     // The margin around the bar that its shadow paints into.
@@ -43,6 +44,17 @@ class RecordingPickerBar : public QWidget {
     const std::vector<Item>& items() const { return items_; }
     // The tooltip of an item.
     QString tooltip(const Item& item) const;
+
+    // The items as assistive technology reads them: the modes as choices, the switches as
+    // check boxes, the countdown, Cancel and Start as buttons.
+    int paintedItemCount() const override { return int(items_.size()); }
+    QString paintedItemName(int index) const override;
+    QString paintedItemDescription(int index) const override;
+    QRect paintedItemRect(int index) const override;
+    QAccessible::Role paintedItemRole(int index) const override;
+    std::optional<bool> paintedItemChecked(int index) const override;
+    bool paintedItemEnabled(int index) const override;
+    void pressPaintedItem(int index) override;
 
   protected:
     void paintEvent(QPaintEvent*) override;

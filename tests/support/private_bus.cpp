@@ -34,7 +34,7 @@ BusPtr connect(const std::string& address) {
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const std::map<std::string, std::optional<std::string>>& environment) {
     int out[2];
     // Close-on-exec, so no other child keeps the pipe open should the daemon die.
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -48,6 +48,12 @@ PrivateBus::PrivateBus() {
         // Its complaints (an fd limit it may not raise) are no concern of the tests.
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
                static_cast<char*>(nullptr));
         _exit(127);

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,7 +32,9 @@ class BusName {
 // test process should that die first.
 class PrivateBus {
   public:
-    PrivateBus();
+    // `environment` changes the daemon's environment (and so that of the services it
+    // starts on demand): a value sets the variable, nullopt removes it.
+    explicit PrivateBus(const std::map<std::string, std::optional<std::string>>& environment = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

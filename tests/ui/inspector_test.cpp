@@ -3,6 +3,8 @@
 // setting shows, the zoom focus picker and the export panel's states.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -288,6 +290,30 @@ TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
     undoable(model(), &ComposeSettings::background, BackgroundChoice::gradient("aurora"));
     EXPECT_TRUE(aspect->isEnabled());
     EXPECT_FALSE(caption->isVisibleTo(layout));
+}
+
+// A screen reader reads each segment of a segmented picker as a choice and presses it as
+// a click does.
+TEST_F(InspectorTest, SegmentsAreChoicesToAssistiveTechnology) {
+    auto* aspect = find<SegmentedPicker>(Panel::layout, "Aspect");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(aspect);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->childCount(), 5);
+    QStringList names;
+    for (int i = 0; i < read->childCount(); ++i) {
+        EXPECT_EQ(read->child(i)->role(), QAccessible::RadioButton);
+        const QRect local = aspect->segmentRect(i);
+        EXPECT_EQ(read->child(i)->rect(),
+                  QRect(aspect->mapToGlobal(local.topLeft()), local.size()));
+        names << read->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Auto", "16:9", "9:16", "1:1", "4:3"}));
+    std::size_t undo = model().undoCount();
+    read->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model().settings().aspect, CanvasAspect::vertical);
+    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_TRUE(read->child(2)->state().checked);
+    EXPECT_FALSE(read->child(0)->state().checked);
 }
 
 TEST_F(InspectorTest, PanelsThatDoNotApplyAreLeftOut) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -251,6 +253,64 @@ TEST(RecordingPickerBarTest, ButtonsChangeTheModelAndThePreferences) {
     EXPECT_TRUE(bar->tooltip(item(Kind::start)).startsWith("Start recording"));
     click(bar, item(Kind::start).rect.center());
     EXPECT_EQ(starts, 1);
+}
+
+// What a screen reader reads of the bar: every painted item an element with its name,
+// role, checked state and place, pressed as a click presses it.
+TEST(RecordingPickerBarTest, AssistiveTechnologyReadsAndPressesEveryItem) {
+    VM_REQUIRE_DISPLAY();
+    ASSERT_TRUE(flowApplication());
+    PickerScene s;
+    RecordingPickerBar* bar = s.view->bar();
+    int starts = 0;
+    s.model.onStart = [&] { ++starts; };
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), "Recording picker");
+    ASSERT_EQ(read->childCount(), int(bar->items().size()));
+    QStringList names;
+    for (int i = 0; i < read->childCount(); ++i) {
+        QAccessibleInterface* item = read->child(i);
+        ASSERT_TRUE(item && item->isValid());
+        EXPECT_EQ(item->parent(), read);
+        EXPECT_EQ(read->indexOfChild(item), i);
+        const QRect local = bar->items()[size_t(i)].rect.toAlignedRect();
+        EXPECT_EQ(item->rect(), QRect(bar->mapToGlobal(local.topLeft()), local.size()));
+        names << item->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Full Screen", "Window", "Area", "Record system audio",
+                                  "Record microphone", "Record camera", "Countdown 3 s", "Cancel",
+                                  "Start Recording"}));
+    const auto element = [&](const QString& name) {
+        for (int i = 0; i < read->childCount(); ++i) {
+            if (read->child(i)->text(QAccessible::Name) == name)
+                return read->child(i);
+        }
+        ADD_FAILURE() << "no element " << name.toStdString();
+        return read->child(0);
+    };
+    EXPECT_EQ(element("Area")->role(), QAccessible::RadioButton);
+    EXPECT_EQ(element("Record microphone")->role(), QAccessible::CheckBox);
+    EXPECT_EQ(element("Cancel")->role(), QAccessible::Button);
+    EXPECT_TRUE(element("Record system audio")->state().checked);
+    EXPECT_FALSE(element("Record microphone")->state().checked);
+
+    // Pressing the Area choice picks that mode; Start can't be pressed until an area is drawn.
+    element("Area")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s.model.mode(), CaptureMode::area);
+    bar->refresh();
+    EXPECT_TRUE(element("Area")->state().checked);
+    EXPECT_FALSE(element("Full Screen")->state().checked);
+    EXPECT_TRUE(element("Start Recording")->state().disabled);
+    element("Start Recording")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(starts, 0);
+    element("Record microphone")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(s.preferences.preferences().value("recordMicrophone").toBool());
+    EXPECT_EQ(element("Record microphone")->text(QAccessible::Name), "Record microphone");
 }
 
 }  // namespace

@@ -1,0 +1,792 @@
+// The whole road of a recording, driven as a user would: the real application on the test
+// X server and sound server, found on screen through the accessibility bus (as a screen
+// reader finds it) and driven only by pointer and keys through XTest, from the first start
+// on an empty home to exported movies. Each step fails with its name, and leaves a
+// screenshot (and, when it fails, the windows as the accessibility bus reads them) in the
+// build folder's "road-screenshots".
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <xcb/xcb.h>
+#include <nlohmann/json.hpp>
+
+#include "fixtures/temp_dir.h"
+#include "models/recording_session.h"
+#include "platform/media/movie_info.h"
+#include "platform/x11/key_grab.h"
+#include "support/accessible_desktop.h"
+#include "support/event_loop.h"
+#include "support/tone_player.h"
+#include "support/x11_test_support.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::AccessibleElement;
+
+constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kReturn = 0xff0d,
+                   kHome = 0xff50, kDown = 0xff54;
+
+// A window that plays a moving picture: a bright square crossing a dark field, moved by a
+// thread of its own through a connection of its own.
+class MovingPicture {
+  public:
+    MovingPicture(int x, int y, int w, int h) {
+        field_ = desktop_.makeWindow(x, y, w, h, testing::pixelOf(30, 40, 60), "road picture");
+        square_ = desktop_.makeWindow(x, y + h / 3, h / 3, h / 3, testing::pixelOf(250, 200, 40));
+        thread_ = std::thread([this, x, y, w, h] {
+            for (int i = 0; !stop_; ++i) {
+                desktop_.move(square_, x + (i * 12) % (w - h / 3), y + h / 3);
+                std::this_thread::sleep_for(40ms);
+            }
+        });
+    }
+    ~MovingPicture() {
+        stop_ = true;
+        thread_.join();
+        desktop_.destroy(square_);
+        desktop_.destroy(field_);
+    }
+
+  private:
+    testing::TestDesktop desktop_;
+    xcb_window_t field_ = 0, square_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class RoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VM_REQUIRE_DISPLAY();
+        testing::ensureGuiApplication();
+        accessibility_ = std::make_unique<testing::AccessibilityBus>(dir_ / "session");
+        ASSERT_TRUE(accessibility_->error().isEmpty()) << accessibility_->error().toStdString();
+        ASSERT_TRUE(desktop_.ok());
+        fs::remove_all(shots_);
+        fs::create_directories(shots_);
+    }
+
+    void TearDown() override {
+        if (app_ && app_->state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+            app_->waitForFinished(60000);
+        }
+        if (app_)
+            std::cerr << "The application's standard error:\n" << errors() << "\n";
+    }
+
+    // What the application wrote on standard error so far.
+    std::string errors() {
+        if (app_) {
+            stderr_ += app_->readAllStandardError().toStdString();
+            if (app_->state() == QProcess::NotRunning && !exitNoted_) {
+                exitNoted_ = true;
+                stderr_ += "[the application ended with code " + std::to_string(app_->exitCode()) +
+                           (app_->exitStatus() == QProcess::CrashExit ? ", crashed" : "") + "]\n";
+                stderr_ += crashReports();
+            }
+        }
+        return stderr_;
+    }
+
+    fs::path home() const { return dir_ / "home"; }
+    fs::path recordingsRoot() const { return home() / "Videos" / "Vellomark"; }
+
+    void startApp() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const auto folder = [&](const char* name, const fs::path& path) {
+            fs::create_directories(path);
+            environment.insert(name, QString::fromStdString(path.string()));
+        };
+        folder("HOME", home());
+        folder("XDG_CONFIG_HOME", home() / ".config");
+        folder("XDG_DATA_HOME", home() / ".local" / "share");
+        folder("XDG_CACHE_HOME", home() / ".cache");
+        // A runtime folder of its own: the one running instance's socket lives there.
+        folder("XDG_RUNTIME_DIR", dir_ / "runtime");
+        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+        environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                           QString::fromStdString(accessibility_->sessionAddress()));
+        // Qt reads its windows to assistive technology only when asked to; a desktop with
+        // a screen reader running asks through the session bus, this test through Qt's switch.
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("XDG_SESSION_TYPE");
+        environment.remove("WAYLAND_DISPLAY");
+        exitNoted_ = false;
+        app_ = std::make_unique<QProcess>();
+        app_->setProcessEnvironment(environment);
+        app_->setProcessChannelMode(QProcess::SeparateChannels);
+        // Where a save panel proposes its file first, as a launcher starts it in the home.
+        app_->setWorkingDirectory(QString::fromStdString(home().string()));
+        app_->start(VELLOMARK_APP_BINARY, {});
+        ASSERT_TRUE(app_->waitForStarted(10000));
+    }
+
+    std::vector<AccessibleElement> showing() {
+        return app_ ? accessibility_->showing(app_->processId()) : std::vector<AccessibleElement>{};
+    }
+
+    // The first showing element with the role and name, waiting for it to appear.
+    std::optional<AccessibleElement> await(const QString& role, const QString& name,
+                                           std::chrono::seconds limit = 30s) {
+        return awaitWhere(
+            [&](const AccessibleElement& e) {
+                return e.role == role && e.name == name && !e.extents.isEmpty();
+            },
+            limit);
+    }
+
+    void click(QPoint at) {
+        desktop_.movePointer(at.x(), at.y());
+        std::this_thread::sleep_for(60ms);
+        desktop_.button(1, true);
+        std::this_thread::sleep_for(40ms);
+        desktop_.button(1, false);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    // The first showing element that meets the condition, waiting for one.
+    std::optional<AccessibleElement> awaitWhere(
+        const std::function<bool(const AccessibleElement&)>& condition,
+        std::chrono::seconds limit = 30s) {
+        std::optional<AccessibleElement> found;
+        testing::runEventsUntil(
+            [&] {
+                for (const AccessibleElement& e : showing()) {
+                    if (condition(e)) {
+                        found = e;
+                        return true;
+                    }
+                }
+                std::this_thread::sleep_for(50ms);
+                return false;
+            },
+            double(limit.count()));
+        return found;
+    }
+
+    bool logged(const std::string& line, std::chrono::seconds limit) {
+        return testing::runEventsUntil(
+            [&] {
+                std::this_thread::sleep_for(20ms);
+                return activityLog().find(line) != std::string::npos;
+            },
+            double(limit.count()));
+    }
+
+    // Clicks the element with the role and name once it shows; false when it never does.
+    bool clickOn(const QString& role, const QString& name) {
+        auto element = await(role, name);
+        if (!element) {
+            ADD_FAILURE() << "no " << role.toStdString() << " \"" << name.toStdString()
+                          << "\" on screen";
+            return false;
+        }
+        click(element->centre());
+        return true;
+    }
+
+    // Turns the wheel `notches` down with the pointer at `at`.
+    void wheelDown(QPoint at, int notches) {
+        desktop_.movePointer(at.x(), at.y());
+        for (int notch = 0; notch < notches; ++notch) {
+            desktop_.button(5, true);
+            desktop_.button(5, false);
+            std::this_thread::sleep_for(25ms);
+        }
+    }
+
+    // A bar's menu button in the timeline, which the wheel over the timeline brings into
+    // view when it lies below the fold; nothing when it never shows.
+    std::optional<AccessibleElement> timelineButton(const QString& name) {
+        auto scroller = awaitWhere([](const AccessibleElement& e) {
+            return e.role == "scroll bar" && e.extents.left() < 840 && e.extents.height() > 100;
+        });
+        if (!scroller)
+            return std::nullopt;
+        for (int turn = 0; turn < 20; ++turn) {
+            auto button = await("button menu", name, 5s);
+            if (!button)
+                return std::nullopt;
+            if (button->extents.bottom() < scroller->extents.bottom())
+                return button;
+            wheelDown(scroller->centre() - QPoint(300, 0), 2);
+            std::this_thread::sleep_for(150ms);
+        }
+        return std::nullopt;
+    }
+
+    // No panel here takes a tray icon: the application says so at each start, and keeps
+    // the editor as its window. The notice is closed with its OK button.
+    bool dismissTrayNotice() {
+        if (!await("label", "This desktop has no system tray")) {
+            ADD_FAILURE() << "no notice of the missing tray";
+            return false;
+        }
+        return testing::runEventsUntil(
+            [&] {
+                if (auto ok = await("push button", "OK", 1s))
+                    click(ok->centre());
+                return !await("label", "This desktop has no system tray", 0s);
+            },
+            30);
+    }
+
+    void drag(QPoint from, QPoint to) {
+        desktop_.movePointer(from.x(), from.y());
+        std::this_thread::sleep_for(60ms);
+        desktop_.button(1, true);
+        for (int i = 1; i <= 10; ++i) {
+            std::this_thread::sleep_for(25ms);
+            desktop_.movePointer(from.x() + (to.x() - from.x()) * i / 10,
+                                 from.y() + (to.y() - from.y()) * i / 10);
+        }
+        std::this_thread::sleep_for(60ms);
+        desktop_.button(1, false);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    void key(uint32_t keysym, std::initializer_list<uint32_t> held = {}) {
+        for (uint32_t m : held)
+            desktop_.key(x11::keycodeOf(desktop_.c(), m), true);
+        const uint8_t code = x11::keycodeOf(desktop_.c(), keysym);
+        desktop_.key(code, true);
+        desktop_.key(code, false);
+        for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+            desktop_.key(x11::keycodeOf(desktop_.c(), *it), false);
+        std::this_thread::sleep_for(30ms);
+    }
+
+    void type(const std::string& text) {
+        for (char c : text) {
+            if (std::isupper(static_cast<unsigned char>(c)))
+                key(uint32_t(std::tolower(static_cast<unsigned char>(c))), {kShiftL});
+            else
+                key(uint32_t(static_cast<unsigned char>(c)));
+        }
+    }
+
+    // The whole screen as it is now.
+    QImage screen() {
+        xcb_connection_t* c = desktop_.c();
+        const xcb_screen_t& s = desktop_.connection().screen();
+        auto* reply = xcb_get_image_reply(c,
+                                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, 0, 0,
+                                                        s.width_in_pixels, s.height_in_pixels, ~0u),
+                                          nullptr);
+        if (!reply)
+            return {};
+        QImage image(xcb_get_image_data(reply), s.width_in_pixels, s.height_in_pixels,
+                     QImage::Format_RGB32);
+        QImage copy = image.copy();
+        std::free(reply);
+        return copy;
+    }
+
+    // Runs one step of the road under its name: a failure in it names the step, and the
+    // step's screenshot (and on failure the windows as read) are kept. Whether it passed.
+    bool step(const std::string& name, const std::function<void()>& body) {
+        ++stepNumber_;
+        const std::string title = "step " + std::to_string(stepNumber_) + " (" + name + ")";
+        const std::string file =
+            (stepNumber_ < 10 ? "0" : "") + std::to_string(stepNumber_) + "-" + name;
+        {
+            SCOPED_TRACE(title);
+            body();
+            // No step ends on an alert: the only one expected (no tray) is closed in its step.
+            for (const AccessibleElement& e : showing()) {
+                if (e.depth == 0 && e.role == "alert message")
+                    ADD_FAILURE() << "an alert is up: " << e.name.toStdString();
+            }
+        }
+        screen().save(QString::fromStdString((shots_ / (file + ".png")).string()));
+        if (HasFailure()) {
+            std::ofstream(shots_ / (file + "-windows.txt"))
+                << testing::describe(showing()).toStdString();
+            ADD_FAILURE() << "The road stopped at " << title
+                          << "; its screenshot and windows are in " << shots_;
+            return false;
+        }
+        return true;
+    }
+
+    // The length shown right of the scrubber `bar`, in whole seconds; -1 when none shows.
+    int endTime(const QRect& bar) {
+        for (const AccessibleElement& e : showing()) {
+            if (e.role == "label" && e.extents.left() >= bar.right() &&
+                std::abs(e.extents.center().y() - bar.center().y()) < 10) {
+                const QStringList parts = e.name.split(':');
+                if (parts.size() == 2)
+                    return parts[0].toInt() * 60 + parts[1].toInt();
+            }
+        }
+        return -1;
+    }
+
+    // The picture of the library's one recording card, on screen; empty when none shows.
+    QRect cardPicture() {
+        auto card = awaitWhere([](const AccessibleElement& e) {
+            return e.role == "filler" && e.extents.width() > 150 && e.extents.width() < 400 &&
+                   e.extents.height() > 150 && e.extents.height() < 400;
+        });
+        if (!card)
+            return {};
+        return QRect(card->extents.left() + 8, card->extents.top() + 8, card->extents.width() - 16,
+                     (card->extents.width() - 16) * 9 / 16);
+    }
+
+    // Opens the card's context menu and picks its `row`th entry (from 1) with the keys.
+    void pickFromCardMenu(int row) {
+        const QRect picture = cardPicture();
+        desktop_.movePointer(picture.center().x(), picture.top() + 10);
+        std::this_thread::sleep_for(100ms);
+        desktop_.button(3, true);
+        std::this_thread::sleep_for(40ms);
+        desktop_.button(3, false);
+        std::this_thread::sleep_for(400ms);
+        for (int i = 0; i < row; ++i)
+            key(kDown);
+        key(kReturn);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    // The movie's frames, `perSecond` of them a second, 960 pixels wide, as ffmpeg decodes
+    // them.
+    std::vector<QImage> framesOf(const fs::path& movie, int perSecond) {
+        const fs::path folder = dir_ / ("frames-" + movie.filename().string());
+        fs::create_directories(folder);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+                     {"-nostdin", "-v", "error", "-i", QString::fromStdString(movie.string()),
+                      "-vf", QString("fps=%1,scale=960:-2").arg(perSecond),
+                      QString::fromStdString((folder / "%03d.png").string())});
+        std::vector<QImage> frames;
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+            return frames;
+        for (int i = 1;; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d.png", i);
+            QImage frame(QString::fromStdString((folder / name).string()));
+            if (frame.isNull())
+                return frames;
+            frames.push_back(frame);
+        }
+    }
+
+    // The near-white pixels where a caption stands: the bottom fifth's middle third.
+    static int captionPixels(const QImage& frame) {
+        int count = 0;
+        for (int y = frame.height() * 4 / 5; y < frame.height(); ++y) {
+            for (int x = frame.width() / 3; x < frame.width() * 2 / 3; ++x) {
+                const QRgb p = frame.pixel(x, y);
+                count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+            }
+        }
+        return count;
+    }
+
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The reports the crash handler left, as text.
+    std::string crashReports() const {
+        std::string text;
+        const fs::path folder = home() / ".local" / "share" / "Vellomark" / "DiagnosticReports";
+        if (!fs::is_directory(folder))
+            return text;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path());
+            std::stringstream report;
+            report << in.rdbuf();
+            text += entry.path().filename().string() + ":\n" + report.str() + "\n";
+        }
+        return text;
+    }
+
+    std::string activityLog() const {
+        std::ifstream in(home() / ".local" / "share" / "Vellomark" / "diagnostics.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    testing::TempDir dir_;
+    std::unique_ptr<testing::AccessibilityBus> accessibility_;
+    testing::TestDesktop desktop_;
+    std::unique_ptr<QProcess> app_;
+    const fs::path shots_ = fs::path(VELLOMARK_ROAD_SCREENSHOTS);
+    int stepNumber_ = 0;
+    fs::path folder_;      // the recording's folder
+    double duration_ = 0;  // the recording's seconds
+    int kept_ = 0;         // the length left after the cut, as the editor shows it
+    std::string stderr_;
+    bool exitNoted_ = false;
+};
+
+TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
+    startApp();
+    ASSERT_FALSE(HasFatalFailure());
+
+    if (!step("first start", [&] {
+            ASSERT_TRUE(await("filler", "Welcome to Vellomark")) << "the welcome window never came";
+            ASSERT_TRUE(dismissTrayNotice());
+            ASSERT_TRUE(clickOn("push button", "Continue"));
+            ASSERT_TRUE(await("label", "Permissions"));
+            ASSERT_TRUE(clickOn("push button", "Continue"));
+            ASSERT_TRUE(await("label", "You\u2019re all set"));
+            ASSERT_TRUE(clickOn("push button", "Get Started"));
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] { return !await("filler", "Welcome to Vellomark", 0s); }, 10))
+                << "the welcome window stayed";
+            // Without a tray the editor is the application's window.
+            ASSERT_TRUE(await("frame", "Vellomark \u2014 Editor")) << "no window after the welcome";
+        }))
+        return;
+
+    if (!step("record", [&] {
+            // A moving picture and a tone beside the editor window, where no window covers them.
+            const QRect area(1200, 600, 640, 360);
+            MovingPicture picture(area.x(), area.y(), area.width(), area.height());
+            testing::TonePlayer tone(440, 14);
+            ASSERT_TRUE(clickOn("push button", "\u25CF  New Recording"));
+            // The picker covers the screen; the area is dragged out over the picture and
+            // Start begins the countdown (Ctrl+Alt+R, in contrast, records the screen under
+            // the pointer at once).
+            const QSize full(1920, 1080);
+            ASSERT_TRUE(awaitWhere([&](const AccessibleElement& e) {
+                return e.depth == 0 && e.extents.size() == full;
+            })) << "no picker";
+            ASSERT_TRUE(clickOn("radio button", "Area"));
+            drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+            std::this_thread::sleep_for(300ms);
+            screen().save(QString::fromStdString((shots_ / "02-record-picked.png").string()));
+            ASSERT_TRUE(clickOn("push button", "Start Recording"));
+            ASSERT_TRUE(logged("recording started", 30s)) << activityLog();
+            screen().save(QString::fromStdString((shots_ / "02-record-running.png").string()));
+            // Six seconds with two clicks and a word typed on the moving picture.
+            desktop_.movePointer(area.x() + 100, area.y() + 100);
+            std::this_thread::sleep_for(1500ms);
+            click(area.topLeft() + QPoint(200, 150));
+            std::this_thread::sleep_for(1000ms);
+            click(area.topLeft() + QPoint(400, 250));
+            std::this_thread::sleep_for(1000ms);
+            type("hi");
+            std::this_thread::sleep_for(2500ms);
+            key('r', {kControlL, kAltL});
+            ASSERT_TRUE(logged("recording stopped \u2713", 60s)) << activityLog();
+        }))
+        return;
+
+    if (!step("edit", [&] {
+            ASSERT_TRUE(await("frame", "Vellomark \u2014 Editor")) << "no editor window";
+            // The preview plays: the elapsed time moves on.
+            ASSERT_TRUE(clickOn("push button", "Play"));
+            ASSERT_TRUE(awaitWhere([](const AccessibleElement& e) {
+                return e.role == "label" && e.name.startsWith("00:0") && e.name != "00:00";
+            })) << "the preview does not play";
+            ASSERT_TRUE(clickOn("push button", "Pause"));
+            const auto sessions = RecordingSession::loadAll(recordingsRoot());
+            ASSERT_EQ(sessions.size(), 1u) << "the recordings root holds no single recording";
+            folder_ = sessions.front().folderURL;
+            const auto movie = media::probeMovie(folder_ / RecordingSession::kCaptureMovie);
+            ASSERT_TRUE(movie && movie->duration) << "the recording's movie cannot be read";
+            duration_ = *movie->duration;
+            // The movie holds the picked area, 640 × 360.
+            const media::TrackInfo* picture = movie->firstTrack(media::TrackKind::video);
+            ASSERT_TRUE(picture);
+            EXPECT_NEAR(picture->pixelWidth, 640, 2);
+            EXPECT_NEAR(picture->pixelHeight, 360, 2);
+            EXPECT_GE(duration_, 5.0);
+            // The playhead goes where the user drags the scrubber's knob, from the start.
+            auto scrubber =
+                awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+            ASSERT_TRUE(scrubber);
+            const QRect bar = scrubber->extents;
+            const int knob = bar.height();
+            const auto seek = [&](double seconds) {
+                key(kHome);
+                const QPoint from(bar.left() + knob / 2, bar.center().y());
+                drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
+            };
+            const int before = endTime(bar);
+            ASSERT_GT(before, 0) << "no length beside the scrubber";
+            seek(duration_ / 2);
+            ASSERT_TRUE(clickOn("push button", "Split"));
+            seek(duration_ / 2 + 1);
+            ASSERT_TRUE(clickOn("push button", "Split"));
+            // The one-second clip between the two cuts, picked on the clips row and cut out.
+            auto clips = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "push button" && e.name == "Split";
+            });
+            ASSERT_TRUE(clips);
+            click(
+                {18 + int((duration_ / 2 + 0.5) / duration_ * 790), clips->extents.bottom() + 24});
+            ASSERT_TRUE(clickOn("push button", "Delete"));
+            screen().save(QString::fromStdString((shots_ / "03-edit-split.png").string()));
+            auto text = timelineButton("Text");
+            ASSERT_TRUE(text) << "the text bar's button never came into view";
+            click(text->centre());
+            std::this_thread::sleep_for(300ms);
+            key(kDown);
+            key(kReturn);
+            std::this_thread::sleep_for(500ms);
+            // The new caption's words are typed in the text bar's field.
+            auto words = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "text" && e.description == "Text";
+            });
+            ASSERT_TRUE(words) << "no field for the caption's words";
+            click(words->centre());
+            key('a', {kControlL});
+            type("Hello");
+            key(kReturn);
+            auto blur = timelineButton("Blur");
+            ASSERT_TRUE(blur) << "the blur bar's button never came into view";
+            click(blur->centre());
+            std::this_thread::sleep_for(300ms);
+            key(kDown);
+            key(kReturn);
+            std::this_thread::sleep_for(500ms);
+            screen().save(QString::fromStdString((shots_ / "03-edit-added.png").string()));
+            ASSERT_TRUE(clickOn("push button", "Undo"));
+            ASSERT_TRUE(clickOn("push button", "Redo"));
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    kept_ = endTime(bar);
+                    return kept_ < before && kept_ >= before - 2;
+                },
+                10))
+                << "the length went from " << before << " s to " << kept_
+                << " s: the cut second is not off the timeline";
+            // Undo took the blur away and Redo brought it back; the caption kept its words, and
+            // the clicks made their zooms.
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    const auto edit =
+                        nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+                    return edit.is_object() &&
+                           edit.value("textSegments", nlohmann::json()).size() == 1 &&
+                           edit["textSegments"][0].value("text", "") == "Hello" &&
+                           edit.value("blurRegions", nlohmann::json()).size() == 1 &&
+                           !edit.value("zoomSegments", nlohmann::json()).empty();
+                },
+                10))
+                << readFile(folder_ / "edit.json");
+        }))
+        return;
+
+    std::string savedEdit;
+    if (!step("restart", [&] {
+            // The desktop session ends the application as it ends at logout.
+            ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+            ASSERT_TRUE(app_->waitForFinished(60000));
+            ASSERT_EQ(app_->exitStatus(), QProcess::NormalExit) << errors();
+            EXPECT_EQ(app_->exitCode(), 0);
+            savedEdit = readFile(folder_ / "edit.json");
+            ASSERT_FALSE(savedEdit.empty()) << "no edit was saved";
+            errors();
+            startApp();
+            ASSERT_TRUE(dismissTrayNotice());
+            ASSERT_TRUE(await("label", "1 recording")) << "the library does not list the recording";
+            // The recording's card, with its thumbnail: its Edit button shows on hover.
+            const QRect picture = cardPicture();
+            ASSERT_FALSE(picture.isEmpty()) << "no recording's card in the library";
+            const QImage thumbnail = screen().copy(picture);
+            int bright = 0;
+            for (int y = 0; y < thumbnail.height(); y += 2)
+                for (int x = 0; x < thumbnail.width(); x += 2)
+                    bright +=
+                        qRed(thumbnail.pixel(x, y)) > 200 && qGreen(thumbnail.pixel(x, y)) > 150;
+            EXPECT_GT(bright, 10) << "the card's thumbnail does not show the recorded picture";
+            desktop_.movePointer(picture.center().x(), picture.center().y());
+            std::this_thread::sleep_for(400ms);
+            click({picture.center().x() + 30, picture.center().y()});
+            auto scrubber =
+                awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+            ASSERT_TRUE(scrubber);
+            EXPECT_TRUE(
+                testing::runEventsUntil([&] { return endTime(scrubber->extents) == kept_; }, 10))
+                << "the cut is not back";
+            std::this_thread::sleep_for(1000ms);
+            EXPECT_EQ(readFile(folder_ / "edit.json"), savedEdit);
+        }))
+        return;
+
+    if (!step("export", [&] {
+            ASSERT_TRUE(clickOn("push button", "Export"));
+            // The save panel proposes a file in the working folder; Return takes it.
+            ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
+            std::this_thread::sleep_for(300ms);
+            key(kReturn);
+            ASSERT_TRUE(await("label", "Export finished \u2713", 120s))
+                << "the MP4 export did not finish";
+            std::vector<fs::path> movies;
+            for (const auto& entry : fs::directory_iterator(home()))
+                if (entry.path().extension() == ".mp4" &&
+                    !entry.path().filename().string().starts_with("."))
+                    movies.push_back(entry.path());
+            ASSERT_EQ(movies.size(), 1u) << "no single exported MP4 in " << home();
+            const auto info = media::probeMovie(movies.front());
+            ASSERT_TRUE(info) << info.error().message;
+            ASSERT_TRUE(info->duration);
+            // The kept time: the recording less the second cut out.
+            EXPECT_NEAR(*info->duration, duration_ - 1, 0.25);
+            const media::TrackInfo* video = info->firstTrack(media::TrackKind::video);
+            ASSERT_TRUE(video) << "the MP4 has no picture";
+            EXPECT_TRUE(info->firstTrack(media::TrackKind::audio)) << "the MP4 has no sound";
+            // The picked area is 16:9, and so is the movie made of it.
+            ASSERT_GT(video->pixelHeight, 0);
+            EXPECT_NEAR(double(video->pixelWidth) / video->pixelHeight, 16.0 / 9.0, 0.05);
+            // The caption's white words show in the frames after the cut, and in none before.
+            const std::vector<QImage> frames = framesOf(movies.front(), 2);
+            ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
+            // Frames two a second: the caption shows in those of its time on the movie's
+            // timeline (the saved edit's, less the cut), and in none before it.
+            const auto edit =
+                nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+            ASSERT_TRUE(edit.is_object() &&
+                        edit.value("textSegments", nlohmann::json()).size() == 1);
+            const auto onTimeline = [&](double source) {
+                double at = 0;
+                for (const auto& range : edit["keptRanges"]) {
+                    const double start = range.value("start", 0.0), end = range.value("end", 0.0);
+                    if (source > start)
+                        at += std::min(source, end) - start;
+                }
+                return at;
+            };
+            const double from = onTimeline(edit["textSegments"][0].value("start", 0.0));
+            const double to = onTimeline(edit["textSegments"][0].value("end", 0.0));
+            int before = 0, after = 1 << 30;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const double at = double(i) / 2;
+                if (at < from - 0.4)
+                    before = std::max(before, captionPixels(frames[i]));
+                else if (at > from + 0.6 && at < to - 0.6)
+                    after = std::min(after, captionPixels(frames[i]));
+            }
+            EXPECT_LT(before, 5) << "white words before the caption starts";
+            ASSERT_LT(after, 1 << 30)
+                << "no frame within the caption's time, " << from << " s to " << to << " s";
+            EXPECT_GT(after, 40) << "the caption's words are missing from its frames, " << from
+                                 << " s to " << to << " s: " << [&] {
+                                        std::string counts;
+                                        for (const QImage& frame : frames)
+                                            counts += std::to_string(captionPixels(frame)) + " ";
+                                        return counts;
+                                    }();
+
+            // The GIF: its format chosen in the export panel, further down the inspector.
+            auto inspector = await("push button", "Clean");
+            ASSERT_TRUE(inspector) << "no inspector";
+            wheelDown(inspector->centre(), 30);
+            auto gif = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "radio button" && e.name == "GIF" && e.extents.bottom() < 760;
+            });
+            ASSERT_TRUE(gif) << "no GIF format in the export panel";
+            click(gif->centre());
+            ASSERT_TRUE(clickOn("push button", "Export GIF"));
+            ASSERT_TRUE(await("dialog", "Export")) << "no save panel for the GIF";
+            std::this_thread::sleep_for(300ms);
+            key(kReturn);
+            fs::path animation;
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    for (const auto& entry : fs::directory_iterator(home()))
+                        // Not the hidden file the export writes before it takes the name.
+                        if (entry.path().extension() == ".gif" &&
+                            !entry.path().filename().string().starts_with("."))
+                            animation = entry.path();
+                    // A whole GIF ends with its trailer byte, written as the file closes.
+                    const std::string written = animation.empty() ? "" : readFile(animation);
+                    return !written.empty() && written.back() == '\x3B' &&
+                           await("label", "Export finished \u2713", 0s);
+                },
+                180))
+                << "the GIF export did not finish";
+            // It loops: the application extension asks for endless repeats.
+            const std::string bytes = readFile(animation);
+            const auto loop = bytes.find("NETSCAPE2.0");
+            ASSERT_NE(loop, std::string::npos) << "the GIF does not loop";
+            EXPECT_EQ(bytes.substr(loop + 11, 4), std::string("\x03\x01\x00\x00", 4))
+                << "the GIF repeats a set number of times";
+            EXPECT_GE(framesOf(animation, 2).size(), 6u) << "the GIF's frames cannot be read";
+            // Nothing but the recording's folder in the recordings root.
+            for (const auto& entry : fs::directory_iterator(recordingsRoot()))
+                EXPECT_EQ(entry.path(), folder_) << "a stray file in the recordings root";
+        }))
+        return;
+
+    if (!step("library", [&] {
+            ASSERT_TRUE(clickOn("push button", "Library"));
+            ASSERT_TRUE(await("label", "1 recording"));
+            // Rename: the menu's fourth entry, the new name typed over the date, Return.
+            pickFromCardMenu(4);
+            ASSERT_TRUE(await("push button", "Rename")) << "no rename alert";
+            key('a', {kControlL});
+            type("Road trip");
+            key(kReturn);
+            ASSERT_TRUE(await("filler", "Road trip")) << "the card does not show the new name";
+            // Favourite: the third entry.
+            pickFromCardMenu(3);
+            ASSERT_TRUE(testing::runEventsUntil(
+                [&] {
+                    const auto sessions = RecordingSession::loadAll(recordingsRoot());
+                    return sessions.size() == 1 && sessions.front().isFavorite() &&
+                           sessions.front().customName() == "Road trip";
+                },
+                10))
+                << "the recording is not a favourite named \"Road trip\"";
+            // Move to Trash: the sixth entry, past Reveal in Files.
+            pickFromCardMenu(6);
+            ASSERT_TRUE(await("label", "Capture your first recording"))
+                << "the library still lists the recording";
+            EXPECT_TRUE(fs::is_empty(recordingsRoot())) << "the recording is still in its root";
+            const fs::path trashed =
+                home() / ".local" / "share" / "Trash" / "files" / folder_.filename();
+            EXPECT_TRUE(fs::exists(trashed / RecordingSession::kCaptureMovie))
+                << "the recording is not in the trash";
+        }))
+        return;
+
+    step("quiet", [&] {
+        ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+        ASSERT_TRUE(app_->waitForFinished(60000));
+        EXPECT_EQ(app_->exitStatus(), QProcess::NormalExit);
+        // The only lines allowed are the file manager's: after an export the folder is
+        // revealed, and this machine has no program to show it in.
+        std::istringstream lines(errors());
+        for (std::string line; std::getline(lines, line);) {
+            const bool revealing = line.starts_with("/usr/bin/xdg-open") ||
+                                   line.starts_with("xdg-open: no method available");
+            const bool ours = line.starts_with("[the application ended with code 0]");
+            EXPECT_TRUE(line.empty() || revealing || ours)
+                << "unexpected on standard error: " << line;
+        }
+    });
+}
+
+}  // namespace
+}  // namespace vm
