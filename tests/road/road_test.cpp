@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 using testing::AccessibleElement;
 
 constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kReturn = 0xff0d,
-                   kHome = 0xff50, kDown = 0xff54;
+                   kHome = 0xff50, kDown = 0xff54, kEscape = 0xff1b;
 
 // A window that plays a moving picture: a bright square crossing a dark field, moved by a
 // thread of its own through a connection of its own.
@@ -555,15 +555,24 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             screen().save(QString::fromStdString((shots_ / "03-edit-split.png").string()));
             auto text = timelineButton("Text");
             ASSERT_TRUE(text) << "the text bar's button never came into view";
-            click(text->centre());
-            std::this_thread::sleep_for(300ms);
-            key(kDown);
-            key(kReturn);
-            std::this_thread::sleep_for(500ms);
-            // The new caption's words are typed in the text bar's field.
-            auto words = awaitWhere([](const AccessibleElement& e) {
-                return e.role == "text" && e.description == "Text";
-            });
+            // The button's menu: its first item is a caption. A busy machine may open the
+            // menu after the keys meant for it, so the pick is tried again while no field
+            // for the words shows.
+            std::optional<AccessibleElement> words;
+            for (int tries = 0; tries < 3 && !words; ++tries) {
+                click(text->centre());
+                std::this_thread::sleep_for(300ms * (tries + 1));
+                key(kDown);
+                key(kReturn);
+                // The new caption's words are typed in the text bar's field.
+                words = awaitWhere(
+                    [](const AccessibleElement& e) {
+                        return e.role == "text" && e.description == "Text";
+                    },
+                    10s);
+                if (!words)
+                    key(kEscape);
+            }
             ASSERT_TRUE(words) << "no field for the caption's words";
             click(words->centre());
             key('a', {kControlL});
