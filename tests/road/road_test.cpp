@@ -611,18 +611,18 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                        e.extents.height() < 500;
             });
             ASSERT_TRUE(preview) << "no preview";
-            const QRect caption = whiteBox(
-                screen(), preview->extents.adjusted(0, preview->extents.height() * 4 / 5, 0, 0));
+            // The caption stands in the middle third of the picture's foot; the view's last
+            // rows, a light line below the picture, are not its.
+            const QRect& view = preview->extents;
+            const QRect foot(view.left() + view.width() / 3, view.top() + view.height() * 4 / 5,
+                             view.width() / 3, view.height() / 5 - 10);
+            const QRect caption = whiteBox(screen(), foot);
             ASSERT_FALSE(caption.isEmpty()) << "the caption does not show on the preview";
-            drag(caption.center(),
-                 {caption.center().x(), preview->extents.top() + preview->extents.height() / 6});
-            ASSERT_TRUE(testing::runEventsUntil(
-                [&] {
-                    return whiteBox(screen(), preview->extents.adjusted(
-                                                  0, 0, 0, -preview->extents.height() * 2 / 3))
-                        .isValid();
-                },
-                10))
+            ASSERT_LT(caption.width(), foot.width()) << "white across the preview's foot";
+            drag(caption.center(), {caption.center().x(), view.top() + view.height() / 6});
+            const QRect head(foot.left(), view.top(), foot.width(), view.height() / 3);
+            ASSERT_TRUE(
+                testing::runEventsUntil([&] { return whiteBox(screen(), head).isValid(); }, 10))
                 << "the caption did not move to the top of the preview";
             // Its release saved the new place: the top sixth of the picture.
             const auto movedAndSaved = [&] {
