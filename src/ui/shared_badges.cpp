@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -70,6 +71,12 @@ AppIconBadge* addOverhangingBadge(QBoxLayout* row, QWidget* owner, int size, int
     slot->setFixedSize(size - 2 * overhang, size - 2 * overhang);
     row->addWidget(slot, 0, Qt::AlignVCenter);
     auto* badge = new AppIconBadge(size, owner);
+    // A soft shadow 2 points down lifts the badge off the header; the overhang gives it room.
+    auto* shadow = new QGraphicsDropShadowEffect(badge);
+    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    badge->setGraphicsEffect(shadow);
     new BadgePlacer(slot, owner, badge, overhang);
     return badge;
 }

@@ -23,7 +23,8 @@ class AppIconBadge : public QWidget {
 };
 
 // Adds to `row` a badge `size` points across that takes only size − 2 × `overhang` points
-// of the row's room and spills `overhang` points over each side of it. The badge is a
+// of the row's room and spills `overhang` points over each side of it, with a soft shadow
+// (black at 18 %, 2 points down) in that spill. The badge is a
 // child of `owner` (which must hold the row's widget), so that nothing between clips it,
 // and follows its place in the row whenever the row is laid out again.
 AppIconBadge* addOverhangingBadge(QBoxLayout* row, QWidget* owner, int size, int overhang);

@@ -532,7 +532,15 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             ASSERT_TRUE(awaitWhere([](const AccessibleElement& e) {
                 return e.role == "label" && e.name.startsWith("00:0") && e.name != "00:00";
             })) << "the preview does not play";
-            ASSERT_TRUE(clickOn("push button", "Pause"));
+            // A short recording may already have played to its end on a busy machine (Play
+            // shows again), and a click may land just as it ends: look again until Play stays.
+            for (int tries = 0; tries < 5; ++tries) {
+                auto pause = await("push button", "Pause", 1s);
+                if (!pause)
+                    break;
+                click(pause->centre());
+            }
+            ASSERT_TRUE(await("push button", "Play", 5s)) << "the preview does not stop";
             const auto sessions = RecordingSession::loadAll(recordingsRoot());
             ASSERT_EQ(sessions.size(), 1u) << "the recordings root holds no single recording";
             folder_ = sessions.front().folderURL;
