@@ -418,6 +418,19 @@ class RoadTest : public ::testing::Test {
         return box;
     }
 
+    // Stops the preview. A short recording may already have played to its end on a busy
+    // machine (Play shows again), and a click may land just as it ends: look again until
+    // Play stays.
+    bool stopPlaying() {
+        for (int tries = 0; tries < 5; ++tries) {
+            auto pause = await("push button", "Pause", 1s);
+            if (!pause)
+                break;
+            click(pause->centre());
+        }
+        return await("push button", "Play", 5s).has_value();
+    }
+
     // Where the recording's `source` second lies on the timeline of the saved `edit`.
     static double onTimeline(const nlohmann::json& edit, double source) {
         double at = 0;
@@ -532,15 +545,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             ASSERT_TRUE(awaitWhere([](const AccessibleElement& e) {
                 return e.role == "label" && e.name.startsWith("00:0") && e.name != "00:00";
             })) << "the preview does not play";
-            // A short recording may already have played to its end on a busy machine (Play
-            // shows again), and a click may land just as it ends: look again until Play stays.
-            for (int tries = 0; tries < 5; ++tries) {
-                auto pause = await("push button", "Pause", 1s);
-                if (!pause)
-                    break;
-                click(pause->centre());
-            }
-            ASSERT_TRUE(await("push button", "Play", 5s)) << "the preview does not stop";
+            ASSERT_TRUE(stopPlaying()) << "the preview does not stop";
             const auto sessions = RecordingSession::loadAll(recordingsRoot());
             ASSERT_EQ(sessions.size(), 1u) << "the recordings root holds no single recording";
             folder_ = sessions.front().folderURL;
@@ -600,9 +605,10 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // card is then dragged on the preview from the bottom to the top of the picture.
             // The caption runs to the movie's end, where it no longer shows: playing into it
             // for a while could overshoot it on a loaded machine.
+            // Play and Pause first take the keys from the words' field, for Home to seek.
             ASSERT_TRUE(clickOn("push button", "Play"));
             std::this_thread::sleep_for(300ms);
-            ASSERT_TRUE(clickOn("push button", "Pause"));
+            ASSERT_TRUE(stopPlaying()) << "the preview does not stop";
             {
                 const auto edit =
                     nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
