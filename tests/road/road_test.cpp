@@ -391,16 +391,55 @@ class RoadTest : public ::testing::Test {
         }
     }
 
-    // The near-white pixels where a caption stands: the bottom fifth's middle third.
+    // The near-white pixels where the moved caption stands: the middle third of the top
+    // three tenths, which the recorded picture leaves to the background.
     static int captionPixels(const QImage& frame) {
         int count = 0;
-        for (int y = frame.height() * 4 / 5; y < frame.height(); ++y) {
+        for (int y = frame.height() / 30; y < frame.height() * 3 / 10; ++y) {
             for (int x = frame.width() / 3; x < frame.width() * 2 / 3; ++x) {
                 const QRgb p = frame.pixel(x, y);
                 count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
             }
         }
         return count;
+    }
+
+    // The box around the near-white pixels of `area` (screen pixels) in `image`, in screen
+    // pixels; empty when there are none.
+    static QRect whiteBox(const QImage& image, const QRect& area) {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    }
+
+    // Stops the preview. A short recording may already have played to its end on a busy
+    // machine (Play shows again), and a click may land just as it ends: look again until
+    // Play stays.
+    bool stopPlaying() {
+        for (int tries = 0; tries < 5; ++tries) {
+            auto pause = await("push button", "Pause", 1s);
+            if (!pause)
+                break;
+            click(pause->centre());
+        }
+        return await("push button", "Play", 5s).has_value();
+    }
+
+    // Where the recording's `source` second lies on the timeline of the saved `edit`.
+    static double onTimeline(const nlohmann::json& edit, double source) {
+        double at = 0;
+        for (const auto& range : edit["keptRanges"]) {
+            const double start = range.value("start", 0.0), end = range.value("end", 0.0);
+            if (source > start)
+                at += std::min(source, end) - start;
+        }
+        return at;
     }
 
     static std::string readFile(const fs::path& path) {
@@ -506,15 +545,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             ASSERT_TRUE(awaitWhere([](const AccessibleElement& e) {
                 return e.role == "label" && e.name.startsWith("00:0") && e.name != "00:00";
             })) << "the preview does not play";
-            // A short recording may already have played to its end on a busy machine (Play
-            // shows again), and a click may land just as it ends: look again until Play stays.
-            for (int tries = 0; tries < 5; ++tries) {
-                auto pause = await("push button", "Pause", 1s);
-                if (!pause)
-                    break;
-                click(pause->centre());
-            }
-            ASSERT_TRUE(await("push button", "Play", 5s)) << "the preview does not stop";
+            ASSERT_TRUE(stopPlaying()) << "the preview does not stop";
             const auto sessions = RecordingSession::loadAll(recordingsRoot());
             ASSERT_EQ(sessions.size(), 1u) << "the recordings root holds no single recording";
             folder_ = sessions.front().folderURL;
@@ -533,16 +564,17 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             ASSERT_TRUE(scrubber);
             const QRect bar = scrubber->extents;
             const int knob = bar.height();
-            const auto seek = [&](double seconds) {
+            // The scrubber spans the timeline's `length` seconds: the recording's until the cut.
+            const auto seek = [&](double seconds, double length) {
                 key(kHome);
                 const QPoint from(bar.left() + knob / 2, bar.center().y());
-                drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
+                drag(from, {from.x() + int(seconds / length * (bar.width() - knob)), from.y()});
             };
             const int before = endTime(bar);
             ASSERT_GT(before, 0) << "no length beside the scrubber";
-            seek(duration_ / 2);
+            seek(duration_ / 2, duration_);
             ASSERT_TRUE(clickOn("push button", "Split"));
-            seek(duration_ / 2 + 1);
+            seek(duration_ / 2 + 1, duration_);
             ASSERT_TRUE(clickOn("push button", "Split"));
             // The one-second clip between the two cuts, picked on the clips row and cut out.
             auto clips = awaitWhere([](const AccessibleElement& e) {
@@ -578,6 +610,54 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             key('a', {kControlL});
             type("Hello");
             key(kReturn);
+            // The playhead goes to the middle of the caption's time, where it shows whole; its
+            // card is then dragged on the preview from the bottom to the top of the picture.
+            // The caption runs to the movie's end, where it no longer shows: playing into it
+            // for a while could overshoot it on a loaded machine.
+            // Play and Pause first take the keys from the words' field, for Home to seek.
+            ASSERT_TRUE(clickOn("push button", "Play"));
+            std::this_thread::sleep_for(300ms);
+            ASSERT_TRUE(stopPlaying()) << "the preview does not stop";
+            {
+                const auto edit =
+                    nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+                ASSERT_TRUE(edit.is_object() &&
+                            edit.value("textSegments", nlohmann::json()).size() == 1)
+                    << "the caption is not saved";
+                const double from = onTimeline(edit, edit["textSegments"][0].value("start", 0.0));
+                const double to = onTimeline(edit, edit["textSegments"][0].value("end", 0.0));
+                seek((from + to) / 2, duration_ - 1);
+            }
+            std::this_thread::sleep_for(800ms);
+            auto preview = awaitWhere([](const AccessibleElement& e) {
+                return e.role == "filler" && e.extents.width() > 600 && e.extents.height() > 250 &&
+                       e.extents.height() < 500;
+            });
+            ASSERT_TRUE(preview) << "no preview";
+            // The caption stands in the middle third of the picture's foot; the view's last
+            // rows, a light line below the picture, are not its.
+            const QRect& view = preview->extents;
+            const QRect foot(view.left() + view.width() / 3, view.top() + view.height() * 4 / 5,
+                             view.width() / 3, view.height() / 5 - 10);
+            const QRect caption = whiteBox(screen(), foot);
+            ASSERT_FALSE(caption.isEmpty()) << "the caption does not show on the preview";
+            ASSERT_LT(caption.width(), foot.width()) << "white across the preview's foot";
+            drag(caption.center(), {caption.center().x(), view.top() + view.height() / 6});
+            const QRect head(foot.left(), view.top(), foot.width(), view.height() / 3);
+            ASSERT_TRUE(
+                testing::runEventsUntil([&] { return whiteBox(screen(), head).isValid(); }, 10))
+                << "the caption did not move to the top of the preview";
+            // Its release saved the new place: the top sixth of the picture.
+            const auto movedAndSaved = [&] {
+                const auto edit =
+                    nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+                if (!edit.is_object() || edit.value("textSegments", nlohmann::json()).size() != 1)
+                    return false;
+                const auto& y = edit["textSegments"][0]["posY"];
+                return y.is_number() && y.get<double>() < 0.4;
+            };
+            ASSERT_TRUE(testing::runEventsUntil(movedAndSaved, 10))
+                << "the caption's new place is not saved: " << readFile(folder_ / "edit.json");
             auto blur = timelineButton("Blur");
             ASSERT_TRUE(blur) << "the blur bar's button never came into view";
             click(blur->centre());
@@ -607,7 +687,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                            edit.value("textSegments", nlohmann::json()).size() == 1 &&
                            edit["textSegments"][0].value("text", "") == "Hello" &&
                            edit.value("blurRegions", nlohmann::json()).size() == 1 &&
-                           !edit.value("zoomSegments", nlohmann::json()).empty();
+                           !edit.value("zoomSegments", nlohmann::json()).empty() && movedAndSaved();
                 },
                 10))
                 << readFile(folder_ / "edit.json");
@@ -679,23 +759,15 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             // The caption's white words show in the frames after the cut, and in none before.
             const std::vector<QImage> frames = framesOf(movies.front(), 2);
             ASSERT_GE(frames.size(), 8u) << "the MP4's frames cannot be read";
-            // Frames two a second: the caption shows in those of its time on the movie's
-            // timeline (the saved edit's, less the cut), and in none before it.
+            // Frames two a second: the caption shows, at the top where it was dragged, in
+            // those of its time on the movie's timeline (the saved edit's, less the cut), and
+            // in none before it.
             const auto edit =
                 nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
             ASSERT_TRUE(edit.is_object() &&
                         edit.value("textSegments", nlohmann::json()).size() == 1);
-            const auto onTimeline = [&](double source) {
-                double at = 0;
-                for (const auto& range : edit["keptRanges"]) {
-                    const double start = range.value("start", 0.0), end = range.value("end", 0.0);
-                    if (source > start)
-                        at += std::min(source, end) - start;
-                }
-                return at;
-            };
-            const double from = onTimeline(edit["textSegments"][0].value("start", 0.0));
-            const double to = onTimeline(edit["textSegments"][0].value("end", 0.0));
+            const double from = onTimeline(edit, edit["textSegments"][0].value("start", 0.0));
+            const double to = onTimeline(edit, edit["textSegments"][0].value("end", 0.0));
             int before = 0, after = 1 << 30;
             for (size_t i = 0; i < frames.size(); ++i) {
                 const double at = double(i) / 2;
