@@ -70,6 +70,9 @@ int64_t drawFlash(testing::TestDesktop& desktop, xcb_window_t flash) {
     xcb_connection_t* c = desktop.c();
     uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, flash, XCB_CW_EVENT_MASK, &events);
+    // Other tests' windows may have come up over the flash since the last one: raise it.
+    uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, flash, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     uint32_t white = testing::pixelOf(255, 255, 255);
     xcb_change_window_attributes(c, flash, XCB_CW_BACK_PIXEL, &white);
     xcb_clear_area(c, 0, flash, 0, 0, 0, 0);
