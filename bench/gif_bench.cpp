@@ -6,8 +6,8 @@
 // measured by the ffmpeg tool's ssim filter against the capture scaled by ffmpeg. Beside
 // it, the reading alone (decoding, and the pictures the GIF shows converted): the floor
 // under our side. Then the same capture with a new project's look (background, rounded
-// corners, shadow, pointer, click zooms), the export a user makes. Each time is the median of the runs; the
-// ratio ours/ffmpeg is printed last.
+// corners, shadow, pointer, click zooms), the export a user makes. Each time is the median of the
+// runs; the ratio ours/ffmpeg is printed last.
 //
 //   gif_bench [--quick] [runs]     (--quick: a 960×600 2 s capture, for a smoke run;
 //                                    runs: default 3)
