@@ -34,6 +34,13 @@ const QImage& SourcePicture::image() const {
     return image_;
 }
 
+std::optional<image::YuvFrameView> SourcePicture::decoded() const {
+    if (turn_ || half_) {
+        return std::nullopt;
+    }
+    return yuvViewOf(frame_);
+}
+
 std::optional<ExportFrameSource::Tracks> ExportFrameSource::chooseTracks(
     const media::Composition& composition, std::optional<int32_t> cameraTrackID) {
     const std::vector<int32_t> video = composition.trackIDs(media::TrackKind::video);

@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/image/image_recycler.h"
+#include "platform/image/yuv_convert.h"
 #include "platform/media/composition.h"
 #include "platform/media/composition_video_reader.h"
 #include "platform/media/movie_info.h"
@@ -37,6 +38,9 @@ class SourcePicture {
     bool half() const { return half_; }
     // The picture as an opaque colour image. Any thread; converts once.
     const QImage& image() const;
+    // The picture's 4:2:0 planes when it is drawn as decoded (4:2:0, not turned, full size),
+    // for a drawer that converts only what it shows; else nothing, and image() it is.
+    std::optional<image::YuvFrameView> decoded() const;
 
   private:
     media::VideoFrame frame_;

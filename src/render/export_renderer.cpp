@@ -458,7 +458,11 @@ void ExportRun::draw(const FrameDrawer& composer) {
         {
             StageTimer timer(composeBusy_);
             const QImage* camera = frame->camera ? &frame->camera->image() : nullptr;
-            QImage image = composer.compose(frame->screen->image(), camera, frame->sourceTime);
+            const std::optional<image::YuvFrameView> decoded = frame->screen->decoded();
+            QImage image =
+                decoded && composer.composeDecoded
+                    ? composer.composeDecoded(*decoded, camera, frame->sourceTime)
+                    : composer.compose(frame->screen->image(), camera, frame->sourceTime);
             frame->screen.reset();
             frame->camera.reset();
             if (image.isNull()) {

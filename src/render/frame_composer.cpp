@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/image/yuv_convert.h"
 #include "render/background_presets.h"
 #include "render/screen_pass.h"
 
@@ -88,16 +89,17 @@ double FrameComposer::sourceScaleAt(double t) const {
     return halfIsEnough ? 0.5 : 1;
 }
 
-QImage FrameComposer::compose(const QImage& source, const QImage* camera, double t,
+QImage FrameComposer::compose(const image::SourcePixels& source, const QImage* camera, double t,
                               double sourceScale) const {
     const LayoutState state = layoutTimeline_.state(t);
     const Viewport view = viewport(t);
     QImage redacted;
     if (!settings_.blurRegions.empty()) {
-        redacted = source.copy();
+        // Redaction works on the recording's pixels: a decoded frame is converted whole.
+        redacted = source.image() ? source.image()->copy() : image::yuvToImage(source.frame());
         redact(redacted, settings_.blurRegions, t);
     }
-    const QImage& screen = redacted.isNull() ? source : redacted;
+    const image::SourcePixels screen = redacted.isNull() ? source : image::SourcePixels(redacted);
     QImage background;
     if (animated_)
         background = animated_->image(t, geometry_.canvasW, geometry_.canvasH);

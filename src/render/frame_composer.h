@@ -9,6 +9,7 @@
 
 #include "models/events_file.h"
 #include "platform/image/image_recycler.h"
+#include "platform/image/resample.h"
 #include "platform/image/thread_pool.h"
 #include "render/camera_layer.h"
 #include "render/canvas_geometry.h"
@@ -56,13 +57,14 @@ class FrameComposer {
     // handles. Any thread.
     std::vector<TextCards::TextFrame> textFrames(double t) const;
 
-    // The output frame at source time t from the screen frame (a colour image whose lower
-    // srcW × srcH pixels are the recording; larger frames are cropped to that) and the
+    // The output frame at source time t from the screen frame (a colour image or a decoded
+    // 4:2:0 frame whose lower srcW × srcH pixels are the recording; larger frames are
+    // cropped to that; a decoded frame is converted only where the screen shows it) and the
     // webcam picture at that time (not owned; null when there is none or the webcam track
     // has a gap there; ignored when the webcam is off). The result is a new
     // canvasW × canvasH colour image. `sourceScale` is the frame's size relative to the
     // recording: 0.5 for a frame made at half size, which only sourceScaleAt may allow.
-    QImage compose(const QImage& source, const QImage* camera, double t,
+    QImage compose(const image::SourcePixels& source, const QImage* camera, double t,
                    double sourceScale = 1) const;
 
     // The smallest frame size, relative to the recording, that composes the frame at source

@@ -15,6 +15,8 @@ FrameDrawer drawerFor(const FrameComposer& composer) {
                         double sourceScale) {
                 return composer.compose(screen, camera, sourceTime, sourceScale);
             },
+            [&composer](const image::YuvFrameView& screen, const QImage* camera,
+                        double sourceTime) { return composer.compose(screen, camera, sourceTime); },
             true};
 }
 

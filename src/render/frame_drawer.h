@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/image/yuv_convert.h"
+
 namespace vm {
 
 class FrameComposer;
@@ -28,6 +30,12 @@ struct FrameDrawer {
     std::function<QImage(const QImage& screen, const QImage* camera, double sourceTime,
                          double sourceScale)>
         composeAtScale = nullptr;
+    // Optional: the drawing of a screen picture as decoded, 4:2:0 in the recording's
+    // orientation and size, which converts only the pixels the frame shows. An exporter that
+    // has it hands such pictures over unconverted.
+    std::function<QImage(const image::YuvFrameView& screen, const QImage* camera,
+                         double sourceTime)>
+        composeDecoded = nullptr;
     // compose may run on several threads at once (the frame composer's may), so the MP4
     // export draws several frames at a time, in any order.
     bool concurrent = false;

@@ -44,6 +44,14 @@ QImage imageOfFrame(const media::VideoFrame& frame, const image::ImageRecycler* 
     return image;
 }
 
+std::optional<image::YuvFrameView> yuvViewOf(const media::VideoFrame& frame) {
+    const media::ImageView view = frame.view();
+    if (view.format == media::PixelFormat::bgra) {
+        return std::nullopt;
+    }
+    return yuvOf(view);
+}
+
 QImage halfImageOfFrame(const media::VideoFrame& frame) {
     const media::ImageView view = frame.view();
     if (view.format == media::PixelFormat::bgra) {

@@ -2,7 +2,10 @@
 
 #include <QImage>
 
+#include <optional>
+
 #include "platform/image/image_recycler.h"
+#include "platform/image/yuv_convert.h"
 #include "platform/media/video_frame.h"
 
 namespace vm {
@@ -15,5 +18,8 @@ QImage imageOfFrame(const media::VideoFrame& frame, const image::ImageRecycler* 
 // The same at half the picture's size in each direction (rounded down), converting a
 // quarter of the pixels; a picture in BGRA is scaled down. Any thread.
 QImage halfImageOfFrame(const media::VideoFrame& frame);
+
+// The planes of a decoded 4:2:0 picture, borrowed from `frame`; nothing for a picture in BGRA.
+std::optional<image::YuvFrameView> yuvViewOf(const media::VideoFrame& frame);
 
 }  // namespace vm

@@ -52,7 +52,7 @@ QImage withShadow(const QImage& background, const QImage& shadow, image::ThreadP
 
 }  // namespace
 
-void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport& view,
+void ScreenPass::drawContent(QImage& target, const image::SourcePixels& frame, const Viewport& view,
                              const QImage& mask, const Overlay& overlay) const {
     const ZoomPlacement placement = zoomPlacement(geometry, view);
     const CanvasRect from = placement.from.scaledAbout(sourceScale, 0, 0);
@@ -73,7 +73,7 @@ void ScreenPass::drawContent(QImage& target, const QImage& frame, const Viewport
         painter.drawImage(layers.chromeAt, layers.chrome);
 }
 
-QRect ScreenPass::covered(const QImage& frame, const Viewport& view) const {
+QRect ScreenPass::covered(const image::SourcePixels& frame, const Viewport& view) const {
     const ZoomPlacement placement = zoomPlacement(geometry, view);
     const QRectF to = placement.to.inImage(geometry.canvasH);
     if (frame.isNull() || to.isEmpty() || placement.from.width <= 0 || placement.from.height <= 0)
@@ -85,8 +85,8 @@ QRect ScreenPass::covered(const QImage& frame, const Viewport& view) const {
     return whole.intersected(layers.maskFull);
 }
 
-QImage ScreenPass::draw(const QImage& frame, const Viewport& view, double s, const QImage* animated,
-                        const Overlay& overlay) const {
+QImage ScreenPass::draw(const image::SourcePixels& frame, const Viewport& view, double s,
+                        const QImage* animated, const Overlay& overlay) const {
     if (s > kShown) {
         QImage out;
         if (animated)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/image/image_recycler.h"
+#include "platform/image/resample.h"
 #include "platform/image/thread_pool.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
@@ -31,18 +32,19 @@ struct ScreenPass {
     // block; may be empty.
     using Overlay = std::function<void(QPainter&)>;
 
-    // frame: srcW × srcH colour image (times sourceScale). animatedBackground: this frame's
+    // frame: srcW × srcH colour image or decoded frame (times sourceScale); a frame is
+    // converted only where the screen shows it. animatedBackground: this frame's
     // background when the background is animated, else null. Returns a new canvas-sized image. Any
     // thread.
-    QImage draw(const QImage& frame, const Viewport& view, double screenWeight,
+    QImage draw(const image::SourcePixels& frame, const Viewport& view, double screenWeight,
                 const QImage* animatedBackground, const Overlay& overlay) const;
 
   private:
     // The canvas pixels the screen's resample overwrites whole: inside both the placed
     // picture's pixels and the block's full coverage. Empty when nothing is drawn.
-    QRect covered(const QImage& frame, const Viewport& view) const;
-    void drawContent(QImage& target, const QImage& frame, const Viewport& view, const QImage& mask,
-                     const Overlay& overlay) const;
+    QRect covered(const image::SourcePixels& frame, const Viewport& view) const;
+    void drawContent(QImage& target, const image::SourcePixels& frame, const Viewport& view,
+                     const QImage& mask, const Overlay& overlay) const;
 };
 
 }  // namespace vm

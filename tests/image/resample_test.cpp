@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "platform/image/pixels.h"
 #include "platform/image/resample.h"
+#include "platform/image/yuv_convert.h"
 
 namespace vm::image {
 namespace {
@@ -135,6 +137,79 @@ TEST(Resample, NoiseUnderASoftEdgedMaskMatchesBilinearSamplingWeighedByCoverage)
                 }
             }
         EXPECT_LE(worst, 2);
+    }
+}
+
+// A decoded frame of noise in either chroma layout, with strides wider than its rows.
+struct NoiseFrame {
+    int width, height;
+    std::vector<uint8_t> y, u, v;
+    ChromaLayout layout;
+
+    NoiseFrame(int w, int h, ChromaLayout l, uint32_t seed) : width(w), height(h), layout(l) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> level(0, 255);
+        const auto fill = [&](std::vector<uint8_t>& plane, size_t size) {
+            plane.resize(size);
+            for (uint8_t& value : plane)
+                value = static_cast<uint8_t>(level(random));
+        };
+        fill(y, static_cast<size_t>(width + 5) * height);
+        fill(u, static_cast<size_t>(chromaStride()) * ((height + 1) / 2));
+        fill(v, static_cast<size_t>(chromaStride()) * ((height + 1) / 2));
+    }
+    int chromaStride() const {
+        return (layout == ChromaLayout::nv12 ? 2 : 1) * ((width + 1) / 2) + 3;
+    }
+    YuvFrameView view() const {
+        return {layout,   width,          height,   y.data(),      width + 5,
+                u.data(), chromaStride(), v.data(), chromaStride()};
+    }
+};
+
+TEST(Resample, ADecodedFrameDrawsExactlyWhatItsFullConversionDraws) {
+    // The frame is converted only where the resample reads it; the picture must be the one
+    // the whole frame converted first gives, bit for bit: zoomed in the middle and onto each
+    // edge and corner (where the filter reaches past the picture), shrunk whole, placed
+    // between pixels, with and without a soft-edged mask.
+    struct Case {
+        QRectF to;
+        QRectF from;
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 70, 60), QRectF(0, 0, 37, 29)},              // the whole frame, enlarged
+        {QRectF(3.4, 2.6, 30.2, 21.7), QRectF(0, 0, 37, 29)},      // shrunk, between pixels
+        {QRectF(0, 0, 70, 60), QRectF(10.3, 7.9, 12.5, 9.25)},     // zoomed into the middle
+        {QRectF(0, 0, 70, 60), QRectF(0, 0, 9, 7)},                // the top-left corner
+        {QRectF(0, 0, 70, 60), QRectF(28, 22, 9, 7)},              // the bottom-right corner
+        {QRectF(1.5, 0.5, 67, 58), QRectF(-1.5, 3, 10.5, 8)},      // past the left edge
+        {QRectF(-4.5, -3.25, 80, 70), QRectF(30.5, 20.75, 8, 9)},  // past the right and bottom
+        {QRectF(10, 10, 1, 1), QRectF(36, 28, 1, 1)},              // one pixel of the last column
+    };
+    QImage mask = makeMask(70, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const int inset = std::min({x, y, 69 - x, 59 - y});
+            mask.scanLine(y)[x] = static_cast<uchar>(std::clamp(inset * 50, 0, 255));
+        }
+    const QImage* const masks[] = {nullptr, &mask};
+    for (ChromaLayout layout : {ChromaLayout::nv12, ChromaLayout::yuv420p}) {
+        const NoiseFrame frame(37, 29, layout, 5);
+        const QImage converted = yuvToImage(frame.view());
+        for (const Case& c : cases)
+            for (const QImage* coverage : masks) {
+                SCOPED_TRACE(testing::Message()
+                             << (layout == ChromaLayout::nv12 ? "nv12" : "yuv420p") << " from "
+                             << c.from.x() << "," << c.from.y() << " " << c.from.width() << "x"
+                             << c.from.height() << (coverage ? " masked" : ""));
+                QImage expected = makeColorImage(70, 60, qRgba(10, 20, 30, 255));
+                QImage actual = expected.copy();
+                resampleInto(expected, c.to, converted, c.from, coverage);
+                resampleInto(actual, c.to, frame.view(), c.from, coverage);
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 70; ++x)
+                        ASSERT_EQ(actual.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            }
     }
 }
 

@@ -134,6 +134,32 @@ TEST(YuvToBgra, AgreesWithLibswscaleOnNoise) {
     }
 }
 
+TEST(YuvToBgra, AnySpanOfARowConvertsAsTheWholeFrameDoes) {
+    // Odd sizes, so the last column and row have a chroma sample of their own; spans that
+    // start and end inside a chroma pair as well as on its edges.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 255);
+    const Planes p = planes(
+        13, 7, [&](int, int) { return level(random); },
+        [&](int, int) { return std::pair<uint8_t, uint8_t>(level(random), level(random)); });
+    const std::pair<int, int> spans[] = {{0, 13},  {1, 12}, {3, 4}, {4, 5},  {5, 13},
+                                         {12, 13}, {0, 1},  {2, 2}, {7, 10}, {6, 11}};
+    for (ChromaLayout layout : {ChromaLayout::nv12, ChromaLayout::yuv420p}) {
+        SCOPED_TRACE(layout == ChromaLayout::nv12 ? "nv12" : "yuv420p");
+        const QImage whole = yuvToImage(p.view(layout));
+        for (int row = 0; row < 7; ++row)
+            for (const auto& [begin, end] : spans) {
+                std::vector<uint32_t> span(14, 0xdeadbeef);
+                yuvSpanToBgra(p.view(layout), row, begin, end, span.data());
+                const auto* expected = reinterpret_cast<const uint32_t*>(whole.constScanLine(row));
+                for (int x = begin; x < end; ++x)
+                    ASSERT_EQ(span[x - begin], expected[x])
+                        << "row " << row << " span " << begin << "-" << end << " at " << x;
+                ASSERT_EQ(span[end - begin], 0xdeadbeef) << "nothing written past the span";
+            }
+    }
+}
+
 TEST(YuvToBgra, HalfSizeAveragesEachBlockOfTheFullConversion) {
     // Noise in luma, one chroma sample per block, colours that never clip: the half picture
     // is the full one averaged over each 2 × 2 block (to within rounding), in both layouts,

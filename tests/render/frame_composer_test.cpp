@@ -2,7 +2,11 @@
 
 #include <QPainter>
 
+#include <random>
+#include <vector>
+
 #include "platform/image/pixels.h"
+#include "platform/image/yuv_convert.h"
 #include "red_mark.h"
 #include "render/camera_shape.h"
 #include "render/frame_composer.h"
@@ -315,6 +319,64 @@ TEST(FrameComposer, AHalfSizeFrameComposesTheSamePictureWhereHalfIsEnough) {
     region.height = 100;
     settings.blurRegions = {region};
     EXPECT_EQ(FrameComposer::make(recording(), settings, std::nullopt)->sourceScaleAt(1), 1);
+}
+
+TEST(FrameComposer, ADecodedFrameComposesExactlyWhatItsColourImageComposes) {
+    // A decoded frame is converted only where the screen shows it; the output frame must be
+    // the one its full conversion gives. An odd-sized recording, a frame taller than it (the
+    // extra rows cropped), a zoom into its top-left corner, whole and zoomed times and a
+    // scene change, the default look and a redacted one (which converts the frame whole).
+    constexpr int kW = 961, kH = 601, kFrameH = 631;
+    EventsFile events = recording();
+    events.meta.pixelWidth = kW;
+    events.meta.pixelHeight = kH;
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> level(16, 240);
+    const int chromaW = (kW + 1) / 2, chromaH = (kFrameH + 1) / 2;
+    std::vector<uint8_t> luma(static_cast<size_t>(kW + 3) * kFrameH), chroma(2 * chromaW * chromaH);
+    for (uint8_t& value : luma)
+        value = static_cast<uint8_t>(level(random));
+    for (uint8_t& value : chroma)
+        value = static_cast<uint8_t>(level(random));
+    const image::YuvFrameView frame{
+        image::ChromaLayout::nv12, kW, kFrameH, luma.data(), kW + 3, chroma.data(), 2 * chromaW};
+    const QImage converted = image::yuvToImage(frame);
+
+    ComposeSettings zoomed = ComposeSettings::newProject();
+    zoomed.cameraEnabled = true;  // for the scene change; no webcam picture is given
+    ZoomSegment zoom;
+    zoom.start = 1;
+    zoom.end = 9;
+    zoom.scale = 2.5;
+    zoom.targetX = 4;
+    zoom.targetY = 3;
+    zoomed.zoomSegments = {zoom};
+    LayoutSegment hidden;
+    hidden.start = 10;
+    hidden.end = 11;
+    hidden.mode = CameraLayout::cameraOnly;
+    zoomed.layoutSegments = {hidden};
+    ComposeSettings redacted = plainLook();
+    BlurRegion region;
+    region.start = 0;
+    region.end = 12;
+    region.x = 100;
+    region.y = 80;
+    region.width = 200;
+    region.height = 150;
+    redacted.blurRegions = {region};
+    for (const ComposeSettings& settings : {zoomed, redacted}) {
+        const auto composer = FrameComposer::make(events, settings, std::nullopt);
+        ASSERT_TRUE(composer);
+        for (double t : {0.2, 1.3, 5.0, 9.95, 10.1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (settings.blurRegions.empty() ? "zoomed" : "redacted") << " at " << t);
+            const QImage expected = composer->compose(converted, nullptr, t);
+            const QImage actual = composer->compose(frame, nullptr, t);
+            ASSERT_EQ(actual.size(), expected.size());
+            ASSERT_EQ(actual, expected);
+        }
+    }
 }
 
 }  // namespace

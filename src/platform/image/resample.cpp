@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/image/pixels.h"
@@ -48,12 +49,61 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
     return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
 }
 
+// Source rows straight from a colour image.
+class ImageRows {
+  public:
+    explicit ImageRows(const QImage& image) : image_(image) {}
+    const uint32_t* row(int r, int) {
+        return reinterpret_cast<const uint32_t*>(image_.constScanLine(r));
+    }
+
+  private:
+    const QImage& image_;
+};
+
+// Source rows of a 4:2:0 frame, columns [low, high) converted to colour when a row is first
+// asked for. The last two rows are kept: neighbouring target rows mostly read the same two
+// source rows.
+class FrameRows {
+  public:
+    FrameRows(const YuvFrameView& frame, int low, int high)
+        : frame_(frame), low_(low), high_(high) {
+        for (std::vector<uint32_t>& pixels : pixels_)
+            pixels.resize(static_cast<size_t>(high - low));
+    }
+    // Row r, indexed by source column; the row `keep` (needed beside it) stays converted.
+    const uint32_t* row(int r, int keep) {
+        int slot = rows_[0] == r ? 0 : rows_[1] == r ? 1 : -1;
+        if (slot < 0) {
+            slot = rows_[0] == keep ? 1 : 0;
+            yuvSpanToBgra(frame_, r, low_, high_, pixels_[slot].data());
+            rows_[slot] = r;
+        }
+        return pixels_[slot].data() - low_;
+    }
+
+  private:
+    const YuvFrameView& frame_;
+    int low_ = 0;
+    int high_ = 0;
+    int rows_[2] = {-1, -1};
+    std::vector<uint32_t> pixels_[2];
+};
+
+bool readable(const SourcePixels& source) {
+    if (source.isNull())
+        return false;
+    if (source.image())
+        return channelsOf(*source.image()) == 4;
+    const YuvFrameView& f = source.frame();
+    return f.y && f.u && (f.layout == ChromaLayout::nv12 || f.v);
+}
+
 }  // namespace
 
-void resampleInto(QImage& target, const QRectF& to, const QImage& source, const QRectF& from,
+void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, const QRectF& from,
                   const QImage* mask, ThreadPool& pool) {
-    if (source.isNull() || channelsOf(source) != 4 || channelsOf(target) != 4 || to.isEmpty() ||
-        from.isEmpty())
+    if (!readable(source) || channelsOf(target) != 4 || to.isEmpty() || from.isEmpty())
         return;
     if (mask && (mask->size() != target.size() || channelsOf(*mask) != 1))
         return;
@@ -77,12 +127,24 @@ void resampleInto(QImage& target, const QRectF& to, const QImage& source, const 
         --fullEnd;
     uchar* base = target.bits();
     const qsizetype stride = target.bytesPerLine();
+    // Every source column any target pixel reads, for a frame converted as it is read.
+    const int low = columns.front().first;
+    const int high = columns.back().second + 1;
     pool.parallelFor(y1 - y0, 8, [&](int begin, int end) {
+        std::optional<ImageRows> imageRows;
+        std::optional<FrameRows> frameRows;
+        if (source.image())
+            imageRows.emplace(*source.image());
+        else
+            frameRows.emplace(source.frame(), low, high);
+        const auto sourceRow = [&](int r, int keep) {
+            return imageRows ? imageRows->row(r, keep) : frameRows->row(r, keep);
+        };
         std::vector<uint32_t> blended;  // one source row span, mixed vertically
         for (int r = begin; r < end; ++r) {
             const Tap& row = rows[r];
-            const auto* upper = reinterpret_cast<const uint32_t*>(source.constScanLine(row.first));
-            const auto* lower = reinterpret_cast<const uint32_t*>(source.constScanLine(row.second));
+            const uint32_t* upper = sourceRow(row.first, row.second);
+            const uint32_t* lower = sourceRow(row.second, row.first);
             auto* out = reinterpret_cast<uint32_t*>(base + (y0 + r) * stride) + x0;
             const uchar* coverage = mask ? mask->constScanLine(y0 + r) + x0 : nullptr;
             const auto blend = [&](int from, int to) {
@@ -116,12 +178,12 @@ void resampleInto(QImage& target, const QRectF& to, const QImage& source, const 
                 // Mixing the two source rows once per source column, then along the row,
                 // takes fewer steps than mixing four samples per target pixel; the results
                 // differ by rounding alone.
-                const int low = columns[from].first;
-                const int high = columns[to - 1].second + 1;
-                blended.resize(static_cast<size_t>(high - low));
-                for (int k = low; k < high; ++k)
-                    blended[k - low] = mix(upper[k], lower[k], row.weight);
-                const uint32_t* line = blended.data() - low;
+                const int first = columns[from].first;
+                const int last = columns[to - 1].second + 1;
+                blended.resize(static_cast<size_t>(last - first));
+                for (int k = first; k < last; ++k)
+                    blended[k - first] = mix(upper[k], lower[k], row.weight);
+                const uint32_t* line = blended.data() - first;
                 for (int c = from; c < to; ++c) {
                     const Tap& column = columns[c];
                     out[c] = mix(line[column.first], line[column.second], column.weight);

@@ -63,6 +63,35 @@ void convertRow(const uint8_t* luma, const ChromaRow& chroma, int width, uint32_
     }
 }
 
+// Pixels [begin, end) of one luma row; the chroma planes hold a sample every `step` bytes.
+template <int step>
+void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int begin, int end,
+                 uint32_t* out) {
+    const auto at = [&](int x) {
+        const int32_t cb = u[(x / 2) * step] - 128;
+        const int32_t cr = v[(x / 2) * step] - 128;
+        return pixel((luma[x] - 16) * kLuma, kRedV * cr + kRound,
+                     -kGreenU * cb - kGreenV * cr + kRound, kBlueU * cb + kRound);
+    };
+    int x = begin;
+    if (x < end && x % 2) {
+        *out++ = at(x++);
+    }
+    // Whole pairs share one chroma sample.
+    for (; x + 1 < end; x += 2) {
+        const int32_t cb = u[(x / 2) * step] - 128;
+        const int32_t cr = v[(x / 2) * step] - 128;
+        const int32_t red = kRedV * cr + kRound;
+        const int32_t green = -kGreenU * cb - kGreenV * cr + kRound;
+        const int32_t blue = kBlueU * cb + kRound;
+        *out++ = pixel((luma[x] - 16) * kLuma, red, green, blue);
+        *out++ = pixel((luma[x + 1] - 16) * kLuma, red, green, blue);
+    }
+    if (x < end) {
+        *out = at(x);
+    }
+}
+
 void convertHalfRow(const uint8_t* top, const uint8_t* bottom, const ChromaRow& chroma, int width,
                     uint32_t* out) {
     for (int i = 0; i < width; ++i) {
@@ -134,6 +163,17 @@ void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStrid
             }
         }
     });
+}
+
+void yuvSpanToBgra(const YuvFrameView& frame, int row, int begin, int end, uint32_t* target) {
+    const uint8_t* luma = frame.y + static_cast<qsizetype>(row) * frame.yStride;
+    const uint8_t* u = frame.u + static_cast<qsizetype>(row / 2) * frame.uStride;
+    if (frame.layout == ChromaLayout::nv12) {
+        convertSpan<2>(luma, u, u + 1, begin, end, target);
+    } else {
+        convertSpan<1>(luma, u, frame.v + static_cast<qsizetype>(row / 2) * frame.vStride, begin,
+                       end, target);
+    }
 }
 
 QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool) {

@@ -36,6 +36,11 @@ struct YuvFrameView {
 void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStride,
                ThreadPool& pool = ThreadPool::shared());
 
+// Converts pixels [begin, end) of row `row` of the frame as yuvToBgra does, bit for bit, to
+// end − begin colour pixels at `target`: for a reader that needs only part of a frame.
+// The row and the span must lie inside the frame.
+void yuvSpanToBgra(const YuvFrameView& frame, int row, int begin, int end, uint32_t* target);
+
 // The frame as a new opaque colour image; a null image when the frame has no pixels.
 QImage yuvToImage(const YuvFrameView& frame, ThreadPool& pool = ThreadPool::shared());
 
