@@ -77,18 +77,24 @@ void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int be
     if (x < end && x % 2) {
         *out++ = at(x++);
     }
-    // Whole pairs share one chroma sample.
-    for (; x + 1 < end; x += 2) {
-        const int32_t cb = u[(x / 2) * step] - 128;
-        const int32_t cr = v[(x / 2) * step] - 128;
+    // Whole pairs share one chroma sample; indexed from the first pair so that the loop
+    // vectorizes.
+    const int pairs = (end - x) / 2;
+    const uint8_t* l = luma + x;
+    const uint8_t* cu = u + (x / 2) * step;
+    const uint8_t* cv = v + (x / 2) * step;
+    for (int i = 0; i < pairs; ++i) {
+        const int32_t cb = cu[i * step] - 128;
+        const int32_t cr = cv[i * step] - 128;
         const int32_t red = kRedV * cr + kRound;
         const int32_t green = -kGreenU * cb - kGreenV * cr + kRound;
         const int32_t blue = kBlueU * cb + kRound;
-        *out++ = pixel((luma[x] - 16) * kLuma, red, green, blue);
-        *out++ = pixel((luma[x + 1] - 16) * kLuma, red, green, blue);
+        out[2 * i] = pixel((l[2 * i] - 16) * kLuma, red, green, blue);
+        out[2 * i + 1] = pixel((l[2 * i + 1] - 16) * kLuma, red, green, blue);
     }
+    x += 2 * pairs;
     if (x < end) {
-        *out = at(x);
+        out[2 * pairs] = at(x);
     }
 }
 
