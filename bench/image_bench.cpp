@@ -129,6 +129,41 @@ void nv12Ours(benchmark::State& state) {
 }
 BENCHMARK(nv12Ours)->Apply(threadArgs);
 
+// The export's screen step from a decoded frame: the whole 2880 × 1800 frame fitted into
+// the 2560 × 1600 canvas (zoom 1), or zoomed 1.6, converting only the pixels read.
+void decodedZoomAndFit(benchmark::State& state, double z) {
+    ThreadPool& pool = poolWith(static_cast<int>(state.range(0)));
+    const Nv12Frame frame;
+    const QRectF videoRect(179.2, 112, 2201.6, 1376);
+    QImage canvas = makeColorImage(2560, 1600, 0xff202030);
+    QImage mask = makeMask(2560, 1600);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(videoRect, 20, 20);
+    }
+    const QRectF from(z > 1 ? 700.3 : 0, z > 1 ? 410.7 : 0, 2880 / z, 1800 / z);
+    for (auto _ : state)
+        resampleInto(canvas, videoRect, frame.view(), from, &mask, pool);
+}
+BENCHMARK_CAPTURE(decodedZoomAndFit, zoom1, 1.0)->Apply(threadArgs);
+BENCHMARK_CAPTURE(decodedZoomAndFit, zoom1_6, 1.6)->Apply(threadArgs);
+
+// A finished 2560 × 1600 canvas to the encoder's 4:2:0.
+void canvasToYuv420(benchmark::State& state) {
+    ThreadPool& pool = poolWith(static_cast<int>(state.range(0)));
+    const QImage canvas = screenPicture(2560, 1600);
+    std::vector<uint8_t> planes(size_t(2560) * 1600 * 3 / 2);
+    const YuvPlanes target{
+        planes.data(), 2560, planes.data() + 2560 * 1600, 1280, planes.data() + 2560 * 1600 * 5 / 4,
+        1280};
+    for (auto _ : state)
+        bgraToYuv420(canvas.constBits(), canvas.bytesPerLine(), 2560, 1600, target, pool);
+}
+BENCHMARK(canvasToYuv420)->Apply(threadArgs);
+
 void nv12Swscale(benchmark::State& state) {
     const Nv12Frame frame;
     SwscaleConverter converter(ChromaLayout::nv12, frame.width, frame.height,

@@ -8,6 +8,10 @@
 
 #include "platform/image/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vm::image {
 namespace {
 
@@ -47,6 +51,71 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t ag =
         (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >> 8;
     return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+}
+
+// The fast path of a wholly covered row, in two steps: the two source rows mixed once per
+// source column into a line of 16-bit channels, then that line mixed along the row per
+// target pixel. Each step rounds as mix() does, so the result is the same bit for bit with
+// or without SIMD.
+
+// Columns [0, count) of `upper` and `lower` mixed with the lower's weight `w`, four channels
+// (B, G, R, A) a column at `line`.
+void mixRows(const uint32_t* upper, const uint32_t* lower, int count, uint32_t w, uint16_t* line) {
+    int k = 0;
+#if defined(__SSE2__)
+    // Each channel pair (upper, lower) times (256 − w, w) in one multiply-add.
+    const __m128i weights = _mm_set1_epi32(static_cast<int>(w << 16 | (256 - w)));
+    const __m128i half = _mm_set1_epi32(128);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 2 <= count; k += 2) {
+        const __m128i pairs =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k)));
+        const __m128i first = _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), weights), half), 8);
+        const __m128i second = _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * k), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; k < count; ++k)
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t a = (upper[k] >> (8 * c)) & 0xff, b = (lower[k] >> (8 * c)) & 0xff;
+            line[4 * k + c] = static_cast<uint16_t>((a * (256 - w) + b * w + 128) >> 8);
+        }
+}
+
+// Target pixels [0, count) from a line of mixRows whose first column is source column
+// `first`, through the column taps.
+void mixColumns(const uint16_t* line, int first, const Tap* taps, int count, uint32_t* out) {
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi32(128);
+    const auto sample = [&](const Tap& tap) {
+        const __m128i a =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * (tap.first - first)));
+        const __m128i b =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * (tap.second - first)));
+        const __m128i weights =
+            _mm_set1_epi32(static_cast<int>(tap.weight << 16 | (256 - tap.weight)));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half), 8);
+    };
+    for (; c + 2 <= count; c += 2) {
+        const __m128i two = _mm_packs_epi32(sample(taps[c]), sample(taps[c + 1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(two, two));
+    }
+#endif
+    for (; c < count; ++c) {
+        const Tap& tap = taps[c];
+        uint32_t pixel = 0;
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t a = line[4 * (tap.first - first) + k];
+            const uint32_t b = line[4 * (tap.second - first) + k];
+            pixel |= ((a * (256 - tap.weight) + b * tap.weight + 128) >> 8) << (8 * k);
+        }
+        out[c] = pixel;
+    }
 }
 
 // Source rows straight from a colour image.
@@ -140,7 +209,7 @@ void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, 
         const auto sourceRow = [&](int r, int keep) {
             return imageRows ? imageRows->row(r, keep) : frameRows->row(r, keep);
         };
-        std::vector<uint32_t> blended;  // one source row span, mixed vertically
+        std::vector<uint16_t> line;  // one source row span, mixed vertically
         for (int r = begin; r < end; ++r) {
             const Tap& row = rows[r];
             const uint32_t* upper = sourceRow(row.first, row.second);
@@ -170,7 +239,11 @@ void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, 
                     ++from;
                 while (to > from && coverage[to - 1] != 255)
                     --to;
-                if (!std::all_of(coverage + from, coverage + to, [](uchar v) { return v == 255; }))
+                // Every byte at once, with no early exit, so that the check vectorizes.
+                uchar all = 255;
+                for (int c = from; c < to; ++c)
+                    all &= coverage[c];
+                if (all != 255)
                     to = from;
             }
             blend(0, from);
@@ -180,14 +253,9 @@ void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, 
                 // differ by rounding alone.
                 const int first = columns[from].first;
                 const int last = columns[to - 1].second + 1;
-                blended.resize(static_cast<size_t>(last - first));
-                for (int k = first; k < last; ++k)
-                    blended[k - first] = mix(upper[k], lower[k], row.weight);
-                const uint32_t* line = blended.data() - first;
-                for (int c = from; c < to; ++c) {
-                    const Tap& column = columns[c];
-                    out[c] = mix(line[column.first], line[column.second], column.weight);
-                }
+                line.resize(4 * static_cast<size_t>(last - first));
+                mixRows(upper + first, lower + first, last - first, row.weight, line.data());
+                mixColumns(line.data(), first, columns.data() + from, to - from, out + from);
             }
             blend(to, x1 - x0);
         }

@@ -1,23 +1,31 @@
 #include "platform/image/yuv_convert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/image/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vm::image {
 namespace {
 
-// BT.709 limited range in 16-bit fixed point: Y' 16 … 235 and Cb, Cr 16 … 240 to R'G'B'.
-constexpr int32_t kLuma = 76309;    // 1.164383 = 255 / 219
-constexpr int32_t kRedV = 117489;   // 1.792741
-constexpr int32_t kGreenU = 13975;  // 0.213249
-constexpr int32_t kGreenV = 34925;  // 0.532909
-constexpr int32_t kBlueU = 138438;  // 2.112402
-constexpr int32_t kRound = 1 << 15;
+// BT.709 limited range in 13-bit fixed point: Y' 16 … 235 and Cb, Cr 16 … 240 to R'G'B'.
+// Every coefficient and sample fits in 16 bits, so SIMD multiplies pairs of them at once; the
+// result is within a step of the exact one (each coefficient is off by under 1 / 16384).
+constexpr int kBits = 13;
+constexpr int32_t kLuma = 9539;    // 1.164383 = 255 / 219
+constexpr int32_t kRedV = 14686;   // 1.792741
+constexpr int32_t kGreenU = 1747;  // 0.213249
+constexpr int32_t kGreenV = 4366;  // 0.532909
+constexpr int32_t kBlueU = 17305;  // 2.112402
+constexpr int32_t kRound = 1 << (kBits - 1);
 
 inline uint32_t clampByte(int32_t value) {
-    return static_cast<uint32_t>(std::clamp(value >> 16, 0, 255));
+    return static_cast<uint32_t>(std::clamp(value >> kBits, 0, 255));
 }
 
 inline uint32_t pixel(int32_t luma, int32_t red, int32_t green, int32_t blue) {
@@ -49,19 +57,38 @@ void loadChroma(const YuvFrameView& f, int chromaRow, ChromaRow& out) {
     }
 }
 
-void convertRow(const uint8_t* luma, const ChromaRow& chroma, int width, uint32_t* out) {
-    const int pairs = width / 2;
-    for (int i = 0; i < pairs; ++i) {
-        const int32_t y0 = (luma[2 * i] - 16) * kLuma;
-        const int32_t y1 = (luma[2 * i + 1] - 16) * kLuma;
-        out[2 * i] = pixel(y0, chroma.red[i], chroma.green[i], chroma.blue[i]);
-        out[2 * i + 1] = pixel(y1, chroma.red[i], chroma.green[i], chroma.blue[i]);
-    }
-    if (width % 2) {
-        const int32_t y = (luma[width - 1] - 16) * kLuma;
-        out[width - 1] = pixel(y, chroma.red[pairs], chroma.green[pairs], chroma.blue[pairs]);
-    }
+#if defined(__SSE2__)
+// Eight pixels from eight luma samples and the four Cb and Cr samples they share, as
+// 16-bit lanes (luma − 16 in `luma`; Cb − 128 and Cr − 128 in the lower four of `cb`, `cr`),
+// computed exactly as pixel() does.
+inline void convertEight(__m128i luma, __m128i cb, __m128i cr, uint32_t* out) {
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i lumaTerm = _mm_set1_epi32(kRound << 16 | kLuma);
+    // Each pixel's (luma, 1) pair times (kLuma, kRound): its luma term, rounding included.
+    const __m128i lumaLow = _mm_madd_epi16(_mm_unpacklo_epi16(luma, ones), lumaTerm);
+    const __m128i lumaHigh = _mm_madd_epi16(_mm_unpackhi_epi16(luma, ones), lumaTerm);
+    // Each chroma sample's (Cb, Cr) pair times the channel's two coefficients.
+    const __m128i chroma = _mm_unpacklo_epi16(cb, cr);
+    const __m128i red = _mm_madd_epi16(chroma, _mm_set1_epi32(kRedV << 16));
+    const __m128i green = _mm_madd_epi16(
+        chroma, _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(-kGreenV) << 16 |
+                                                    static_cast<uint16_t>(-kGreenU))));
+    const __m128i blue = _mm_madd_epi16(chroma, _mm_set1_epi32(kBlueU));
+    // Both pixels of a pair take their chroma sample's terms.
+    const auto channel = [&](__m128i terms) {
+        const __m128i low =
+            _mm_srai_epi32(_mm_add_epi32(lumaLow, _mm_unpacklo_epi32(terms, terms)), kBits);
+        const __m128i high =
+            _mm_srai_epi32(_mm_add_epi32(lumaHigh, _mm_unpackhi_epi32(terms, terms)), kBits);
+        const __m128i words = _mm_packs_epi32(low, high);
+        return _mm_packus_epi16(words, words);  // clamped to 0 … 255, in the lower 8 bytes
+    };
+    const __m128i blueGreen = _mm_unpacklo_epi8(channel(blue), channel(green));
+    const __m128i redAlpha = _mm_unpacklo_epi8(channel(red), _mm_set1_epi8(-1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(blueGreen, redAlpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(blueGreen, redAlpha));
 }
+#endif
 
 // Pixels [begin, end) of one luma row; the chroma planes hold a sample every `step` bytes.
 template <int step>
@@ -77,24 +104,35 @@ void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int be
     if (x < end && x % 2) {
         *out++ = at(x++);
     }
-    // Whole pairs share one chroma sample; indexed from the first pair so that the loop
-    // vectorizes.
-    const int pairs = (end - x) / 2;
-    const uint8_t* l = luma + x;
-    const uint8_t* cu = u + (x / 2) * step;
-    const uint8_t* cv = v + (x / 2) * step;
-    for (int i = 0; i < pairs; ++i) {
-        const int32_t cb = cu[i * step] - 128;
-        const int32_t cr = cv[i * step] - 128;
-        const int32_t red = kRedV * cr + kRound;
-        const int32_t green = -kGreenU * cb - kGreenV * cr + kRound;
-        const int32_t blue = kBlueU * cb + kRound;
-        out[2 * i] = pixel((l[2 * i] - 16) * kLuma, red, green, blue);
-        out[2 * i + 1] = pixel((l[2 * i + 1] - 16) * kLuma, red, green, blue);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lumaOffset = _mm_set1_epi16(16);
+    const __m128i chromaOffset = _mm_set1_epi16(128);
+    for (; x + 8 <= end; x += 8, out += 8) {
+        const __m128i l = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x)), zero),
+            lumaOffset);
+        __m128i cb, cr;
+        if constexpr (step == 2) {
+            // Four interleaved Cb, Cr pairs: Cb in the even bytes, Cr in the odd ones.
+            const __m128i pairs =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x)), zero);
+            cb = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+            cr = _mm_srai_epi32(pairs, 16);
+            cb = _mm_packs_epi32(cb, cb);
+            cr = _mm_packs_epi32(cr, cr);
+        } else {
+            int32_t four;
+            std::memcpy(&four, u + x / 2, 4);
+            cb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+            std::memcpy(&four, v + x / 2, 4);
+            cr = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        }
+        convertEight(l, _mm_sub_epi16(cb, chromaOffset), _mm_sub_epi16(cr, chromaOffset), out);
     }
-    x += 2 * pairs;
-    if (x < end) {
-        out[2 * pairs] = at(x);
+#endif
+    for (; x < end; ++x) {
+        *out++ = at(x);
     }
 }
 
@@ -158,15 +196,10 @@ void yuvToBgra(const YuvFrameView& frame, uint8_t* target, qsizetype targetStrid
         return;
     if (frame.layout == ChromaLayout::yuv420p && !frame.v)
         return;
-    const int chromaRows = (frame.height + 1) / 2;
-    pool.parallelFor(chromaRows, 4, [&](int begin, int end) {
-        ChromaRow chroma;
-        for (int c = begin; c < end; ++c) {
-            loadChroma(frame, c, chroma);
-            for (int y = 2 * c; y < std::min(2 * c + 2, frame.height); ++y) {
-                convertRow(frame.y + static_cast<qsizetype>(y) * frame.yStride, chroma, frame.width,
-                           reinterpret_cast<uint32_t*>(target + y * targetStride));
-            }
+    pool.parallelFor(frame.height, 8, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            yuvSpanToBgra(frame, y, 0, frame.width,
+                          reinterpret_cast<uint32_t*>(target + y * targetStride));
         }
     });
 }
