@@ -265,6 +265,29 @@ TEST(BgraToYuv420, LumaPerPixelAndChromaOfEachBlocksMeanColourWithinAStep) {
     EXPECT_LE(worst, 1);
 }
 
+TEST(BgraToYuv420, EveryColumnConvertsAlikeWhereverItFallsInARow) {
+    // Columns 8 … 13 repeat columns 0 … 5 (noise, each pixel different), so the eight-pixel
+    // steps and the pairs left at a row's end must give the same samples for the same pixels.
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(0, 255);
+    std::vector<std::array<int, 3>> colours(8 * 6);
+    for (auto& c : colours)
+        c = {level(random), level(random), level(random)};
+    BgraPicture picture(14, 6, [&](int x, int y) {
+        const auto& c = colours[static_cast<size_t>(y) * 8 + (x < 8 ? x : x - 8)];
+        return std::tuple<uint8_t, uint8_t, uint8_t>(c[0], c[1], c[2]);
+    });
+    picture.convert();
+    for (int row = 0; row < 6; ++row)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(picture.y[row * 14 + x], picture.y[row * 14 + x + 8]) << x << "," << row;
+    for (int row = 0; row < 3; ++row)
+        for (int x = 0; x < 3; ++x) {
+            ASSERT_EQ(picture.u[row * 7 + x], picture.u[row * 7 + x + 4]) << x << "," << row;
+            ASSERT_EQ(picture.v[row * 7 + x], picture.v[row * 7 + x + 4]) << x << "," << row;
+        }
+}
+
 TEST(BgraToYuv420, ComesBackThroughTheDecodersConversion) {
     // A smooth picture (one colour per 2 × 2 block would be exact; a gradient is close): the
     // round trip through 4:2:0 and back keeps every channel within a few steps, the range

@@ -145,29 +145,114 @@ void convertHalfRow(const uint8_t* top, const uint8_t* bottom, const ChromaRow& 
     }
 }
 
-// R'G'B' to BT.709 limited range Y'CbCr in 16-bit fixed point: 219 / 255 and 224 / 255 of
+// R'G'B' to BT.709 limited range Y'CbCr in 15-bit fixed point: 219 / 255 and 224 / 255 of
 // the matrix, so luma lands in 16 … 235 and chroma in 16 … 240. Each chroma row sums to 0.
-constexpr int32_t kYr = 11966, kYg = 40254, kYb = 4064;
-constexpr int32_t kUr = -6596, kUg = -22188, kUb = 28784;
-constexpr int32_t kVr = 28784, kVg = -26145, kVb = -2639;
-constexpr int32_t kLumaOffset = (16 << 16) + (1 << 15);
+// Every coefficient fits in 16 bits, so SIMD multiplies pairs of them at once.
+constexpr int32_t kYr = 5983, kYg = 20127, kYb = 2032;
+constexpr int32_t kUr = -3298, kUg = -11094, kUb = 14392;
+constexpr int32_t kVr = 14392, kVg = -13073, kVb = -1319;
+constexpr int32_t kLumaOffset = (16 << 15) + (1 << 14);
 // Chroma is computed from the sum of four pixels: two more bits to shift out.
-constexpr int32_t kChromaOffset = (128 << 18) + (1 << 17);
+constexpr int32_t kChromaOffset = (128 << 17) + (1 << 16);
 
-void lumaRow(const uint8_t* bgra, int width, uint8_t* out) {
-    for (int i = 0; i < width; ++i) {
-        const int32_t b = bgra[4 * i], g = bgra[4 * i + 1], r = bgra[4 * i + 2];
-        out[i] = static_cast<uint8_t>((kYr * r + kYg * g + kYb * b + kLumaOffset) >> 16);
-    }
+#if defined(__SSE2__)
+// [a0 + a1, a2 + a3, b0 + b1, b2 + b3] of two vectors of four 32-bit lanes.
+inline __m128i pairSums(__m128i a, __m128i b) {
+    const __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i y = _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_add_epi32(_mm_unpacklo_epi64(x, y), _mm_unpackhi_epi64(x, y));
 }
 
-void chromaRow(const uint8_t* top, const uint8_t* bottom, int pairs, uint8_t* u, uint8_t* v) {
-    for (int i = 0; i < pairs; ++i) {
-        const int32_t b = top[8 * i] + top[8 * i + 4] + bottom[8 * i] + bottom[8 * i + 4];
-        const int32_t g = top[8 * i + 1] + top[8 * i + 5] + bottom[8 * i + 1] + bottom[8 * i + 5];
-        const int32_t r = top[8 * i + 2] + top[8 * i + 6] + bottom[8 * i + 2] + bottom[8 * i + 6];
-        u[i] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * b + kChromaOffset) >> 18);
-        v[i] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * b + kChromaOffset) >> 18);
+// B, G, R, A words of two pixels (or two block sums) times `coefficients` (B, G, R, 0 twice),
+// summed per pixel, for two such vectors: four 32-bit results.
+inline __m128i weighed(__m128i first, __m128i second, __m128i coefficients) {
+    return pairSums(_mm_madd_epi16(first, coefficients), _mm_madd_epi16(second, coefficients));
+}
+
+inline __m128i coefficients(int32_t b, int32_t g, int32_t r) {
+    return _mm_setr_epi16(static_cast<int16_t>(b), static_cast<int16_t>(g), static_cast<int16_t>(r),
+                          0, static_cast<int16_t>(b), static_cast<int16_t>(g),
+                          static_cast<int16_t>(r), 0);
+}
+
+// Eight luma samples of eight pixels (two vectors of four) as bytes in the lower half.
+inline __m128i lumaEight(__m128i four, __m128i next, __m128i toLuma) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offset = _mm_set1_epi32(kLumaOffset);
+    const __m128i first = _mm_srai_epi32(
+        _mm_add_epi32(weighed(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero), toLuma),
+                      offset),
+        15);
+    const __m128i second = _mm_srai_epi32(
+        _mm_add_epi32(weighed(_mm_unpacklo_epi8(next, zero), _mm_unpackhi_epi8(next, zero), toLuma),
+                      offset),
+        15);
+    const __m128i words = _mm_packs_epi32(first, second);
+    return _mm_packus_epi16(words, words);
+}
+
+// Four chroma samples (bytes, in the lowest 32 bits) from the 2 × 2 block sums of eight
+// columns, given as B, G, R, A words of two blocks each.
+inline int32_t chromaFour(__m128i blocks01, __m128i blocks23, __m128i toChroma) {
+    const __m128i values = _mm_srai_epi32(
+        _mm_add_epi32(weighed(blocks01, blocks23, toChroma), _mm_set1_epi32(kChromaOffset)), 17);
+    const __m128i words = _mm_packs_epi32(values, values);
+    return _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+}
+
+// The 2 × 2 block sums of four columns of two rows, as B, G, R, A words of two blocks.
+inline __m128i blockSums(__m128i top, __m128i bottom) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left =
+        _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i right =
+        _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    return _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+}
+#endif
+
+inline uint8_t lumaOf(const uint8_t* bgra) {
+    const int32_t b = bgra[0], g = bgra[1], r = bgra[2];
+    return static_cast<uint8_t>((kYr * r + kYg * g + kYb * b + kLumaOffset) >> 15);
+}
+
+// Two rows of pixels to their two luma rows and one row of each chroma plane; `width` even.
+void convertRowPair(const uint8_t* top, const uint8_t* bottom, int width, uint8_t* lumaTop,
+                    uint8_t* lumaBottom, uint8_t* u, uint8_t* v) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i toLuma = coefficients(kYb, kYg, kYr);
+    const __m128i toU = coefficients(kUb, kUg, kUr);
+    const __m128i toV = coefficients(kVb, kVg, kVr);
+    for (; x + 8 <= width; x += 8) {
+        const auto load = [&](const uint8_t* row, int at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * at));
+        };
+        const __m128i top0 = load(top, x), top1 = load(top, x + 4);
+        const __m128i bottom0 = load(bottom, x), bottom1 = load(bottom, x + 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lumaTop + x), lumaEight(top0, top1, toLuma));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lumaBottom + x),
+                         lumaEight(bottom0, bottom1, toLuma));
+        const __m128i blocks01 = blockSums(top0, bottom0);
+        const __m128i blocks23 = blockSums(top1, bottom1);
+        const int32_t us = chromaFour(blocks01, blocks23, toU);
+        const int32_t vs = chromaFour(blocks01, blocks23, toV);
+        std::memcpy(u + x / 2, &us, 4);
+        std::memcpy(v + x / 2, &vs, 4);
+    }
+#endif
+    for (; x < width; x += 2) {
+        const uint8_t* t = top + 4 * x;
+        const uint8_t* d = bottom + 4 * x;
+        lumaTop[x] = lumaOf(t);
+        lumaTop[x + 1] = lumaOf(t + 4);
+        lumaBottom[x] = lumaOf(d);
+        lumaBottom[x + 1] = lumaOf(d + 4);
+        const int32_t b = t[0] + t[4] + d[0] + d[4];
+        const int32_t g = t[1] + t[5] + d[1] + d[5];
+        const int32_t r = t[2] + t[6] + d[2] + d[6];
+        u[x / 2] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * b + kChromaOffset) >> 17);
+        v[x / 2] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * b + kChromaOffset) >> 17);
     }
 }
 
@@ -181,11 +266,11 @@ void bgraToYuv420(const uint8_t* source, qsizetype sourceStride, int width, int 
     pool.parallelFor(height / 2, 8, [&](int begin, int end) {
         for (int c = begin; c < end; ++c) {
             const uint8_t* top = source + 2 * c * sourceStride;
-            const uint8_t* bottom = top + sourceStride;
-            lumaRow(top, width, target.y + static_cast<qsizetype>(2 * c) * target.yStride);
-            lumaRow(bottom, width, target.y + static_cast<qsizetype>(2 * c + 1) * target.yStride);
-            chromaRow(top, bottom, width / 2, target.u + static_cast<qsizetype>(c) * target.uStride,
-                      target.v + static_cast<qsizetype>(c) * target.vStride);
+            convertRowPair(top, top + sourceStride, width,
+                           target.y + static_cast<qsizetype>(2 * c) * target.yStride,
+                           target.y + static_cast<qsizetype>(2 * c + 1) * target.yStride,
+                           target.u + static_cast<qsizetype>(c) * target.uStride,
+                           target.v + static_cast<qsizetype>(c) * target.vStride);
         }
     });
 }

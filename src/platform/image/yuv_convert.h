@@ -65,7 +65,7 @@ struct YuvPlanes {
 // Converts colour pixels (bytes B, G, R, A; the alpha is ignored, as for an opaque canvas)
 // to BT.709 limited range 4:2:0, the encoding the exporters write: luma per pixel, Cb and
 // Cr from the average colour of each 2 × 2 block (centred between its pixels). Width and
-// height must be even. In 16-bit fixed point with rounding, a step away from the exact
+// height must be even. In 15-bit fixed point with rounding, a step away from the exact
 // values at most. Rows are split across `pool`.
 void bgraToYuv420(const uint8_t* source, qsizetype sourceStride, int width, int height,
                   const YuvPlanes& target, ThreadPool& pool = ThreadPool::shared());
