@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,40 +69,32 @@ media::ImageView viewOf(const QImage& image) {
     return view;
 }
 
-// A finished frame converted to 4:2:0 for the encoder, made on a drawing thread; its
-// buffer is reused from frame to frame.
+// A finished frame converted to 4:2:0 for the encoder, made on a drawing thread straight
+// into memory the encoder takes without a copy; reused from frame to frame.
 class YuvPicture {
   public:
-    void convert(const QImage& image) {
-        width_ = image.width();
-        height_ = image.height();
-        const size_t luma = static_cast<size_t>(width_) * height_;
-        pixels_.resize(luma + luma / 2);
-        const image::YuvPlanes planes = this->planes();
-        image::bgraToYuv420(image.constBits(), image.bytesPerLine(), width_, height_, planes);
+    // False when memory ran out.
+    bool convert(const QImage& image) {
+        if (!picture_ || picture_->width() != image.width() ||
+            picture_->height() != image.height()) {
+            auto made = media::EncoderPicture::make(image.width(), image.height());
+            if (!made) {
+                return false;
+            }
+            picture_.emplace(std::move(made.value()));
+        } else if (!picture_->makeWritable()) {
+            return false;
+        }
+        image::bgraToYuv420(image.constBits(), image.bytesPerLine(), image.width(), image.height(),
+                            {picture_->plane(0), picture_->stride(0), picture_->plane(1),
+                             picture_->stride(1), picture_->plane(2), picture_->stride(2)});
+        return true;
     }
 
-    media::ImageView view() const {
-        const image::YuvPlanes p = planes();
-        media::ImageView view;
-        view.format = media::PixelFormat::yuv420p;
-        view.width = width_;
-        view.height = height_;
-        view.data = {p.y, p.u, p.v, nullptr};
-        view.stride = {p.yStride, p.uStride, p.vStride, 0};
-        return view;
-    }
+    const media::EncoderPicture& picture() const { return *picture_; }
 
   private:
-    image::YuvPlanes planes() const {
-        auto* base = const_cast<uint8_t*>(pixels_.data());
-        const size_t luma = static_cast<size_t>(width_) * height_;
-        return {base, width_, base + luma, width_ / 2, base + luma + luma / 4, width_ / 2};
-    }
-
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    std::optional<media::EncoderPicture> picture_;
 };
 
 int drawingThreads(int width, int height) {
@@ -469,9 +462,12 @@ void ExportRun::draw(const FrameDrawer& composer) {
                 frame->failed = true;
             } else if (yuvOutput_ && image.width() == encoding_.width &&
                        image.height() == encoding_.height) {
-                target.convert(image);
-                frame->yuv = std::move(target);
-                frame->converted = true;
+                if (target.convert(image)) {
+                    frame->yuv = std::move(target);
+                    frame->converted = true;
+                } else {
+                    frame->failed = true;
+                }
             } else {
                 frame->image = std::move(image);
             }
@@ -505,8 +501,8 @@ void ExportRun::encode() {
         } else {
             std::lock_guard writing(writerMutex_);
             StageTimer timer(encodeBusy_);
-            written = writer_->writeVideo(next->converted ? next->yuv.view() : viewOf(next->image),
-                                          next->time);
+            written = next->converted ? writer_->writeVideo(next->yuv.picture(), next->time)
+                                      : writer_->writeVideo(viewOf(next->image), next->time);
         }
         videoTime_ = next->time;
         {

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -611,6 +612,61 @@ TEST(MovieWriterTest, TakesPicturesInEveryLayout) {
 
 namespace vm::media {
 namespace {
+
+TEST(MovieWriterTest, OneEncoderPictureDrawnAgainForEveryFrameKeepsEachFrame) {
+    // The picture's pixels go to the encoder without a copy; drawing the next frame into the
+    // same picture must not change a frame already handed over. A writer of another size
+    // converts the picture as it would a view.
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 0.5;
+    spec.audio.clear();
+    ASSERT_TRUE(writeTestMovie(dir / "source.mov", spec));
+    auto decoder = VideoDecoder::open(dir / "source.mov");
+    ASSERT_TRUE(decoder);
+    std::vector<VideoFrame> frames;
+    while (auto frame = decoder->next()) {
+        if (!frame.value()) {
+            break;
+        }
+        frames.push_back(**frame);
+    }
+    ASSERT_EQ(frames.size(), 15u);
+    EXPECT_FALSE(EncoderPicture::make(321, 240)) << "4:2:0 needs an even size";
+    for (int width : {320, 160}) {
+        SCOPED_TRACE(width);
+        MovieWriterSettings settings;
+        settings.video = VideoTrackSettings{VideoCodec::h264, width, width * 3 / 4};
+        auto writer = MovieWriter::create(dir / "copy.mp4", settings);
+        ASSERT_TRUE(writer);
+        auto picture = EncoderPicture::make(320, 240);
+        ASSERT_TRUE(picture);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_TRUE(picture->makeWritable());
+            const ImageView from = frames[i].view();
+            ASSERT_EQ(from.format, PixelFormat::yuv420p);
+            for (int p = 0; p < 3; ++p) {
+                const int rows = p == 0 ? 240 : 120, bytes = p == 0 ? 320 : 160;
+                for (int y = 0; y < rows; ++y) {
+                    std::copy_n(from.data[p] + y * from.stride[p], bytes,
+                                picture->plane(p) + y * picture->stride(p));
+                }
+            }
+            ASSERT_TRUE(writer->writeVideo(*picture, static_cast<double>(i) / 30));
+        }
+        ASSERT_TRUE(writer->finish());
+        auto copy = VideoDecoder::open(dir / "copy.mp4");
+        ASSERT_TRUE(copy);
+        for (uint32_t n = 0; n < frames.size(); ++n) {
+            auto frame = copy->next();
+            ASSERT_TRUE(frame && frame.value());
+            if (width == 320) {
+                EXPECT_EQ(codeOf(**frame), n);
+            }
+            EXPECT_EQ(frame.value()->width(), width);
+        }
+    }
+}
 
 TEST(MovieWriterTest, ALateFirstPictureStartsTheVideoLate) {
     TempDir dir;

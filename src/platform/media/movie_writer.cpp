@@ -290,6 +290,105 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
     return MovieWriter(std::move(state));
 }
 
+struct EncoderPicture::Frame {
+    av::FramePtr frame;
+};
+
+EncoderPicture::EncoderPicture(std::unique_ptr<Frame> frame) : frame_(std::move(frame)) {}
+EncoderPicture::EncoderPicture(EncoderPicture&&) noexcept = default;
+EncoderPicture& EncoderPicture::operator=(EncoderPicture&&) noexcept = default;
+EncoderPicture::~EncoderPicture() = default;
+
+Result<EncoderPicture> EncoderPicture::make(int width, int height) {
+    if (width < 2 || height < 2 || width % 2 || height % 2) {
+        return mediaError(MediaErrorCode::badArgument, "A 4:2:0 picture needs an even size");
+    }
+    auto frame = std::make_unique<Frame>();
+    frame->frame = av::makeFrame();
+    frame->frame->format = AV_PIX_FMT_YUV420P;
+    frame->frame->width = width;
+    frame->frame->height = height;
+    if (int rc = av_frame_get_buffer(frame->frame.get(), 0); rc < 0) {
+        return av::error(rc, "Could not allocate a video frame");
+    }
+    return EncoderPicture(std::move(frame));
+}
+
+int EncoderPicture::width() const {
+    return frame_->frame->width;
+}
+int EncoderPicture::height() const {
+    return frame_->frame->height;
+}
+
+Result<void> EncoderPicture::makeWritable() {
+    AVFrame* f = frame_->frame.get();
+    if (av_frame_is_writable(f)) {
+        return {};
+    }
+    // Every pixel is drawn again, so the held ones need not be copied over.
+    const int width = f->width, height = f->height;
+    av_frame_unref(f);
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = width;
+    f->height = height;
+    if (int rc = av_frame_get_buffer(f, 0); rc < 0) {
+        return av::error(rc, "Could not allocate a video frame");
+    }
+    return {};
+}
+
+uint8_t* EncoderPicture::plane(int index) {
+    return frame_->frame->data[index];
+}
+int EncoderPicture::stride(int index) const {
+    return frame_->frame->linesize[index];
+}
+
+ImageView EncoderPicture::view() const {
+    const AVFrame* f = frame_->frame.get();
+    ImageView view;
+    view.format = PixelFormat::yuv420p;
+    view.width = f->width;
+    view.height = f->height;
+    view.data = {f->data[0], f->data[1], f->data[2], nullptr};
+    view.stride = {f->linesize[0], f->linesize[1], f->linesize[2], 0};
+    return view;
+}
+
+Result<void> MovieWriter::writeVideo(const EncoderPicture& picture, double pts) {
+    State& s = *state_;
+    const AVFrame* f = picture.frame_->frame.get();
+    AVCodecContext* c = s.video && !s.failure && !s.finished ? s.video->codec.get() : nullptr;
+    if (!c || c->hw_frames_ctx || encoderInputFormat(c) != AV_PIX_FMT_YUV420P ||
+        f->width != c->width || f->height != c->height) {
+        return writeVideo(picture.view(), pts);
+    }
+    VideoTrack& v = *s.video;
+    int64_t ts = std::llround(pts * c->time_base.den);
+    if (!std::isfinite(pts) || (v.lastPts != AV_NOPTS_VALUE && ts <= v.lastPts)) {
+        return mediaError(MediaErrorCode::badArgument, "Video frames need pixels and rising times");
+    }
+    av_frame_unref(v.frame.get());
+    if (int rc = av_frame_ref(v.frame.get(), f); rc < 0) {
+        return s.fail(av::error(rc, "Could not hand a video frame over"));
+    }
+    v.frame->pts = ts;
+    v.lastPts = ts;
+    auto sent = sendVideo(c, v.frame.get());
+    // The writer keeps no reference of its own, so the picture is writable again as soon as
+    // the encoder is done with it.
+    av_frame_unref(v.frame.get());
+    if (!sent) {
+        return s.fail(sent.error());
+    }
+    int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
+    if (auto drained = s.drainEncoder(c, v.stream, nominal); !drained) {
+        return s.fail(drained.error());
+    }
+    return {};
+}
+
 Result<void> MovieWriter::writeVideo(const ImageView& image, double pts) {
     State& s = *state_;
     if (s.failure) {

@@ -58,6 +58,36 @@ struct MovieWriterSettings {
     double fragmentDuration = 5.0;
 };
 
+// A 4:2:0 picture in memory an encoder takes without a copy: a drawer converts a frame into
+// its planes, then hands it to MovieWriter::writeVideo. The pixels are reference-counted: an
+// encoder that still holds the last ones keeps them, and the next drawing gets fresh memory.
+// Move-only; one thread at a time.
+class EncoderPicture {
+  public:
+    // A width × height picture; both must be even. Fails when memory runs out.
+    static Result<EncoderPicture> make(int width, int height);
+
+    EncoderPicture(EncoderPicture&&) noexcept;
+    EncoderPicture& operator=(EncoderPicture&&) noexcept;
+    ~EncoderPicture();
+
+    int width() const;
+    int height() const;
+    // Makes the planes the picture's own again before it is drawn into: fresh memory while an
+    // encoder still holds the pixels drawn last. Fails when memory runs out.
+    Result<void> makeWritable();
+    // Plane 0 (luma), 1 (Cb) or 2 (Cr), and its stride in bytes.
+    uint8_t* plane(int index);
+    int stride(int index) const;
+    ImageView view() const;
+
+  private:
+    friend class MovieWriter;
+    struct Frame;
+    explicit EncoderPicture(std::unique_ptr<Frame> frame);
+    std::unique_ptr<Frame> frame_;
+};
+
 // Writes a movie: at most one video track (H.264 through libx264 or HEVC through libx265,
 // 8-bit 4:2:0; 4:4:4 when a dimension is odd, since 4:2:0 needs even sizes; or HEVC 4:2:0
 // through a VAAPI encoder, the pictures converted to NV12 in software and uploaded) and any
@@ -86,6 +116,9 @@ class MovieWriter {
     // later than 0 starts the video that much later. Times must increase from frame to
     // frame (at a resolution of 1/90,000 s). The view is read during the call only.
     Result<void> writeVideo(const ImageView& image, double pts);
+    // The same for a picture drawn for the encoder: one of the encoder's size and layout
+    // reaches it without a copy (any other is converted as a view is).
+    Result<void> writeVideo(const EncoderPicture& picture, double pts);
 
     // Appends interleaved float samples to audio track `track` (an index into
     // settings.audio). Samples are placed back to back from time zero; when `pts` is given
