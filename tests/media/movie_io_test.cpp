@@ -530,21 +530,30 @@ namespace {
 
 // Pictures reach the writer in every layout the layer knows; each must come back with its
 // frame code and the colours it went in with.
-TEST(MovieWriterTest, TakesPicturesInEveryLayout) {
-    TempDir dir;
+// The 15 pictures of a half-second 320 × 240 test movie written in `dir`, each with its frame
+// code; none when the movie cannot be written or read.
+std::vector<VideoFrame> codedFrames(const TempDir& dir) {
     TestMovieSpec spec;
     spec.duration = 0.5;
     spec.audio.clear();
-    ASSERT_TRUE(writeTestMovie(dir / "source.mov", spec));
-    auto decoder = VideoDecoder::open(dir / "source.mov");
-    ASSERT_TRUE(decoder);
     std::vector<VideoFrame> frames;
-    while (auto frame = decoder->next()) {
-        if (!frame.value()) {
+    if (!writeTestMovie(dir / "source.mov", spec)) {
+        return frames;
+    }
+    auto decoder = VideoDecoder::open(dir / "source.mov");
+    while (decoder) {
+        auto frame = decoder->next();
+        if (!frame || !frame.value()) {
             break;
         }
         frames.push_back(**frame);
     }
+    return frames;
+}
+
+TEST(MovieWriterTest, TakesPicturesInEveryLayout) {
+    TempDir dir;
+    const std::vector<VideoFrame> frames = codedFrames(dir);
     ASSERT_EQ(frames.size(), 15u);
 
     for (PixelFormat format : {PixelFormat::yuv420p, PixelFormat::nv12, PixelFormat::bgra}) {
@@ -618,19 +627,7 @@ TEST(MovieWriterTest, OneEncoderPictureDrawnAgainForEveryFrameKeepsEachFrame) {
     // same picture must not change a frame already handed over. A writer of another size
     // converts the picture as it would a view.
     TempDir dir;
-    TestMovieSpec spec;
-    spec.duration = 0.5;
-    spec.audio.clear();
-    ASSERT_TRUE(writeTestMovie(dir / "source.mov", spec));
-    auto decoder = VideoDecoder::open(dir / "source.mov");
-    ASSERT_TRUE(decoder);
-    std::vector<VideoFrame> frames;
-    while (auto frame = decoder->next()) {
-        if (!frame.value()) {
-            break;
-        }
-        frames.push_back(**frame);
-    }
+    const std::vector<VideoFrame> frames = codedFrames(dir);
     ASSERT_EQ(frames.size(), 15u);
     EXPECT_FALSE(EncoderPicture::make(321, 240)) << "4:2:0 needs an even size";
     for (int width : {320, 160}) {
