@@ -911,7 +911,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                 const QRect area = onFrame(*composer, region, *t, fine[i]);
                 if (area.width() < 8 || area.height() < 4)
                     continue;
-                if (*t > region.start + 0.3 && *t < region.end - 0.3) {
+                // A little off the blur's ends, for the frame the decoder picks near each time.
+                if (*t > region.start + 0.12 && *t < region.end - 0.12) {
                     const QRect next = onFrame(*composer, beside, *t, fine[i]);
                     if (next.width() < 8 || next.height() < 4)
                         continue;
@@ -929,7 +930,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                         shown.save(
                             QString::fromStdString((shots_ / "05-export-blur.png").string()));
                     }
-                } else if (*t < region.start - 0.6 || *t > region.end + 0.6) {
+                } else if (*t < region.start - 0.3 || *t > region.end + 0.3) {
                     clear.push_back(sharpness(fine[i], area));
                 }
             }
@@ -944,7 +945,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                                           << " s to " << region.end << " s of the recording";
             ASSERT_FALSE(clear.empty()) << "no frame outside the blur's time";
             const double blurredMost = *std::max_element(blurred.begin(), blurred.end());
-            std::cout << "Sharpness in the blur region while it is on: " << list(blurred)
+            std::cout << "Sharpness in the blur region while it is on (" << region.start << " s to "
+                      << region.end << " s of the recording): " << list(blurred)
                       << "\nin the same area while it is off: " << list(clear)
                       << "\nbeside the region while it is on: " << list(besides) << "\n";
             // The square crossing the area hides much of the checker in some of the frames
