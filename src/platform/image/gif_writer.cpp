@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/palette_remap.h"
+
 namespace vm::image {
 
 namespace {
@@ -181,8 +183,7 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         return quantizeError(LIQ_OUT_OF_MEMORY);
     }
     // The fastest setting: on screen content, gradients and photos at GIF sizes it picks the
-    // same colours and writes the same pixels as speed 8 (no K-means refinement at either,
-    // both under the histogram's limit), and remapping is a sixth to a third faster.
+    // same colours as speed 8 (neither refines them with K-means) in less time.
     liq_set_speed(attr.get(), 10);
     std::unique_ptr<liq_image, ImageDeleter> liqImage(
         liq_image_create_rgba(attr.get(), rgba.constBits(), area.width(), area.height(), 0));
@@ -194,27 +195,28 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         return quantizeError(error);
     }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    // Half-strength error diffusion: gradients and photos still dither instead of banding,
-    // with far less noise in flat areas, which keeps the picture closer to the frame and the
-    // file smaller (noise is what compresses worst).
-    liq_set_dithering_level(result.get(), 0.5f);
     GifImage out;
     out.x = area.x();
     out.y = area.y();
     out.width = area.width();
     out.height = area.height();
-    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
-    if (liq_error error = liq_write_remapped_image(result.get(), liqImage.get(), out.indices.data(),
-                                                   out.indices.size());
-        error != LIQ_OK) {
-        return quantizeError(error);
-    }
     const liq_palette* palette = liq_get_palette(result.get());
+    if (!palette || palette->count == 0) {
+        return quantizeError(LIQ_QUALITY_TOO_LOW);
+    }
     out.colours.reserve(palette->count);
     for (unsigned i = 0; i < palette->count; ++i) {
         out.colours.push_back(
             {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
     }
+    // Half-strength error diffusion: gradients and photos still dither instead of banding,
+    // with far less noise in flat areas, which keeps the picture closer to the frame and the
+    // file smaller (noise is what compresses worst). Our own remap rather than
+    // libimagequant's: as close to the frame or closer, in about half the time, which was
+    // the larger part of a GIF frame's.
+    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
+    remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(), out.colours,
+                   0.5, out.indices.data());
     return out;
 }
 

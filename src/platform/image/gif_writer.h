@@ -26,10 +26,11 @@ struct GifImage {
 };
 
 // Writes an animated GIF that loops forever, one image at a time. Every image gets a
-// palette of its own (up to 256 colours chosen by libimagequant for that picture, with
-// half-strength error-diffusion dithering), so a screen recording keeps its flat colours
-// and sharp text while gradients and photos dither instead of banding. An image may cover
-// only the part of the canvas that changed since the one before; the rest stays.
+// palette of its own (up to 256 colours chosen by libimagequant for that picture; pixels
+// mapped to it by remapToPalette with half-strength error-diffusion dithering), so a
+// screen recording keeps its flat colours and sharp text while gradients and photos
+// dither instead of banding. An image may cover only the part of the canvas that changed
+// since the one before; the rest stays.
 //
 // Threads: encode() runs on any thread, so pictures can be reduced to their palettes side
 // by side; one writer belongs to one thread at a time. Ownership: the writer owns the
