@@ -61,6 +61,15 @@ std::optional<PiPVideoCompositor::Config> PiPVideoCompositor::config() {
     return shared();
 }
 
+void PiPVideoCompositor::allowProxy(media::VideoComposition& video, const Config& config,
+                                    const std::filesystem::path& movie,
+                                    const std::filesystem::path& proxy) {
+    video.reducedSources[movie] = proxy;
+    video.reducedFits = [composer = config.composer, clipMap = config.clipMap](double time) {
+        return composer && composer->sourceScaleAt(clipMap.sourceTime(time)) < 1;
+    };
+}
+
 void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     std::optional<Config> config = PiPVideoCompositor::config();
     if (!config || !config->composer ||
@@ -71,10 +80,13 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
     double sourceTime = config->clipMap.sourceTime(request.compositionTime());
     // A screen shown at half its size or less is converted at half size: a quarter of the
-    // pixels to convert and to resample, and the same picture.
-    double sourceScale = config->composer->sourceScaleAt(sourceTime);
+    // pixels to convert and to resample, and the same picture. A frame of the recording's
+    // preview proxy is that half-size picture already.
+    const bool reduced = request.isReduced(config->screenTrackID);
+    double sourceScale = reduced ? 0.5 : config->composer->sourceScaleAt(sourceTime);
     const QImage source =
-        screen ? screen_.of(*screen, config->screenTransform, sourceScale < 1) : QImage();
+        screen ? screen_.of(*screen, config->screenTransform, !reduced && sourceScale < 1)
+               : QImage();
     if (source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;

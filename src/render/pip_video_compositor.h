@@ -42,6 +42,11 @@ class PiPVideoCompositor : public media::VideoCompositing {
     static void setConfig(Config config);
     // A copy of the shared configuration; nullopt before the first setConfig. Any thread.
     static std::optional<Config> config();
+    // Lets the player read `proxy`, the half-size preview copy of `movie`, wherever
+    // `config` draws the screen at half its size or less (and so would convert the
+    // original to half size anyway); the original serves everywhere else.
+    static void allowProxy(media::VideoComposition& video, const Config& config,
+                           const std::filesystem::path& movie, const std::filesystem::path& proxy);
 
     void renderContextChanged(const media::RenderContext&) override {}
     // Answers with the composed frame, or error 50 or 51. The configuration is copied
