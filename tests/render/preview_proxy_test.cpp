@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -192,10 +193,13 @@ TEST(PreviewProxyTest, TheJobWritesTheProxyAndItsEndCancelsIt) {
     std::mutex mutex;
     std::optional<Result<fs::path>> outcome;
     {
-        media::PreviewProxyJob job(movie, [&](Result<fs::path> made) {
-            std::lock_guard lock(mutex);
-            outcome = std::move(made);
-        });
+        media::PreviewProxyJob job(
+            movie,
+            [&](Result<fs::path> made) {
+                std::lock_guard lock(mutex);
+                outcome = std::move(made);
+            },
+            0);
         for (;;) {
             {
                 std::lock_guard lock(mutex);
@@ -209,10 +213,22 @@ TEST(PreviewProxyTest, TheJobWritesTheProxyAndItsEndCancelsIt) {
     ASSERT_TRUE(*outcome) << outcome->error().message;
     EXPECT_EQ(PreviewProxy::usable(movie), outcome->value());
 
-    fs::remove(outcome->value());
-    bool called = false;
+    // With a usable proxy, or for a movie of no more pixels than the job's floor, there is
+    // nothing to do.
+    std::atomic<bool> called = false;
+    for (int64_t floor : {int64_t{0}, int64_t{640} * 400}) {
+        if (floor > 0) {
+            fs::remove(outcome->value());
+        }
+        media::PreviewProxyJob job(
+            movie, [&](Result<fs::path>) { called = true; }, floor);
+    }
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(fs::exists(PreviewProxy::pathFor(movie)));
+
     {
-        media::PreviewProxyJob job(movie, [&](Result<fs::path>) { called = true; });
+        media::PreviewProxyJob job(
+            movie, [&](Result<fs::path>) { called = true; }, 0);
     }
     // Ended at once: either nothing was written or the job finished before the end came.
     if (!called) {

@@ -9,6 +9,7 @@
 
 #include "platform/media/av_util.h"
 #include "platform/media/media_error.h"
+#include "platform/media/movie_info.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_decoder.h"
 
@@ -215,12 +216,21 @@ Result<std::filesystem::path> PreviewProxy::make(const std::filesystem::path& mo
 }
 
 PreviewProxyJob::PreviewProxyJob(std::filesystem::path movie,
-                                 std::function<void(Result<std::filesystem::path>)> done)
+                                 std::function<void(Result<std::filesystem::path>)> done,
+                                 int64_t minimumPixels)
     : movie_(std::move(movie)) {
-    thread_ = std::thread([this, done = std::move(done)] {
+    thread_ = std::thread([this, done = std::move(done), minimumPixels] {
         // Nice values belong to threads on Linux, and threads started from this one (the
         // codecs' helpers) inherit it.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
+        if (PreviewProxy::usable(movie_)) {
+            return;
+        }
+        auto info = probeMovie(movie_);
+        const TrackInfo* video = info ? info->firstTrack(TrackKind::video) : nullptr;
+        if (!video || int64_t{video->pixelWidth} * video->pixelHeight <= minimumPixels) {
+            return;
+        }
         PreviewProxy::Options options;
         options.cancelled = [this] { return cancelled_.load(); };
         auto made = PreviewProxy::make(movie_, options);

@@ -24,6 +24,8 @@ struct PreviewProxy {
     static constexpr const char* kSuffix = ".preview.mp4";  // "capture.mov" → "capture.preview.mp4"
     static constexpr const char* kPartialSuffix = ".partial";  // while it is being written
     static constexpr double kKeyFrameInterval = 0.5;           // seconds
+    // Movies of more pixels than this get a proxy; smaller ones decode fast enough as they are.
+    static constexpr int64_t kWorthwhilePixels = int64_t{1920} * 1200;
 
     // Where the proxy of `movie` lives: beside it, in the same folder.
     static std::filesystem::path pathFor(const std::filesystem::path& movie);
@@ -48,15 +50,18 @@ struct PreviewProxy {
                                               const Options& options);
 };
 
-// Writes a movie's preview proxy on a thread of its own at the lowest scheduling priority
-// (FFmpeg's helper threads inherit it), so that it never competes with recording, export
-// or the preview for the cores. Destroying the job cancels the work and waits for it; a
-// cancelled job leaves no file behind.
+// Writes a movie's preview proxy, unless it has a usable one or is no larger than
+// `minimumPixels`, on a thread of its own at the lowest scheduling priority (FFmpeg's
+// helper threads inherit it), so that it never competes with recording, export or the
+// preview for the cores. Destroying the job cancels the work and waits for it; a cancelled
+// job leaves no file behind.
 class PreviewProxyJob {
   public:
-    // `done` runs on the job's thread with the outcome, unless the job was cancelled.
+    // `done` runs on the job's thread with the outcome once a proxy was written or failed;
+    // not when there was nothing to do or the job was cancelled.
     PreviewProxyJob(std::filesystem::path movie,
-                    std::function<void(Result<std::filesystem::path>)> done);
+                    std::function<void(Result<std::filesystem::path>)> done,
+                    int64_t minimumPixels = PreviewProxy::kWorthwhilePixels);
     ~PreviewProxyJob();
     PreviewProxyJob(const PreviewProxyJob&) = delete;
     PreviewProxyJob& operator=(const PreviewProxyJob&) = delete;
