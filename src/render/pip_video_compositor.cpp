@@ -97,7 +97,15 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}, false) : QImage();
     QImage composed = config->composer->compose(source, camera.isNull() ? nullptr : &camera,
                                                 sourceTime, sourceScale);
-    QImage buffer = request.renderContext().newPixelBuffer();
+    // A frame composed at the output size is the answer itself: copying it into a fresh
+    // buffer would cost a canvas-sized allocation and copy on every frame.
+    const media::RenderContext& context = request.renderContext();
+    if (composed.size() == QSize(context.width(), context.height()) &&
+        composed.format() == QImage::Format_ARGB32_Premultiplied) {
+        request.finish(std::move(composed));
+        return;
+    }
+    QImage buffer = context.newPixelBuffer();
     if (buffer.isNull()) {
         request.finish(compositorError(kNoBufferCode));
         return;
