@@ -174,9 +174,14 @@ int main(int argc, char** argv) {
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
     auto start = player.frameCounts();
+    auto monotonic = [] {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    };
+    double playFrom = monotonic();
     player.play();
     runEventsFor(kPlaySeconds);
     player.pause();
+    double playTo = monotonic();
     auto end = player.frameCounts();
     long long shown = end.shown - start.shown;
     long long dropped = end.dropped - start.dropped;
@@ -185,6 +190,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
     printStages(start, end);
+    // The steady clock is CLOCK_MONOTONIC: `perf record -k CLOCK_MONOTONIC` and
+    // `perf report --time <from>,<to>` profile the playing alone.
+    std::printf("played from %.6f to %.6f s on the monotonic clock\n", playFrom, playTo);
 
     if (!offsets.empty()) {
         std::printf(
