@@ -34,7 +34,9 @@ const QImage& PiPVideoCompositor::Converted::of(const media::VideoFrame& frame,
     // reused, so the same data and time mean the same picture.
     if (source.empty() || source.view().data[0] != frame.view().data[0] ||
         source.pts() != frame.pts() || half != halfSize) {
-        image = oriented(halfSize ? halfImageOfFrame(frame) : imageOfFrame(frame), transform);
+        image = QImage();  // its buffer may serve the new picture
+        image =
+            oriented(halfSize ? halfImageOfFrame(frame) : imageOfFrame(frame, &buffers), transform);
         source = frame;
         half = halfSize;
     }

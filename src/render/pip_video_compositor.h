@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "platform/image/image_recycler.h"
 #include "platform/media/movie_info.h"
 #include "platform/media/video_compositing.h"
 #include "timeline/clip_map.h"
@@ -62,6 +63,8 @@ class PiPVideoCompositor : public media::VideoCompositing {
         media::VideoFrame source;
         bool half = false;
         QImage image;
+        // Full-size conversions land in reused buffers: no fresh pages to fault in per frame.
+        image::ImageRecycler buffers{2};
         const QImage& of(const media::VideoFrame& frame, const media::Transform& transform,
                          bool half);
     };
