@@ -10,24 +10,34 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRectF>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <nlohmann/json.hpp>
 
 #include "fixtures/temp_dir.h"
+#include "models/edit_document.h"
+#include "models/events_file.h"
 #include "models/recording_session.h"
 #include "platform/media/movie_info.h"
 #include "platform/x11/key_grab.h"
+#include "render/edit_settings.h"
+#include "render/frame_composer.h"
+#include "render/redaction.h"
 #include "support/accessible_desktop.h"
 #include "support/event_loop.h"
 #include "support/tone_player.h"
@@ -44,11 +54,14 @@ constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kReturn
                    kHome = 0xff50, kDown = 0xff54, kEscape = 0xff1b;
 
 // A window that plays a moving picture: a bright square crossing a dark field, moved by a
-// thread of its own through a connection of its own.
+// thread of its own through a connection of its own. The field is a fine checker of two dark
+// shades: detail everywhere for a blur to take away, and nothing near white, where the
+// caption's words are looked for.
 class MovingPicture {
   public:
     MovingPicture(int x, int y, int w, int h) {
         field_ = desktop_.makeWindow(x, y, w, h, testing::pixelOf(30, 40, 60), "road picture");
+        checker(w, h);
         square_ = desktop_.makeWindow(x, y + h / 3, h / 3, h / 3, testing::pixelOf(250, 200, 40));
         thread_ = std::thread([this, x, y, w, h] {
             for (int i = 0; !stop_; ++i) {
@@ -65,6 +78,33 @@ class MovingPicture {
     }
 
   private:
+    static constexpr int kCell = 6;  // the checker's squares, in screen pixels
+
+    // Paints the field's background as the checker.
+    void checker(int w, int h) {
+        xcb_connection_t* c = desktop_.c();
+        const xcb_pixmap_t pattern = xcb_generate_id(c);
+        xcb_create_pixmap(c, desktop_.connection().screen().root_depth, pattern, field_,
+                          uint16_t(w), uint16_t(h));
+        const xcb_gcontext_t pen = xcb_generate_id(c);
+        uint32_t shade = testing::pixelOf(30, 40, 60);
+        xcb_create_gc(c, pen, pattern, XCB_GC_FOREGROUND, &shade);
+        const xcb_rectangle_t whole{0, 0, uint16_t(w), uint16_t(h)};
+        xcb_poly_fill_rectangle(c, pattern, pen, 1, &whole);
+        shade = testing::pixelOf(110, 120, 140);
+        xcb_change_gc(c, pen, XCB_GC_FOREGROUND, &shade);
+        std::vector<xcb_rectangle_t> cells;
+        for (int top = 0; top < h; top += kCell)
+            for (int left = (top / kCell % 2) * kCell; left < w; left += 2 * kCell)
+                cells.push_back({int16_t(left), int16_t(top), kCell, kCell});
+        xcb_poly_fill_rectangle(c, pattern, pen, uint32_t(cells.size()), cells.data());
+        xcb_change_window_attributes(c, field_, XCB_CW_BACK_PIXMAP, &pattern);
+        xcb_clear_area(c, 0, field_, 0, 0, 0, 0);
+        xcb_free_gc(c, pen);
+        xcb_free_pixmap(c, pattern);
+        desktop_.sync();
+    }
+
     testing::TestDesktop desktop_;
     xcb_window_t field_ = 0, square_ = 0;
     std::atomic<bool> stop_{false};
@@ -371,7 +411,8 @@ class RoadTest : public ::testing::Test {
     // The movie's frames, `perSecond` of them a second, 960 pixels wide, as ffmpeg decodes
     // them.
     std::vector<QImage> framesOf(const fs::path& movie, int perSecond) {
-        const fs::path folder = dir_ / ("frames-" + movie.filename().string());
+        const fs::path folder =
+            dir_ / ("frames-" + std::to_string(perSecond) + "-" + movie.filename().string());
         fs::create_directories(folder);
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg",
@@ -429,6 +470,59 @@ class RoadTest : public ::testing::Test {
             click(pause->centre());
         }
         return await("push button", "Play", 5s).has_value();
+    }
+
+    // The recording's second shown at `at` seconds of the movie made from the saved `edit`;
+    // nothing past its last clip.
+    static std::optional<double> onSource(const nlohmann::json& edit, double at) {
+        for (const auto& range : edit["keptRanges"]) {
+            const double start = range.value("start", 0.0), end = range.value("end", 0.0);
+            if (at < end - start)
+                return start + at;
+            at -= end - start;
+        }
+        return std::nullopt;
+    }
+
+    // How sharp the picture is in `area` of `frame`: the mean absolute difference in grey
+    // between each pixel and its right and lower neighbours.
+    static double sharpness(const QImage& frame, const QRect& area) {
+        double sum = 0;
+        int count = 0;
+        for (int y = area.top(); y < area.bottom(); ++y) {
+            for (int x = area.left(); x < area.right(); ++x) {
+                const int here = qGray(frame.pixel(x, y));
+                sum += std::abs(here - qGray(frame.pixel(x + 1, y))) +
+                       std::abs(here - qGray(frame.pixel(x, y + 1)));
+                count += 2;
+            }
+        }
+        return count ? sum / count : 0;
+    }
+
+    // Where the recording's rectangle `box` (pixels, origin top left) lies in an exported
+    // `frame` at source second `t`, laid out as the export's composer lays it out: the
+    // canvas's padding and aspect and the zoom at that time. Trimmed by a tenth of each
+    // side, off the seam where the picture is resampled across the box's border; empty
+    // when it is not wholly in view.
+    static QRect onFrame(const FrameComposer& composer, BlurRegion box, double t,
+                         const QImage& frame) {
+        box.start = -1;
+        box.end = t + 1;
+        const CanvasGeometry& g = composer.geometry();
+        const auto placed = vm::blurFrames(std::span(&box, 1), t, g, composer.viewport(t));
+        const CanvasRect video = g.videoRect;
+        const CanvasRect r = placed.front().rect;
+        if (r.x < video.x || r.y < video.y || r.maxX() > video.maxX() || r.maxY() > video.maxY())
+            return {};
+        const double sx = frame.width() / double(g.canvasW),
+                     sy = frame.height() / double(g.canvasH);
+        const QRectF area(r.x * sx, (g.canvasH - r.maxY()) * sy, r.width * sx, r.height * sy);
+        return area
+            .adjusted(area.width() / 10, area.height() / 10, -area.width() / 10,
+                      -area.height() / 10)
+            .toAlignedRect()
+            .intersected(frame.rect().adjusted(0, 0, -1, -1));
     }
 
     // Where the recording's `source` second lies on the timeline of the saved `edit`.
@@ -786,6 +880,86 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                                             counts += std::to_string(captionPixels(frame)) + " ";
                                         return counts;
                                     }();
+
+            // The blur region's area is blurred in the frames of its time: far less sharp than
+            // the same area in frames outside its time, and than an area of the checkered
+            // field beside it in the same frames.
+            const auto events = EventsFile::load(folder_ / RecordingSession::kEventsFile);
+            ASSERT_TRUE(events) << "the recording's events cannot be read";
+            const auto document = readEditDocument(folder_);
+            ASSERT_TRUE(document && *document) << "the saved edit cannot be read";
+            AppliedEdit applied = applyEditDocument(**document, ComposeSettings::newProject(),
+                                                    events->meta.duration, {});
+            applied.settings.keptRanges = applied.keptRanges;
+            ASSERT_EQ(applied.settings.blurRegions.size(), 1u) << "no single blur region saved";
+            const BlurRegion region = applied.settings.blurRegions.front();
+            const auto composer = FrameComposer::make(*events, applied.settings, folder_);
+            ASSERT_TRUE(composer);
+            // Beside it: the same box moved down by twice its height, or up when that leaves
+            // the picture.
+            BlurRegion beside = region;
+            beside.y += 2 * region.height;
+            if (beside.y + beside.height > events->meta.pixelHeight)
+                beside.y = region.y - 2 * region.height;
+            // Five frames a second, for several inside the blur's short time.
+            const std::vector<QImage> fine = framesOf(movies.front(), 5);
+            std::vector<double> blurred, besides, clear;
+            for (size_t i = 0; i < fine.size(); ++i) {
+                const auto t = onSource(edit, double(i) / 5);
+                if (!t)
+                    continue;
+                const QRect area = onFrame(*composer, region, *t, fine[i]);
+                if (area.width() < 8 || area.height() < 4)
+                    continue;
+                // A little off the blur's ends, for the frame the decoder picks near each time.
+                if (*t > region.start + 0.12 && *t < region.end - 0.12) {
+                    const QRect next = onFrame(*composer, beside, *t, fine[i]);
+                    if (next.width() < 8 || next.height() < 4)
+                        continue;
+                    blurred.push_back(sharpness(fine[i], area));
+                    besides.push_back(sharpness(fine[i], next));
+                    if (blurred.size() == 1) {
+                        // The first such frame with the two measured areas outlined.
+                        QImage shown = fine[i].copy();
+                        QPainter pen(&shown);
+                        pen.setPen(Qt::red);
+                        pen.drawRect(area.adjusted(-2, -2, 1, 1));
+                        pen.setPen(Qt::green);
+                        pen.drawRect(next.adjusted(-2, -2, 1, 1));
+                        pen.end();
+                        shown.save(
+                            QString::fromStdString((shots_ / "05-export-blur.png").string()));
+                    }
+                } else if (*t < region.start - 0.3 || *t > region.end + 0.3) {
+                    clear.push_back(sharpness(fine[i], area));
+                }
+            }
+            const auto list = [](const std::vector<double>& values) {
+                std::ostringstream text;
+                text.precision(3);
+                for (double value : values)
+                    text << value << " ";
+                return text.str();
+            };
+            ASSERT_FALSE(blurred.empty()) << "no frame inside the blur's time, " << region.start
+                                          << " s to " << region.end << " s of the recording";
+            ASSERT_FALSE(clear.empty()) << "no frame outside the blur's time";
+            const double blurredMost = *std::max_element(blurred.begin(), blurred.end());
+            std::cout << "Sharpness in the blur region while it is on (" << region.start << " s to "
+                      << region.end << " s of the recording): " << list(blurred)
+                      << "\nin the same area while it is off: " << list(clear)
+                      << "\nbeside the region while it is on: " << list(besides) << "\n";
+            // The square crossing the area hides much of the checker in some of the frames
+            // outside: the middle of those frames is the area's usual sharpness.
+            std::vector<double> sorted = clear;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            EXPECT_LT(blurredMost * 3, sorted[sorted.size() / 2])
+                << "the blur region's area is not blurred: it is about as sharp in the frames "
+                   "of its time ("
+                << list(blurred) << ") as in the others (" << list(clear) << ")";
+            EXPECT_LT(blurredMost * 3, *std::min_element(besides.begin(), besides.end()))
+                << "the blur region's area is not blurred: it is about as sharp (" << list(blurred)
+                << ") as the picture beside it (" << list(besides) << ")";
 
             // The GIF: its format chosen in the export panel, further down the inspector.
             auto inspector = await("push button", "Clean");
