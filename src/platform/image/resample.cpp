@@ -7,6 +7,10 @@
 
 #include "platform/image/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vm::image {
 namespace {
 
@@ -46,6 +50,74 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t ag =
         (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w + 0x00800080) >> 8;
     return (rb & 0x00ff00ff) | ((ag & 0x00ff00ff) << 8);
+}
+
+#if defined(__SSE2__)
+// mix() on four pixels at once, one 16-bit lane per channel: each channel's
+// a·(256 − w) + b·w + 128 is at most 65,408, so the lanes never carry and the result is
+// mix()'s to the bit. `wa` and `wb` hold 256 − w and w for the pixel each lane belongs to.
+inline __m128i mixHalf(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)),
+                                      _mm_set1_epi16(128));
+    return _mm_srli_epi16(sum, 8);
+}
+
+inline __m128i mixFour(__m128i a, __m128i b, __m128i waLow, __m128i wbLow, __m128i waHigh,
+                       __m128i wbHigh) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low =
+        mixHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), waLow, wbLow);
+    const __m128i high =
+        mixHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), waHigh, wbHigh);
+    return _mm_packus_epi16(low, high);
+}
+
+// The weights of two pixels, each in the four lanes of its channels.
+inline __m128i laneWeights(uint32_t first, uint32_t second) {
+    const auto f = static_cast<short>(first);
+    const auto s = static_cast<short>(second);
+    return _mm_set_epi16(s, s, s, s, f, f, f, f);
+}
+#endif
+
+// out[k] = mix(a[k], b[k], w) for k < n.
+void mixRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_t w) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mixFour(va, vb, wa, wb, wa, wb));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = mix(a[k], b[k], w);
+}
+
+// out[c] = mix of the two samples of `line` that column c's tap names, for c in [from, to).
+void mixColumns(const uint32_t* line, const Tap* columns, uint32_t* out, int from, int to) {
+    int c = from;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi16(256);
+    for (; c + 4 <= to; c += 4) {
+        const Tap* t = columns + c;
+        const __m128i first =
+            _mm_set_epi32(static_cast<int>(line[t[3].first]), static_cast<int>(line[t[2].first]),
+                          static_cast<int>(line[t[1].first]), static_cast<int>(line[t[0].first]));
+        const __m128i second =
+            _mm_set_epi32(static_cast<int>(line[t[3].second]), static_cast<int>(line[t[2].second]),
+                          static_cast<int>(line[t[1].second]), static_cast<int>(line[t[0].second]));
+        const __m128i wbLow = laneWeights(t[0].weight, t[1].weight);
+        const __m128i wbHigh = laneWeights(t[2].weight, t[3].weight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         mixFour(first, second, _mm_sub_epi16(full, wbLow), wbLow,
+                                 _mm_sub_epi16(full, wbHigh), wbHigh));
+    }
+#endif
+    for (; c < to; ++c)
+        out[c] = mix(line[columns[c].first], line[columns[c].second], columns[c].weight);
 }
 
 }  // namespace
@@ -119,13 +191,8 @@ void resampleInto(QImage& target, const QRectF& to, const QImage& source, const 
                 const int low = columns[from].first;
                 const int high = columns[to - 1].second + 1;
                 blended.resize(static_cast<size_t>(high - low));
-                for (int k = low; k < high; ++k)
-                    blended[k - low] = mix(upper[k], lower[k], row.weight);
-                const uint32_t* line = blended.data() - low;
-                for (int c = from; c < to; ++c) {
-                    const Tap& column = columns[c];
-                    out[c] = mix(line[column.first], line[column.second], column.weight);
-                }
+                mixRows(upper + low, lower + low, blended.data(), high - low, row.weight);
+                mixColumns(blended.data() - low, columns.data(), out, from, to);
             }
             blend(to, x1 - x0);
         }
