@@ -9,8 +9,11 @@
 // corners, shadow, pointer, click zooms), the export a user makes. Each time is the median of the
 // runs; the ratio ours/ffmpeg is printed last.
 //
-//   gif_bench [--quick] [runs]     (--quick: a 960×600 2 s capture, for a smoke run;
-//                                    runs: default 3)
+//   gif_bench [--quick] [--hevc] [--keep DIR] [--ours] [runs]
+//     --quick: a 960×600 2 s capture, for a smoke run; --hevc: the capture in HEVC (what
+//     hardware capture writes) instead of H.264 (software capture); --keep DIR: the
+//     recording folder, written on the first run and reused after; --ours: our plain export
+//     alone, nothing beside it (for a profiler); runs: default 3.
 
 #include <QGuiApplication>
 
@@ -21,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -83,10 +88,19 @@ FrameDrawer scaling(int width, int height, int sourceWidth) {
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     bool quick = false;
+    bool hevc = false;
+    bool oursOnly = false;
+    fs::path kept;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--quick") {
             quick = true;
+        } else if (std::string(argv[i]) == "--ours") {
+            oursOnly = true;
+        } else if (std::string(argv[i]) == "--hevc") {
+            hevc = true;
+        } else if (std::string(argv[i]) == "--keep" && i + 1 < argc) {
+            kept = argv[++i];
         } else {
             runs = std::max(1, std::atoi(argv[i]));
         }
@@ -99,13 +113,20 @@ int main(int argc, char** argv) {
     recording.capture.duration = quick ? 2 : 10;
     recording.scale = 2;
     recording.clicks = 6;
-    const fs::path folder = dir / "recording";
-    std::printf("writing a %dx%d %.0f fps capture of %.0f s\n", recording.capture.width,
-                recording.capture.height, recording.capture.frameRate, recording.capture.duration);
-    std::fflush(stdout);
-    if (auto made = testing::makeRecordingFolder(folder, recording); !made) {
-        std::fprintf(stderr, "could not make the recording: %s\n", made.error().message.c_str());
-        return 1;
+    if (hevc) {
+        recording.capture.codec = media::VideoCodec::hevc;
+    }
+    const fs::path folder = kept.empty() ? dir / "recording" : kept;
+    if (!fs::exists(folder / "capture.mov")) {
+        std::printf("writing a %dx%d %.0f fps %s capture of %.0f s\n", recording.capture.width,
+                    recording.capture.height, recording.capture.frameRate, hevc ? "HEVC" : "H.264",
+                    recording.capture.duration);
+        std::fflush(stdout);
+        if (auto made = testing::makeRecordingFolder(folder, recording); !made) {
+            std::fprintf(stderr, "could not make the recording: %s\n",
+                         made.error().message.c_str());
+            return 1;
+        }
     }
     const fs::path source = folder / "capture.mov";
     ClipCompositionBuilder::Request request;
@@ -143,6 +164,9 @@ int main(int argc, char** argv) {
         ours.push_back(
             exportWith(scaling(width, height, recording.capture.width), dir / "ours.gif"));
         ourCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+        if (oursOnly) {
+            continue;
+        }
         cpu = cpuSeconds(RUSAGE_CHILDREN);
         theirs.push_back(secondsOf([&] {
             return runFfmpeg("-v info -i " + source.string() + " -lavfi \"" + frames +
@@ -151,6 +175,20 @@ int main(int argc, char** argv) {
                 .has_value();
         }));
         theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+    }
+    // A GIF's SSIM against the capture scaled by the ffmpeg tool, and its size in MB.
+    auto measure = [&](const char* name) {
+        const auto output =
+            runFfmpeg("-v info -i " + (dir / name).string() + " -i " + source.string() +
+                      " -lavfi \"[1:v]" + frames + "[ref];[0:v][ref]ssim\" -f null -");
+        return std::pair(output ? ssimOf(*output) : 0.0,
+                         static_cast<double>(fs::file_size(dir / name)) / 1e6);
+    };
+    if (oursOnly) {
+        const auto [ssim, megabytes] = measure("ours.gif");
+        std::printf("ours %.2f s (%.1f CPU-s)   %.2f MB   SSIM %.4f   median of %d\n", median(ours),
+                    median(ourCpu), megabytes, ssim, runs);
+        return 0;
     }
     // The floor under our side: decoding the capture and converting the pictures the GIF
     // shows, at half size, with nothing drawn or written.
@@ -181,11 +219,7 @@ int main(int argc, char** argv) {
     double megabytes[2] = {};
     const char* names[2] = {"ours.gif", "ffmpeg.gif"};
     for (int i = 0; i < 2; ++i) {
-        const auto output =
-            runFfmpeg("-v info -i " + (dir / names[i]).string() + " -i " + source.string() +
-                      " -lavfi \"[1:v]" + frames + "[ref];[0:v][ref]ssim\" -f null -");
-        ssim[i] = output ? ssimOf(*output) : 0.0;
-        megabytes[i] = static_cast<double>(fs::file_size(dir / names[i])) / 1e6;
+        std::tie(ssim[i], megabytes[i]) = measure(names[i]);
     }
     std::printf("  ours   %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n", median(ours),
                 median(ourCpu), megabytes[0], ssim[0]);

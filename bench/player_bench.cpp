@@ -2,9 +2,12 @@
 // 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
 // tool decoding the same file from the key frame before each target to the target.
-// Usage: player_bench [recording frame rate, default 30] [h264|hevc, default hevc, what
-// capture writes] [folder to keep the fixture in and reuse on later runs]. Run it as
-// `taskset -c 0,1 …` to see a two-core machine.
+// Usage: player_bench [--proxy] [recording frame rate, default 30] [h264|hevc, default hevc,
+// what capture writes] [folder to keep the fixture in and reuse on later runs]. With
+// --proxy the recording's preview proxy is made first (timed; kept in the folder and
+// reused while it matches the movie) and the player reads it wherever the screen is drawn
+// at half size, as the editor does once the proxy exists. Run it as `taskset -c 0,1 …` to
+// see a two-core machine.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/media/player.h"
+#include "platform/media/preview_proxy.h"
 #include "platform/media/video_decoder.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
@@ -99,14 +104,23 @@ void printStages(const vm::media::FramePipeline::Counts& from,
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    std::vector<std::string> args;
+    bool useProxy = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--proxy") {
+            useProxy = true;
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
     vm::testing::TempDir temp;
-    std::filesystem::path dir = argc > 3 ? std::filesystem::path(argv[3]) : temp.path();
+    std::filesystem::path dir = args.size() > 2 ? std::filesystem::path(args[2]) : temp.path();
     vm::testing::RecordingSpec spec;
     spec.capture.width = 2880;
     spec.capture.height = 1800;
-    spec.capture.frameRate = argc > 1 ? std::atof(argv[1]) : 30;
+    spec.capture.frameRate = !args.empty() ? std::atof(args[0].c_str()) : 30;
     spec.capture.duration = kPlaySeconds + 1;
-    bool h264 = argc > 2 && std::string(argv[2]) == "h264";
+    bool h264 = args.size() > 1 && args[1] == "h264";
     spec.capture.codec = h264 ? vm::media::VideoCodec::h264 : vm::media::VideoCodec::hevc;
     if (!std::filesystem::exists(dir / "capture.mov")) {
         std::printf("writing a %d×%d %s fixture at %.0f fps of %.0f s…\n", spec.capture.width,
@@ -118,9 +132,27 @@ int main(int argc, char** argv) {
         }
     }
     decodeAlone(dir / "capture.mov");
+    std::optional<std::filesystem::path> proxy;
+    if (useProxy) {
+        proxy = vm::media::PreviewProxy::usable(dir / "capture.mov");
+        if (!proxy) {
+            auto started = Clock::now();
+            auto made = vm::media::PreviewProxy::make(dir / "capture.mov", {});
+            if (!made) {
+                std::fprintf(stderr, "proxy: %s\n", made.error().message.c_str());
+                return 1;
+            }
+            std::printf("proxy made in %.2f s (%.1f MB)\n",
+                        std::chrono::duration<double>(Clock::now() - started).count(),
+                        static_cast<double>(std::filesystem::file_size(*made)) / 1e6);
+            proxy = *made;
+        }
+        std::printf("reading the proxy: ");
+        decodeAlone(*proxy);
+    }
     vm::KeptRange all;
     all.end = spec.capture.duration;
-    auto preview = vm::testing::makePreview(dir, spec, {all}, 1600);
+    auto preview = vm::testing::makePreview(dir, spec, {all}, 1600, proxy);
     if (!preview) {
         std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
@@ -142,9 +174,14 @@ int main(int argc, char** argv) {
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
     auto start = player.frameCounts();
+    auto monotonic = [] {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    };
+    double playFrom = monotonic();
     player.play();
     runEventsFor(kPlaySeconds);
     player.pause();
+    double playTo = monotonic();
     auto end = player.frameCounts();
     long long shown = end.shown - start.shown;
     long long dropped = end.dropped - start.dropped;
@@ -153,6 +190,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
     printStages(start, end);
+    // The steady clock is CLOCK_MONOTONIC: `perf record -k CLOCK_MONOTONIC` and
+    // `perf report --time <from>,<to>` profile the playing alone.
+    std::printf("played from %.6f to %.6f s on the monotonic clock\n", playFrom, playTo);
 
     if (!offsets.empty()) {
         std::printf(

@@ -77,6 +77,7 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
 }
 
 EditorModel::~EditorModel() {
+    proxyJob_.reset();
     player_->removeObserver(timeObserver_);
     if (audioStop_)
         audioStop_->request_stop();
@@ -272,6 +273,7 @@ void EditorModel::load(const RecordingSession& session) {
     silencePlan_.reset();
     showSilencePanel_ = false;
     audioState_ = {};
+    proxyJob_.reset();
 
     auto events = EventsFile::load(f / RecordingSession::kEventsFile);
     if (!events) {
@@ -327,6 +329,7 @@ void EditorModel::load(const RecordingSession& session) {
     generateFilmstrip();
     analyzeAudio();
     requestRebuild(false);
+    makePreviewProxy();
 }
 
 void EditorModel::persistEdit() {

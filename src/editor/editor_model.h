@@ -24,6 +24,7 @@
 #include "models/recording_session.h"
 #include "platform/error.h"
 #include "platform/media/composition_video_reader.h"
+#include "platform/media/preview_proxy.h"
 #include "render/canvas_rect.h"
 #include "render/compose_settings.h"
 #include "render/export_preset.h"
@@ -319,6 +320,9 @@ class EditorModel : public QObject {
     void startPreviewBuild(uint64_t generation);
     void installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation);
     void installPreview(const PreviewBuild& build);
+    // Starts writing the open recording's preview proxy in the background when it needs
+    // one; the preview is rebuilt to read it once it is complete.
+    void makePreviewProxy();
     void finishExport(const Result<void>& outcome, const std::filesystem::path& file,
                       uint64_t exportID);
 
@@ -363,6 +367,8 @@ class EditorModel : public QObject {
     // dropped when another recording (or the same one again) has been opened since.
     uint64_t loadGeneration_ = 0;
     std::optional<std::stop_source> audioStop_;  // the running audio analysis
+    // Writes the open recording's preview proxy when it has none; ended with the recording.
+    std::unique_ptr<media::PreviewProxyJob> proxyJob_;
     QTimer* flashTimer_ = nullptr;
 
     // Preview: the newest rebuild request's number (older builds are dropped), its

@@ -8,6 +8,7 @@
 
 #include "editor/editor_model.h"
 #include "editor/main_thread.h"
+#include "models/activity_log.h"
 #include "platform/media/player.h"
 #include "render/click_sound.h"
 #include "render/frame_composer.h"
@@ -40,6 +41,7 @@ struct PreviewBuild {
 
     std::optional<ClipCompositionBuilder::Built> built;
     std::shared_ptr<const FrameComposer> composer;
+    std::optional<std::filesystem::path> proxy;  // the screen movie's, when usable
 };
 
 void EditorModel::requestRebuild(bool debounce) {
@@ -99,6 +101,7 @@ void EditorModel::startPreviewBuild(uint64_t generation) {
         if (built) {
             build->built = std::move(*built);
             build->composer = FrameComposer::make(*build->events, build->settings, build->folder);
+            build->proxy = media::PreviewProxy::usable(build->request.asset);
         }
         postToMain([build, model, generation] {
             if (!model || generation != model->rebuildGeneration_)
@@ -138,8 +141,12 @@ void EditorModel::installPreview(const PreviewBuild& build) {
         video.trackIDs.push_back(built.screenTrackID);
     if (built.cameraTrackID && built.composition.track(*built.cameraTrackID))
         video.trackIDs.push_back(*built.cameraTrackID);
-    PiPVideoCompositor::setConfig({build.composer, built.clipMap, built.screenTrackID,
-                                   built.cameraTrackID, built.screenTransform, video.id()});
+    PiPVideoCompositor::Config config{build.composer,        built.clipMap,
+                                      built.screenTrackID,   built.cameraTrackID,
+                                      built.screenTransform, video.id()};
+    if (build.proxy)
+        PiPVideoCompositor::allowProxy(video, config, build.request.asset, *build.proxy);
+    PiPVideoCompositor::setConfig(std::move(config));
 
     const double keep = std::max(0.0, std::min(currentTime_, built.clipMap.outputDuration()));
     const bool wasPlaying = isPlaying_;
@@ -157,6 +164,25 @@ void EditorModel::installPreview(const PreviewBuild& build) {
         player_->play();
     isPreparingPreview_ = false;
     emit changed();
+}
+
+void EditorModel::makePreviewProxy() {
+    QPointer<EditorModel> model(this);
+    const uint64_t generation = loadGeneration_;
+    const std::string name = session_->folderName();
+    proxyJob_ = std::make_unique<media::PreviewProxyJob>(
+        session_->folderURL / RecordingSession::kCaptureMovie,
+        [model, generation, name](Result<std::filesystem::path> made) {
+            if (!made) {
+                Diagnostics::log("preview copy not made — " + name + ": " + made.error().message);
+                return;
+            }
+            postToMain([model, generation] {
+                // The new item keeps the playhead and the play state.
+                if (model && generation == model->loadGeneration_ && model->events_)
+                    model->requestRebuild(false);
+            });
+        });
 }
 
 // --- Playback

@@ -60,14 +60,16 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             .causedBy(writer.error());
     }
     // Frames are reduced to their palettes on threads of their own while the next ones are
-    // decoded and drawn, and written in order: up to one frame per core is in flight. When
-    // no thread can be started, a frame is reduced on this thread as it is written.
+    // decoded and drawn, and written in order: up to two frames per core are in flight (with
+    // one per core, this thread waited on the oldest a fifth of the export instead of
+    // decoding). When no thread can be started, a frame is reduced on this thread as it is
+    // written.
     struct Pending {
         std::future<Result<image::GifImage>> image;
         int delay = 0;
     };
     std::deque<Pending> pending;
-    const size_t inFlight = static_cast<size_t>(std::max(2, image::ThreadPool::usableCores()));
+    const size_t inFlight = static_cast<size_t>(std::max(4, 2 * image::ThreadPool::usableCores()));
     auto writeOldest = [&]() -> Result<void> {
         Pending oldest = std::move(pending.front());
         pending.pop_front();

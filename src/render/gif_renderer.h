@@ -20,7 +20,7 @@ namespace vm {
 // from the running time, not frame by frame, so they add up to the edit's duration.
 //
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
-// each drawn frame is reduced to its palette on a thread of its own meanwhile, at most one
+// each drawn frame is reduced to its palette on a thread of its own meanwhile, at most two
 // per usable core at a time, all finished before export returns. cancel() may be called
 // from any thread and takes effect before the next frame. Progress is reported on the
 // calling thread. The GIF is written to a temporary file beside the target that replaces

@@ -34,7 +34,9 @@ const QImage& PiPVideoCompositor::Converted::of(const media::VideoFrame& frame,
     // reused, so the same data and time mean the same picture.
     if (source.empty() || source.view().data[0] != frame.view().data[0] ||
         source.pts() != frame.pts() || half != halfSize) {
-        image = oriented(halfSize ? halfImageOfFrame(frame) : imageOfFrame(frame), transform);
+        image = QImage();  // its buffer may serve the new picture
+        image =
+            oriented(halfSize ? halfImageOfFrame(frame) : imageOfFrame(frame, &buffers), transform);
         source = frame;
         half = halfSize;
     }
@@ -61,6 +63,15 @@ std::optional<PiPVideoCompositor::Config> PiPVideoCompositor::config() {
     return shared();
 }
 
+void PiPVideoCompositor::allowProxy(media::VideoComposition& video, const Config& config,
+                                    const std::filesystem::path& movie,
+                                    const std::filesystem::path& proxy) {
+    video.reducedSources[movie] = proxy;
+    video.reducedFits = [composer = config.composer, clipMap = config.clipMap](double time) {
+        return composer && composer->sourceScaleAt(clipMap.sourceTime(time)) < 1;
+    };
+}
+
 void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     std::optional<Config> config = PiPVideoCompositor::config();
     if (!config || !config->composer ||
@@ -71,10 +82,13 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     const media::VideoFrame* screen = request.sourceFrame(config->screenTrackID);
     double sourceTime = config->clipMap.sourceTime(request.compositionTime());
     // A screen shown at half its size or less is converted at half size: a quarter of the
-    // pixels to convert and to resample, and the same picture.
-    double sourceScale = config->composer->sourceScaleAt(sourceTime);
+    // pixels to convert and to resample, and the same picture. A frame of the recording's
+    // preview proxy is that half-size picture already.
+    const bool reduced = request.isReduced(config->screenTrackID);
+    double sourceScale = reduced ? 0.5 : config->composer->sourceScaleAt(sourceTime);
     const QImage source =
-        screen ? screen_.of(*screen, config->screenTransform, sourceScale < 1) : QImage();
+        screen ? screen_.of(*screen, config->screenTransform, !reduced && sourceScale < 1)
+               : QImage();
     if (source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;
@@ -85,7 +99,15 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}, false) : QImage();
     QImage composed = config->composer->compose(source, camera.isNull() ? nullptr : &camera,
                                                 sourceTime, sourceScale);
-    QImage buffer = request.renderContext().newPixelBuffer();
+    // A frame composed at the output size is the answer itself: copying it into a fresh
+    // buffer would cost a canvas-sized allocation and copy on every frame.
+    const media::RenderContext& context = request.renderContext();
+    if (composed.size() == QSize(context.width(), context.height()) &&
+        composed.format() == QImage::Format_ARGB32_Premultiplied) {
+        request.finish(std::move(composed));
+        return;
+    }
+    QImage buffer = context.newPixelBuffer();
     if (buffer.isNull()) {
         request.finish(compositorError(kNoBufferCode));
         return;

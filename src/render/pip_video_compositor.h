@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "platform/image/image_recycler.h"
 #include "platform/media/movie_info.h"
 #include "platform/media/video_compositing.h"
 #include "timeline/clip_map.h"
@@ -42,6 +43,11 @@ class PiPVideoCompositor : public media::VideoCompositing {
     static void setConfig(Config config);
     // A copy of the shared configuration; nullopt before the first setConfig. Any thread.
     static std::optional<Config> config();
+    // Lets the player read `proxy`, the half-size preview copy of `movie`, wherever
+    // `config` draws the screen at half its size or less (and so would convert the
+    // original to half size anyway); the original serves everywhere else.
+    static void allowProxy(media::VideoComposition& video, const Config& config,
+                           const std::filesystem::path& movie, const std::filesystem::path& proxy);
 
     void renderContextChanged(const media::RenderContext&) override {}
     // Answers with the composed frame, or error 50 or 51. The configuration is copied
@@ -57,6 +63,8 @@ class PiPVideoCompositor : public media::VideoCompositing {
         media::VideoFrame source;
         bool half = false;
         QImage image;
+        // Full-size conversions land in reused buffers: no fresh pages to fault in per frame.
+        image::ImageRecycler buffers{2};
         const QImage& of(const media::VideoFrame& frame, const media::Transform& transform,
                          bool half);
     };

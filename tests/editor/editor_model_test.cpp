@@ -12,6 +12,7 @@
 #include "models/music_library.h"
 #include "platform/file_io.h"
 #include "platform/media/player.h"
+#include "platform/media/preview_proxy.h"
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"
@@ -528,6 +529,42 @@ TEST(EditorModelTest, PlaybackControls) {
     m.togglePlayback();
     EXPECT_EQ(h.voice().finishes, 1);
     EXPECT_FALSE(m.isPlaying());
+}
+
+TEST(EditorModelTest, ALargeRecordingGetsAPreviewCopyThatThePreviewThenReads) {
+    ModelHarness h;
+    testing::RecordingSpec spec = ModelHarness::defaultSpec();
+    spec.capture.width = 2048;
+    spec.capture.height = 1280;
+    spec.capture.duration = 2;
+    const RecordingSession large = h.makeRecording("large", spec);
+    const std::filesystem::path movie = large.folderURL / RecordingSession::kCaptureMovie;
+    const std::filesystem::path partial =
+        std::filesystem::path(media::PreviewProxy::pathFor(movie)) +=
+        media::PreviewProxy::kPartialSuffix;
+    const RecordingSession small = h.makeRecording("small");
+    EditorModel& m = h.model();
+
+    // Opening another recording at once ends the copy without leaving a part of it.
+    ASSERT_TRUE(h.loadAndSettle(large));
+    ASSERT_TRUE(h.loadAndSettle(small));
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_FALSE(std::filesystem::exists(
+        media::PreviewProxy::pathFor(small.folderURL / RecordingSession::kCaptureMovie)))
+        << "a recording small enough to play as it is got a copy";
+
+    ASSERT_TRUE(h.loadAndSettle(large));
+    m.seek(1, true);
+    auto readsProxy = [&] {
+        const auto& item = m.player().currentItem();
+        return item && item->videoComposition &&
+               item->videoComposition->reducedSources.contains(movie);
+    };
+    ASSERT_TRUE(runEventsUntil(readsProxy, 240)) << "the preview never read a copy";
+    EXPECT_EQ(media::PreviewProxy::usable(movie),
+              m.player().currentItem()->videoComposition->reducedSources.at(movie));
+    EXPECT_EQ(m.currentTime(), 1) << "the switch to the copy moved the playhead";
+    EXPECT_FALSE(std::filesystem::exists(partial));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/image/gif_writer.h"
@@ -118,6 +121,44 @@ TEST(GifWriter, ImagesOfChangesDrawnOverTheCanvasShowEveryPicture) {
     }
     DGifCloseFile(gif, &error);
     std::filesystem::remove(path);
+}
+
+TEST(GifWriter, ImagesCompressedWhileEncodedMakeTheSameFileAsTheWriterWould) {
+    // encode() compresses on the encoding thread; the file must be byte for byte the one
+    // the writer makes when it compresses the same images itself.
+    QImage shaded(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shaded.height(); ++y) {
+        for (int x = 0; x < shaded.width(); ++x) {
+            shaded.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+        }
+    }
+    const std::vector<QImage> pictures = {screen(0, 0), screen(8, 4), shaded, shaded, screen(1, 1)};
+    std::vector<GifImage> images;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        auto encoded = GifWriter::encode(pictures[i], i ? &pictures[i - 1] : nullptr, 64, 48);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        ASSERT_FALSE(encoded->compressed.empty());
+        images.push_back(std::move(encoded.value()));
+    }
+    const auto dir = std::filesystem::temp_directory_path();
+    std::vector<std::string> files;
+    for (bool precompressed : {true, false}) {
+        const auto path = dir / (precompressed ? "vm-gif-precompressed.gif" : "vm-gif-plain.gif");
+        auto writer = GifWriter::create(path, 64, 48);
+        ASSERT_TRUE(writer);
+        for (GifImage image : images) {
+            if (!precompressed) {
+                image.compressed.clear();
+            }
+            ASSERT_TRUE(writer->add(image, 7));
+        }
+        ASSERT_TRUE(writer->finish());
+        std::ifstream in(path, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(path);
+    }
+    EXPECT_GT(files[0].size(), 100u);
+    EXPECT_TRUE(files[0] == files[1]);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/image/palette_remap.h"
 
 namespace vm::image {
 
@@ -87,10 +90,64 @@ QRect changedRect(const QImage& a, const QImage& b) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// giflib's output into the byte vector or the stdio stream its UserData points to.
+int appendToBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+int writeToStream(GifFileType* gif, const GifByteType* bytes, int length) {
+    return static_cast<int>(
+        std::fwrite(bytes, 1, static_cast<size_t>(length), static_cast<FILE*>(gif->UserData)));
+}
+
+// Writes the image's descriptor, colour table and pixels (LZW-compressed by giflib).
+bool putImage(GifFileType* gif, const GifImage& image) {
+    std::vector<GifColorType> colours(tableSize(static_cast<int>(image.colours.size())));
+    for (size_t i = 0; i < image.colours.size(); ++i) {
+        colours[i] = {image.colours[i][0], image.colours[i][1], image.colours[i][2]};
+    }
+    std::unique_ptr<ColorMapObject, MapDeleter> map(
+        GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
+    if (!map) {
+        gif->Error = E_GIF_ERR_NOT_ENOUGH_MEM;
+        return false;
+    }
+    // giflib takes the line without changing it, but asks for a mutable pointer.
+    auto* pixels = const_cast<GifPixelType*>(image.indices.data());
+    return EGifPutImageDesc(gif, image.x, image.y, image.width, image.height, false, map.get()) ==
+               GIF_OK &&
+           EGifPutLine(gif, pixels, image.width * image.height) == GIF_OK;
+}
+
+// The bytes putImage writes, made apart from any file (giflib writes an image only after a
+// screen descriptor, so it gets one whose bytes are dropped, as is the trailer).
+Result<std::vector<unsigned char>> compressedImage(const GifImage& image) {
+    std::vector<unsigned char> bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, appendToBytes, &error);
+    if (!gif) {
+        return gifError(error, "Could not compress a GIF image");
+    }
+    bool ok = EGifPutScreenDesc(gif, image.x + image.width, image.y + image.height, 8, 0,
+                                nullptr) == GIF_OK;
+    const size_t start = bytes.size();
+    ok = ok && putImage(gif, image);
+    error = gif->Error;
+    int closeError = 0;
+    ok = EGifCloseFile(gif, &closeError) == GIF_OK && ok;
+    if (!ok || bytes.size() <= start || bytes.back() != ';') {
+        return gifError(error ? error : closeError, "Could not compress a GIF image");
+    }
+    return std::vector<unsigned char>(bytes.begin() + static_cast<ptrdiff_t>(start),
+                                      bytes.end() - 1);
+}
+
 }  // namespace
 
 struct GifWriter::State {
-    GifFileType* file = nullptr;
+    FILE* stream = nullptr;
+    GifFileType* file = nullptr;  // writes to `stream`
     int width = 0;
     int height = 0;
     int images = 0;
@@ -100,6 +157,9 @@ struct GifWriter::State {
         if (file) {
             int error = 0;
             EGifCloseFile(file, &error);
+        }
+        if (stream) {
+            std::fclose(stream);
         }
     }
 
@@ -130,8 +190,12 @@ Result<GifWriter> GifWriter::create(const std::filesystem::path& path, int width
     auto state = std::make_unique<State>();
     state->width = width;
     state->height = height;
+    state->stream = std::fopen(path.c_str(), "wb");
+    if (!state->stream) {
+        return gifError(E_GIF_ERR_OPEN_FAILED, "Could not create " + path.string());
+    }
     int error = 0;
-    state->file = EGifOpenFileName(path.c_str(), false, &error);
+    state->file = EGifOpen(state->stream, writeToStream, &error);
     if (!state->file) {
         return gifError(error, "Could not create " + path.string());
     }
@@ -180,9 +244,9 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     if (!attr) {
         return quantizeError(LIQ_OUT_OF_MEMORY);
     }
-    // Fast enough for every frame of a minute-long export, and still far better than a
-    // fixed palette on screen content.
-    liq_set_speed(attr.get(), 8);
+    // The fastest setting: on screen content, gradients and photos at GIF sizes it picks the
+    // same colours as speed 8 (neither refines them with K-means) in less time.
+    liq_set_speed(attr.get(), 10);
     std::unique_ptr<liq_image, ImageDeleter> liqImage(
         liq_image_create_rgba(attr.get(), rgba.constBits(), area.width(), area.height(), 0));
     if (!liqImage) {
@@ -193,27 +257,34 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         return quantizeError(error);
     }
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    // Half-strength error diffusion: gradients and photos still dither instead of banding,
-    // with far less noise in flat areas, which keeps the picture closer to the frame and the
-    // file smaller (noise is what compresses worst).
-    liq_set_dithering_level(result.get(), 0.5f);
     GifImage out;
     out.x = area.x();
     out.y = area.y();
     out.width = area.width();
     out.height = area.height();
-    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
-    if (liq_error error = liq_write_remapped_image(result.get(), liqImage.get(), out.indices.data(),
-                                                   out.indices.size());
-        error != LIQ_OK) {
-        return quantizeError(error);
-    }
     const liq_palette* palette = liq_get_palette(result.get());
+    if (!palette || palette->count == 0) {
+        return quantizeError(LIQ_QUALITY_TOO_LOW);
+    }
     out.colours.reserve(palette->count);
     for (unsigned i = 0; i < palette->count; ++i) {
         out.colours.push_back(
             {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
     }
+    // Half-strength error diffusion: gradients and photos still dither instead of banding,
+    // with far less noise in flat areas, which keeps the picture closer to the frame and the
+    // file smaller (noise is what compresses worst). Our own remap rather than
+    // libimagequant's: as close to the frame or closer, in about half the time, which was
+    // the larger part of a GIF frame's.
+    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
+    remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(), out.colours,
+                   0.5, out.indices.data());
+    // Compressed here too, on the encoding thread, rather than by the one writing the file.
+    auto compressed = compressedImage(out);
+    if (!compressed) {
+        return compressed.error();
+    }
+    out.compressed = std::move(compressed.value());
     return out;
 }
 
@@ -231,15 +302,6 @@ Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
         image.colours.empty() || image.colours.size() > 256) {
         return s.fail({kGifErrorDomain, 0, "The image does not fit the GIF", {}});
     }
-    std::vector<GifColorType> colours(tableSize(static_cast<int>(image.colours.size())));
-    for (size_t i = 0; i < image.colours.size(); ++i) {
-        colours[i] = {image.colours[i][0], image.colours[i][1], image.colours[i][2]};
-    }
-    std::unique_ptr<ColorMapObject, MapDeleter> map(
-        GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
-    if (!map) {
-        return s.fail(gifError(E_GIF_ERR_NOT_ENOUGH_MEM, "Could not make a colour table"));
-    }
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
@@ -247,14 +309,15 @@ Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
-    // giflib takes the line without changing it, but asks for a mutable pointer.
-    auto* pixels = const_cast<GifPixelType*>(image.indices.data());
     if (EGifPutExtension(s.file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
-            GIF_OK ||
-        EGifPutImageDesc(s.file, image.x, image.y, image.width, image.height, false, map.get()) !=
-            GIF_OK ||
-        EGifPutLine(s.file, pixels, image.width * image.height) != GIF_OK) {
+        GIF_OK) {
         return s.fail(gifError(s.file->Error, "Could not write a GIF image"));
+    }
+    if (image.compressed.empty() ? !putImage(s.file, image)
+                                 : std::fwrite(image.compressed.data(), 1, image.compressed.size(),
+                                               s.stream) != image.compressed.size()) {
+        return s.fail(gifError(image.compressed.empty() ? s.file->Error : E_GIF_ERR_WRITE_FAILED,
+                               "Could not write a GIF image"));
     }
     ++s.images;
     return {};
@@ -276,6 +339,12 @@ Result<void> GifWriter::finish() {
     s.file = nullptr;
     if (closed != GIF_OK) {
         return s.fail(gifError(error, "Could not finish the GIF"));
+    }
+    // The stream's buffer reaches the file only now: a full disk shows here.
+    const int flushed = std::fclose(s.stream);
+    s.stream = nullptr;
+    if (flushed != 0) {
+        return s.fail(gifError(E_GIF_ERR_CLOSE_FAILED, "Could not finish the GIF"));
     }
     return {};
 }

@@ -23,13 +23,17 @@ struct GifImage {
     int height = 0;
     std::vector<std::array<unsigned char, 3>> colours;  // red, green, blue
     std::vector<unsigned char> indices;                 // width × height
+    // The image as it stands in the file (descriptor, colour table, compressed pixels), when
+    // encode() made it; empty for add() to compress `indices` itself.
+    std::vector<unsigned char> compressed;
 };
 
 // Writes an animated GIF that loops forever, one image at a time. Every image gets a
-// palette of its own (up to 256 colours chosen by libimagequant for that picture, with
-// half-strength error-diffusion dithering), so a screen recording keeps its flat colours
-// and sharp text while gradients and photos dither instead of banding. An image may cover
-// only the part of the canvas that changed since the one before; the rest stays.
+// palette of its own (up to 256 colours chosen by libimagequant for that picture; pixels
+// mapped to it by remapToPalette with half-strength error-diffusion dithering), so a
+// screen recording keeps its flat colours and sharp text while gradients and photos
+// dither instead of banding. An image may cover only the part of the canvas that changed
+// since the one before; the rest stays.
 //
 // Threads: encode() runs on any thread, so pictures can be reduced to their palettes side
 // by side; one writer belongs to one thread at a time. Ownership: the writer owns the
@@ -50,7 +54,8 @@ class GifWriter {
     // Reduces `image` (any QImage format; scaled to the width × height canvas when its size
     // differs) to an image of its own palette. With `previous`, the picture shown before it
     // (of the same size and format), only the smallest rectangle holding every pixel that
-    // differs is kept: one pixel when none does. Any thread.
+    // differs is kept: one pixel when none does. The pixels are compressed here as well, so
+    // that add() only copies them. Any thread.
     static Result<GifImage> encode(const QImage& image, const QImage* previous, int width,
                                    int height);
 

@@ -7,14 +7,14 @@
 
 namespace vm::media {
 
-Result<CompositionVideoReader> CompositionVideoReader::open(const Composition& composition,
-                                                            int32_t trackID,
-                                                            const VideoDecoderOptions& options) {
+Result<CompositionVideoReader> CompositionVideoReader::open(
+    const Composition& composition, int32_t trackID, const VideoDecoderOptions& options,
+    std::map<std::filesystem::path, std::filesystem::path> substitutes) {
     const CompositionTrack* track = composition.track(trackID);
     if (!track || track->kind != TrackKind::video) {
         return mediaError(MediaErrorCode::badArgument, "The composition has no such video track");
     }
-    return CompositionVideoReader(*track, options);
+    return CompositionVideoReader(*track, options, std::move(substitutes));
 }
 
 CompositionVideoReader::FailurePlan::FailurePlan(std::vector<Ticks> ticks, Error error)
@@ -36,8 +36,12 @@ Result<VideoDecoder*> CompositionVideoReader::decoderFor(const CompositionSegmen
     auto found = decoders_.find(key);
     if (found == decoders_.end()) {
         VideoDecoderOptions options = options_;
-        options.trackIndex = segment.source->trackIndex;
-        auto decoder = VideoDecoder::open(segment.source->file, options);
+        auto substitute = substitutes_.find(segment.source->file);
+        bool substituted = substitute != substitutes_.end();
+        options.trackIndex =
+            substituted ? std::nullopt : std::optional<int>(segment.source->trackIndex);
+        auto decoder =
+            VideoDecoder::open(substituted ? substitute->second : segment.source->file, options);
         if (!decoder) {
             return decoder.error();
         }

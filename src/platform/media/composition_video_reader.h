@@ -39,8 +39,11 @@ class CompositionVideoReader {
 
     // Fails with badArgument when the composition has no such video track. Files are
     // opened on first use, so a missing file shows in frameAt.
-    static Result<CompositionVideoReader> open(const Composition& composition, int32_t trackID,
-                                               const VideoDecoderOptions& options = {});
+    // `substitutes` names files to read in place of a segment's source (the first video
+    // track of each).
+    static Result<CompositionVideoReader> open(
+        const Composition& composition, int32_t trackID, const VideoDecoderOptions& options = {},
+        std::map<std::filesystem::path, std::filesystem::path> substitutes = {});
 
     // The picture at output tick t: nullopt inside an empty segment and past the track's
     // end. Fails with the decoder's error when a source cannot be opened or decoded. When
@@ -63,13 +66,15 @@ class CompositionVideoReader {
     const CompositionTrack& track() const { return track_; }
 
   private:
-    CompositionVideoReader(CompositionTrack track, VideoDecoderOptions options)
-        : track_(std::move(track)), options_(options) {}
+    CompositionVideoReader(CompositionTrack track, VideoDecoderOptions options,
+                           std::map<std::filesystem::path, std::filesystem::path> substitutes)
+        : track_(std::move(track)), options_(options), substitutes_(std::move(substitutes)) {}
     // The decoder of the segment's source, opened on first use.
     Result<VideoDecoder*> decoderFor(const CompositionSegment& segment);
 
     CompositionTrack track_;
     VideoDecoderOptions options_;
+    std::map<std::filesystem::path, std::filesystem::path> substitutes_;
     std::map<std::pair<std::filesystem::path, int>, VideoDecoder> decoders_;
     std::shared_ptr<FailurePlan> failures_;
 };

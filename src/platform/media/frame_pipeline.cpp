@@ -137,11 +137,13 @@ void FramePipeline::decodeLoop() {
 void FramePipeline::decodeJob(const Job& job) {
     const PlayerItem& item = *job.item;
     if (!item.videoComposition) {
-        push({job.id, true, job.time, {}});
+        push({job.id, true, job.time, {}, true, {}});
         return;
     }
     if (readersFor_ != job.item) {
         readers_.clear();
+        reducedReaders_.clear();
+        reducedFailed_ = false;
         readersFor_ = job.item;
     }
     Ticks start = ticksFromSeconds(job.time);
@@ -151,18 +153,18 @@ void FramePipeline::decodeJob(const Job& job) {
     // next step); what it read so far stays with the decoder.
     auto replaced = [this, id = job.id] { return !isCurrent(id); };
     if (job.mode == Mode::still) {
-        push({job.id, false, job.time, readFrames(item, still, replaced)});
+        push(readFrames(job.id, job.time, item, still, replaced));
         return;
     }
     if (job.mode == Mode::scrub) {
-        bool exact = true;
-        auto quick = readQuickFrames(item, still, exact);
-        if (!push({job.id, false, job.time, std::move(quick), exact}) || exact) {
+        Decoded quick = readQuickFrames(job.id, job.time, item, still);
+        bool exact = quick.exact;
+        if (!push(std::move(quick)) || exact) {
             return;
         }
-        auto frames = readFrames(item, still, replaced);
+        Decoded frames = readFrames(job.id, job.time, item, still, replaced);
         if (isCurrent(job.id)) {
-            push({job.id, false, job.time, std::move(frames)});
+            push(std::move(frames));
         }
         return;
     }
@@ -174,60 +176,107 @@ void FramePipeline::decodeJob(const Job& job) {
             ++dropped_;
             continue;
         }
-        if (!push({job.id, false, seconds, readFrames(item, t)})) {
+        if (!push(readFrames(job.id, seconds, item, t))) {
             return;
         }
     }
-    push({job.id, true, secondsFromTicks(end), {}});
+    push({job.id, true, secondsFromTicks(end), {}, true, {}});
 }
 
-CompositionVideoReader* FramePipeline::readerFor(const PlayerItem& item, int32_t trackID) {
-    auto reader = readers_.find(trackID);
-    if (reader == readers_.end()) {
+bool FramePipeline::readsReduced(const PlayerItem& item, int32_t trackID, Ticks t) const {
+    const VideoComposition& video = *item.videoComposition;
+    if (reducedFailed_ || video.reducedSources.empty() || !video.reducedFits) {
+        return false;
+    }
+    const CompositionTrack* track = item.composition.track(trackID);
+    const CompositionSegment* segment = track ? track->segmentAt(t) : nullptr;
+    if (!segment || segment->isEmpty() || !video.reducedSources.contains(segment->source->file)) {
+        return false;
+    }
+    return video.reducedFits(secondsFromTicks(t));
+}
+
+CompositionVideoReader* FramePipeline::readerFor(const PlayerItem& item, int32_t trackID,
+                                                 bool reduced) {
+    auto& readers = reduced ? reducedReaders_ : readers_;
+    auto reader = readers.find(trackID);
+    if (reader == readers.end()) {
         VideoDecoderOptions options;
         options.keepRecentBytes = kKeepRecentBytes;
-        auto opened = CompositionVideoReader::open(item.composition, trackID, options);
+        auto opened = CompositionVideoReader::open(
+            item.composition, trackID, options,
+            reduced ? item.videoComposition->reducedSources
+                    : std::map<std::filesystem::path, std::filesystem::path>{});
         if (!opened) {
             return nullptr;
         }
-        reader = readers_.emplace(trackID, std::move(opened.value())).first;
+        reader = readers.emplace(trackID, std::move(opened.value())).first;
     }
     return &reader->second;
 }
 
-std::map<int32_t, VideoFrame> FramePipeline::readFrames(
-    const PlayerItem& item, Ticks t, const VideoDecoder::Interrupted& interrupted) {
-    auto started = std::chrono::steady_clock::now();
-    std::map<int32_t, VideoFrame> frames;
-    for (int32_t trackID : item.videoComposition->trackIDs) {
-        if (auto* reader = readerFor(item, trackID)) {
-            auto frame = reader->frameAt(t, interrupted);
-            if (frame && frame.value()) {
-                frames.emplace(trackID, std::move(*frame.value()));
+void FramePipeline::readTrack(const PlayerItem& item, int32_t trackID, Ticks t, bool quick,
+                              const VideoDecoder::Interrupted& interrupted, Decoded& decoded) {
+    bool reduced = readsReduced(item, trackID, t);
+    for (;;) {
+        CompositionVideoReader* reader = readerFor(item, trackID, reduced);
+        bool read = reader != nullptr;
+        bool exact = true;
+        std::optional<VideoFrame> frame;
+        if (reader && quick) {
+            auto answer = reader->quickFrameAt(t);
+            read = answer.ok();
+            if (answer) {
+                frame = std::move(answer->frame);
+                exact = answer->exact;
+            }
+        } else if (reader) {
+            auto answer = reader->frameAt(t, interrupted);
+            read = answer.ok();
+            if (answer) {
+                frame = std::move(answer.value());
             }
         }
+        if (!read && reduced) {
+            // A damaged or unreadable copy: the originals serve the rest of the item.
+            reducedFailed_ = true;
+            reduced = false;
+            continue;
+        }
+        if (frame) {
+            decoded.exact = decoded.exact && exact;
+            decoded.frames.emplace(trackID, std::move(*frame));
+            if (reduced) {
+                decoded.reduced.insert(trackID);
+            }
+        }
+        return;
     }
-    addSeconds(decodeTotal_, started);
-    ++decodedCount_;
-    return frames;
 }
 
-std::map<int32_t, VideoFrame> FramePipeline::readQuickFrames(const PlayerItem& item, Ticks t,
-                                                             bool& exact) {
+FramePipeline::Decoded FramePipeline::readFrames(uint64_t job, double time, const PlayerItem& item,
+                                                 Ticks t,
+                                                 const VideoDecoder::Interrupted& interrupted) {
     auto started = std::chrono::steady_clock::now();
-    std::map<int32_t, VideoFrame> frames;
+    Decoded decoded{job, false, time, {}, true, {}};
     for (int32_t trackID : item.videoComposition->trackIDs) {
-        if (auto* reader = readerFor(item, trackID)) {
-            auto quick = reader->quickFrameAt(t);
-            if (quick && quick->frame) {
-                exact = exact && quick->exact;
-                frames.emplace(trackID, std::move(*quick->frame));
-            }
-        }
+        readTrack(item, trackID, t, false, interrupted, decoded);
     }
     addSeconds(decodeTotal_, started);
     ++decodedCount_;
-    return frames;
+    return decoded;
+}
+
+FramePipeline::Decoded FramePipeline::readQuickFrames(uint64_t job, double time,
+                                                      const PlayerItem& item, Ticks t) {
+    auto started = std::chrono::steady_clock::now();
+    Decoded decoded{job, false, time, {}, true, {}};
+    for (int32_t trackID : item.videoComposition->trackIDs) {
+        readTrack(item, trackID, t, true, {}, decoded);
+    }
+    addSeconds(decodeTotal_, started);
+    ++decodedCount_;
+    return decoded;
 }
 
 bool FramePipeline::push(Decoded decoded) {
@@ -323,7 +372,7 @@ std::optional<QImage> FramePipeline::compose(Renderer& renderer, Decoded& decode
         return std::nullopt;
     }
     VideoCompositionRequest request(decoded.time, composition.id(), std::move(decoded.frames),
-                                    *renderer.context);
+                                    *renderer.context, std::move(decoded.reduced));
     auto started = std::chrono::steady_clock::now();
     renderer.compositor->startRequest(request);
     auto composed = std::chrono::steady_clock::now();

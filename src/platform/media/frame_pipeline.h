@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -86,17 +87,25 @@ class FramePipeline {
         double time = 0;
         std::map<int32_t, VideoFrame> frames;
         bool exact = true;
+        std::set<int32_t> reduced;  // tracks whose frame comes from their reduced source
     };
 
     uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time);
     bool isCurrent(uint64_t job) const;
     void decodeLoop();
     void decodeJob(const Job& job);
-    std::map<int32_t, VideoFrame> readFrames(const PlayerItem& item, Ticks t,
-                                             const VideoDecoder::Interrupted& interrupted = {});
-    // The frames for a scrub to show at once; `exact` turns false when one is a stand-in.
-    std::map<int32_t, VideoFrame> readQuickFrames(const PlayerItem& item, Ticks t, bool& exact);
-    CompositionVideoReader* readerFor(const PlayerItem& item, int32_t trackID);
+    // The frames of the item's tracks at t, each from the track's reduced source where the
+    // item allows it (and that source reads), else from the original.
+    Decoded readFrames(uint64_t job, double time, const PlayerItem& item, Ticks t,
+                       const VideoDecoder::Interrupted& interrupted = {});
+    // The frames for a scrub to show at once; `exact` is false when one is a stand-in.
+    Decoded readQuickFrames(uint64_t job, double time, const PlayerItem& item, Ticks t);
+    // Adds one track's frame at t (a scrub's quick one with `quick`), read from the track's
+    // reduced source when it may; once that source fails, the item reads the originals.
+    void readTrack(const PlayerItem& item, int32_t trackID, Ticks t, bool quick,
+                   const VideoDecoder::Interrupted& interrupted, Decoded& decoded);
+    bool readsReduced(const PlayerItem& item, int32_t trackID, Ticks t) const;
+    CompositionVideoReader* readerFor(const PlayerItem& item, int32_t trackID, bool reduced);
     bool push(Decoded decoded);
     // One render thread's compositor, made for one video composition.
     struct Renderer {
@@ -133,6 +142,8 @@ class FramePipeline {
     // Decode thread only.
     std::shared_ptr<const PlayerItem> readersFor_;
     std::map<int32_t, CompositionVideoReader> readers_;
+    std::map<int32_t, CompositionVideoReader> reducedReaders_;
+    bool reducedFailed_ = false;  // the item's reduced sources are not read again
 
     std::atomic<int64_t> shown_{0};
     std::atomic<int64_t> dropped_{0};

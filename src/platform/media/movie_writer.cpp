@@ -282,6 +282,9 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         av_dict_set_int(&options, "frag_duration",
                         std::llround(settings.fragmentDuration * AV_TIME_BASE), 0);
     }
+    if (!settings.comment.empty()) {
+        av_dict_set(&state->output->metadata, "comment", settings.comment.c_str(), 0);
+    }
     int rc = avformat_write_header(state->output, &options);
     av_dict_free(&options);
     if (rc < 0) {

@@ -26,6 +26,10 @@ struct VideoTrackSettings {
     std::string preset = "veryfast";  // the software encoder's speed preset
     double keyFrameInterval = 2.0;    // seconds between key frames
     bool frameReordering = true;      // false encodes without B-frames
+    // The software encoder's tuning ("fastdecode", …); empty for none.
+    std::string tune = {};
+    // The software encoder's threads; 0 takes one per core.
+    int threads = 0;
     // Ticks per second of the track's frame times. A multiple of the frame rate puts frame
     // n at n / rate exactly; 90,000 suits any rate to within 1/90,000 s.
     int timeScale = 90000;
@@ -56,6 +60,8 @@ struct MovieWriterSettings {
     // fragment ends at the first sample of any track that reaches this length, key frame
     // or not. Above zero and at most 30 minutes (1,800 s).
     double fragmentDuration = 5.0;
+    // Stored as the movie's "comment" tag when not empty.
+    std::string comment = {};
 };
 
 // A 4:2:0 picture in memory an encoder takes without a copy: a drawer converts a frame into

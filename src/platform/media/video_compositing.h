@@ -3,10 +3,12 @@
 #include <QImage>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/error.h"
@@ -38,10 +40,12 @@ class VideoCompositionRequest {
   public:
     VideoCompositionRequest(double compositionTime, uint64_t videoCompositionID,
                             std::map<int32_t, VideoFrame> sourceFrames,
-                            const RenderContext& renderContext)
+                            const RenderContext& renderContext,
+                            std::set<int32_t> reducedTracks = {})
         : compositionTime_(compositionTime),
           videoCompositionID_(videoCompositionID),
           sourceFrames_(std::move(sourceFrames)),
+          reducedTracks_(std::move(reducedTracks)),
           renderContext_(renderContext) {}
 
     double compositionTime() const { return compositionTime_; }  // output seconds
@@ -49,6 +53,9 @@ class VideoCompositionRequest {
     uint64_t videoCompositionID() const { return videoCompositionID_; }
     // The frame of a track at the request's time; nullptr when the track has none there.
     const VideoFrame* sourceFrame(int32_t trackID) const;
+    // Whether the track's frame comes from its reduced source (VideoComposition::
+    // reducedSources): a picture of half the original's size.
+    bool isReduced(int32_t trackID) const { return reducedTracks_.contains(trackID); }
     const RenderContext& renderContext() const { return renderContext_; }
 
     // Ends the request. Only the first answer counts.
@@ -61,6 +68,7 @@ class VideoCompositionRequest {
     double compositionTime_;
     uint64_t videoCompositionID_;
     std::map<int32_t, VideoFrame> sourceFrames_;
+    std::set<int32_t> reducedTracks_;
     const RenderContext& renderContext_;
     std::optional<Result<QImage>> outcome_;
 };
@@ -87,6 +95,11 @@ struct VideoComposition {
     // Output frames start at multiples of this. Must divide a second into whole ticks.
     Ticks frameDuration = kTicksPerSecond / 60;
     std::vector<int32_t> trackIDs;  // the tracks whose frames the requests carry
+    // Half-size copies of source files (by the original's path), read instead of the
+    // originals for the output times where `reducedFits` answers true; the requests say
+    // which frames are such copies. A copy that cannot be read is left for the original.
+    std::map<std::filesystem::path, std::filesystem::path> reducedSources;
+    std::function<bool(double time)> reducedFits;
 
     uint64_t id() const { return id_; }
 

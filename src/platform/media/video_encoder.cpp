@@ -51,7 +51,7 @@ Result<av::CodecPtr> openSoftwareEncoder(const VideoTrackSettings& s, bool globa
     setCommonSettings(c, s, globalHeader);
     bool odd = (s.width % 2) || (s.height % 2);
     c->pix_fmt = odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-    c->thread_count = 0;
+    c->thread_count = s.threads;
     if (!s.frameReordering) {
         c->max_b_frames = 0;
     }
@@ -61,6 +61,9 @@ Result<av::CodecPtr> openSoftwareEncoder(const VideoTrackSettings& s, bool globa
         av_opt_set_double(c->priv_data, "crf", s.quality, 0);
     }
     av_opt_set(c->priv_data, "preset", s.preset.c_str(), 0);
+    if (!s.tune.empty()) {
+        av_opt_set(c->priv_data, "tune", s.tune.c_str(), 0);
+    }
     if (s.codec == VideoCodec::hevc) {
         av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
     }

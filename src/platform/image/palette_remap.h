@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace vm::image {
+
+using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
+
+// Maps every pixel of an RGBA picture (bytes red, green, blue, alpha; alpha is ignored) to
+// the index of a palette colour, row by row into `indices` (width × height bytes).
+//
+// Each pixel takes the palette colour nearest to it (squared distance in RGB, exact),
+// after the error of the pixels already mapped is spread onto it: Floyd–Steinberg error
+// diffusion, every other row right to left, scaled by `dithering` (0 none ... 1 full) and
+// limited to ±32 per channel so that a hard edge does not smear. A pixel whose colour is
+// in the palette, amid pixels that are too, takes that colour exactly: flat areas and
+// text stay clean. Pure computation; any thread. `palette` holds 1 to 256 colours.
+void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdiff_t bytesPerLine,
+                    const std::vector<PaletteColour>& palette, double dithering,
+                    unsigned char* indices);
+
+}  // namespace vm::image

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/image/palette_remap.h"
+
+namespace vm::image {
+namespace {
+
+int distance(const PaletteColour& c, const unsigned char* pixel) {
+    int sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int d = c[k] - pixel[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+std::vector<PaletteColour> randomPalette(size_t size, std::mt19937& random) {
+    std::vector<PaletteColour> palette(size);
+    for (auto& c : palette) {
+        c = {static_cast<unsigned char>(random()), static_cast<unsigned char>(random()),
+             static_cast<unsigned char>(random())};
+    }
+    return palette;
+}
+
+TEST(PaletteRemap, WithoutDitheringEveryPixelTakesItsNearestColour) {
+    std::mt19937 random(7);
+    // A palette of one colour, two, an odd count, a full table, and a full table packed into
+    // a narrow range where many colours compete for every pixel.
+    std::vector<std::vector<PaletteColour>> palettes = {
+        randomPalette(1, random), randomPalette(2, random), randomPalette(17, random),
+        randomPalette(256, random)};
+    std::vector<PaletteColour> packed(256);
+    for (size_t i = 0; i < packed.size(); ++i) {
+        packed[i] = {static_cast<unsigned char>(100 + i % 16),
+                     static_cast<unsigned char>(100 + i / 16), 120};
+    }
+    palettes.push_back(packed);
+    const int width = 61;
+    const int height = 37;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    for (auto& v : pixels) {
+        v = static_cast<unsigned char>(random());
+    }
+    for (size_t p = 0; p < palettes.size(); ++p) {
+        SCOPED_TRACE(p);
+        const auto& palette = palettes[p];
+        std::vector<unsigned char> indices(static_cast<size_t>(width) * height, 255);
+        remapToPalette(pixels.data(), width, height, width * 4, palette, 0, indices.data());
+        for (size_t i = 0; i < indices.size(); ++i) {
+            ASSERT_LT(indices[i], palette.size());
+            const unsigned char* pixel = &pixels[i * 4];
+            int best = distance(palette[0], pixel);
+            for (const auto& c : palette) {
+                best = std::min(best, distance(c, pixel));
+            }
+            ASSERT_EQ(distance(palette[indices[i]], pixel), best) << "pixel " << i;
+        }
+    }
+}
+
+// A picture of flat areas in `colours`, row stride padded past the width.
+std::vector<unsigned char> flatAreas(int width, int height, int stride,
+                                     const std::vector<PaletteColour>& colours) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto& c = colours[(x / 9 + y / 7) % colours.size()];
+            unsigned char* pixel = &pixels[static_cast<size_t>(y) * stride + x * 4];
+            pixel[0] = c[0];
+            pixel[1] = c[1];
+            pixel[2] = c[2];
+            pixel[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+TEST(PaletteRemap, ColoursOfThePaletteStayExactUnderDithering) {
+    const std::vector<PaletteColour> palette = {
+        {30, 60, 90}, {200, 200, 210}, {250, 240, 20}, {0, 0, 0}, {31, 60, 90}};
+    const int width = 50;
+    const int height = 30;
+    const int stride = width * 4 + 12;
+    const auto pixels = flatAreas(width, height, stride, palette);
+    std::vector<unsigned char> indices(static_cast<size_t>(width) * height);
+    remapToPalette(pixels.data(), width, height, stride, palette, 1.0, indices.data());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto& c = palette[indices[static_cast<size_t>(y) * width + x]];
+            const unsigned char* pixel = &pixels[static_cast<size_t>(y) * stride + x * 4];
+            ASSERT_EQ(distance(c, pixel), 0) << x << "," << y;
+        }
+    }
+}
+
+TEST(PaletteRemap, DitheringMixesNeighbouringColoursToTheShadeBetween) {
+    // A flat grey of 15, between black and a palette grey of 40: without dithering it
+    // becomes black; fully dithered, three pixels in eight take the grey, so that the area
+    // keeps its shade on average; half-strength dithering stays between the two.
+    const std::vector<PaletteColour> palette = {{0, 0, 0}, {40, 40, 40}};
+    const int width = 64;
+    const int height = 64;
+    const auto pixels = flatAreas(width, height, width * 4, {{15, 15, 15}});
+    struct Case {
+        double dithering;
+        double low;
+        double high;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 14, 16}, Case{0.5, 1, 14}}) {
+        SCOPED_TRACE(c.dithering);
+        std::vector<unsigned char> indices(static_cast<size_t>(width) * height);
+        remapToPalette(pixels.data(), width, height, width * 4, palette, c.dithering,
+                       indices.data());
+        double sum = 0;
+        for (unsigned char index : indices) {
+            sum += palette[index][0];
+        }
+        const double mean = sum / static_cast<double>(indices.size());
+        EXPECT_GE(mean, c.low);
+        EXPECT_LE(mean, c.high);
+    }
+}
+
+}  // namespace
+}  // namespace vm::image
