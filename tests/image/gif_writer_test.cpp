@@ -66,10 +66,83 @@ TEST(GifWriter, KeepsOnlyTheRectangleThatChanged) {
         ASSERT_FALSE(encoded->colours.empty());
         for (int y = 0; y < encoded->height; ++y) {
             for (int x = 0; x < encoded->width; ++x) {
-                const auto& rgb = encoded->colours[encoded->indices[y * encoded->width + x]];
-                ASSERT_TRUE(near(qRgb(rgb[0], rgb[1], rgb[2]),
-                                 c.picture.pixel(encoded->x + x, encoded->y + y)))
+                const int index = encoded->indices[y * encoded->width + x];
+                const QPoint at(encoded->x + x, encoded->y + y);
+                if (index == encoded->transparent) {
+                    // Shows what the canvas holds: only where the picture did not change.
+                    ASSERT_TRUE(c.previous) << x << "," << y;
+                    ASSERT_EQ(c.picture.pixel(at), c.previous->pixel(at)) << x << "," << y;
+                    continue;
+                }
+                const auto& rgb = encoded->colours[index];
+                ASSERT_TRUE(near(qRgb(rgb[0], rgb[1], rgb[2]), c.picture.pixel(at)))
                     << x << "," << y;
+            }
+        }
+    }
+}
+
+// Writes the pictures as an animation, each encoded against the one before, and decodes
+// it as a viewer shows it: every image drawn over the canvas, its transparent pixels
+// keeping what was there. Returns the canvas shown after each image.
+std::vector<QImage> writtenAndShown(const std::vector<QImage>& pictures,
+                                    const std::filesystem::path& path) {
+    std::vector<QImage> shown;
+    {
+        auto writer = GifWriter::create(path, 64, 48);
+        EXPECT_TRUE(writer);
+        if (!writer) {
+            return shown;
+        }
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            auto encoded = GifWriter::encode(pictures[i], i ? &pictures[i - 1] : nullptr, 64, 48);
+            EXPECT_TRUE(encoded);
+            if (!encoded || !writer->add(*encoded, 10)) {
+                return shown;
+            }
+        }
+        EXPECT_TRUE(writer->finish());
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_TRUE(gif);
+    if (!gif) {
+        return shown;
+    }
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->ImageCount, static_cast<int>(pictures.size()));
+    QImage canvas(64, 48, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);  // what is not covered stays shown
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor) {
+                    continue;
+                }
+                const GifColorType c = d.ColorMap->Colors[index];
+                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        }
+        shown.push_back(canvas.copy());
+    }
+    DGifCloseFile(gif, &error);
+    std::filesystem::remove(path);
+    return shown;
+}
+
+void expectShown(const std::vector<QImage>& shown, const std::vector<QImage>& pictures) {
+    ASSERT_EQ(shown.size(), pictures.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_TRUE(near(shown[i].pixel(x, y), pictures[i].pixel(x, y))) << x << "," << y;
             }
         }
     }
@@ -78,49 +151,66 @@ TEST(GifWriter, KeepsOnlyTheRectangleThatChanged) {
 TEST(GifWriter, ImagesOfChangesDrawnOverTheCanvasShowEveryPicture) {
     const auto path = std::filesystem::temp_directory_path() / "vm-gif-writer-changes.gif";
     const std::vector<QImage> pictures = {screen(0, 0), screen(8, 4), screen(8, 4), screen(40, 30)};
-    {
-        auto writer = GifWriter::create(path, 64, 48);
-        ASSERT_TRUE(writer);
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            auto encoded = GifWriter::encode(pictures[i], i ? &pictures[i - 1] : nullptr, 64, 48);
-            ASSERT_TRUE(encoded);
-            ASSERT_TRUE(writer->add(*encoded, 10));
-        }
-        GifImage outside;
-        outside.x = 60;
-        outside.width = 8;
-        outside.height = 1;
-        outside.colours = {{0, 0, 0}};
-        outside.indices.assign(8, 0);
-        EXPECT_FALSE(writer->add(outside, 10));
-    }
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    ASSERT_TRUE(gif);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    ASSERT_EQ(gif->ImageCount, static_cast<int>(pictures.size()));
-    QImage canvas(64, 48, QImage::Format_RGB32);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        SCOPED_TRACE(i);
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock control{};
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);  // what is not covered stays shown
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y) {
-            for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = d.ColorMap->Colors[image.RasterBits[y * d.Width + x]];
-                canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
-            }
-        }
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                ASSERT_TRUE(near(canvas.pixel(x, y), pictures[i].pixel(x, y))) << x << "," << y;
-            }
-        }
-    }
-    DGifCloseFile(gif, &error);
+    expectShown(writtenAndShown(pictures, path), pictures);
+
+    auto writer = GifWriter::create(path, 64, 48);
+    ASSERT_TRUE(writer);
+    GifImage outside;
+    outside.x = 60;
+    outside.width = 8;
+    outside.height = 1;
+    outside.colours = {{0, 0, 0}};
+    outside.indices.assign(8, 0);
+    EXPECT_FALSE(writer->add(outside, 10));
+    auto noSuchTransparent = GifWriter::create(path, 64, 48);
+    ASSERT_TRUE(noSuchTransparent);
+    GifImage beyond = outside;
+    beyond.x = 0;
+    beyond.transparent = 1;
+    EXPECT_FALSE(noSuchTransparent->add(beyond, 10));
     std::filesystem::remove(path);
+}
+
+TEST(GifWriter, PixelsThatStayInAChangedRectangleAreTransparent) {
+    // A square moving over a still picture of many colours: the rectangle of each change
+    // spans both places of the square, and the still picture between them is left to the
+    // canvas.
+    auto frame = [](int squareX, int squareY) {
+        QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const bool square =
+                    x >= squareX && x < squareX + 6 && y >= squareY && y < squareY + 6;
+                picture.setPixel(x, y,
+                                 square ? qRgb(250, 240, 20)
+                                        : qRgb(x / 4 * 15, y / 4 * 20, 100 + (x / 4 + y / 4) * 5));
+            }
+        }
+        return picture;
+    };
+    const std::vector<QImage> pictures = {frame(4, 4), frame(24, 14), frame(44, 30), frame(44, 30),
+                                          frame(4, 30)};
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto encoded = GifWriter::encode(pictures[i], &pictures[i - 1], 64, 48);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        ASSERT_GE(encoded->transparent, 0);
+        ASSERT_LE(encoded->colours.size(), 256u);
+        int transparent = 0;
+        for (int y = 0; y < encoded->height; ++y) {
+            for (int x = 0; x < encoded->width; ++x) {
+                if (encoded->indices[y * encoded->width + x] == encoded->transparent) {
+                    ++transparent;
+                    const QPoint at(encoded->x + x, encoded->y + y);
+                    ASSERT_EQ(pictures[i].pixel(at), pictures[i - 1].pixel(at)) << x << "," << y;
+                }
+            }
+        }
+        // Beyond the two squares (72 pixels at most), the rectangle is the still picture.
+        EXPECT_GE(transparent, encoded->width * encoded->height - 72);
+    }
+    const auto path = std::filesystem::temp_directory_path() / "vm-gif-writer-square.gif";
+    expectShown(writtenAndShown(pictures, path), pictures);
 }
 
 TEST(GifWriter, ImagesCompressedWhileEncodedMakeTheSameFileAsTheWriterWould) {

@@ -127,5 +127,54 @@ TEST(PaletteRemap, DitheringMixesNeighbouringColoursToTheShadeBetween) {
     }
 }
 
+TEST(PaletteRemap, TransparentPixelsNeitherTakeNorSpreadError) {
+    // A dithered shade with a transparent left half and a transparent band across: the
+    // pixels beside the transparent ones map as they would in pictures of their own. The
+    // transparent pixels hold a colour far from the palette, whose error would show.
+    const std::vector<PaletteColour> palette = {{0, 0, 0}, {40, 40, 40}};
+    const int width = 64;
+    const int height = 64;
+    const int stride = width * 4;
+    auto pixels = flatAreas(width, height, stride, {{15, 15, 15}});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x < 32 || (y >= 20 && y < 30)) {
+                unsigned char* pixel = &pixels[static_cast<size_t>(y) * stride + x * 4];
+                pixel[0] = pixel[1] = pixel[2] = 200;
+                pixel[3] = 0;
+            }
+        }
+    }
+    const int transparent = static_cast<int>(palette.size());
+    std::vector<unsigned char> indices(static_cast<size_t>(width) * height);
+    remapToPalette(pixels.data(), width, height, stride, palette, 1.0, indices.data(), transparent);
+    // The part above the band and the part below it, each alone (the part below starts on
+    // an even row, so it runs in the same direction as a picture's first row).
+    struct Part {
+        int top;
+        int height;
+    };
+    for (const Part& part : {Part{0, 20}, Part{30, 34}}) {
+        SCOPED_TRACE(part.top);
+        std::vector<unsigned char> alone(static_cast<size_t>(32) * part.height);
+        remapToPalette(&pixels[static_cast<size_t>(part.top) * stride + 32 * 4], 32, part.height,
+                       stride, palette, 1.0, alone.data());
+        for (int y = 0; y < part.height; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                ASSERT_EQ(indices[static_cast<size_t>(part.top + y) * width + 32 + x],
+                          alone[static_cast<size_t>(y) * 32 + x])
+                    << x << "," << y;
+            }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(indices[static_cast<size_t>(y) * width + x] == transparent,
+                      x < 32 || (y >= 20 && y < 30))
+                << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vm::image

@@ -90,6 +90,39 @@ QRect changedRect(const QImage& a, const QImage& b) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// Unchanged pixels fewer than this in a row are written as colours: a lone transparent
+// index amid coloured pixels breaks the runs LZW compresses and costs more than it saves.
+constexpr int kShortestTransparentRun = 8;
+
+// Sets the alpha of each pixel of `rgba` (the copy of `area` of `picture`) to 0 where it
+// becomes transparent, being the same in `picture` and `previous` (one size, one 32-bit
+// format) along a run of at least kShortestTransparentRun pixels of its row, and to 255
+// elsewhere; true when some became transparent.
+bool markUnchanged(const QImage& picture, const QImage& previous, const QRect& area, QImage& rgba) {
+    bool some = false;
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* p =
+            reinterpret_cast<const quint32*>(picture.constScanLine(area.y() + y)) + area.x();
+        const auto* q =
+            reinterpret_cast<const quint32*>(previous.constScanLine(area.y() + y)) + area.x();
+        unsigned char* out = rgba.scanLine(y);
+        int x = 0;
+        while (x < area.width()) {
+            const bool same = p[x] == q[x];
+            int end = x + 1;
+            while (end < area.width() && (p[end] == q[end]) == same) {
+                ++end;
+            }
+            const bool transparent = same && end - x >= kShortestTransparentRun;
+            some = some || transparent;
+            for (; x < end; ++x) {
+                out[x * 4 + 3] = transparent ? 0 : 255;
+            }
+        }
+    }
+    return some;
+}
+
 // giflib's output into the byte vector or the stdio stream its UserData points to.
 int appendToBytes(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
@@ -227,19 +260,33 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         image.size() == QSize(width, height)
             ? image
             : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool comparable = previous && previous->size() == picture.size() &&
+                            previous->format() == picture.format() && picture.depth() == 32;
     QRect area(0, 0, width, height);
-    if (previous && previous->size() == picture.size() && previous->format() == picture.format() &&
-        picture.depth() == 32) {
+    if (comparable) {
         area = changedRect(picture, *previous);
         if (area.isEmpty()) {
-            area = QRect(0, 0, 1, 1);
+            // Nothing changed: one transparent pixel, the smallest image a GIF can hold.
+            GifImage out;
+            out.width = 1;
+            out.height = 1;
+            out.colours = {{0, 0, 0}};
+            out.indices = {0};
+            out.transparent = 0;
+            auto compressed = compressedImage(out);
+            if (!compressed) {
+                return compressed.error();
+            }
+            out.compressed = std::move(compressed.value());
+            return out;
         }
     }
-    const QImage rgba = (area.size() == picture.size() ? picture : picture.copy(area))
-                            .convertToFormat(QImage::Format_RGBA8888);
+    QImage rgba = (area.size() == picture.size() ? picture : picture.copy(area))
+                      .convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.bytesPerLine() != area.width() * 4) {
         return Error{kGifErrorDomain, 0, "The picture could not be read", {}};
     }
+    const bool someUnchanged = comparable && markUnchanged(picture, *previous, area, rgba);
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) {
         return quantizeError(LIQ_OUT_OF_MEMORY);
@@ -266,10 +313,25 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     if (!palette || palette->count == 0) {
         return quantizeError(LIQ_QUALITY_TOO_LOW);
     }
-    out.colours.reserve(palette->count);
+    // The unchanged pixels are all one transparent colour to libimagequant, which spends no
+    // more than one entry on them; that entry becomes the transparent index, last in the
+    // table, after at most 255 colours.
+    out.colours.reserve(palette->count + 1);
     for (unsigned i = 0; i < palette->count; ++i) {
-        out.colours.push_back(
-            {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+        const liq_color& c = palette->entries[i];
+        if (!someUnchanged || c.a >= 128) {
+            out.colours.push_back({c.r, c.g, c.b});
+        }
+    }
+    if (someUnchanged) {
+        if (out.colours.empty()) {
+            return quantizeError(LIQ_QUALITY_TOO_LOW);
+        }
+        if (out.colours.size() > 255) {
+            out.colours.resize(255);
+        }
+        out.transparent = static_cast<int>(out.colours.size());
+        out.colours.push_back({0, 0, 0});
     }
     // Half-strength error diffusion: gradients and photos still dither instead of banding,
     // with far less noise in flat areas, which keeps the picture closer to the frame and the
@@ -277,8 +339,11 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     // libimagequant's: as close to the frame or closer, in about half the time, which was
     // the larger part of a GIF frame's.
     out.indices.resize(static_cast<size_t>(area.width()) * area.height());
-    remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(), out.colours,
-                   0.5, out.indices.data());
+    remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(),
+                   someUnchanged
+                       ? std::vector<PaletteColour>(out.colours.begin(), out.colours.end() - 1)
+                       : out.colours,
+                   0.5, out.indices.data(), out.transparent);
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
     auto compressed = compressedImage(out);
     if (!compressed) {
@@ -299,14 +364,15 @@ Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
     if (image.width < 1 || image.height < 1 || image.x < 0 || image.y < 0 ||
         image.x + image.width > s.width || image.y + image.height > s.height ||
         image.indices.size() != static_cast<size_t>(image.width) * image.height ||
-        image.colours.empty() || image.colours.size() > 256) {
+        image.colours.empty() || image.colours.size() > 256 || image.transparent < -1 ||
+        image.transparent >= static_cast<int>(image.colours.size())) {
         return s.fail({kGifErrorDomain, 0, "The image does not fit the GIF", {}});
     }
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = std::clamp(delayCentiseconds, 0, 65535);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(s.file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=

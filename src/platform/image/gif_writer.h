@@ -15,7 +15,8 @@ namespace vm::image {
 inline constexpr const char* kGifErrorDomain = "GIF";
 
 // One image of an animation, ready to be written: the rectangle of the canvas it covers,
-// its own colour table (up to 256 colours) and one table index per pixel, row by row.
+// its own colour table (up to 256 colours) and one table index per pixel, row by row. A
+// pixel of the transparent index keeps what the canvas shows under it.
 struct GifImage {
     int x = 0;
     int y = 0;
@@ -23,6 +24,7 @@ struct GifImage {
     int height = 0;
     std::vector<std::array<unsigned char, 3>> colours;  // red, green, blue
     std::vector<unsigned char> indices;                 // width × height
+    int transparent = -1;  // the index of `colours` that is transparent; -1 for none
     // The image as it stands in the file (descriptor, colour table, compressed pixels), when
     // encode() made it; empty for add() to compress `indices` itself.
     std::vector<unsigned char> compressed;
@@ -33,7 +35,8 @@ struct GifImage {
 // mapped to it by remapToPalette with half-strength error-diffusion dithering), so a
 // screen recording keeps its flat colours and sharp text while gradients and photos
 // dither instead of banding. An image may cover only the part of the canvas that changed
-// since the one before; the rest stays.
+// since the one before, with the pixels in it that did not change transparent; the rest
+// stays.
 //
 // Threads: encode() runs on any thread, so pictures can be reduced to their palettes side
 // by side; one writer belongs to one thread at a time. Ownership: the writer owns the
@@ -54,13 +57,17 @@ class GifWriter {
     // Reduces `image` (any QImage format; scaled to the width × height canvas when its size
     // differs) to an image of its own palette. With `previous`, the picture shown before it
     // (of the same size and format), only the smallest rectangle holding every pixel that
-    // differs is kept: one pixel when none does. The pixels are compressed here as well, so
-    // that add() only copies them. Any thread.
+    // differs is kept: one transparent pixel when none does. Inside it, the pixels that are
+    // the same as in `previous` (in runs of eight or more along a row) take the transparent
+    // index and keep what the canvas shows, so the palette (then up to 255 colours) is
+    // chosen for the changed pixels alone and the runs compress to little. The pixels are
+    // compressed here as well, so that add() only copies them. Any thread.
     static Result<GifImage> encode(const QImage& image, const QImage* previous, int width,
                                    int height);
 
     // Adds an encoded image, drawn over what the canvas shows, for `delayCentiseconds`
-    // hundredths of a second (0 ... 65535). Fails for an image outside the canvas.
+    // hundredths of a second (0 ... 65535). Fails for an image outside the canvas or with a
+    // transparent index outside its colours.
     Result<void> add(const GifImage& image, int delayCentiseconds);
 
     // Writes the trailer and closes the file. Called once; fails when no image was added

@@ -104,7 +104,7 @@ class NearestColour {
 
 void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdiff_t bytesPerLine,
                     const std::vector<PaletteColour>& palette, double dithering,
-                    unsigned char* indices) {
+                    unsigned char* indices, int transparentIndex) {
     if (width < 1 || height < 1 || palette.empty()) {
         return;
     }
@@ -124,6 +124,11 @@ void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdi
         for (int i = 0; i < width; ++i) {
             const int x = backwards ? width - 1 - i : i;
             const unsigned char* pixel = row + static_cast<ptrdiff_t>(x) * 4;
+            if (transparentIndex >= 0 && pixel[3] == 0) {
+                // What reached this pixel is dropped rather than passed on.
+                out[x] = static_cast<unsigned char>(transparentIndex);
+                continue;
+            }
             int* error = &current[(static_cast<size_t>(x) + 1) * 3];
             int target[3];
             for (int k = 0; k < 3; ++k) {

@@ -8,7 +8,7 @@ namespace vm::image {
 
 using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
 
-// Maps every pixel of an RGBA picture (bytes red, green, blue, alpha; alpha is ignored) to
+// Maps every pixel of an RGBA picture (bytes red, green, blue, alpha) to
 // the index of a palette colour, row by row into `indices` (width × height bytes).
 //
 // Each pixel takes the palette colour nearest to it (squared distance in RGB, exact),
@@ -17,8 +17,13 @@ using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
 // limited to ±32 per channel so that a hard edge does not smear. A pixel whose colour is
 // in the palette, amid pixels that are too, takes that colour exactly: flat areas and
 // text stay clean. Pure computation; any thread. `palette` holds 1 to 256 colours.
+//
+// With a `transparentIndex` of 0 ... 255, a pixel whose alpha is 0 takes that index instead
+// of a colour (in a GIF it keeps what the canvas already shows): it takes no error from
+// the pixels mapped before it and spreads none, so the dithering of the pixels around it
+// is that of a picture without it. Below 0, alpha is ignored.
 void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdiff_t bytesPerLine,
                     const std::vector<PaletteColour>& palette, double dithering,
-                    unsigned char* indices);
+                    unsigned char* indices, int transparentIndex = -1);
 
 }  // namespace vm::image
