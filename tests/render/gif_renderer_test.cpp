@@ -21,7 +21,8 @@ namespace {
 using testing::TempDir;
 
 // A GIF as giflib reads it back: canvas, loop count, and every image with its delay and
-// colour table, decoded to colour images.
+// colour table, with the picture a viewer shows once the image is drawn (each image over
+// the canvas as the ones before left it, its transparent pixels keeping what was there).
 struct GifFile {
     int width = 0;
     int height = 0;
@@ -46,6 +47,8 @@ std::optional<GifFile> readGif(const std::filesystem::path& path) {
     file.width = gif->SWidth;
     file.height = gif->SHeight;
     file.globalColourTable = gif->SColorMap != nullptr;
+    QImage canvas(file.width, file.height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& saved = gif->SavedImages[i];
         for (int b = 0; b + 1 < saved.ExtensionBlockCount; ++b) {
@@ -61,14 +64,17 @@ std::optional<GifFile> readGif(const std::filesystem::path& path) {
         file.delays.push_back(control.DelayTime);
         const ColorMapObject* map = saved.ImageDesc.ColorMap;
         file.tableSizes.push_back(map ? map->ColorCount : 0);
-        QImage image(saved.ImageDesc.Width, saved.ImageDesc.Height, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const GifColorType c = map->Colors[saved.RasterBits[y * image.width() + x]];
-                image.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+        const GifImageDesc& d = saved.ImageDesc;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = saved.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor) {
+                    const GifColorType c = map->Colors[index];
+                    canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+                }
             }
         }
-        file.images.push_back(image.convertToFormat(image::kColorFormat));
+        file.images.push_back(canvas.convertToFormat(image::kColorFormat));
     }
     DGifCloseFile(gif, &error);
     return file;
