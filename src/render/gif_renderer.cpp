@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "platform/image/gif_writer.h"
+#include "platform/image/steady_pixels.h"
 #include "platform/image/thread_pool.h"
 #include "render/export_frame_source.h"
 
@@ -79,7 +80,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         }
         return writer->add(*encoded, oldest.delay);
     };
-    QImage shown;  // the last frame handed to the writer: later ones keep only what changed
+    QImage shown;  // what the GIF shows so far: later frames keep only what changed from it
     const int width = composer.canvasWidth;
     const int height = composer.canvasHeight;
     for (int64_t i = 0;; ++i) {
@@ -124,6 +125,14 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         const double end = std::min(static_cast<double>(i + 1) / f, duration);
         const auto delay = static_cast<int>(std::lround(end * 100) - std::lround(t * 100));
         if (!frame.isNull() && delay > 0) {
+            // What the GIF shows (in the drawn colours) is the reference: pixels that
+            // only wavered around it keep it exactly and become transparent.
+            if (shown.size() == frame.size() && shown.format() == frame.format() &&
+                frame.depth() == 32) {
+                image::holdSteadyPixels(frame.bits(), frame.bytesPerLine(), shown.constBits(),
+                                        shown.bytesPerLine(), frame.width(), frame.height(),
+                                        kSteadyTolerance);
+            }
             QImage previous = std::exchange(shown, frame);
             pending.push_back({std::async(std::launch::async | std::launch::deferred,
                                           [frame, previous, width, height] {

@@ -17,7 +17,10 @@ namespace vm {
 // Writes an edit as an animated GIF that loops forever: output frame i at i / f seconds
 // (f the frame rate clamped to 8 ... 24), drawn by the frame composer, each frame with a
 // palette of its own. Frame delays are whole hundredths of a second; they are rounded
-// from the running time, not frame by frame, so they add up to the edit's duration.
+// from the running time, not frame by frame, so they add up to the edit's duration. Each
+// drawn frame first keeps the colour of what the GIF shows wherever it is within
+// kSteadyTolerance of it (image::holdSteadyPixels), so a recording's compression noise
+// leaves those pixels to the canvas rather than writing them again.
 //
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
 // each drawn frame is reduced to its palette on a thread of its own meanwhile, at most two
@@ -41,6 +44,10 @@ class GifRenderer {
     static constexpr int kCannotFinish = 35;
     // The longest side a GIF is drawn at: the editor caps the canvas to this.
     static constexpr int kResolutionCap = 900;
+    // How far, in levels per channel, a shown pixel may stand from the frame being drawn
+    // before it is written again: above a decoded recording's usual noise, below what the
+    // eye sees in moving pictures.
+    static constexpr int kSteadyTolerance = 6;
 
     using Progress = std::function<void(double)>;
 

@@ -127,6 +127,54 @@ TEST(PaletteRemap, DitheringMixesNeighbouringColoursToTheShadeBetween) {
     }
 }
 
+TEST(PaletteRemap, OnlySmoothShadesAreDithered) {
+    // Shades of grey around 15, between black and a palette grey of 40, fully dithered. A
+    // smooth ramp (a level every eight pixels) keeps its shade on average; noise (neighbours
+    // four levels apart) and ramps of two levels a pixel map to their nearest colours, as
+    // they would without dithering.
+    const std::vector<PaletteColour> palette = {{0, 0, 0}, {40, 40, 40}};
+    const int width = 64;
+    const int height = 48;
+    struct Case {
+        const char* name;
+        int (*shade)(int x, int y);
+        bool dithered;
+    };
+    const Case cases[] = {
+        {"smooth ramp", [](int x, int) { return 12 + x / 8; }, true},
+        {"noise", [](int x, int y) { return 13 + 4 * ((x + y) % 2); }, false},
+        {"steep ramps", [](int x, int) { return 2 * (x % 16); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+        double shade = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                unsigned char* pixel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(c.shade(x, y));
+                pixel[3] = 255;
+                shade += pixel[0];
+            }
+        }
+        shade /= width * height;
+        std::vector<unsigned char> dithered(static_cast<size_t>(width) * height);
+        std::vector<unsigned char> plain(dithered.size());
+        remapToPalette(pixels.data(), width, height, width * 4, palette, 1.0, dithered.data());
+        remapToPalette(pixels.data(), width, height, width * 4, palette, 0, plain.data());
+        if (c.dithered) {
+            double sum = 0;
+            for (unsigned char index : dithered) {
+                sum += palette[index][0];
+            }
+            EXPECT_NEAR(sum / static_cast<double>(dithered.size()), shade, 1.5);
+            EXPECT_NE(dithered, plain);
+        } else {
+            EXPECT_EQ(dithered, plain);
+        }
+    }
+}
+
 TEST(PaletteRemap, TransparentPixelsNeitherTakeNorSpreadError) {
     // A dithered shade with a transparent left half and a transparent band across: the
     // pixels beside the transparent ones map as they would in pictures of their own. The

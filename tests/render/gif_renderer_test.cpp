@@ -97,6 +97,19 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (3.0 * x.width() * x.height());
 }
 
+// The mean of the colour channels of a picture, 0 ... 255.
+double meanLevel(const QImage& picture) {
+    const QImage x = picture.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            sum += qRed(p[col]) + qGreen(p[col]) + qBlue(p[col]);
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
 class GifRendererTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -158,6 +171,51 @@ TEST_F(GifRendererTest, LoopsForeverWithDelaysThatAddUpToTheDuration) {
             // Crisp: 256 colours of its own per picture stay close to what was drawn.
             EXPECT_LT(meanDifference(gif->images[i], drawn[i]), 4.0);
         }
+    }
+}
+
+TEST_F(GifRendererTest, ASlowFadeUnderNoiseIsShownAsDrawnAtEveryFrame) {
+    // Each frame lightens a smooth gradient by one level and adds noise of up to three
+    // levels that differs from frame to frame, as a decoded recording's does. What a viewer
+    // shows after each image must stay as close to that frame as any other picture does:
+    // no part of the fade may be left behind, however slowly it moves.
+    auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
+    const int width = 160;
+    const int height = 120;
+    std::vector<QImage> drawn;
+    FrameDrawer fading{width, height, [&](const QImage&, const QImage*, double) {
+                           const int frame = static_cast<int>(drawn.size());
+                           QImage picture(width, height, image::kColorFormat);
+                           for (int y = 0; y < height; ++y) {
+                               auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                               for (int x = 0; x < width; ++x) {
+                                   const unsigned noise =
+                                       (static_cast<unsigned>(x) * 73856093u ^
+                                        static_cast<unsigned>(y) * 19349663u ^
+                                        static_cast<unsigned>(frame) * 83492791u) %
+                                       7;
+                                   const int level = 60 + frame + static_cast<int>(noise) - 3;
+                                   row[x] = qRgb(level + x / 4, level, level + y / 4);
+                               }
+                           }
+                           drawn.push_back(picture);
+                           return picture;
+                       }};
+    GifRenderer renderer;
+    const auto out = *dir_ / "fade.gif";
+    ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, fading, 24,
+                                   built.cameraTrackID, built.screenTransform, out, {}));
+    auto gif = readGif(out);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->images.size(), drawn.size());
+    ASSERT_EQ(drawn.size(), 48u);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "image " << i);
+        EXPECT_LT(meanDifference(gif->images[i], drawn[i]), 4.0);
+        // Each pixel may stand up to the steady tolerance behind the fade, no more: half of
+        // it on average. A fade held back for good would fall a level further each frame.
+        EXPECT_NEAR(meanLevel(gif->images[i]), meanLevel(drawn[i]),
+                    GifRenderer::kSteadyTolerance / 2.0);
     }
 }
 

@@ -90,14 +90,12 @@ QRect changedRect(const QImage& a, const QImage& b) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// Unchanged pixels fewer than this in a row are written as colours: a lone transparent
-// index amid coloured pixels breaks the runs LZW compresses and costs more than it saves.
-constexpr int kShortestTransparentRun = 8;
-
 // Sets the alpha of each pixel of `rgba` (the copy of `area` of `picture`) to 0 where it
 // becomes transparent, being the same in `picture` and `previous` (one size, one 32-bit
-// format) along a run of at least kShortestTransparentRun pixels of its row, and to 255
-// elsewhere; true when some became transparent.
+// format), and to 255 elsewhere; true when some became transparent. Every unchanged pixel
+// is left to the canvas, however short its run: with the pixels that only wavered held
+// still beforehand, the transparent index is the commonest in a moving picture, and its
+// runs between the changed pixels compress better than the colours they would repeat.
 bool markUnchanged(const QImage& picture, const QImage& previous, const QRect& area, QImage& rgba) {
     bool some = false;
     for (int y = 0; y < area.height(); ++y) {
@@ -106,18 +104,10 @@ bool markUnchanged(const QImage& picture, const QImage& previous, const QRect& a
         const auto* q =
             reinterpret_cast<const quint32*>(previous.constScanLine(area.y() + y)) + area.x();
         unsigned char* out = rgba.scanLine(y);
-        int x = 0;
-        while (x < area.width()) {
+        for (int x = 0; x < area.width(); ++x) {
             const bool same = p[x] == q[x];
-            int end = x + 1;
-            while (end < area.width() && (p[end] == q[end]) == same) {
-                ++end;
-            }
-            const bool transparent = same && end - x >= kShortestTransparentRun;
-            some = some || transparent;
-            for (; x < end; ++x) {
-                out[x * 4 + 3] = transparent ? 0 : 255;
-            }
+            some = some || same;
+            out[x * 4 + 3] = same ? 0 : 255;
         }
     }
     return some;
@@ -333,9 +323,10 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
         out.transparent = static_cast<int>(out.colours.size());
         out.colours.push_back({0, 0, 0});
     }
-    // Half-strength error diffusion: gradients and photos still dither instead of banding,
-    // with far less noise in flat areas, which keeps the picture closer to the frame and the
-    // file smaller (noise is what compresses worst). Our own remap rather than
+    // Half-strength error diffusion of smooth shades alone: gradients still dither instead
+    // of banding, with far less noise in flat areas and none added to edges or a movie's
+    // own noise, which keeps the picture closer to the frame and the file smaller (noise
+    // is what compresses worst). Our own remap rather than
     // libimagequant's: as close to the frame or closer, in about half the time, which was
     // the larger part of a GIF frame's.
     out.indices.resize(static_cast<size_t>(area.width()) * area.height());

@@ -32,8 +32,8 @@ struct GifImage {
 
 // Writes an animated GIF that loops forever, one image at a time. Every image gets a
 // palette of its own (up to 256 colours chosen by libimagequant for that picture; pixels
-// mapped to it by remapToPalette with half-strength error-diffusion dithering), so a
-// screen recording keeps its flat colours and sharp text while gradients and photos
+// mapped to it by remapToPalette with half-strength error-diffusion dithering of smooth
+// shades), so a screen recording keeps its flat colours and sharp text while gradients
 // dither instead of banding. An image may cover only the part of the canvas that changed
 // since the one before, with the pixels in it that did not change transparent; the rest
 // stays.
@@ -58,9 +58,9 @@ class GifWriter {
     // differs) to an image of its own palette. With `previous`, the picture shown before it
     // (of the same size and format), only the smallest rectangle holding every pixel that
     // differs is kept: one transparent pixel when none does. Inside it, the pixels that are
-    // the same as in `previous` (in runs of eight or more along a row) take the transparent
-    // index and keep what the canvas shows, so the palette (then up to 255 colours) is
-    // chosen for the changed pixels alone and the runs compress to little. The pixels are
+    // the same as in `previous` take the transparent index and keep what the canvas shows,
+    // so the palette (then up to 255 colours) is chosen for the changed pixels alone and
+    // the unchanged ones compress to little. The pixels are
     // compressed here as well, so that add() only copies them. Any thread.
     static Result<GifImage> encode(const QImage& image, const QImage* previous, int width,
                                    int height);

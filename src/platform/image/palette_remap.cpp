@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace vm::image {
@@ -11,6 +12,12 @@ namespace {
 
 // The largest error, in levels per channel, that a pixel takes from its neighbours.
 constexpr int kMostError = 32;
+
+// The most a channel may differ from the pixel to the right or below for a pixel to be
+// dithered: smooth shades (gradients, shadows) dither, while edges, text and a decoded
+// movie's compression noise, which hide banding on their own, take their nearest colours.
+// Noise dithered again differs from frame to frame and is what a GIF compresses worst.
+constexpr int kSmoothStep = 1;
 
 // The nearest palette colour of any RGB colour, exact. RGB space is cut into cubes of
 // 8 × 8 × 8 levels; the first time a cube is needed it lists the palette colours that can
@@ -115,6 +122,24 @@ void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdi
     const auto columns = static_cast<size_t>(width) + 2;  // one spare column at each end
     std::vector<int> current(columns * 3, 0);
     std::vector<int> next(columns * 3, 0);
+    // Whether a pixel is dithered: every channel within kSmoothStep of the pixels to its
+    // right and below, where those are inside the picture and not transparent.
+    auto smooth = [&](const unsigned char* row, int x, int y) {
+        const unsigned char* pixel = row + static_cast<ptrdiff_t>(x) * 4;
+        auto alike = [&](const unsigned char* other) {
+            if (transparentIndex >= 0 && other[3] == 0) {
+                return true;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(pixel[k] - other[k]) > kSmoothStep) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        return (x + 1 == width || alike(pixel + 4)) &&
+               (y + 1 == height || alike(pixel + bytesPerLine));
+    };
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = rgba + y * bytesPerLine;
         unsigned char* out = indices + static_cast<size_t>(y) * width;
@@ -130,6 +155,11 @@ void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdi
                 continue;
             }
             int* error = &current[(static_cast<size_t>(x) + 1) * 3];
+            if (!smooth(row, x, y)) {
+                // Neither the error that reached this pixel nor its own goes on.
+                out[x] = static_cast<unsigned char>(nearest.find(pixel[0], pixel[1], pixel[2]));
+                continue;
+            }
             int target[3];
             for (int k = 0; k < 3; ++k) {
                 const int spread = std::clamp((error[k] + 2048) >> 12, -kMostError, kMostError);

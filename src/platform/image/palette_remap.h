@@ -14,9 +14,12 @@ using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
 // Each pixel takes the palette colour nearest to it (squared distance in RGB, exact),
 // after the error of the pixels already mapped is spread onto it: Floyd–Steinberg error
 // diffusion, every other row right to left, scaled by `dithering` (0 none ... 1 full) and
-// limited to ±32 per channel so that a hard edge does not smear. A pixel whose colour is
-// in the palette, amid pixels that are too, takes that colour exactly: flat areas and
-// text stay clean. Pure computation; any thread. `palette` holds 1 to 256 colours.
+// limited to ±32 per channel so that a hard edge does not smear. Only smooth shades are
+// dithered: a pixel that differs by more than a level in some channel from the pixel to
+// its right or below (an edge, text, texture, a decoded movie's noise) takes its nearest
+// colour and neither takes nor spreads error. A pixel whose colour is in the palette,
+// amid pixels that are too, takes that colour exactly: flat areas and text stay clean.
+// Pure computation; any thread. `palette` holds 1 to 256 colours.
 //
 // With a `transparentIndex` of 0 ... 255, a pixel whose alpha is 0 takes that index instead
 // of a colour (in a GIF it keeps what the canvas already shows): it takes no error from
