@@ -100,6 +100,21 @@ void printStages(const vm::media::FramePipeline::Counts& from,
         per(to.fitSeconds - from.fitSeconds, composed), static_cast<long long>(composed));
 }
 
+// Where frames went missing while playing: each run of grid times with no frame shown, so
+// a drop at the start of play can be told from stalls in the middle.
+void printGaps(const std::vector<double>& times, double step) {
+    std::string gaps;
+    for (size_t i = 1; i < times.size(); ++i) {
+        auto missing = std::lround((times[i] - times[i - 1]) / step) - 1;
+        if (missing > 0) {
+            char gap[64];
+            std::snprintf(gap, sizeof gap, " %ld at %.2f s;", missing, times[i - 1] + step);
+            gaps += gap;
+        }
+    }
+    std::printf("frames missing while playing:%s\n", gaps.empty() ? " none" : gaps.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,8 +178,14 @@ int main(int argc, char** argv) {
 
     vm::media::Player player;
     double newestFrame = -1;
+    std::vector<double> playedTimes;  // output times of the frames shown while playing
     QObject::connect(&player, &vm::media::Player::frameShown, &player,
-                     [&](const QImage&, double time) { newestFrame = time; });
+                     [&](const QImage&, double time) {
+                         newestFrame = time;
+                         if (player.isPlaying()) {
+                             playedTimes.push_back(time);
+                         }
+                     });
     std::vector<double> offsets;  // report time − newest frame's time, ms
     player.addPeriodicTimeObserver(1.0 / 30, [&](double time) {
         if (player.isPlaying() && newestFrame >= 0) {
@@ -190,6 +211,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
     printStages(start, end);
+    printGaps(playedTimes, vm::media::secondsFromTicks(item->videoComposition->frameDuration));
     // The steady clock is CLOCK_MONOTONIC: `perf record -k CLOCK_MONOTONIC` and
     // `perf report --time <from>,<to>` profile the playing alone.
     std::printf("played from %.6f to %.6f s on the monotonic clock\n", playFrom, playTo);

@@ -390,6 +390,28 @@ TEST_F(PlayerTest, BoundaryObserversFireWhenPlaybackCrossesTheirTime) {
     EXPECT_LE(fired[1], 1.6 + late);
 }
 
+// The picture on screen already stands for the time play starts from, so play begins with
+// the next frame of the grid: composing the same picture again would only have it arrive
+// late against a clock that is already running. Once from a still, once after a pause.
+TEST_F(PlayerTest, PlayBeginsWithTheFrameAfterTheOneOnScreen) {
+    player_->setMuted(true);
+    ASSERT_TRUE(seekAndWait(1.0, 0, 0));
+    for (const char* from : {"a still", "a pause"}) {
+        SCOPED_TRACE(from);
+        testing::runEventsFor(0.1);  // frames already on their way land first
+        ASSERT_FALSE(shown_.empty());
+        double onScreen = shown_.back().time;
+        shown_.clear();
+        player_->play();
+        ASSERT_TRUE(testing::runEventsUntil([&] { return shown_.size() >= 3; }));
+        player_->pause();
+        EXPECT_GT(shown_.front().time, onScreen + 1e-9);
+        for (size_t i = 1; i < shown_.size(); ++i) {
+            EXPECT_GT(shown_[i].time, shown_[i - 1].time);
+        }
+    }
+}
+
 TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
     ASSERT_TRUE(seekAndWait(1.0, 0, 0));
     player_->setMuted(true);

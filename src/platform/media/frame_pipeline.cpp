@@ -15,7 +15,12 @@ constexpr int kMostRenderers = 4;
 // Pixels of the source frames last decoded kept per track: steps and scrubs back through
 // them need no seek (24 frames of a 2880×1800 recording, 90 of 1920×1080).
 constexpr size_t kKeepRecentBytes = size_t{192} << 20;
-constexpr double kLongestWait = 0.005;  // seconds; the render thread re-reads the clock this often
+constexpr double kLongestWait =
+    0.005;  // seconds; the presenting thread re-reads the clock this often
+// Composed frames waiting for their time: at 60 frames a second six of them ride out a stall
+// of a tenth of a second; the bytes cap keeps frames for a large display to a few.
+constexpr size_t kMostReady = 6;
+constexpr size_t kReadyBytes = size_t{96} << 20;
 
 void addSeconds(std::atomic<double>& total, std::chrono::steady_clock::time_point since) {
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -38,6 +43,7 @@ FramePipeline::FramePipeline(const PlaybackClock& clock, Callbacks callbacks)
         renderers_.push_back(std::move(renderer));
         made.thread = std::thread([this, &made] { renderLoop(made); });
     }
+    presenter_ = std::thread([this] { presentLoop(); });
 }
 
 FramePipeline::~FramePipeline() {
@@ -50,6 +56,7 @@ FramePipeline::~FramePipeline() {
     for (auto& renderer : renderers_) {
         renderer->thread.join();
     }
+    presenter_.join();
 }
 
 uint64_t FramePipeline::showStill(std::shared_ptr<const PlayerItem> item, double time) {
@@ -60,8 +67,9 @@ uint64_t FramePipeline::scrub(std::shared_ptr<const PlayerItem> item, double tim
     return begin(Mode::scrub, std::move(item), time);
 }
 
-uint64_t FramePipeline::play(std::shared_ptr<const PlayerItem> item, double time) {
-    return begin(Mode::play, std::move(item), time);
+uint64_t FramePipeline::play(std::shared_ptr<const PlayerItem> item, double time,
+                             std::optional<double> onScreen) {
+    return begin(Mode::play, std::move(item), time, onScreen);
 }
 
 void FramePipeline::stop() {
@@ -96,13 +104,16 @@ FramePipeline::Counts FramePipeline::counts() const {
             composeTotal_.load(), fitTotal_.load(), decodedCount_.load(), composedCount_.load()};
 }
 
-uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time) {
+uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time,
+                              std::optional<double> onScreen) {
     uint64_t id;
     {
         std::lock_guard lock(mutex_);
         id = job_.id + 1;
-        job_ = Job{id, mode, std::move(item), time};
+        job_ = Job{id, mode, std::move(item), time, onScreen};
         queue_.clear();
+        ready_.clear();
+        readyBytes_ = 0;
         taken_ = 0;
         turn_ = 0;
     }
@@ -170,7 +181,11 @@ void FramePipeline::decodeJob(const Job& job) {
     }
     Ticks step = item.videoComposition->frameDuration;
     Ticks end = item.composition.duration();
-    for (Ticks t = start / step * step; t < end && isCurrent(job.id); t += step) {
+    Ticks first = start / step * step;
+    if (job.onScreen && *job.onScreen >= secondsFromTicks(first) && *job.onScreen <= job.time) {
+        first += step;
+    }
+    for (Ticks t = first; t < end && isCurrent(job.id); t += step) {
         double seconds = secondsFromTicks(t);
         if (isLate(seconds - composeSeconds(), item)) {
             ++dropped_;
@@ -311,33 +326,63 @@ void FramePipeline::renderLoop(Renderer& renderer) {
             order = taken_++;
         }
         changed_.notify_all();
-        std::optional<QImage> frame;
+        Composed composed{decoded.job, mode, decoded.time, decoded.exact, std::nullopt};
         if (!decoded.last) {
-            frame = compose(renderer, decoded, mode);
+            composed.frame = compose(renderer, decoded, mode);
         }
+        const size_t bytes =
+            composed.frame ? static_cast<size_t>(composed.frame->sizeInBytes()) : 0;
         {
-            // Frames composed side by side go out in the order they were read.
+            // Frames composed side by side are queued in the order they were read.
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return quit_ || job_.id != decoded.job || turn_ == order; });
+            changed_.wait(lock, [&] {
+                return quit_ || job_.id != decoded.job || (turn_ == order && hasRoomFor(bytes));
+            });
             if (quit_ || job_.id != decoded.job) {
                 continue;
             }
+            ready_.push_back(std::move(composed));
+            readyBytes_ += bytes;
+            ++turn_;
         }
-        if (frame) {
-            handOn(*frame, decoded, mode);
+        changed_.notify_all();
+    }
+}
+
+bool FramePipeline::hasRoomFor(size_t bytes) const {
+    return ready_.empty() || (ready_.size() < kMostReady && readyBytes_ + bytes <= kReadyBytes);
+}
+
+void FramePipeline::presentLoop() {
+    for (;;) {
+        Composed composed;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return quit_ || !ready_.empty(); });
+            if (quit_) {
+                return;
+            }
+            composed = std::move(ready_.front());
+            ready_.pop_front();
+            readyBytes_ -= composed.frame ? static_cast<size_t>(composed.frame->sizeInBytes()) : 0;
+            if (composed.job != job_.id) {
+                continue;
+            }
+        }
+        changed_.notify_all();
+        if (composed.frame) {
+            handOn(composed);
         }
         bool settles = false;
         {
             std::lock_guard lock(mutex_);
-            if (job_.id == decoded.job) {
-                ++turn_;
-                settles = settledJob_ != decoded.job;
-                settledJob_ = decoded.job;
+            settles = job_.id == composed.job && settledJob_ != composed.job;
+            if (settles) {
+                settledJob_ = composed.job;
             }
         }
-        changed_.notify_all();
         if (settles) {
-            callbacks_.settled(decoded.job);
+            callbacks_.settled(composed.job);
         }
     }
 }
@@ -389,9 +434,9 @@ std::optional<QImage> FramePipeline::compose(Renderer& renderer, Decoded& decode
     return frame;
 }
 
-void FramePipeline::handOn(const QImage& frame, const Decoded& decoded, Mode mode) {
-    if (mode == Mode::play) {
-        if (!waitUntilDue(decoded.job, decoded.time)) {
+void FramePipeline::handOn(const Composed& composed) {
+    if (composed.mode == Mode::play) {
+        if (!waitUntilDue(composed.job, composed.time)) {
             return;
         }
         std::shared_ptr<const PlayerItem> item;
@@ -399,14 +444,14 @@ void FramePipeline::handOn(const QImage& frame, const Decoded& decoded, Mode mod
             std::lock_guard lock(mutex_);
             item = job_.item;
         }
-        if (!item || isLate(decoded.time, *item)) {
+        if (!item || isLate(composed.time, *item)) {
             ++dropped_;
             return;
         }
     }
-    if (isCurrent(decoded.job)) {
+    if (isCurrent(composed.job)) {
         ++shown_;
-        callbacks_.present(frame, decoded.time, decoded.job, decoded.exact);
+        callbacks_.present(*composed.frame, composed.time, composed.job, composed.exact);
     }
 }
 

@@ -22,19 +22,21 @@
 namespace vm::media {
 
 // The player's picture path: a decode worker reads the source frames of the item's video
-// tracks ahead of the clock (the decoder spreads each frame over the cores), and several
-// render threads, each with its own instance of the item's compositor, compose the frames
-// in parallel; each frame is handed on in order once the clock reaches it. A frame the clock
+// tracks ahead of the clock (the decoder spreads each frame over the cores), several render
+// threads, each with its own instance of the item's compositor, compose the frames in
+// parallel and queue them in order, a few frames ahead of the clock, and a presenting thread
+// hands each one on once the clock reaches it. Composing ahead lets a short stall (another
+// process taking the cores, a slow frame) pass without a dropped frame. A frame the clock
 // has passed by more than a frame is dropped, never queued. Work is organised in jobs;
 // starting a job ends the one before at once, and nothing of an ended job is handed on.
 class FramePipeline {
   public:
     struct Callbacks {
         // A composed frame to show, with its output time and job; `exact` is false for a
-        // scrub's stand-in (a key frame near the time). Render thread.
+        // scrub's stand-in (a key frame near the time). Presenting thread.
         std::function<void(const QImage& frame, double time, uint64_t job, bool exact)> present;
         // The job's first frame has been shown, dropped or failed, or the job had none.
-        // Render thread.
+        // Presenting thread.
         std::function<void(uint64_t job)> settled;
     };
     struct Counts {
@@ -63,8 +65,12 @@ class FramePipeline {
     // comes before it is decoded. The job settles with the first.
     uint64_t scrub(std::shared_ptr<const PlayerItem> item, double time);
     // Composes the frames of the item's frame grid from the one showing at `time` on, each
-    // handed on when the clock reaches its time.
-    uint64_t play(std::shared_ptr<const PlayerItem> item, double time);
+    // handed on when the clock reaches its time. `onScreen` is the time of the item's exact
+    // frame the screen shows, if any: when it already stands for the first grid frame, play
+    // begins with the next one instead of composing the same picture again against a clock
+    // that is already running.
+    uint64_t play(std::shared_ptr<const PlayerItem> item, double time,
+                  std::optional<double> onScreen = std::nullopt);
     // Ends the current job.
     void stop();
     // Frames larger than `size` are scaled down to fit it (aspect kept) on the render
@@ -80,6 +86,7 @@ class FramePipeline {
         Mode mode = Mode::idle;
         std::shared_ptr<const PlayerItem> item;
         double time = 0;
+        std::optional<double> onScreen;
     };
     struct Decoded {
         uint64_t job = 0;
@@ -89,8 +96,18 @@ class FramePipeline {
         bool exact = true;
         std::set<int32_t> reduced;  // tracks whose frame comes from their reduced source
     };
+    // A composed frame waiting for its time; no frame when it was dropped or failed, or it
+    // marks the end of the job.
+    struct Composed {
+        uint64_t job = 0;
+        Mode mode = Mode::idle;
+        double time = 0;
+        bool exact = true;
+        std::optional<QImage> frame;
+    };
 
-    uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time);
+    uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time,
+                   std::optional<double> onScreen = std::nullopt);
     bool isCurrent(uint64_t job) const;
     void decodeLoop();
     void decodeJob(const Job& job);
@@ -117,7 +134,10 @@ class FramePipeline {
     void renderLoop(Renderer& renderer);
     // The frame composed and fitted; nothing when it was dropped or failed.
     std::optional<QImage> compose(Renderer& renderer, Decoded& decoded, Mode mode);
-    void handOn(const QImage& frame, const Decoded& decoded, Mode mode);
+    // Whether a composed frame of `bytes` may join the frames waiting for their time.
+    bool hasRoomFor(size_t bytes) const;
+    void presentLoop();
+    void handOn(const Composed& composed);
     QImage fitted(const QImage& frame) const;
     bool waitUntilDue(uint64_t job, double time);
     // Whether the clock has passed `time` by more than a frame.
@@ -133,8 +153,10 @@ class FramePipeline {
     std::condition_variable changed_;
     Job job_;
     std::deque<Decoded> queue_;
+    std::deque<Composed> ready_;  // composed, in order, waiting for the presenting thread
+    size_t readyBytes_ = 0;
     uint64_t taken_ = 0;  // frames of the job taken by render threads, in order
-    uint64_t turn_ = 0;   // the frame of the job to be handed on next
+    uint64_t turn_ = 0;   // the frame of the job to be queued next
     uint64_t settledJob_ = 0;
     QSize frameSizeLimit_;
     bool quit_ = false;
@@ -158,6 +180,7 @@ class FramePipeline {
     size_t decodeAhead_ = 0;  // frames read ahead of the render threads
     std::thread decoder_;
     std::vector<std::unique_ptr<Renderer>> renderers_;
+    std::thread presenter_;
 };
 
 }  // namespace vm::media

@@ -57,7 +57,7 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
 }
 
 void Player::setRate(double rate) {
-    setRate(rate, PlaybackClock::hostNow());
+    setRate(rate, PlaybackClock::hostNow() + (rate > 0 && hasPicture() ? frameSeconds() : 0));
 }
 
 void Player::setRate(double rate, double hostTime) {
@@ -157,7 +157,11 @@ void Player::startPlayback(double time, double hostTime) {
         return;
     }
     uint64_t run = clock_.run(time, rate_, hostTime);
-    job_ = pipeline_->play(item_, time);
+    std::optional<double> onScreen;
+    if (hasPicture() && frameExact_ && frameTime_ >= 0) {
+        onScreen = frameTime_;
+    }
+    job_ = pipeline_->play(item_, time, onScreen);
     audio_->start(item_, time, rate_, hostTime, run);
     lastEdgeCheck_ = time;
 }
