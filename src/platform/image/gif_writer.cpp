@@ -326,9 +326,9 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     // Half-strength error diffusion of smooth shades alone: gradients still dither instead
     // of banding, with far less noise in flat areas and none added to edges or a movie's
     // own noise, which keeps the picture closer to the frame and the file smaller (noise
-    // is what compresses worst). Our own remap rather than
-    // libimagequant's: as close to the frame or closer, in about half the time, which was
-    // the larger part of a GIF frame's.
+    // is what compresses worst). Our own remap rather than libimagequant's: as close to
+    // the frame or closer, in about half the time, which was the larger part of a GIF
+    // frame's.
     out.indices.resize(static_cast<size_t>(area.width()) * area.height());
     remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(),
                    someUnchanged
