@@ -232,6 +232,29 @@ TEST(VideoDecoderTest, OddSizedPicturesComeOutAs420AndConvert) {
     EXPECT_EQ(testing::readFrameCode(bgra->view()), 6u);
 }
 
+// Every reader of decoded frames takes video levels (luma 16–235): a movie with full-range
+// levels comes out of the decoder at video levels, not as if its levels were video levels.
+TEST(VideoDecoderTest, FullRangePicturesComeOutAtVideoLevels) {
+    TempDir dir;
+    // An even grey of 40 in every channel: luma 40 at full range, 50 at video levels.
+    ASSERT_TRUE(
+        testing::runFfmpeg("-f lavfi -i color=c=0x282828:s=64x48:d=0.5:r=10 "
+                           "-pix_fmt yuvj420p -c:v libx264 '" +
+                           (dir / "full.mp4").string() + "'"));
+    auto decoder = VideoDecoder::open(dir / "full.mp4");
+    ASSERT_TRUE(decoder);
+    auto frame = decoder->frameAt(0.2);
+    ASSERT_TRUE(frame && frame.value());
+    const ImageView view = frame.value()->view();
+    EXPECT_FALSE(view.fullRange);
+    EXPECT_NEAR(view.data[0][24 * view.stride[0] + 32], 50, 2);
+    auto bgra = convertToBgra(view, 64, 48);
+    ASSERT_TRUE(bgra);
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(bgra->pixels[(24 * 64 + 32) * 4 + channel], 40, 3) << channel;
+    }
+}
+
 TEST(VideoDecoderTest, FramesOutliveTheirDecoder) {
     TempDir dir;
     TestMovieSpec spec;

@@ -134,15 +134,18 @@ Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
 
 Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
     double seconds = av::seconds(pts, stream->time_base);
-    if (auto format = fromAv(frame->format)) {
+    auto from = static_cast<AVPixelFormat>(frame->format);
+    // The composer and the encoders read 4:2:0 pictures at video levels, so a full-range
+    // picture is brought to them here rather than read with the wrong levels later.
+    const bool fullRange = from != AV_PIX_FMT_BGRA &&
+                           (frame->color_range == AVCOL_RANGE_JPEG || from == AV_PIX_FMT_YUVJ420P);
+    if (auto format = fromAv(frame->format); format && !fullRange) {
         return VideoFrame::wrap(frame.get(), *format, seconds);
     }
-    auto from = static_cast<AVPixelFormat>(frame->format);
     if (!scaler || !scaler->fits(from, frame->width, frame->height, AV_PIX_FMT_YUV420P,
                                  frame->width, frame->height)) {
-        auto made =
-            Scaler::make(from, frame->width, frame->height, frame->color_range == AVCOL_RANGE_JPEG,
-                         AV_PIX_FMT_YUV420P, frame->width, frame->height);
+        auto made = Scaler::make(from, frame->width, frame->height, fullRange, AV_PIX_FMT_YUV420P,
+                                 frame->width, frame->height);
         if (!made) {
             return made.error();
         }
