@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/gif_lzw.h"
 #include "platform/image/palette_remap.h"
 
 namespace vm::image {
 
 namespace {
+
+// How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
+// together) the encoder may move a pixel to another colour of its palette so that its codes
+// grow longer. Measured on a screen capture exported at 900 px: 8 makes the file about a
+// quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered shades; above it
+// the SSIM falls faster than the file shrinks.
+constexpr int kLoss = 8;
 
 Error gifError(int code, const std::string& what) {
     const char* text = GifErrorString(code);
@@ -38,11 +46,8 @@ struct ImageDeleter {
 struct ResultDeleter {
     void operator()(liq_result* result) const { liq_result_destroy(result); }
 };
-struct MapDeleter {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
 
-// The smallest power of two that holds `colours` (giflib's colour tables need one), at least 2.
+// The smallest power of two that holds `colours` (a GIF's colour table is one), at least 2.
 int tableSize(int colours) {
     int size = 2;
     while (size < colours) {
@@ -113,57 +118,40 @@ bool markUnchanged(const QImage& picture, const QImage& previous, const QRect& a
     return some;
 }
 
-// giflib's output into the byte vector or the stdio stream its UserData points to.
-int appendToBytes(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
+// giflib's output into the stdio stream its UserData points to.
 int writeToStream(GifFileType* gif, const GifByteType* bytes, int length) {
     return static_cast<int>(
         std::fwrite(bytes, 1, static_cast<size_t>(length), static_cast<FILE*>(gif->UserData)));
 }
 
-// Writes the image's descriptor, colour table and pixels (LZW-compressed by giflib).
-bool putImage(GifFileType* gif, const GifImage& image) {
-    std::vector<GifColorType> colours(tableSize(static_cast<int>(image.colours.size())));
-    for (size_t i = 0; i < image.colours.size(); ++i) {
-        colours[i] = {image.colours[i][0], image.colours[i][1], image.colours[i][2]};
-    }
-    std::unique_ptr<ColorMapObject, MapDeleter> map(
-        GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
-    if (!map) {
-        gif->Error = E_GIF_ERR_NOT_ENOUGH_MEM;
-        return false;
-    }
-    // giflib takes the line without changing it, but asks for a mutable pointer.
-    auto* pixels = const_cast<GifPixelType*>(image.indices.data());
-    return EGifPutImageDesc(gif, image.x, image.y, image.width, image.height, false, map.get()) ==
-               GIF_OK &&
-           EGifPutLine(gif, pixels, image.width * image.height) == GIF_OK;
+void appendWord(std::vector<unsigned char>& out, int value) {
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
-// The bytes putImage writes, made apart from any file (giflib writes an image only after a
-// screen descriptor, so it gets one whose bytes are dropped, as is the trailer).
-Result<std::vector<unsigned char>> compressedImage(const GifImage& image) {
+// The image as it stands in the file: its descriptor, its colour table (padded to a power
+// of two) and its pixels, LZW-compressed by our own encoder with kLoss.
+std::vector<unsigned char> compressedImage(const GifImage& image) {
+    const int size = tableSize(static_cast<int>(image.colours.size()));
+    int depth = 1;
+    while ((1 << depth) < size) {
+        ++depth;
+    }
     std::vector<unsigned char> bytes;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, appendToBytes, &error);
-    if (!gif) {
-        return gifError(error, "Could not compress a GIF image");
+    bytes.reserve(10 + 3 * static_cast<size_t>(size) + image.indices.size() / 2);
+    bytes.push_back(',');
+    appendWord(bytes, image.x);
+    appendWord(bytes, image.y);
+    appendWord(bytes, image.width);
+    appendWord(bytes, image.height);
+    bytes.push_back(
+        static_cast<unsigned char>(0x80 | (depth - 1)));  // a local table, not interlaced
+    for (const auto& colour : image.colours) {
+        bytes.insert(bytes.end(), colour.begin(), colour.end());
     }
-    bool ok = EGifPutScreenDesc(gif, image.x + image.width, image.y + image.height, 8, 0,
-                                nullptr) == GIF_OK;
-    const size_t start = bytes.size();
-    ok = ok && putImage(gif, image);
-    error = gif->Error;
-    int closeError = 0;
-    ok = EGifCloseFile(gif, &closeError) == GIF_OK && ok;
-    if (!ok || bytes.size() <= start || bytes.back() != ';') {
-        return gifError(error ? error : closeError, "Could not compress a GIF image");
-    }
-    return std::vector<unsigned char>(bytes.begin() + static_cast<ptrdiff_t>(start),
-                                      bytes.end() - 1);
+    bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
+    appendGifPixels(bytes, image.indices, image.colours, image.transparent, kLoss);
+    return bytes;
 }
 
 }  // namespace
@@ -263,11 +251,7 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
             out.colours = {{0, 0, 0}};
             out.indices = {0};
             out.transparent = 0;
-            auto compressed = compressedImage(out);
-            if (!compressed) {
-                return compressed.error();
-            }
-            out.compressed = std::move(compressed.value());
+            out.compressed = compressedImage(out);
             return out;
         }
     }
@@ -336,11 +320,7 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
                        : out.colours,
                    0.5, out.indices.data(), out.transparent);
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
-    auto compressed = compressedImage(out);
-    if (!compressed) {
-        return compressed.error();
-    }
-    out.compressed = std::move(compressed.value());
+    out.compressed = compressedImage(out);
     return out;
 }
 
@@ -370,11 +350,12 @@ Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
         GIF_OK) {
         return s.fail(gifError(s.file->Error, "Could not write a GIF image"));
     }
-    if (image.compressed.empty() ? !putImage(s.file, image)
-                                 : std::fwrite(image.compressed.data(), 1, image.compressed.size(),
-                                               s.stream) != image.compressed.size()) {
-        return s.fail(gifError(image.compressed.empty() ? s.file->Error : E_GIF_ERR_WRITE_FAILED,
-                               "Could not write a GIF image"));
+    // giflib wrote the control block into the same stream, so the image follows it there.
+    const std::vector<unsigned char> own =
+        image.compressed.empty() ? compressedImage(image) : std::vector<unsigned char>();
+    const std::vector<unsigned char>& bytes = image.compressed.empty() ? own : image.compressed;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), s.stream) != bytes.size()) {
+        return s.fail(gifError(E_GIF_ERR_WRITE_FAILED, "Could not write a GIF image"));
     }
     ++s.images;
     return {};

@@ -34,8 +34,10 @@ struct GifImage {
 // palette of its own (up to 256 colours chosen by libimagequant for that picture; pixels
 // mapped to it by remapToPalette with half-strength error-diffusion dithering of smooth
 // shades), so a screen recording keeps its flat colours and sharp text while gradients
-// dither instead of banding. An image may cover only the part of the canvas that changed
-// since the one before, with the pixels in it that did not change transparent; the rest
+// dither instead of banding. The pixels are LZW-compressed by appendGifPixels, which may
+// write a pixel as a palette colour a few levels off where that makes the codes longer, so
+// dithered shades and noise take less room. An image may cover only the part of the canvas that
+// changed since the one before, with the pixels in it that did not change transparent; the rest
 // stays.
 //
 // Threads: encode() runs on any thread, so pictures can be reduced to their palettes side

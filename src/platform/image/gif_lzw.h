@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+namespace vm::image {
+
+// Appends a GIF image's pixel data to `out`: the LZW minimum code size (the colour table's
+// bit depth, at least 2), the codes packed least significant bit first into sub-blocks of
+// up to 255 bytes, and the empty block that ends them. `indices` are the pixels, row by
+// row, as indices into `colours` (at most 256); an index beyond the table's bit depth is
+// cut to it, as a decoder would read it.
+//
+// With `loss` 0 the data decodes to exactly `indices`. Above 0, a pixel may be written as
+// another colour of the table no further than `loss` from its own in any channel (red,
+// green, blue), where that lets the code being built grow longer: flat areas and text
+// come out the same, noise and dithered shades compress to less. Every pixel's error is
+// measured against its own colour, and the brightness the pixels of one code gain or lose
+// together stays within `loss` levels, so no error builds up along a row into a streak.
+// The `transparent` index (-1 for none) is only ever written where it was given, and
+// nothing else is written there.
+void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
+                     std::span<const std::array<unsigned char, 3>> colours, int transparent,
+                     int loss);
+
+}  // namespace vm::image
