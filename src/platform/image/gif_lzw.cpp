@@ -12,6 +12,11 @@ namespace {
 // the next code to assign would be this one.
 constexpr unsigned kLastCode = 4095;
 constexpr std::uint16_t kNoCode = 0xFFFF;
+// The hash of the string table: twice as many slots as codes, so a search is short.
+constexpr unsigned kHashBits = 13;
+constexpr std::uint32_t kHashSize = 1u << kHashBits;
+// No string is code 4095 and index 255 followed by code 4095: that code is never made.
+constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 // How many of a code's children the lossy search compares, newest first: a code of one
 // pixel can have a child for every colour, and the few last made are the likeliest to
 // match the picture around.
@@ -90,11 +95,11 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
     }
 
     // The string table: each code past `end` is its parent's string and one more index.
-    // `child` finds the code of a string and one index at once; an entry is current only
-    // while the code it names is still that string and index, so starting the table again
-    // needs no clearing. The lists of children (newest first) are for the lossy search.
+    // Finding the code of a string and one index goes through a small open-addressed hash
+    // (32 KB, like the table itself it stays in the cache), emptied when the table starts
+    // again. The lists of children (newest first) are for the lossy search.
     const size_t codes = std::min<size_t>(kLastCode + 1, end + 1 + indices.size());
-    std::vector<std::uint16_t> child(codes * clear, 0);
+    std::vector<std::uint32_t> hash(kHashSize, kEmpty);
     std::vector<std::uint16_t> parent(codes, 0);
     std::vector<unsigned char> suffix(codes, 0);
     std::vector<std::uint16_t> firstChild;
@@ -137,9 +142,13 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
     int lumaDrift = 0;
     for (size_t i = 1; i < indices.size(); ++i) {
         const unsigned index = indices[i] & mask;
-        const unsigned exact = child[current * clear + index];
-        if (exact > end && exact < next && parent[exact] == current && suffix[exact] == index) {
-            current = exact;
+        const std::uint32_t key = current << 8 | index;
+        std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kHashBits);
+        while (hash[slot] != kEmpty && hash[slot] >> 12 != key) {
+            slot = (slot + 1) & (kHashSize - 1);
+        }
+        if (hash[slot] != kEmpty) {
+            current = hash[slot] & 0xFFF;
             continue;
         }
         if (lossy && static_cast<int>(index) != transparent) {
@@ -174,11 +183,12 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             writer.put(clear, codeSize);
             codeSize = minimumCodeSize + 1;
             next = end + 1;
+            std::fill(hash.begin(), hash.end(), kEmpty);
             if (lossy) {
                 std::fill(firstChild.begin(), firstChild.begin() + clear, kNoCode);
             }
         } else {
-            child[current * clear + index] = static_cast<std::uint16_t>(next);
+            hash[slot] = key << 12 | next;
             parent[next] = static_cast<std::uint16_t>(current);
             suffix[next] = static_cast<unsigned char>(index);
             if (lossy) {
