@@ -2,13 +2,15 @@
 // 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
 // tool decoding the same file from the key frame before each target to the target.
-// Usage: player_bench [--proxy] [recording frame rate, default 30] [h264|hevc, default hevc,
-// what capture writes] [folder to keep the fixture in and reuse on later runs]. With
-// --proxy the recording's preview proxy is made first (timed; kept in the folder and
-// reused while it matches the movie) and the player reads it wherever the screen is drawn
-// at half size, as the editor does once the proxy exists. Run it as `taskset -c 0,1 …` to
-// see a two-core machine.
-#include <QGuiApplication>
+// Usage: player_bench [--proxy] [--window] [recording frame rate, default 30] [h264|hevc,
+// default hevc, what capture writes] [folder to keep the fixture in and reuse on later
+// runs]. With --proxy the recording's preview proxy is made first (timed; kept in the folder
+// and reused while it matches the movie) and the player reads it wherever the screen is
+// drawn at half size, as the editor does once the proxy exists. With --window the frames
+// are painted in a 1600×1000 player view on the X display, as the editor shows them, and
+// the frames that reached the screen are counted too. Run it as `taskset -c 0,1 …` to see a
+// two-core machine.
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "platform/media/video_decoder.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
+#include "ui/player_view.h"
 
 namespace {
 
@@ -115,15 +118,38 @@ void printGaps(const std::vector<double>& times, double step) {
     std::printf("frames missing while playing:%s\n", gaps.empty() ? " none" : gaps.c_str());
 }
 
+// The editor's player view, noting the time of each frame it paints while the player plays.
+class CountingView : public vm::PlayerView {
+  public:
+    CountingView(vm::media::Player* player, const double& newestFrame)
+        : PlayerView(player), player_(player), newestFrame_(newestFrame) {}
+    std::vector<double> painted;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        PlayerView::paintEvent(event);
+        if (player_->isPlaying() && (painted.empty() || painted.back() != newestFrame_)) {
+            painted.push_back(newestFrame_);
+        }
+    }
+
+  private:
+    vm::media::Player* player_;
+    const double& newestFrame_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     std::vector<std::string> args;
     bool useProxy = false;
+    bool inWindow = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--proxy") {
             useProxy = true;
+        } else if (std::string(argv[i]) == "--window") {
+            inWindow = true;
         } else {
             args.emplace_back(argv[i]);
         }
@@ -192,6 +218,12 @@ int main(int argc, char** argv) {
             offsets.push_back((time - newestFrame) * 1000);
         }
     });
+    std::unique_ptr<CountingView> view;
+    if (inWindow) {
+        view = std::make_unique<CountingView>(&player, newestFrame);
+        view->resize(1600, 1000);
+        view->show();
+    }
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
     auto start = player.frameCounts();
@@ -211,7 +243,12 @@ int main(int argc, char** argv) {
                 static_cast<double>(shown) / kPlaySeconds, dropped,
                 static_cast<long long>(end.failed - start.failed));
     printStages(start, end);
-    printGaps(playedTimes, vm::media::secondsFromTicks(item->videoComposition->frameDuration));
+    const double step = vm::media::secondsFromTicks(item->videoComposition->frameDuration);
+    printGaps(playedTimes, step);
+    if (view) {
+        std::printf("painted in the window while playing: %zu frames; ", view->painted.size());
+        printGaps(view->painted, step);
+    }
     // The steady clock is CLOCK_MONOTONIC: `perf record -k CLOCK_MONOTONIC` and
     // `perf report --time <from>,<to>` profile the playing alone.
     std::printf("played from %.6f to %.6f s on the monotonic clock\n", playFrom, playTo);

@@ -38,7 +38,9 @@ class TestDesktop {
         auto opened = x11::Connection::open();
         if (opened) {
             connection_ = std::move(opened.value());
-        } else {
+        } else if (std::getenv("DISPLAY")) {
+            // Without a display the test skips itself; a failure here would keep the skip
+            // from counting and run the test body without a desktop.
             ADD_FAILURE() << opened.error().message;
         }
     }
