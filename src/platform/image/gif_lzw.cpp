@@ -94,13 +94,12 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
         return;
     }
 
-    // The string table: each code past `end` is its parent's string and one more index.
-    // Finding the code of a string and one index goes through a small open-addressed hash
-    // (32 KB, like the table itself it stays in the cache), emptied when the table starts
-    // again. The lists of children (newest first) are for the lossy search.
+    // The string table: each code past `end` is a shorter code's string and one more index
+    // (its `suffix`). Finding the code of a string and one index goes through a small
+    // open-addressed hash (32 KB, like the table itself it stays in the cache), emptied when the
+    // table starts again. The lists of children (newest first) are for the lossy search.
     const size_t codes = std::min<size_t>(kLastCode + 1, end + 1 + indices.size());
     std::vector<std::uint32_t> hash(kHashSize, kEmpty);
-    std::vector<std::uint16_t> parent(codes, 0);
     std::vector<unsigned char> suffix(codes, 0);
     std::vector<std::uint16_t> firstChild;
     std::vector<std::uint16_t> nextSibling;
@@ -189,7 +188,6 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             }
         } else {
             hash[slot] = key << 12 | next;
-            parent[next] = static_cast<std::uint16_t>(current);
             suffix[next] = static_cast<unsigned char>(index);
             if (lossy) {
                 firstChild[next] = kNoCode;

@@ -15,8 +15,8 @@ constexpr int kMostRenderers = 4;
 // Pixels of the source frames last decoded kept per track: steps and scrubs back through
 // them need no seek (24 frames of a 2880×1800 recording, 90 of 1920×1080).
 constexpr size_t kKeepRecentBytes = size_t{192} << 20;
-constexpr double kLongestWait =
-    0.005;  // seconds; the presenting thread re-reads the clock this often
+// Seconds; the presenting thread re-reads the clock this often.
+constexpr double kLongestWait = 0.005;
 // Composed frames waiting for their time: at 60 frames a second six of them ride out a stall
 // of a tenth of a second; the bytes cap keeps frames for a large display to a few.
 constexpr size_t kMostReady = 6;
@@ -326,23 +326,23 @@ void FramePipeline::renderLoop(Renderer& renderer) {
             order = taken_++;
         }
         changed_.notify_all();
-        Composed composed{decoded.job, mode, decoded.time, decoded.exact, std::nullopt};
+        Composed composed{decoded.job, mode, decoded.time, decoded.exact, std::nullopt, 0};
         if (!decoded.last) {
             composed.frame = compose(renderer, decoded, mode);
         }
-        const size_t bytes =
-            composed.frame ? static_cast<size_t>(composed.frame->sizeInBytes()) : 0;
+        composed.bytes = composed.frame ? static_cast<size_t>(composed.frame->sizeInBytes()) : 0;
         {
             // Frames composed side by side are queued in the order they were read.
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
-                return quit_ || job_.id != decoded.job || (turn_ == order && hasRoomFor(bytes));
+                return quit_ || job_.id != decoded.job ||
+                       (turn_ == order && hasRoomFor(composed.bytes));
             });
             if (quit_ || job_.id != decoded.job) {
                 continue;
             }
+            readyBytes_ += composed.bytes;
             ready_.push_back(std::move(composed));
-            readyBytes_ += bytes;
             ++turn_;
         }
         changed_.notify_all();
@@ -364,7 +364,7 @@ void FramePipeline::presentLoop() {
             }
             composed = std::move(ready_.front());
             ready_.pop_front();
-            readyBytes_ -= composed.frame ? static_cast<size_t>(composed.frame->sizeInBytes()) : 0;
+            readyBytes_ -= composed.bytes;
             if (composed.job != job_.id) {
                 continue;
             }

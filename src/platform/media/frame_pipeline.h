@@ -104,6 +104,7 @@ class FramePipeline {
         double time = 0;
         bool exact = true;
         std::optional<QImage> frame;
+        size_t bytes = 0;  // the frame's pixels, counted against the queue's cap
     };
 
     uint64_t begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time,

@@ -66,8 +66,6 @@ class PreviewProxyJob {
     PreviewProxyJob(const PreviewProxyJob&) = delete;
     PreviewProxyJob& operator=(const PreviewProxyJob&) = delete;
 
-    const std::filesystem::path& movie() const { return movie_; }
-
   private:
     std::filesystem::path movie_;
     std::atomic<bool> cancelled_{false};
