@@ -10,9 +10,9 @@
 #include "app/recorder_menu_view.h"
 #include "app/tray_icon.h"
 #include "models/activity_log.h"
-#include "platform/system_info.h"
-#include "ui/app_theme.h"
+#include "platform/system/system_info.h"
 #include "ui/bug_reporter.h"
+#include "ui/kit/app_theme.h"
 
 namespace vm {
 

@@ -21,8 +21,8 @@
 #include "capture/capture_target.h"
 #include "models/recording_session.h"
 #include "platform/desktop/preferences.h"
+#include "services/update_checker.h"
 #include "ui/bug_reporter.h"
-#include "ui/update_checker.h"
 
 namespace vm {
 

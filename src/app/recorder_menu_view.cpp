@@ -20,16 +20,16 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "base/paths.h"
 #include "models/duration_text.h"
 #include "platform/desktop/workspace.h"
-#include "platform/paths.h"
-#include "ui/brand_mark.h"
-#include "ui/glyphs.h"
-#include "ui/picker_symbols.h"
-#include "ui/preference_controls.h"
-#include "ui/shared_badges.h"
+#include "services/thumbnail_store.h"
+#include "ui/kit/brand_mark.h"
+#include "ui/kit/glyphs.h"
+#include "ui/kit/picker_symbols.h"
+#include "ui/kit/preference_controls.h"
+#include "ui/kit/shared_badges.h"
 #include "ui/teleprompter_controller.h"
-#include "ui/thumbnail_store.h"
 
 namespace vm {
 namespace {

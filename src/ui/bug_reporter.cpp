@@ -6,14 +6,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "base/app_version.h"
 #include "models/activity_log.h"
 #include "models/crash_reports.h"
-#include "platform/app_version.h"
-#include "platform/crash_handler.h"
 #include "platform/desktop/mail_composer.h"
 #include "platform/desktop/preferences.h"
-#include "platform/system_info.h"
-#include "ui/bug_report_dialog.h"
+#include "platform/system/crash_handler.h"
+#include "platform/system/system_info.h"
+#include "ui/settings/bug_report_dialog.h"
 
 namespace vm {
 

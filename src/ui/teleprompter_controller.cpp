@@ -7,10 +7,10 @@
 #include "platform/desktop/preferences.h"
 #include "platform/x11/window_activation.h"
 #include "platform/x11/x11_desktop.h"
-#include "ui/teleprompter_panel.h"
-#include "ui/teleprompter_rules.h"
-#include "ui/teleprompter_text_view.h"
-#include "ui/teleprompter_view.h"
+#include "ui/teleprompter/teleprompter_panel.h"
+#include "ui/teleprompter/teleprompter_rules.h"
+#include "ui/teleprompter/teleprompter_text_view.h"
+#include "ui/teleprompter/teleprompter_view.h"
 
 namespace vm {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/teleprompter_model.h"
+#include "ui/teleprompter/teleprompter_model.h"
 
 namespace vm {
 

@@ -22,7 +22,7 @@
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "ui/app_theme.h"
+#include "ui/kit/app_theme.h"
 #include "ui/teleprompter_controller.h"
 
 namespace vm {

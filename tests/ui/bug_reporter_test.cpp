@@ -19,14 +19,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/app_version.h"
 #include "fixtures/temp_dir.h"
-#include "platform/app_version.h"
-#include "platform/crash_handler.h"
 #include "platform/desktop/preferences.h"
+#include "platform/system/crash_handler.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "ui/app_theme.h"
-#include "ui/bug_report_dialog.h"
+#include "ui/kit/app_theme.h"
+#include "ui/settings/bug_report_dialog.h"
 #include "ui_test_support.h"
 
 namespace vm {

@@ -14,12 +14,12 @@
 #include "fixtures/temp_dir.h"
 #include "render/pip_video_compositor.h"
 #include "support/event_loop.h"
-#include "ui/editor_colors.h"
-#include "ui/editor_stage_column.h"
-#include "ui/fullscreen_player.h"
-#include "ui/player_view.h"
-#include "ui/preview_stage.h"
-#include "ui/transport_row.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/editor/stage/transport_row.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {

@@ -26,9 +26,9 @@
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
-#include "ui/editor_colors.h"
-#include "ui/segment_bars.h"
-#include "ui/segment_track.h"
+#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_track.h"
+#include "ui/kit/editor_colors.h"
 #include "widget_app.h"
 
 namespace vm {
