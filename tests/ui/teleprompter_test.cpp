@@ -15,6 +15,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app/teleprompter_controller.h"
 #include "capture/engine_harness.h"
 #include "capture/picture_hue.h"
 #include "flow_test_support.h"
@@ -26,7 +27,6 @@
 #include "ui/teleprompter/teleprompter_rules.h"
 #include "ui/teleprompter/teleprompter_text_view.h"
 #include "ui/teleprompter/teleprompter_view.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {

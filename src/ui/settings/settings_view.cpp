@@ -20,11 +20,11 @@
 
 #include "base/app_version.h"
 #include "base/paths.h"
+#include "models/bug_report.h"
 #include "models/release_notes.h"
 #include "platform/desktop/login_item.h"
 #include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
-#include "ui/bug_reporter.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/preference_controls.h"
@@ -205,8 +205,7 @@ AboutSettings::AboutSettings(std::function<void()> reportBug, QWidget* parent) :
     });
     actions->addWidget(report);
     // A link in the palette's link colour (refreshed on a change of appearance).
-    const QString mail =
-        QStringLiteral("mailto:") + QString::fromLatin1(BugReporter::kSupportAddress);
+    const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(kSupportAddress);
     support_ = new QLabel(QStringLiteral("<a href=\"%1\">Contact Support</a>").arg(mail), this);
     support_->setObjectName("contactSupport");
     support_->setTextFormat(Qt::RichText);

@@ -15,7 +15,6 @@ class QLabel;
 
 namespace vm {
 
-class BugReporter;
 class LoginItem;
 class Preferences;
 

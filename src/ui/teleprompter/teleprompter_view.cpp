@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/desktop/preferences.h"
 #include "ui/kit/picker_symbols.h"
@@ -20,7 +21,6 @@
 #include "ui/teleprompter/teleprompter_panel.h"
 #include "ui/teleprompter/teleprompter_rules.h"
 #include "ui/teleprompter/teleprompter_text_view.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 
@@ -174,9 +174,8 @@ class TeleprompterView::IconButton : public QAbstractButton {
     QColor tint_;
 };
 
-TeleprompterView::TeleprompterView(TeleprompterController& controller, TeleprompterModel& model,
-                                   QWidget* parent)
-    : QWidget(parent), controller_(controller), model_(model) {
+TeleprompterView::TeleprompterView(Actions actions, TeleprompterModel& model, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), model_(model) {
     setObjectName("teleprompterView");
     setMinimumSize(int(TeleprompterRules::kMinWidth), int(TeleprompterRules::kMinHeight));
     setMouseTracking(true);
@@ -212,9 +211,18 @@ TeleprompterView::TeleprompterView(TeleprompterController& controller, Telepromp
                         &TeleprompterModel::fontSizeChanged, &TeleprompterModel::autoScrollChanged,
                         &TeleprompterModel::speedChanged, &TeleprompterModel::editingChanged})
         connect(&model_, signal, this, &TeleprompterView::refresh);
-    connect(&controller_, &TeleprompterController::isVisibleChanged, this,
-            &TeleprompterView::refresh);
     refresh();
+}
+
+void TeleprompterView::setShown(bool shown) {
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    refresh();
+}
+
+TeleprompterPanel* TeleprompterView::hostPanel() const {
+    return qobject_cast<TeleprompterPanel*>(window());
 }
 
 QWidget* TeleprompterView::makeToolbar() {
@@ -233,9 +241,9 @@ QWidget* TeleprompterView::makeToolbar() {
     auto* edit = editButton_ = new IconButton("editScript", bar);
     connect(edit, &QAbstractButton::clicked, this, [this] {
         if (model_.editing())
-            controller_.endEditing();
+            actions_.endEditing();
         else
-            controller_.beginEditing();
+            actions_.beginEditing();
     });
     row->addWidget(edit);
     row->addWidget(separator(bar));
@@ -292,7 +300,7 @@ QWidget* TeleprompterView::makeToolbar() {
 
     auto* close = new IconButton("hide", bar);
     close->setLook("xmark", Qt::white, "Hide  (Ctrl+Alt+P)");
-    connect(close, &QAbstractButton::clicked, this, [this] { controller_.hide(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { actions_.hide(); });
     row->addWidget(close);
     return bar;
 }
@@ -304,7 +312,7 @@ double TeleprompterView::chromeOpacity() const {
 void TeleprompterView::refresh() {
     const bool editing = model_.editing();
     text_->setInputs(model_.text(), model_.fontSize(), editing,
-                     model_.autoScroll() && !editing && controller_.isVisible(), model_.speed());
+                     model_.autoScroll() && !editing && shown_, model_.speed());
 
     if (editing)
         editButton_->setLook("checkmark.circle.fill", QColor(52, 199, 89), "Done editing");
@@ -369,7 +377,7 @@ void TeleprompterView::paintEvent(QPaintEvent*) {
 }
 
 void TeleprompterView::dragChanged(Drag drag, QPoint translation) {
-    TeleprompterPanel* panel = controller_.panel();
+    TeleprompterPanel* panel = hostPanel();
     if (!panel)
         return;
     if (!dragStart_)
@@ -381,7 +389,7 @@ void TeleprompterView::dragChanged(Drag drag, QPoint translation) {
 
 void TeleprompterView::dragEnded() {
     dragStart_.reset();
-    if (TeleprompterPanel* panel = controller_.panel())
+    if (TeleprompterPanel* panel = hostPanel())
         model_.preferences().setValue(
             TeleprompterModel::kFrame,
             QString::fromStdString(TeleprompterRules::formatFrame(panel->frame())));

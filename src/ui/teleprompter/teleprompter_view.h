@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "base/geometry.h"
@@ -12,8 +13,8 @@ class QVariantAnimation;
 
 namespace vm {
 
-class TeleprompterController;
 class TeleprompterModel;
+class TeleprompterPanel;
 class TeleprompterTextView;
 
 // The teleprompter panel's content: a dark translucent card with the script, a toolbar
@@ -25,8 +26,17 @@ class TeleprompterView : public QWidget {
     Q_OBJECT
 
   public:
-    TeleprompterView(TeleprompterController& controller, TeleprompterModel& model,
-                     QWidget* parent = nullptr);
+    // What the toolbar asks of the panel's owner.
+    struct Actions {
+        std::function<void()> beginEditing;
+        std::function<void()> endEditing;
+        std::function<void()> hide;
+    };
+
+    TeleprompterView(Actions actions, TeleprompterModel& model, QWidget* parent = nullptr);
+
+    // The owner says whether the panel is on screen: the script scrolls only while it is.
+    void setShown(bool shown);
 
     TeleprompterTextView& textView() { return *text_; }
     bool hovering() const { return hovering_; }
@@ -49,7 +59,10 @@ class TeleprompterView : public QWidget {
     void dragChanged(Drag drag, QPoint translation);
     void dragEnded();
 
-    TeleprompterController& controller_;
+    TeleprompterPanel* hostPanel() const;
+
+    Actions actions_;
+    bool shown_ = false;
     TeleprompterModel& model_;
     TeleprompterTextView* text_ = nullptr;
     QWidget* toolbar_ = nullptr;

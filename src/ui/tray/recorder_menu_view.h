@@ -14,7 +14,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "capture/capture_target.h"
 #include "models/recording_session.h"
 
 class QLabel;
@@ -22,7 +25,26 @@ class QVBoxLayout;
 
 namespace vm {
 
-class AppState;
+class CaptureController;
+class Preferences;
+
+// What the tray window reads from the application and asks of it. The application fills it
+// in and calls `RecorderMenuView::scheduleRebuild` when what it shows changed (the
+// recordings, the capture state, the teleprompter's visibility). Main thread.
+struct RecorderMenuHost {
+    CaptureController& capture;
+    Preferences& preferences;
+    std::function<const std::vector<RecordingSession>&()> sessions;
+    std::function<void()> reloadSessions;
+    // Starts a recording in `mode` (none: ask for a target as the preferences say).
+    std::function<void(std::optional<CaptureMode> mode)> startRecording;
+    std::function<void()> stopRecordingAndEdit;
+    std::function<std::optional<RecordingSession>()> editingSession;
+    std::function<void(std::optional<RecordingSession>)> setEditingSession;
+    std::function<void()> openEditor;
+    std::function<bool()> teleprompterVisible;
+    std::function<void()> toggleTeleprompter;
+};
 
 // Where a window of `size` goes for a tray icon at `icon` on a screen whose free area is
 // `screen`: under the icon when it sits in the upper half, else above it, centred on it
@@ -35,7 +57,7 @@ class RecorderMenuView : public QWidget {
 
   public:
     // `openSettings` opens the settings window; `quit` asks the application to quit.
-    RecorderMenuView(AppState& state, std::function<void()> openSettings,
+    RecorderMenuView(RecorderMenuHost host, std::function<void()> openSettings,
                      std::function<void()> quit, QWidget* parent = nullptr);
 
     // Opens the window at the tray icon's place (an empty rectangle: none).
@@ -45,11 +67,13 @@ class RecorderMenuView : public QWidget {
     void openRecording(const RecordingSession& session);
     void trashRecording(const RecordingSession& session);
 
+    // Rebuilds the content on a later turn of the event loop.
+    void scheduleRebuild();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void scheduleRebuild();
     void rebuild();
     void addIdleControls(QVBoxLayout* column);
     void addRecordingControls(QVBoxLayout* column);
@@ -58,7 +82,7 @@ class RecorderMenuView : public QWidget {
     QWidget* teleprompterRow();
     void updateElapsed();
 
-    AppState& state_;
+    RecorderMenuHost host_;
     std::function<void()> openSettings_;
     std::function<void()> quit_;
     QWidget* content_ = nullptr;

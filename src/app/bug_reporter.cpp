@@ -1,4 +1,4 @@
-#include "ui/bug_reporter.h"
+#include "app/bug_reporter.h"
 
 #include <QApplication>
 #include <QClipboard>

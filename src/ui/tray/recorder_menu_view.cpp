@@ -1,4 +1,4 @@
-#include "app/recorder_menu_view.h"
+#include "ui/tray/recorder_menu_view.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,9 +19,10 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "base/paths.h"
+#include "capture/capture_controller.h"
 #include "models/duration_text.h"
+#include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
@@ -29,7 +30,6 @@
 #include "ui/kit/picker_symbols.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/shared_badges.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {
@@ -120,10 +120,10 @@ QRect menuWindowGeometry(const QRect& icon, const QSize& size, const QRect& scre
     return frame;
 }
 
-RecorderMenuView::RecorderMenuView(AppState& state, std::function<void()> openSettings,
+RecorderMenuView::RecorderMenuView(RecorderMenuHost host, std::function<void()> openSettings,
                                    std::function<void()> quit, QWidget* parent)
     : QWidget(parent, Qt::Popup),
-      state_(state),
+      host_(std::move(host)),
       openSettings_(std::move(openSettings)),
       quit_(std::move(quit)) {
     setWindowTitle("Vellomark");
@@ -135,18 +135,13 @@ RecorderMenuView::RecorderMenuView(AppState& state, std::function<void()> openSe
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &RecorderMenuView::updateElapsed);
 
-    connect(&state_, &AppState::sessionsChanged, this, &RecorderMenuView::scheduleRebuild);
-    connect(&state_, &AppState::captureStateChanged, this, &RecorderMenuView::scheduleRebuild);
-    connect(&state_.capture(), &CaptureController::changed, this,
-            &RecorderMenuView::scheduleRebuild);
-    connect(&state_.preferences(), &Preferences::changed, this, [this](const QString& key) {
+    connect(&host_.capture, &CaptureController::changed, this, &RecorderMenuView::scheduleRebuild);
+    connect(&host_.preferences, &Preferences::changed, this, [this](const QString& key) {
         // Only these change which controls show; the switches follow their keys themselves.
         if (key == "askCaptureTarget" || key == "captureMode")
             scheduleRebuild();
     });
     connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this,
-            &RecorderMenuView::scheduleRebuild);
-    connect(&state_.teleprompter(), &TeleprompterController::isVisibleChanged, this,
             &RecorderMenuView::scheduleRebuild);
     rebuild();
 }
@@ -166,8 +161,8 @@ void RecorderMenuView::popUp(const QRect& trayIcon) {
 
 void RecorderMenuView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    state_.capture().refreshDisplays();
-    state_.reloadSessions();
+    host_.capture.refreshDisplays();
+    host_.reloadSessions();
 }
 
 void RecorderMenuView::scheduleRebuild() {
@@ -213,7 +208,7 @@ void RecorderMenuView::rebuild() {
     column->addLayout(header);
     column->addWidget(divider(content_));
 
-    const CaptureEngine::CaptureState captureState = state_.capture().state();
+    const CaptureEngine::CaptureState captureState = host_.capture.state();
     switch (captureState.kind) {
         case CaptureEngine::StateKind::idle:
             addIdleControls(column);
@@ -239,7 +234,7 @@ void RecorderMenuView::rebuild() {
             break;
     }
 
-    if (const auto error = state_.capture().engine().lastError()) {
+    if (const auto error = host_.capture.engine().lastError()) {
         auto* message = new QLabel(QString::fromStdString(*error), content_);
         message->setObjectName("captureError");
         message->setWordWrap(true);
@@ -247,14 +242,14 @@ void RecorderMenuView::rebuild() {
         palette.setColor(QPalette::WindowText, QColor(0xFF, 0x95, 0x00));
         message->setPalette(palette);
         column->addWidget(message);
-        if (state_.capture().engine().permissionDenied()) {
+        if (host_.capture.engine().permissionDenied()) {
             auto* buttons = new QHBoxLayout;
             auto* settings = new QPushButton("Open Settings", content_);
             connect(settings, &QPushButton::clicked, this,
                     [] { workspace::openDesktopSettings(); });
             auto* retry = new QPushButton("Retry", content_);
             connect(retry, &QPushButton::clicked, this,
-                    [this] { state_.capture().refreshDisplays(); });
+                    [this] { host_.capture.refreshDisplays(); });
             buttons->addWidget(settings);
             buttons->addWidget(retry);
             buttons->addStretch();
@@ -262,7 +257,7 @@ void RecorderMenuView::rebuild() {
         }
     }
 
-    if (!state_.sessions().empty() && captureState.kind != CaptureEngine::StateKind::recording)
+    if (!host_.sessions().empty() && captureState.kind != CaptureEngine::StateKind::recording)
         addRecentSection(column);
 
     column->addWidget(divider(content_));
@@ -294,7 +289,7 @@ void RecorderMenuView::rebuild() {
 }
 
 void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
-    Preferences& preferences = state_.preferences();
+    Preferences& preferences = host_.preferences;
     const bool ask = preferences.value("askCaptureTarget").toBool();
     const QString mode = preferences.value("captureMode").toString();
     if (ask) {
@@ -319,7 +314,7 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
         group->setExclusive(mode == "fullScreen" || mode == "window" || mode == "area");
         column->addLayout(segments);
     } else {
-        const auto displays = state_.capture().engine().availableDisplays();
+        const auto displays = host_.capture.engine().availableDisplays();
         if (displays.size() >= 2) {
             auto* row = new QHBoxLayout;
             row->addWidget(new QLabel("Display", content_));
@@ -327,11 +322,11 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
             picker->setObjectName("display");
             for (const DisplayInfo& display : displays)
                 picker->addItem(QString::fromStdString(display.name), display.id);
-            if (const auto selected = state_.capture().engine().selectedDisplayID())
+            if (const auto selected = host_.capture.engine().selectedDisplayID())
                 picker->setCurrentIndex(picker->findData(*selected));
             connect(picker, &QComboBox::activated, this, [this, picker](int index) {
                 if (index >= 0)
-                    state_.capture().engine().selectDisplay(picker->itemData(index).toUInt());
+                    host_.capture.engine().selectDisplay(picker->itemData(index).toUInt());
             });
             row->addWidget(picker, 1);
             column->addLayout(row);
@@ -375,7 +370,7 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
             chosen = CaptureMode::window;
         else if (mode == "area")
             chosen = CaptureMode::area;
-        QTimer::singleShot(0, &state_, [this, chosen] { state_.startRecording(chosen, false); });
+        QTimer::singleShot(0, this, [this, chosen] { host_.startRecording(chosen); });
     });
     column->addWidget(start);
 
@@ -427,13 +422,13 @@ void RecorderMenuView::addRecordingControls(QVBoxLayout* column) {
         "QPushButton:hover { background: rgba(128, 128, 128, 64); }");
     connect(stop, &QPushButton::clicked, this, [this] {
         close();
-        QTimer::singleShot(0, &state_, [this] { state_.stopRecordingAndEdit(); });
+        QTimer::singleShot(0, this, [this] { host_.stopRecordingAndEdit(); });
     });
     column->addWidget(stop);
 }
 
 void RecorderMenuView::updateElapsed() {
-    const CaptureEngine::CaptureState captureState = state_.capture().state();
+    const CaptureEngine::CaptureState captureState = host_.capture.state();
     if (!elapsed_ || captureState.kind != CaptureEngine::StateKind::recording)
         return;
     const double seconds =
@@ -453,7 +448,7 @@ void RecorderMenuView::addRecentSection(QVBoxLayout* column) {
             [] { workspace::openFolder(paths::recordingsRoot()); });
     header->addWidget(folder);
     column->addLayout(header);
-    const auto& sessions = state_.sessions();
+    const auto& sessions = host_.sessions();
     const size_t count = std::min<size_t>(sessions.size(), kRecentRows);
     for (size_t i = 0; i < count; ++i)
         column->addWidget(recentRow(sessions[i]));
@@ -502,7 +497,6 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
 }
 
 QWidget* RecorderMenuView::teleprompterRow() {
-    TeleprompterController& teleprompter = state_.teleprompter();
     auto* row = new QPushButton(content_);
     row->setObjectName("teleprompterRow");
     row->setFlat(true);
@@ -520,7 +514,7 @@ QWidget* RecorderMenuView::teleprompterRow() {
     layout->addWidget(symbol);
     layout->addWidget(new QLabel("Teleprompter", row));
     layout->addStretch();
-    if (teleprompter.isVisible()) {
+    if (host_.teleprompterVisible()) {
         auto* check = new QLabel(row);
         check->setObjectName("teleprompterShown");
         check->setPixmap(symbolIcon("checkmark", secondary, 11, ratio).pixmap(11, 11));
@@ -528,22 +522,23 @@ QWidget* RecorderMenuView::teleprompterRow() {
     }
     layout->addWidget(secondaryText("Ctrl+Alt+P", row));
     row->setMinimumHeight(layout->sizeHint().height());
-    connect(row, &QPushButton::clicked, this, [&teleprompter] { teleprompter.toggle(); });
+    connect(row, &QPushButton::clicked, this, [this] { host_.toggleTeleprompter(); });
     return row;
 }
 
 void RecorderMenuView::openRecording(const RecordingSession& session) {
-    state_.setEditingSession(session);
+    host_.setEditingSession(session);
     close();
-    state_.openEditorFromDock();
+    host_.openEditor();
 }
 
 void RecorderMenuView::trashRecording(const RecordingSession& session) {
     // The editor lets go of the recording before its folder goes.
-    if (state_.editingSession() && state_.editingSession()->folderURL == session.folderURL)
-        state_.setEditingSession(std::nullopt);
+    if (const auto editing = host_.editingSession();
+        editing && editing->folderURL == session.folderURL)
+        host_.setEditingSession(std::nullopt);
     QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
-    state_.reloadSessions();
+    host_.reloadSessions();
 }
 
 }  // namespace vm

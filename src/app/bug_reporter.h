@@ -23,7 +23,6 @@ class BugReporter : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr const char* kSupportAddress = "support@vellomark.app";
     // Preference: creation time (seconds since 1970) of the newest crash report offered.
     static constexpr const char* kLastCrashSeenKey = "diag.lastCrashSeen";
 

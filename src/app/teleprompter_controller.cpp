@@ -1,4 +1,4 @@
-#include "ui/teleprompter_controller.h"
+#include "app/teleprompter_controller.h"
 
 #include <QTimer>
 
@@ -37,7 +37,9 @@ bool TeleprompterController::makePanel() {
     panel_ =
         std::make_unique<TeleprompterPanel>(frame, (*desktop)->space(), x11::compositorRunning());
     panel_->setAlpha(model_.opacity());
-    view_ = new TeleprompterView(*this, model_);
+    view_ = new TeleprompterView(
+        {[this] { beginEditing(); }, [this] { endEditing(); }, [this] { hide(); }}, model_);
+    view_->setShown(isVisible_);
     panel_->setContent(view_);
     connect(&model_, &TeleprompterModel::opacityChanged, this,
             &TeleprompterController::opacityChanged, Qt::QueuedConnection);
@@ -79,6 +81,8 @@ void TeleprompterController::setVisible(bool visible) {
     if (isVisible_ == visible)
         return;
     isVisible_ = visible;
+    if (view_)
+        view_->setShown(visible);
     emit isVisibleChanged();
 }
 
