@@ -61,7 +61,7 @@ class EditorStageScreenshotTest : public ::testing::TestWithParam<bool> {
     }
     void SetUp() override {
         if (!item_) {
-            GTEST_SKIP() << "no widget application or no fixture";
+            FAIL() << "the suite's recording was not made (its set-up says why)";
         }
         player_ = std::make_unique<media::Player>();
         player_->replaceCurrentItem(item_);

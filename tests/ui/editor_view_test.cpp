@@ -58,7 +58,7 @@ class EditorViewTest : public ::testing::Test {
 
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "no widget application or no fixture";
+            FAIL() << "the suite's recording was not made (its set-up says why)";
         }
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
             QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
