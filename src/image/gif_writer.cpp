@@ -225,10 +225,6 @@ GifWriter::GifWriter(GifWriter&&) noexcept = default;
 GifWriter& GifWriter::operator=(GifWriter&&) noexcept = default;
 GifWriter::~GifWriter() = default;
 
-int GifWriter::imageCount() const {
-    return state_->images;
-}
-
 Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, int width,
                                    int height) {
     if (width < 1 || height < 1) {

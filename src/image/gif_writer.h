@@ -76,9 +76,6 @@ class GifWriter {
     // (such a file shows nothing, and many viewers refuse it).
     Result<void> finish();
 
-    // The images added so far.
-    int imageCount() const;
-
   private:
     struct State;
     explicit GifWriter(std::unique_ptr<State> state);

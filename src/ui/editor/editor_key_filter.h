@@ -30,7 +30,6 @@ class EditorKeyFilter : public QObject {
 
     void setActive(bool active) { active_ = active; }
     bool isActive() const { return active_; }
-    void setStage(QWidget* stage) { stage_ = stage; }
     // The full-screen preview's window while it exists.
     void setFullscreenWindow(QWidget* window) { fullscreen_ = window; }
 

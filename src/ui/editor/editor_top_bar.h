@@ -66,8 +66,6 @@ class EditorTopBar : public QWidget {
     void setState(const TopBarState& state);
     RecordButton* recordButton() const { return record_; }
     QToolButton* libraryButton() const { return library_; }
-    QToolButton* undoButton() const { return undo_; }
-    QToolButton* redoButton() const { return redo_; }
     QPushButton* exportButton() const { return export_; }
 
   signals:

@@ -41,7 +41,6 @@ class RecordingAreaPicker : public QObject {
     void run(CaptureMode initialMode, std::function<void(std::optional<CaptureTarget>)> done);
     // Closes the picker with a result; later calls do nothing.
     void finish(std::optional<CaptureTarget> result);
-    bool isOpen() const { return static_cast<bool>(done_); }
 
     // Valid from run() until the picker is destroyed.
     RecordingPickerModel& model() { return *model_; }

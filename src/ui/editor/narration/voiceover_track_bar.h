@@ -59,7 +59,6 @@ class VoiceoverTrackBar : public TimelineBar {
     TimelineBarButton* addButton() const { return add_; }
     TimelineBarButton* originalAudioButton() const { return original_; }
     QSlider* volumeSlider() const { return volume_; }
-    QWidget* speakerSymbol() const { return speaker_; }
     TimelineBarButton* cancelButton() const { return cancel_; }
     TimelineBarButton* finishButton() const { return finish_; }
     VoiceLevelMeter* meter() const { return meter_; }

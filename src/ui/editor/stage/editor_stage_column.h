@@ -41,7 +41,6 @@ class EditorStageColumn : public QWidget {
     // The stored share of the preview (the host reads it from the preferences).
     void setPlayerFloorFraction(double fraction);
     double playerFloorFraction() const { return floorFraction_; }
-    const StageFit& stageFit() const { return fit_; }
     double tracksContentHeight() const { return contentHeight_; }
     // The layout of the last resize.
     const EditorStageLayout& layout() const { return layout_; }

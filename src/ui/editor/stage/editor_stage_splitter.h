@@ -19,7 +19,6 @@ class EditorStageSplitter : public QWidget {
     explicit EditorStageSplitter(QWidget* parent = nullptr);
     ~EditorStageSplitter() override;
 
-    bool isHovering() const { return hovering_; }
     bool isDragging() const { return dragging_; }
 
   signals:

@@ -95,7 +95,6 @@ class FullscreenPlayerPresenter : public QObject {
     FullscreenChromeState& chrome() { return *chrome_; }
     // The stage's player view: where the window starts and whose player it shows.
     void setStageView(PlayerView* view) { stageView_ = view; }
-    PlayerView* stageView() const { return stageView_; }
 
     void enter();
     void exit();

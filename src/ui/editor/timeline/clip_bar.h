@@ -24,7 +24,6 @@ class ClipBar : public TimelineBar {
     ClipsTimelineView* row() const { return row_; }
     TimelineBarButton* autoButton() const { return auto_; }
     TimelineBarButton* speedButton() const { return speed_; }
-    TimelineBarButton* splitButton() const { return split_; }
     TimelineBarButton* deleteButton() const { return delete_; }
 
     // What the Auto menu and the clip's context menu offer, as the model stands now.

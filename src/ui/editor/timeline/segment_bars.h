@@ -95,8 +95,6 @@ class ScenesBar : public SegmentBar {
     static constexpr double kTransitions[] = {0, 0.3, 0.45, 0.6, 0.8, 1.2};
 
     explicit ScenesBar(EditorModel& model, QWidget* parent = nullptr);
-    TimelineBarButton* modeButton() const { return mode_; }
-    TimelineBarButton* transitionButton() const { return transition_; }
     TimelineBarButton* addButton() const { return add_; }
     void fillMenu(QMenu& menu, const Uuid& id);
     // "Instant" for 0, else "%.2gs".
