@@ -9,10 +9,12 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
+#include "editor/editor_text.h"
 #include "editor/narration_controller.h"
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
@@ -447,15 +449,24 @@ void EditorView::exportWithPanel() {
     if (model_->isExporting() || narrationActive()) {
         return;
     }
+    // A recording that did not open has nothing to export: say so rather than offer a save
+    // panel whose file would never be written.
+    if (const auto& error = model_->loadError()) {
+        model_->flash(QStringLiteral("Nothing to export: ") + *error);
+        return;
+    }
     bool gif = model_->exportFormat() == EditorModel::ExportFormat::gif;
+    // The folder of the last export, else the user's Videos folder (never the process's
+    // working folder).
     QString folder = QString::fromStdString(
         model_->exportStartFolder().value_or(std::filesystem::path()).string());
-    QString proposed = folder.isEmpty() ? model_->proposedExportFileName()
-                                        : folder + "/" + model_->proposedExportFileName();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QString proposed = folder + "/" + model_->proposedExportFileName();
     QString file = QFileDialog::getSaveFileName(this, "Export", proposed,
                                                 gif ? "GIF image (*.gif)" : "MPEG-4 movie (*.mp4)");
     if (!file.isEmpty()) {
-        model_->exportTo(file.toStdString());
+        model_->exportTo(exportTargetWithExtension(file.toStdString(), gif));
     }
 }
 
