@@ -81,7 +81,7 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
     EXPECT_EQ(opened, (QStringList{"editor", "editor"}));
     ASSERT_EQ(state.sessions().size(), 2u);
     ASSERT_TRUE(state.editingSession());
-    EXPECT_EQ(state.editingSession()->title(), "third");
+    EXPECT_EQ(state.editingSession()->customName(), "third");
 
     Diagnostics::shared().flush();
     const std::string log = Diagnostics::recent(10);

@@ -80,7 +80,11 @@ TEST(LibraryTextTest, DatesUseTheLocalesMediumDateAndShortTime) {
     const QString english = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString german = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
+    // A locale whose short time has seconds: a title never shows them.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString british = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
     QLocale::setDefault(before);
+    EXPECT_EQ(british, "9 Mar 2025, 14:05");
     // Newer locale data puts a narrow blank before "PM".
     EXPECT_EQ(QString(english).replace(QChar(0x202F), ' '), "Mar 9, 2025, 2:05 PM");
     EXPECT_TRUE(german.startsWith("9. März 2025")) << german.toStdString();

@@ -36,6 +36,7 @@
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"
+#include "ui/kit/recording_title.h"
 
 namespace vm {
 
@@ -265,7 +266,7 @@ void EditorView::refresh() {
     bool narrating = narrationActive();
     TopBarState bar;
     if (editingSession_) {
-        bar.title = QString::fromStdString(editingSession_->title());
+        bar.title = recordingTitle(*editingSession_);
     }
     bar.isExporting = model_->isExporting();
     bar.narrationActive = narrating;
