@@ -33,6 +33,7 @@
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/editor/timeline/editor_tracks_scroller.h"
 #include "ui/editor/timeline/segment_bars.h"
+#include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"
@@ -487,9 +488,11 @@ void EditorView::changeEvent(QEvent* event) {
 }
 
 void EditorView::applyAppearance() {
-    // The editing screen lies on the editor's own surface colour, light or dark.
+    // The editing screen lies on the editor's own surface colour, light or dark. Which one
+    // is the application's appearance: this view's own palette holds the surface it set
+    // last, and judging by it kept a light surface under the dark theme's white labels.
     QPalette surface = palette();
-    surface.setColor(QPalette::Window, editorSurface(isDarkAppearance(palette())));
+    surface.setColor(QPalette::Window, editorSurface(isDarkAppearance()));
     if (surface != palette()) {
         setPalette(surface);
     }
