@@ -53,8 +53,10 @@ QWidget* WindowRegistry::window(const QString& identifier) const {
 bool WindowRegistry::hasVisibleWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // A minimised window is not one the user can see: a second launch must bring it back.
+        // (Popup's flag value includes Window's: a mask test would take every window for
+        // a popup.)
         if (widget->isVisible() && !widget->isMinimized() && widget->isWindow() &&
-            !(widget->windowFlags() & Qt::Popup) && widget->windowType() != Qt::ToolTip) {
+            widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
             return true;
         }
     }

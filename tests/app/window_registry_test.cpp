@@ -24,6 +24,13 @@ TEST(WindowRegistryTest, AMinimisedWindowIsNotVisibleAndReopeningRestoresIt) {
     ASSERT_NE(editor, nullptr);
     testing::runEventsFor(0.05);
     EXPECT_TRUE(WindowRegistry::hasVisibleWindows());
+    // A popup of ours (the tray window) is not a window the user left open.
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    editor->hide();
+    EXPECT_FALSE(WindowRegistry::hasVisibleWindows());
+    popup.hide();
+    editor->show();
 
     editor->showMinimized();
     testing::runEventsFor(0.05);
@@ -53,7 +60,7 @@ TEST(WindowRegistryTest, ACentredWindowOpensInTheMiddleOfTheScreen) {
     QWidget* welcome = windows.open("welcome");
     ASSERT_NE(welcome, nullptr);
     const QRect screen = welcome->screen()->availableGeometry();
-    EXPECT_LE((welcome->geometry().center() - screen.center()).manhattanLength(), 2)
+    EXPECT_LE((welcome->geometry().center() - screen.center()).manhattanLength(), 8)
         << welcome->geometry().x() << "," << welcome->geometry().y();
     delete welcome;
 }

@@ -158,9 +158,15 @@ TEST_F(EditorViewTest, TheEditingScreenFollowsALiveAppearanceSwitch) {
         const QImage screen = view_->grab().toImage();
         int labels = 0;
         for (QLabel* label : view_->findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->text().isEmpty() || label->width() < 8)
+            if (!label->isVisible() || label->text().isEmpty())
                 continue;
-            const QRect area(label->mapTo(view_.get(), QPoint()), label->size());
+            // What of the label shows: labels scrolled out of their column are left out.
+            const QRect area = label->visibleRegion()
+                                   .boundingRect()
+                                   .translated(label->mapTo(view_.get(), QPoint()))
+                                   .intersected(screen.rect());
+            if (area.width() < 8 || area.height() < 8)
+                continue;
             double lightest = 0;
             double darkest = 1;
             for (int y = area.top(); y <= area.bottom(); ++y) {

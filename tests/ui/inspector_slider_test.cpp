@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -13,21 +12,22 @@
 namespace vm {
 namespace {
 
-// A wheel turned over an inspector slider scrolls the column unless the slider has the
-// focus; with the focus each notch is one interaction of its own.
-TEST(ContinuousSliderTest, TheWheelScrollsTheColumnUnlessTheSliderHasTheFocus) {
+// A wheel turned over an inspector slider is left to the column that holds it (Qt hands an
+// ignored wheel on to the parents) unless the slider has the focus; with the focus each
+// notch is one interaction of its own.
+TEST(ContinuousSliderTest, TheWheelIsTheColumnsUnlessTheSliderHasTheFocus) {
     ASSERT_TRUE(testing::ensureWidgetApplication());
-    QScrollArea column;
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    auto* elsewhere = new QLineEdit;
+    layout->addWidget(elsewhere);
     auto* slider = new ContinuousSlider(0, 1);
     layout->addWidget(slider);
-    layout->addSpacing(2000);
-    column.setWidget(content);
-    column.resize(300, 400);
     column.show();
     testing::runEventsFor(0.05);
     slider->showValue(0.5);
+    elsewhere->setFocus();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return elsewhere->hasFocus(); }));
     int interactions = 0;
     QObject::connect(slider, &ContinuousSlider::interactionEnded, [&] { ++interactions; });
 
@@ -36,19 +36,16 @@ TEST(ContinuousSliderTest, TheWheelScrollsTheColumnUnlessTheSliderHasTheFocus) {
         QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(slider, &wheel);
-        testing::runEventsFor(0.02);
+        return wheel.isAccepted();
     };
-    turn(1);
+    EXPECT_FALSE(turn(1));
     EXPECT_DOUBLE_EQ(slider->realValue(), 0.5);
-    EXPECT_GT(column.verticalScrollBar()->value(), 0);
     EXPECT_EQ(interactions, 0);
 
-    column.verticalScrollBar()->setValue(0);
     slider->setFocus();
     ASSERT_TRUE(testing::runEventsUntil([&] { return slider->hasFocus(); }));
-    turn(-2);
+    EXPECT_TRUE(turn(-2));
     EXPECT_NEAR(slider->realValue(), 0.52, 1e-9);
-    EXPECT_EQ(column.verticalScrollBar()->value(), 0);
     EXPECT_EQ(interactions, 1);
 }
 

@@ -33,7 +33,6 @@
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/editor/timeline/editor_tracks_scroller.h"
 #include "ui/editor/timeline/segment_bars.h"
-#include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"
@@ -488,11 +487,13 @@ void EditorView::changeEvent(QEvent* event) {
 }
 
 void EditorView::applyAppearance() {
-    // The editing screen lies on the editor's own surface colour, light or dark. Which one
-    // is the application's appearance: this view's own palette holds the surface it set
-    // last, and judging by it kept a light surface under the dark theme's white labels.
+    // The editing screen lies on the editor's own surface colour, light or dark, as its
+    // labels are: judged by the text colour it inherits. Its window colour is the surface
+    // it set last, and judging by that kept a light surface under the dark theme's white
+    // labels.
     QPalette surface = palette();
-    surface.setColor(QPalette::Window, editorSurface(isDarkAppearance()));
+    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    surface.setColor(QPalette::Window, editorSurface(dark));
     if (surface != palette()) {
         setPalette(surface);
     }

@@ -77,7 +77,12 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
 
     connect(play_, &QAbstractButton::clicked, this, &TransportRow::togglePlayback);
     connect(button_, &QAbstractButton::clicked, this, &TransportRow::buttonClicked);
-    connect(scrubber_, &QSlider::sliderPressed, this, [this] { emit scrubbingChanged(true); });
+    connect(scrubber_, &QSlider::sliderPressed, this, [this] {
+        emit scrubbingChanged(true);
+        // A press on the track has already put the knob under the pointer.
+        emit seekRequested(static_cast<double>(scrubber_->sliderPosition()) / kScrubberSteps,
+                           false);
+    });
     connect(scrubber_, &QSlider::sliderMoved, this, [this](int value) {
         emit seekRequested(static_cast<double>(value) / kScrubberSteps, false);
     });
