@@ -181,8 +181,9 @@ class Load {
             pid_t pid = fork();
             if (pid == 0) {
                 sched_setaffinity(0, sizeof all, &all);
-                for (volatile uint64_t n = 0;; n = n + 1) {
-                }
+                volatile uint64_t turns = 0;
+                for (;;)
+                    turns = turns + 1;
             }
             pids_.push_back(pid);
         }
