@@ -14,6 +14,7 @@
 //
 //     capture_stall_bench [--seconds N] [--rounds N] [--load N]
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -58,7 +59,9 @@ class Helper {
     using Body = std::function<void(int control, FILE* answers)>;
     explicit Helper(const Body& body) {
         int control[2], answers[2];
-        if (pipe(control) != 0 || pipe(answers) != 0)
+        // Not passed on to the recorder's process: a pipe's end ends only when every
+        // process that holds it closed it.
+        if (pipe2(control, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
             return;
         pid_ = fork();
         if (pid_ == 0) {
