@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/monotonic_clock.h"
 #include "platform/x11/own_windows.h"
@@ -165,6 +167,37 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
         for (int y = 150; y < 250; y += 7) {
             ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;
         }
+    }
+}
+
+// The server is not held while grabbing, so our window can move between the picture and
+// the question of where it is; such a picture is taken again rather than delivered.
+TEST_F(GrabberTest, AnOwnWindowMovingWithoutPauseNeverShowsAndFramesKeepComing) {
+    window(200, 200, 600, 500, pixelOf(255, 0, 0));
+    startRegion(200, 200, 600, 500);
+    ASSERT_TRUE(frameShows(10, 10, {255, 0, 0}));
+    size_t before = sink_.count();
+    std::atomic<bool> moving{true};
+    std::thread mover([&] {
+        TestDesktop desktop;
+        xcb_window_t own =
+            desktop.makeWindow(100, 250, 120, 90, pixelOf(0, 0, 255), "", uint32_t(getpid()));
+        for (int step = 0; moving; ++step)
+            desktop.move(own, 100 + (step * 7) % 700, 150 + (step * 3) % 500);
+        desktop.destroy(own);
+    });
+    bool framesCame = eventually([&] { return sink_.count() >= before + 60; });
+    moving = false;
+    mover.join();
+    EXPECT_TRUE(framesCame) << sink_.count() - before << " frames while our window moved";
+    auto frames = sink_.all();
+    for (size_t i = before; i < frames.size(); ++i) {
+        int blue = 0;
+        for (int y = 0; y < frames[i]->height; ++y) {
+            for (int x = 0; x < frames[i]->width; ++x)
+                blue += at(*frames[i], x, y) == Rgb{0, 0, 255};
+        }
+        ASSERT_EQ(blue, 0) << "frame " << i - before << " shows our window";
     }
 }
 
