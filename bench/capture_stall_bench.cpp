@@ -4,15 +4,17 @@
 // the recorders held to two processors, while two other clients run:
 //  - a prober that times one X round trip (GetInputFocus) every 2 ms: its median, 99th
 //    percentile and longest round trip (the longest stall);
-//  - the recorded application, which paints the whole screen 60 times a second, each picture
-//    numbered, with a round trip after each as toolkits do: how many pictures it painted
-//    (of the 60 a second due), and how many of them the movie kept.
+//  - the recorded application, which paints 60 frames a second, each numbered, with a round
+//    trip after each as toolkits do: how many frames it painted (of the 60 a second due),
+//    and how many of them the movie kept. By default it moves a bar across the screen;
+//    with `--whole-screen` every frame changes the whole screen, as a movie played full
+//    screen does.
 // Each pair runs without and with one of the engine's own windows on screen (a window
 // carrying this process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg
 // tool records it as it is). The same clients with nothing recording come first. With
 // `--load N`, N busy loops run on every processor throughout.
 //
-//     capture_stall_bench [--seconds N] [--rounds N] [--load N]
+//     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -162,8 +164,61 @@ void probe(int control, FILE* answers) {
     std::fprintf(answers, "%.4f %.4f %.4f\n", at(0.5), at(0.99), double(trips.back()) / 1e6);
 }
 
-// The recorded application; answers the pictures painted so far and when.
-void paint(int control, FILE* answers) {
+// The recorded application as a plain animation: a bar that crosses the screen and the
+// frame's number in the top-left corner, painted 60 times a second with a round trip after
+// each frame, as toolkits wait for the server. A frame that comes late is painted at once
+// and the pace goes on from there. Answers the frames painted so far and when.
+void animate(int control, FILE* answers) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t w = xcb_generate_id(c);
+    uint32_t values[] = {0x303030, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, s->width_in_pixels,
+                      s->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    media::BgraImage code;
+    code.width = testing::kFrameCodeWidth;
+    code.height = testing::kFrameCodeHeight;
+    code.pixels.resize(size_t(code.width) * code.height * 4);
+    const int bar = 160, span = s->width_in_pixels - bar;
+    const int64_t interval = 1'000'000'000 / 60;
+    int64_t next = monotonicNanoseconds();
+    uint32_t painted = 0;
+    int lastX = 0;
+    for (;;) {
+        int said = controlSaid(control, 0);
+        if (said != 0) {
+            std::fprintf(answers, "%u %.6f\n", painted, double(monotonicNanoseconds()) / 1e9);
+            std::fflush(answers);
+            if (said < 0)
+                break;
+        }
+        uint32_t n = painted;
+        int x = int(n * 12 % uint32_t(span));
+        xcb_clear_area(c, 0, w, int16_t(lastX), 0, uint16_t(bar), s->height_in_pixels);
+        lastX = x;
+        uint32_t colour = (n * 40) % 200 + 40;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+        xcb_rectangle_t now{int16_t(x), 0, uint16_t(bar), s->height_in_pixels};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &now);
+        testing::drawFrameCode(code, n);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc, uint16_t(code.width),
+                      uint16_t(code.height), 0, 0, 0, 24, uint32_t(code.pixels.size()),
+                      code.pixels.data());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        painted = n + 1;
+        next = std::max(next + interval, monotonicNanoseconds());
+        sleepUntil(next);
+    }
+    xcb_disconnect(c);
+}
+
+// The recorded application as a movie would be: the whole screen changes every frame
+// (testing::FrameNumberPainter).
+void paintWholeScreen(int control, FILE* answers) {
     testing::FrameNumberPainter painter;
     for (int said = 0; said >= 0;) {
         said = controlSaid(control, -1);
@@ -171,6 +226,8 @@ void paint(int control, FILE* answers) {
         std::fflush(answers);
     }
 }
+
+Helper::Body recordedApplication = animate;
 
 // Busy loops on every processor, whatever this process is held to.
 class Load {
@@ -241,7 +298,7 @@ struct Figures {
 // then lets `finish` stop it and return its movie.
 Figures measure(int seconds, bool ownWindow, const std::function<void()>& record,
                 const std::function<std::filesystem::path()>& finish) {
-    Helper painter(paint);
+    Helper painter(recordedApplication);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::optional<OwnWindow> own;
     if (ownWindow)
@@ -366,6 +423,11 @@ int main(int argc, char** argv) {
     int seconds = intArgument(argc, argv, "--seconds", 20);
     int rounds = intArgument(argc, argv, "--rounds", 2);
     int loops = intArgument(argc, argv, "--load", 0);
+    bool wholeScreen = false;
+    for (int i = 1; i < argc; ++i)
+        wholeScreen = wholeScreen || std::strcmp(argv[i], "--whole-screen") == 0;
+    if (wholeScreen)
+        recordedApplication = paintWholeScreen;
     testing::PrivateXServer server("1920x1080x24");
     if (server.display().empty()) {
         std::fprintf(stderr, "capture_stall_bench: Xvfb did not start\n");
