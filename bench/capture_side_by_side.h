@@ -14,7 +14,7 @@
 
 #include "capture/capture_rates.h"
 #include "fixtures/frame_code.h"
-#include "platform/media/video_decoder.h"
+#include "media/video_decoder.h"
 
 namespace vm::bench {
 

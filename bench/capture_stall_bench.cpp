@@ -38,9 +38,9 @@
 
 #include <xcb/xcb.h>
 
+#include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture_side_by_side.h"
-#include "platform/monotonic_clock.h"
 #include "support/frame_number_painter.h"
 #include "support/private_x_server.h"
 
