@@ -35,8 +35,10 @@ class AudioReader {
     // Fills out[0 .. frameCount × channels) with the frames [startFrame, startFrame +
     // frameCount) of the track at the output rate; frames where the track holds no sound
     // (before its start, after its end, in gaps) are zeros. Sample positions come from the
-    // track's timestamps, never from summed durations, so they do not drift. Reads forward
-    // from where it is and seeks only for an earlier or far later position.
+    // track's timestamps counted from the movie's start, never from summed durations, so
+    // they do not drift. Reads forward from where it is and seeks only for an earlier or
+    // far later position; a gap it has decoded through stays known as silence, so reads
+    // within it touch the file no more.
     Result<void> read(int64_t startFrame, int64_t frameCount, float* out);
 
     // The output frame where the track's sound ends, once a read has decoded up to it
