@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "fixtures/foreign_movies.h"
@@ -483,8 +484,15 @@ TEST(AudioReaderTest, AGapInTheSoundIsSilenceReadOnce) {
     char event[sizeof(inotify_event) + NAME_MAX + 1];
     EXPECT_LT(::read(watch, event, sizeof event), 0) << "the gap was read from the file";
     ::close(watch);
+    // The reader tells where the silence it knows of ends, so a reader of it can move on.
+    const double soundAt = static_cast<double>(reader->soundFrom(at)) / format.sampleRate;
+    EXPECT_NEAR(soundAt, 30, 0.05);
+    EXPECT_EQ(reader->soundFrom(31 * format.sampleRate), 31 * format.sampleRate);
     EXPECT_NEAR(peakOf(*reader, format, 30.2, 34.8), 0.5f, 0.05f) << "the tone after the gap";
     EXPECT_LT(peakOf(*reader, format, 29.0, 29.9), 0.02f);
+    ASSERT_TRUE(reader->read(40 * format.sampleRate, block, samples.data()));
+    EXPECT_EQ(reader->soundFrom(40 * format.sampleRate), std::numeric_limits<int64_t>::max())
+        << "past the end of the sound";
 }
 
 // A transport stream's timestamps count on a clock that was running before the recording

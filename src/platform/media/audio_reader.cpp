@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/media/media_error.h"
 #include "platform/media/stream_decoder.h"
@@ -340,6 +341,17 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
 
 std::optional<int64_t> AudioReader::endFrame() const {
     return state_->trackEnd;
+}
+
+int64_t AudioReader::soundFrom(int64_t frame) const {
+    const State& s = *state_;
+    if (s.trackEnd && frame >= *s.trackEnd) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (s.bufferValid && frame >= s.silentFrom && frame < s.bufferStart) {
+        return s.bufferStart;
+    }
+    return frame;
 }
 
 }  // namespace vm::media

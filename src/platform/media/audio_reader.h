@@ -45,6 +45,13 @@ class AudioReader {
     // (absent before). Reads from there on return silence without touching the file.
     std::optional<int64_t> endFrame() const;
 
+    // The first output frame at or after `frame` that may hold sound, as far as the reads so
+    // far tell: where a stretch of silence that decoding went through ends (a gap, or the
+    // lead-in before the track's first sound) when `frame` lies in one, no frame (the
+    // largest value) past the end of the sound, otherwise `frame` itself. A reader of a long
+    // silence can move past it at once.
+    int64_t soundFrom(int64_t frame) const;
+
   private:
     struct State;
     explicit AudioReader(std::unique_ptr<State> state);
