@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_coder.h"
 #include "models/release_notes.h"
-#include "platform/json_coder.h"
 
 namespace vm {
 namespace {

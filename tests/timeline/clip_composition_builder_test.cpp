@@ -9,9 +9,9 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/audio_mix_renderer.h"
-#include "platform/media/composition_video_reader.h"
-#include "platform/media/video_decoder.h"
+#include "media/audio_mix_renderer.h"
+#include "media/composition_video_reader.h"
+#include "media/video_decoder.h"
 
 namespace vm {
 namespace {
