@@ -1,5 +1,6 @@
 #include "media/av_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,17 @@ Result<InputPtr> openInput(const char* path) {
         }
     }
     return input;
+}
+
+bool hasRunningClock(const AVFormatContext* input) {
+    return (input->iformat->flags & AVFMT_TS_DISCONT) != 0;
+}
+
+int64_t movieStart(const AVFormatContext* input) {
+    if (!hasRunningClock(input) || input->start_time == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    return std::max<int64_t>(input->start_time, 0);
 }
 
 Result<CodecPtr> openDecoder(const AVStream* stream, int threads) {

@@ -104,8 +104,10 @@ class Scanner {
         return text_.substr(start, pos_++ - start);
     }
 
-    // Moves past one value without examining it: strings and nested containers are
-    // skipped as a whole, anything else runs to the next delimiter. The coder checks it.
+    // Moves past one value of the document's object without examining it: strings and
+    // nested containers are skipped as a whole, anything else runs to the next delimiter.
+    // The coder checks it, and refuses nesting past its limit: a value that nests that deep
+    // is left to it at once.
     bool skipValue() {
         skipSpace();
         if (pos_ == text_.size())
@@ -128,8 +130,8 @@ class Scanner {
                 continue;
             }
             ++pos_;
-            if (c == '{' || c == '[')
-                ++depth;
+            if ((c == '{' || c == '[') && ++depth >= json::kMaxDepth)
+                return false;
             if ((c == '}' || c == ']') && --depth == 0)
                 return true;
         }

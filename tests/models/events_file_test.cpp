@@ -182,6 +182,28 @@ TEST_F(EventsFileOnDisk, DamagedLogIsAClearErrorAndStaysUntouched) {
     }
 }
 
+TEST(EventsFile, NestingPastTheCodersLimitIsRefusedByBothReaders) {
+    const std::string head =
+        R"({"meta":{"pixelWidth":8,"pixelHeight":6,"scale":1,"duration":2,"createdAt":0},)"
+        R"("samples":[],"clicks":[],"unknown":)";
+    auto nested = [&](size_t arrays) {
+        return head + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    };
+    // Within the limit the quick reader takes an unknown member as it is.
+    EXPECT_TRUE(decodeEventsQuickly(nested(json::kMaxDepth - 1)));
+    for (size_t arrays : {size_t{json::kMaxDepth}, size_t{10'000'000}}) {
+        SCOPED_TRACE(arrays);
+        EXPECT_FALSE(decodeEventsQuickly(nested(arrays)));
+        auto events = EventsFile::fromJson(nested(arrays));
+        EXPECT_FALSE(events);
+        if (!events) {
+            EXPECT_EQ(events.error().code, json::kDecodeErrorCode);
+            EXPECT_NE(events.error().message.find("levels deep"), std::string::npos)
+                << events.error().message;
+        }
+    }
+}
+
 TEST_F(EventsFileOnDisk, MissingLogIsAReadError) {
     auto events = EventsFile::load(folder_ / EventsFile::kFileName);
     ASSERT_FALSE(events.ok());
