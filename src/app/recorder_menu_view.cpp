@@ -4,12 +4,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +21,7 @@
 
 #include "app/app_state.h"
 #include "models/duration_text.h"
+#include "platform/desktop/trash.h"
 #include "platform/desktop/workspace.h"
 #include "platform/paths.h"
 #include "ui/brand_mark.h"
@@ -542,7 +543,12 @@ void RecorderMenuView::trashRecording(const RecordingSession& session) {
     // The editor lets go of the recording before its folder goes.
     if (state_.editingSession() && state_.editingSession()->folderURL == session.folderURL)
         state_.setEditingSession(std::nullopt);
-    QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
+    if (auto moved = moveToTrash(session.folderURL); !moved) {
+        QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t move the recording to the Trash",
+                          "Couldn\u2019t move the recording to the Trash", QMessageBox::Ok);
+        alert.setInformativeText(QString::fromStdString(moved.error().message));
+        alert.exec();
+    }
     state_.reloadSessions();
 }
 
