@@ -64,7 +64,10 @@ bool ensureFolder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    errno = S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    return errno == 0;
 }
 
 std::optional<dev_t> deviceOf(const fs::path& path) {
@@ -135,8 +138,9 @@ Result<void> moveToTrash(const fs::path& given) {
     const fs::path info = trash->folder / "info";
     if (!ensureFolder(files) || !ensureFolder(info))
         return trashError(item, errno);
-    const std::string record = "[Trash Info]\nPath=" + percentEncoded(trash->recordedPath) +
-                               "\nDeletionDate=" + localTimestamp() + "\n";
+    const std::string record =
+        "[Trash Info]\nPath=" + percentEncoded(trash->recordedPath.native()) +
+        "\nDeletionDate=" + localTimestamp() + "\n";
     const std::string name = item.filename().native();
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string entry = attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")";
