@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/error.h"
-#include "platform/geometry.h"
+#include "base/error.h"
+#include "base/geometry.h"
 
 namespace vm {
 

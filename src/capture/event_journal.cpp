@@ -11,8 +11,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/base64.h"
-#include "platform/file_io.h"
+#include "base/base64.h"
+#include "base/file_io.h"
 
 namespace vm {
 

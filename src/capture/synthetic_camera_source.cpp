@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 namespace vm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "platform/media/movie_writer.h"
+#include "media/movie_writer.h"
 
 namespace vm {
 

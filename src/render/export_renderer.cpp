@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/image/thread_pool.h"
-#include "platform/image/yuv_convert.h"
-#include "platform/media/audio_mix_renderer.h"
+#include "base/file_io.h"
+#include "image/thread_pool.h"
+#include "image/yuv_convert.h"
+#include "media/audio_mix_renderer.h"
 #include "render/export_frame_source.h"
 
 namespace vm {

@@ -14,12 +14,12 @@
 #include <sstream>
 
 #include "app/app_state.h"
+#include "app/teleprompter_controller.h"
 #include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "models/activity_log.h"
 #include "support/environment_override.h"
 #include "ui/flow_test_support.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {

@@ -14,12 +14,12 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/media_error.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/movie_writer.h"
-#include "platform/media/still_image.h"
-#include "platform/media/video_decoder.h"
+#include "media/audio_reader.h"
+#include "media/media_error.h"
+#include "media/movie_info.h"
+#include "media/movie_writer.h"
+#include "media/still_image.h"
+#include "media/video_decoder.h"
 #include "support/special_files.h"
 
 namespace vm::media {

@@ -12,9 +12,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/monotonic_clock.h"
 #include "platform/camera/camera_source.h"
 #include "platform/camera/v4l2_devices.h"
-#include "platform/monotonic_clock.h"
 
 namespace vm {
 

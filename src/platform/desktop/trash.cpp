@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_io.h"
-#include "platform/paths.h"
+#include "base/file_io.h"
+#include "base/paths.h"
 
 namespace vm {
 
