@@ -459,7 +459,9 @@ void EditorModel::ensureFocusFrame() {
         return;
     }
     const double mid = (zoom->start + zoom->end) * 0.5;
-    const QString key = QString::fromStdString(session_->folderURL.string()) + QLatin1Char('@') +
+    // The load, not the folder's path as text: two folders whose names differ only in
+    // bytes that are no valid UTF-8 would share that text.
+    const QString key = QString::number(loadGeneration_) + QLatin1Char('@') +
                         QString::number(static_cast<long long>(mid * 2));
     if (focusFrameKey_ == key)
         return;

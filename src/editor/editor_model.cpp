@@ -248,6 +248,12 @@ std::optional<std::filesystem::path> EditorModel::folder() const {
 
 // --- Loading and saving
 
+// What opening a recording reads from its folder, off the main thread.
+struct EditorModel::OpenedFiles {
+    Result<EventsFile> events;
+    Result<std::optional<EditDocument>> document;
+};
+
 void EditorModel::load(const RecordingSession& session) {
     if (session_ && session_->folderURL.string() == session.folderURL.string())
         return;
@@ -277,27 +283,56 @@ void EditorModel::load(const RecordingSession& session) {
     showSilencePanel_ = false;
     audioState_ = {};
     proxyJob_.reset();
+    // Nothing of the recording opened before stays while this one's files are read: no
+    // event log (so nothing is saved or built), no preview, no music.
+    events_.reset();
+    sourceDuration_ = 0;
+    ++rebuildGeneration_;
+    isPreparingPreview_ = true;
+    player_->replaceCurrentItem(nullptr);
+    musicURL_.reset();
+    settings_ = ComposeSettings::newProject();
+    keptRanges_.clear();
+    selection_ = {};
+    filmstrip_.clear();
+    emit changed();
 
-    auto events = EventsFile::load(f / RecordingSession::kEventsFile);
-    if (!events) {
-        events_.reset();
+    // The files are read off the main thread: a log of hours takes seconds, and a folder
+    // may hold anything under these names. A save of this folder still on its way is
+    // written first, so the edit read back is never an older one.
+    saver_.flush();
+    const uint64_t generation = loadGeneration_;
+    QPointer<EditorModel> model(this);
+    runInBackground([f, generation, model] {
+        auto opened = std::make_shared<OpenedFiles>(OpenedFiles{
+            EventsFile::load(f / RecordingSession::kEventsFile), std::optional<EditDocument>()});
+        if (opened->events)
+            opened->document = readEditDocument(f);
+        postToMain([model, generation, opened] {
+            if (model && model->loadGeneration_ == generation)
+                model->finishLoad(std::move(*opened));
+        });
+    });
+}
+
+void EditorModel::finishLoad(OpenedFiles opened) {
+    const std::filesystem::path f = session_->folderURL;
+    if (!opened.events) {
+        Diagnostics::log("events.json unreadable — " + f.filename().string() + ": " +
+                         opened.events.error().message);
         audioState_ = {AudioTrackState::Kind::failed, 0};
-        ++rebuildGeneration_;
         isPreparingPreview_ = false;
-        player_->replaceCurrentItem(nullptr);
         loadError_ = QStringLiteral(
             "This recording couldn’t be opened — its data may be missing or damaged.");
         emit changed();
         return;
     }
-    events_ = std::make_shared<const EventsFile>(std::move(*events));
+    events_ = std::make_shared<const EventsFile>(std::move(opened.events).value());
     sourceDuration_ = events_->meta.duration;
 
     // Music never carries over from the recording opened before: only this recording's
     // own edit chooses it.
-    musicURL_.reset();
-    saver_.flush();  // a save of this folder still on its way is read back, not an older one
-    auto document = readEditDocument(f);
+    const auto& document = opened.document;
     if (document && *document) {
         AppliedEdit edit = applyEditDocument(**document, ComposeSettings::newProject(),
                                              sourceDuration_, MusicLibrary::tracks());
@@ -324,10 +359,11 @@ void EditorModel::load(const RecordingSession& session) {
         settings_.zoomSegments = CameraTimeline::initialZoomSegments(*events_, settings_.zoom);
         keptRanges_ = {fullClip(sourceDuration_)};
     }
+    // Whatever was done while the files were read is no step to undo into this recording.
+    history_.clear();
     selection_ = {};
     if (voice_)
         voice_->refreshTakes(settings_.voiceovers);
-    filmstrip_.clear();
     emit changed();
     generateFilmstrip();
     analyzeAudio();

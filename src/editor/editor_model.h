@@ -156,12 +156,15 @@ class EditorModel : public QObject {
     void flash(const QString& message);
 
     // --- Loading and saving
-    // Opens a recording: nothing when its folder is already open. Reads "events.json"
-    // (when that fails: loadError, audio failed, no preview; nothing is saved until a
-    // recording opens), then "edit.json" over the default look (none or damaged: a new
-    // edit with automatic zooms and one clip, deleting no narration file: only an edit that
-    // was read decides which narration files are orphans),
-    // and starts the filmstrip, the audio analysis and the preview build.
+    // Opens a recording: nothing when its folder is already open. Lets go of the one open
+    // before at once (no event log, no preview, the preview preparing) and reads the files
+    // in the background; back on the main thread, unless another load came since, it
+    // takes "events.json" (when that fails: loadError, audio failed, no preview; nothing
+    // is saved until a recording opens), then "edit.json" over the default look (none or
+    // damaged: a new edit with automatic zooms and one clip, deleting no narration file:
+    // only an edit that was read decides which narration files are orphans), and starts
+    // the filmstrip, the audio analysis and the preview build. events() tells when the log
+    // is in, loadError() when it failed.
     void load(const RecordingSession& session);
     // Saves "edit.json" of the open recording from the current edit: the document is made
     // here and written (atomically) on the save queue, so the call never waits for the
@@ -293,6 +296,7 @@ class EditorModel : public QObject {
     void playheadChanged(double time);
 
   private:
+    struct OpenedFiles;
     struct Selection {
         std::optional<Uuid> clip, zoom, scene, text, blur, voice;
     };
@@ -311,6 +315,8 @@ class EditorModel : public QObject {
     template <class T>
     void deleteSelectedItem(std::optional<Uuid>& selected, std::vector<T> ComposeSettings::*list,
                             const QString& notice);
+    // The rest of load() on the main thread, with the files read.
+    void finishLoad(OpenedFiles opened);
     void generateFilmstrip();
     void analyzeAudio();
     void adopt(const AudioEnvelope& envelope);

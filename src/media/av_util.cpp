@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "media/media_error.h"
 
 namespace vm::media {
@@ -107,6 +108,9 @@ std::optional<uint64_t> endOfCompleteBoxes(const char* path) {
 }  // namespace
 
 Result<InputPtr> openInput(const char* path) {
+    // FFmpeg would wait for ever on a FIFO nobody writes and read a device without end.
+    if (auto regular = requireRegularFile(path); !regular)
+        return regular.error();
     quietLogs();
     auto input = openUrl(path, path);
     if (input) {

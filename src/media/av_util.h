@@ -57,7 +57,8 @@ Error error(int averror, std::string_view what);
 
 // Opens a file for reading and reads its stream information. An MP4/QuickTime file whose
 // last top-level box is cut short (a fragmented movie whose writer died mid-fragment) opens
-// as if it ended before that box when FFmpeg refuses it whole.
+// as if it ended before that box when FFmpeg refuses it whole. Anything but a regular file
+// (a FIFO, a device) is refused before FFmpeg opens it.
 Result<InputPtr> openInput(const char* path);
 
 // Whether the container's timestamps are a clock that was already running when the

@@ -16,6 +16,7 @@
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"
+#include "support/special_files.h"
 #include "timeline/camera_timeline.h"
 #include "timeline/clip_map.h"
 #include "timeline/waveform_cache.h"
@@ -90,7 +91,7 @@ TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
     const RecordingSession r = h.makeRecording("damaged");
     writeText(r.folderURL / "edit.json", "{not json");
     writeText(r.folderURL / "voiceover" / "take-A.m4a", "x");
-    h.model().load(r);
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(h.model().keptRanges().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-A.m4a"));
     // The first save keeps the damaged file aside.
@@ -108,7 +109,7 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     const RecordingSession bad = h.makeRecording("bad", broken);
     ASSERT_TRUE(h.loadAndSettle(good));
     h.model().addZoom(1);
-    h.model().load(bad);
+    ASSERT_TRUE(h.loadFiles(bad));
     EditorModel& m = h.model();
     EXPECT_EQ(m.loadError(),
               QString("This recording couldn’t be opened — its data may be missing or damaged."));
@@ -121,6 +122,37 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     m.waitForSaves();
     EXPECT_FALSE(std::filesystem::exists(bad.folderURL / "edit.json"));
     EXPECT_FALSE(m.isPreparingPreview());
+}
+
+TEST(EditorModelTest, OpeningReadsTheFolderOffTheMainThreadAndRefusesSpecialFiles) {
+    using namespace std::chrono_literals;
+    ModelHarness h;
+    EditorModel& m = h.model();
+    const RecordingSession good = h.makeRecording("good");
+    ASSERT_TRUE(h.loadAndSettle(good));
+    const auto cases = testing::specialFileCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RecordingSession r = h.makeRecording("special " + std::to_string(i));
+        const auto log = r.folderURL / RecordingSession::kEventsFile;
+        ASSERT_TRUE(testing::makeSpecialFile(log, cases[i].kind));
+        // The call returns before a byte of the folder is read, and leaves nothing of the
+        // recording open before.
+        EXPECT_TRUE(testing::returnsWithin(10s, [&] { m.load(r); }, {log}));
+        EXPECT_EQ(m.events(), nullptr);
+        EXPECT_FALSE(m.loadError());
+        EXPECT_TRUE(m.isPreparingPreview());
+        EXPECT_FALSE(m.player().currentItem());
+        ASSERT_TRUE(runEventsUntil([&] { return m.loadError().has_value(); }));
+        EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::failed);
+        EXPECT_FALSE(m.isPreparingPreview());
+    }
+    // Opening a good one again reads it, also after the failures.
+    m.load(good);
+    EXPECT_EQ(m.events(), nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return m.events() != nullptr; }));
+    EXPECT_EQ(m.events()->meta.duration, 4);
+    EXPECT_FALSE(m.loadError());
 }
 
 TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
@@ -167,9 +199,9 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     const ComposeSettings settings = m.settings();
     const auto ranges = m.keptRanges();
 
-    m.load(other);
+    ASSERT_TRUE(h.loadFiles(other));
     EXPECT_FALSE(m.musicURL());  // music never carries over
-    m.load(r);
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(m.settings(), savedPart(settings));
     EXPECT_EQ(m.settings().resolutionCap, 2560);
     EXPECT_EQ(m.keptRanges(), ranges);
@@ -182,8 +214,8 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     auto document = *readEditDocument(r.folderURL);
     document->musicPath = "/gone/away/" + MusicLibrary::tracks().front().url.filename().string();
     ASSERT_TRUE(writeEditDocument(r.folderURL, *document));
-    m.load(other);
-    m.load(r);
+    ASSERT_TRUE(h.loadFiles(other));
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(m.musicURL(), MusicLibrary::tracks().front().url);
 }
 

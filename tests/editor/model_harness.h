@@ -75,6 +75,9 @@ class ModelHarness {
     // Loads and waits until the preview is installed, the filmstrip made and the audio
     // analysed. Returns whether all three happened.
     bool loadAndSettle(const RecordingSession& session);
+    // Loads and waits until the recording's files are read (its event log is in, or the
+    // load failed). Returns whether that happened.
+    bool loadFiles(const RecordingSession& session);
     bool waitForPreview();
 
     std::vector<std::filesystem::path> revealed;

@@ -320,7 +320,7 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
     m.waitForSaves();
     ModelHarness other{ModelHarness::Narration::real};
-    other.model().load(recording);
+    ASSERT_TRUE(other.loadFiles(recording));
     EXPECT_FALSE(fs::exists(recording.folderURL / *placed.file));
 
     const fs::path text = h.root() / "notes.txt";

@@ -22,6 +22,7 @@
 #include "media/preview_proxy.h"
 #include "media/still_image.h"
 #include "media/video_decoder.h"
+#include "support/special_files.h"
 
 namespace vm::media {
 namespace {
@@ -308,6 +309,28 @@ TEST(MovieInputTest, BadFilesGiveErrorsNotCrashes) {
         }
         EXPECT_FALSE(VideoDecoder::open(dir / c.file));
         EXPECT_FALSE(AudioReader::open(dir / c.file, {}));
+    }
+}
+
+TEST(MovieInputTest, SpecialFilesAreRefusedBeforeFFmpegOpensThem) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const std::filesystem::path movie = dir / "capture.mov";
+    for (const auto& c : testing::specialFileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::makeSpecialFile(movie, c.kind));
+        EXPECT_TRUE(testing::returnsWithin(
+            10s,
+            [&] {
+                auto info = probeMovie(movie);
+                ASSERT_FALSE(info);
+                EXPECT_NE(info.error().message.find(c.mentions), std::string::npos)
+                    << info.error().message;
+                EXPECT_FALSE(VideoDecoder::open(movie));
+                EXPECT_FALSE(AudioReader::open(movie, {}));
+                EXPECT_FALSE(stillImage(movie, 0, 64, 64));
+            },
+            {movie}));
     }
 }
 

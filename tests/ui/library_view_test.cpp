@@ -19,6 +19,7 @@
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
 #include "services/thumbnail_store.h"
+#include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
 #include "support/local_http_server.h"
@@ -245,6 +246,45 @@ TEST_F(LibraryViewTest, TrashClosesTheOpenRecordingFirstAndMovesTheFolderToTheTr
     EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo")));
     EXPECT_EQ(host->sessions().size(), 1u);
     EXPECT_EQ(view.countText(), "1 recording");
+}
+
+TEST_F(LibraryViewTest, TrashTakesTheFolderByItsBytesAndSaysWhenItCannot) {
+    testing::EnvironmentOverride data("XDG_DATA_HOME", (dir_ / "share").string());
+    // "\xFF" is no UTF-8; text made of its bytes spells it U+FFFD, the other folder's name.
+    const fs::path raw = root() / "2025-03-09 14.05.07 \xFF";
+    const fs::path spelled = root() / "2025-03-09 14.05.07 \uFFFD";
+    for (const fs::path& folder : {raw, spelled}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / RecordingSession::kCaptureMovie) << folder.filename().string();
+        std::ofstream(folder / RecordingSession::kEventsFile) << "{}";
+    }
+    auto host = std::make_unique<FolderHost>(root(), *preferences_);
+    LibraryView view(*host, thumbnails_);
+    ASSERT_EQ(host->sessions().size(), 2u);
+    view.moveToTrash(RecordingSession{raw});
+    EXPECT_FALSE(fs::exists(raw));
+    ASSERT_TRUE(fs::exists(spelled / RecordingSession::kCaptureMovie));
+    EXPECT_TRUE(fs::exists(dir_ / "share" / "Trash" / "files" / raw.filename()));
+    ASSERT_EQ(host->sessions().size(), 1u);
+    EXPECT_EQ(host->sessions()[0].folderURL, spelled);
+
+    // A folder gone meanwhile: the alert says so, and the list is read again.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        shown = alert->text() + " / " + alert->informativeText();
+        alert->accept();
+    });
+    fs::remove_all(spelled);
+    const int reloads = host->reloads;
+    view.moveToTrash(RecordingSession{spelled});
+    EXPECT_EQ(shown, QString::fromStdString("Couldn’t move the recording to the Trash / “" +
+                                            spelled.filename().string() +
+                                            "” couldn’t be moved to the Trash: No such file or "
+                                            "directory."));
+    EXPECT_EQ(host->reloads, reloads + 1);
+    EXPECT_TRUE(host->sessions().empty());
 }
 
 TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHost) {

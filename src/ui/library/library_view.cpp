@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <filesystem>
 
 #include "platform/desktop/preferences.h"
+#include "platform/desktop/trash.h"
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/app_theme.h"
@@ -155,9 +155,9 @@ LibraryView::LibraryView(LibraryHost& host, ThumbnailStore& thumbnails, QWidget*
     contents_->addWidget(scroll_);
     column->addLayout(contents_, 1);
 
-    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, [this](const QString& key) {
+    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, [this](const QByteArray& key) {
         for (RecordingCard* card : cards_) {
-            if (QString::fromStdString(card->session().folderURL.string()) == key) {
+            if (ThumbnailStore::keyOf(card->session()) == key) {
                 card->update();
             }
         }
@@ -512,7 +512,13 @@ void LibraryView::moveToTrash(const RecordingSession& session) {
     if (auto open = host_.editingSession(); open && *open == session) {
         host_.setEditingSession(std::nullopt);
     }
-    QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
+    if (auto moved = vm::moveToTrash(session.folderURL); !moved) {
+        QMessageBox alert(QMessageBox::Warning, QString(),
+                          QStringLiteral("Couldn’t move the recording to the Trash"),
+                          QMessageBox::Ok, this);
+        alert.setInformativeText(QString::fromStdString(moved.error().message));
+        alert.exec();
+    }
     reload();
 }
 

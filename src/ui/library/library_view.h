@@ -79,7 +79,8 @@ class LibraryView : public QWidget {
     // Stores `text` as the custom name (a blank one removes "name.txt") and reloads.
     void renameTo(const RecordingSession& session, const QString& text);
     // Closes the recording in the editor when it is the open one, then moves its folder to
-    // the desktop's Trash; the list is reloaded whatever the outcome.
+    // the desktop's Trash (an alert says why when it cannot); the list is reloaded
+    // whatever the outcome.
     void moveToTrash(const RecordingSession& session);
     void toggleFavorite(const RecordingSession& session);
     void showUpdate();

@@ -4,12 +4,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +23,7 @@
 #include "capture/capture_controller.h"
 #include "models/duration_text.h"
 #include "platform/desktop/preferences.h"
+#include "platform/desktop/trash.h"
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
@@ -538,7 +539,12 @@ void RecorderMenuView::trashRecording(const RecordingSession& session) {
     if (const auto editing = host_.editingSession();
         editing && editing->folderURL == session.folderURL)
         host_.setEditingSession(std::nullopt);
-    QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
+    if (auto moved = moveToTrash(session.folderURL); !moved) {
+        QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t move the recording to the Trash",
+                          "Couldn\u2019t move the recording to the Trash", QMessageBox::Ok);
+        alert.setInformativeText(QString::fromStdString(moved.error().message));
+        alert.exec();
+    }
     host_.reloadSessions();
 }
 
