@@ -1,8 +1,9 @@
 #include "capture/encoding_pipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+
+#include "platform/monotonic_clock.h"
+#include "platform/thread_name.h"
 
 namespace vm {
 
@@ -15,11 +16,11 @@ EncodingPipeline::~EncodingPipeline() {
 }
 
 bool EncodingPipeline::offerVideo(std::shared_ptr<const ScreenFrame> frame, double pts) {
-    return offer({std::move(frame), nullptr, 0, pts}, true);
+    return offer({std::move(frame), nullptr, 0, pts, monotonicNanoseconds()}, true);
 }
 
 bool EncodingPipeline::offerAudio(int track, std::shared_ptr<const AudioChunk> chunk, double pts) {
-    return offer({nullptr, std::move(chunk), track, pts}, false);
+    return offer({nullptr, std::move(chunk), track, pts, monotonicNanoseconds()}, false);
 }
 
 namespace {
@@ -37,7 +38,11 @@ bool EncodingPipeline::offer(Item item, bool video) {
         std::lock_guard lock(mutex_);
         if (closing_ || failed_)
             return false;
-        if (video && queuedFrames_ >= frameLimit(item.frame->bgra.size())) {
+        // Sound is cheap to encode and a gap in it is heard, so only pictures make way.
+        const bool behind =
+            !items_.empty() &&
+            nanosecondsToSeconds(item.queuedAtNs - items_.front().queuedAtNs) >= kMaxBacklogSeconds;
+        if (video && (behind || queuedFrames_ >= frameLimit(item.frame->bgra.size()))) {
             ++counters_.framesDropped;
             return false;
         }
@@ -53,7 +58,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
 }
 
 void EncodingPipeline::run() {
-    pthread_setname_np(pthread_self(), "vellomark-encode");
+    nameCurrentThread("vellomark-enc");
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || !items_.empty(); });

@@ -13,6 +13,7 @@
 #include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
 #include "platform/media/player.h"
+#include "platform/thread_name.h"
 #include "render/click_sound.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
@@ -177,6 +178,7 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
     exportControl_ = control;
     QPointer<EditorModel> model(this);
     std::thread([job = std::move(job), control, model, exportID] {
+        nameCurrentThread("export");
         const auto progress = [model, exportID](double value) {
             postToMain([model, exportID, value] {
                 if (!model || model->exportID_ != exportID)

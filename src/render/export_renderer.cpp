@@ -15,6 +15,7 @@
 #include "platform/image/thread_pool.h"
 #include "platform/image/yuv_convert.h"
 #include "platform/media/audio_mix_renderer.h"
+#include "platform/thread_name.h"
 #include "render/export_frame_source.h"
 
 namespace vm {
@@ -318,12 +319,21 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
 void ExportRun::startThreads(const FrameDrawer& composer) {
     const int drawers = composer.concurrent ? drawingThreads(encoding_.width, encoding_.height) : 1;
     queueDepth_ = static_cast<size_t>(drawers) + kEncoderQueueDepth;
-    encoder_ = std::thread([this] { encode(); });
+    encoder_ = std::thread([this] {
+        nameCurrentThread("export-encode");
+        encode();
+    });
     for (int i = 0; i < drawers; ++i) {
-        drawers_.emplace_back([this, &composer] { draw(composer); });
+        drawers_.emplace_back([this, &composer] {
+            nameCurrentThread("export-draw");
+            draw(composer);
+        });
     }
     if (audio_) {
-        pump_ = std::thread([this] { pumpResult_ = pumpAudio(*audio_); });
+        pump_ = std::thread([this] {
+            nameCurrentThread("export-audio");
+            pumpResult_ = pumpAudio(*audio_);
+        });
     }
 }
 

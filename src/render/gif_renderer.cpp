@@ -10,6 +10,7 @@
 #include "platform/image/gif_writer.h"
 #include "platform/image/steady_pixels.h"
 #include "platform/image/thread_pool.h"
+#include "platform/thread_name.h"
 #include "render/export_frame_source.h"
 
 namespace vm {
@@ -136,6 +137,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             QImage previous = std::exchange(shown, frame);
             pending.push_back({std::async(std::launch::async | std::launch::deferred,
                                           [frame, previous, width, height] {
+                                              nameCurrentThread("gif-encode");
                                               return image::GifWriter::encode(
                                                   frame, previous.isNull() ? nullptr : &previous,
                                                   width, height);

@@ -43,9 +43,9 @@ AudioChunk toneChunk(uint32_t n) {
 }
 
 // Screen movies take the machine's VAAPI HEVC encoder when the probe finds one and H.264
-// otherwise; webcam movies (no bit rate) are always H.264. Either way the movie is in
-// 5-second fragments and holds every frame written.
-TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
+// otherwise; webcam movies (no bit rate) are always H.264. Either way the movie is in short
+// fragments, the first shortest, and holds every frame written.
+TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesShortFragments) {
     struct Case {
         const char* name;
         CaptureMovieSettings settings;
@@ -89,9 +89,12 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
 
         auto fragments = testing::readMovieFragments(settings.path);
         ASSERT_TRUE(fragments) << fragments.error().message;
-        ASSERT_EQ(fragments->size(), 2u) << "0–5 s and 5–6 s";
-        for (const auto& [track, start] : fragments->back().starts) {
-            EXPECT_NEAR(start, 5.0, 0.05) << "track " << track;
+        const double starts[] = {0, 0.5, 2.5, 4.5};
+        ASSERT_EQ(fragments->size(), std::size(starts)) << "0–0.5 s, then every 2 s";
+        for (size_t i = 1; i < std::size(starts); ++i) {
+            for (const auto& [track, start] : (*fragments)[i].starts) {
+                EXPECT_NEAR(start, starts[i], 0.05) << "fragment " << i << ", track " << track;
+            }
         }
         double lastKey = 0;
         for (const auto& fragment : *fragments) {
@@ -113,34 +116,44 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
 }
 
 // A recording whose process dies is never finished: what is on disk by then, every
-// fragment closed so far, must read back whole; only the open fragment is lost.
+// fragment closed so far, must read back whole; only the open fragment is lost. The first
+// fragment closes early, so even a recording cut off within its first second keeps a part.
 TEST(MovieFileWriterTest, AnUnfinishedMovieKeepsEveryClosedFragment) {
-    TempDir dir;
-    CaptureMovieSettings settings{dir / "capture.mov", {640, 360}, kRate, 12'000'000, 2.0, 1};
-    {
-        auto writer = makeMovieFileWriter(settings);
-        ASSERT_TRUE(writer) << writer.error().message;
-        for (uint32_t n = 0; n < 12 * kRate; ++n) {
-            ASSERT_TRUE((*writer)->writeVideo(screenFrame(settings.size, n), n / kRate));
-            ASSERT_TRUE((*writer)->writeAudio(0, toneChunk(n), n / kRate));
+    struct Case {
+        double written;  // seconds
+        double kept;
+    };
+    const Case cases[] = {{12, 10.5}, {1.2, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " s written");
+        TempDir dir;
+        CaptureMovieSettings settings{dir / "capture.mov", {640, 360}, kRate, 12'000'000, 2.0, 1};
+        {
+            auto writer = makeMovieFileWriter(settings);
+            ASSERT_TRUE(writer) << writer.error().message;
+            for (uint32_t n = 0; n < c.written * kRate; ++n) {
+                ASSERT_TRUE((*writer)->writeVideo(screenFrame(settings.size, n), n / kRate));
+                ASSERT_TRUE((*writer)->writeAudio(0, toneChunk(n), n / kRate));
+            }
         }
-    }
-    auto info = media::probeMovie(settings.path);
-    ASSERT_TRUE(info) << info.error().message;
-    EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 1u);
-    auto decoder = media::VideoDecoder::open(settings.path);
-    ASSERT_TRUE(decoder) << decoder.error().message;
-    uint32_t frames = 0;
-    for (;;) {
-        auto frame = decoder->next();
-        ASSERT_TRUE(frame) << frame.error().message;
-        if (!frame.value()) {
-            break;
+        auto info = media::probeMovie(settings.path);
+        ASSERT_TRUE(info) << info.error().message;
+        EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 1u);
+        auto decoder = media::VideoDecoder::open(settings.path);
+        ASSERT_TRUE(decoder) << decoder.error().message;
+        uint32_t frames = 0;
+        for (;;) {
+            auto frame = decoder->next();
+            ASSERT_TRUE(frame) << frame.error().message;
+            if (!frame.value()) {
+                break;
+            }
+            ASSERT_EQ(testing::readFrameCode((*frame)->view()), frames);
+            ++frames;
         }
-        ASSERT_EQ(testing::readFrameCode((*frame)->view()), frames);
-        ++frames;
+        EXPECT_GE(frames, c.kept * kRate) << "every closed fragment";
+        EXPECT_LT(frames, (c.kept + 2) * kRate) << "not the open one";
     }
-    EXPECT_EQ(frames, 10 * kRate) << "the fragments of 0–5 s and 5–10 s, not the open one";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/media/movie_info.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_decoder.h"
+#include "platform/thread_name.h"
 
 namespace vm::media {
 
@@ -220,6 +221,7 @@ PreviewProxyJob::PreviewProxyJob(std::filesystem::path movie,
                                  int64_t minimumPixels)
     : movie_(std::move(movie)) {
     thread_ = std::thread([this, done = std::move(done), minimumPixels] {
+        nameCurrentThread("preview-proxy");
         // Nice values belong to threads on Linux, and threads started from this one (the
         // codecs' helpers) inherit it.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
