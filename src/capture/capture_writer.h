@@ -18,7 +18,7 @@ struct AudioChunk;
 // many seconds, the first (which carries the header) shorter, so even a crash in the first
 // second leaves a readable movie. A fragment need not start on a key frame.
 inline constexpr double kCaptureFragmentSeconds = 2.0;
-inline constexpr double kCaptureFirstFragmentSeconds = 0.5;
+inline constexpr double kCaptureFirstFragmentSeconds = 0.1;
 
 // What the capture side asks of a movie file: a fragmented QuickTime movie with one video
 // track and, after it, the AAC audio tracks in the order given.

@@ -38,11 +38,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
         std::lock_guard lock(mutex_);
         if (closing_ || failed_)
             return false;
-        // Sound is cheap to encode and a gap in it is heard, so only pictures make way.
-        const bool behind =
-            !items_.empty() &&
-            nanosecondsToSeconds(item.queuedAtNs - items_.front().queuedAtNs) >= kMaxBacklogSeconds;
-        if (video && (behind || queuedFrames_ >= frameLimit(item.frame->bgra.size()))) {
+        if (video && queuedFrames_ >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
             return false;
         }
@@ -69,6 +65,14 @@ void EncodingPipeline::run() {
         --(item.frame ? queuedFrames_ : queuedChunks_);
         if (error_)
             continue;
+        // A picture that waited too long is dropped when its turn comes, so the samples
+        // behind it wait no longer either. Sound is cheap to encode and a gap in it is
+        // heard, so only pictures make way.
+        if (item.frame &&
+            nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
+            ++counters_.framesDropped;
+            continue;
+        }
         lock.unlock();
         Result<void> written = item.frame ? writer_->writeVideo(*item.frame, item.pts)
                                           : writer_->writeAudio(item.track, *item.chunk, item.pts);

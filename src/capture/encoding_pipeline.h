@@ -19,10 +19,10 @@ namespace vm {
 // queue: offering never waits, and what does not fit is dropped and counted. The queue of
 // pictures holds up to kQueueBytes of them (at least kMinQueuedFrames), so the encoder may
 // fall behind for a moment (the machine busy elsewhere) without a frame being lost; but a
-// picture is dropped once the oldest sample waiting has waited kMaxBacklogSeconds, so what a
-// crash loses (what waits here, and the movie's open fragment) stays bounded in time
-// whatever the encoder's pace. The first writer failure stops all later writes and is kept
-// for the stop.
+// picture that has waited longer than kMaxBacklogSeconds when its turn comes is dropped
+// instead of written, so what a crash loses (what waits here, and the movie's open
+// fragment) stays bounded in time whatever the encoder's pace. The first writer failure
+// stops all later writes and is kept for the stop.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;

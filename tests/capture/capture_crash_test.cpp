@@ -176,13 +176,22 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     constexpr double kMostLost = 5.0;
     constexpr int kSlow = 40;  // ms an encoder waits per picture: it keeps up with 25 a second
     struct Kill {
+        const char* when;
         double after;
         int encoderDelayMs;
         bool recoverable = true;
     };
     const Kill kills[] = {
-        {7.5, 0},     {1.3, kSlow}, {1.9, kSlow}, {2.5, kSlow},          {7.0, kSlow},
-        {7.5, kSlow}, {8.0, kSlow}, {8.5, kSlow}, {1.0, 600'000, false},
+        {"in the first seconds", 1.2, 0},
+        {"after the first fragments", 7.5, 0},
+        {"over the first fragments of a slow encoder", 1.7, kSlow},
+        {"over the first fragments of a slow encoder", 2.2, kSlow},
+        {"over the first fragments of a slow encoder", 2.8, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 7.0, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 7.5, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 8.0, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 8.5, kSlow},
+        {"with an encoder that never wrote a thing", 1.0, 600'000, false},
     };
     ChangingWindow changing;
     testing::TonePlayer tone(440, 22);
@@ -207,8 +216,8 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     for (size_t i = 0; i < std::size(kills); ++i) {
         const Kill& kill = kills[i];
         KilledRecorder& run = *runs[i];
-        SCOPED_TRACE("killed after " + std::to_string(kill.after) + " s, encoder delay " +
-                     std::to_string(kill.encoderDelayMs) + " ms");
+        SCOPED_TRACE(std::string("killed ") + kill.when + ", after " + std::to_string(kill.after) +
+                     " s");
         auto folder = run.folder();
         const auto movie = folder / RecordingSession::kCaptureMovie;
         ASSERT_TRUE(std::filesystem::exists(folder / EventJournal::kFileName));
@@ -270,7 +279,10 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         EXPECT_GE(pictures.last, kill.after - kMostLost);
         EXPECT_GE(sound, kill.after - kMostLost);
         EXPECT_GT(pictures.last, duration - 0.2);
-        EXPECT_GT(sound, duration - 0.3);
+        // The first moments of sound wait for the sound server's timing (silence stands in).
+        if (duration > 1) {
+            EXPECT_GT(sound, duration - 0.3);
+        }
         if (kill.encoderDelayMs == 0) {
             EXPECT_GT(pictures.count, duration * 30) << "the window changed 60 times a second";
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -57,43 +58,43 @@ class HeldWriter final : public CaptureMovieWriter {
     std::vector<double> sounds_;
 };
 
-// Ten small pictures a second fit the queue's frame count many times over, yet once the
-// oldest sample has waited two seconds new pictures are dropped, so what a crash would lose
-// stays bounded in time; sound still goes in, and what was taken is written in order.
-TEST(EncodingPipeline, DropsPicturesOnceTheOldestSampleHasWaitedTooLong) {
+// Ten small pictures a second fit the queue's frame count many times over, yet a picture that
+// has waited more than two seconds when its turn comes is dropped rather than written, so
+// what a crash would lose stays bounded in time however far the encoder falls behind; sound
+// is never dropped for it, and what is written keeps its order.
+TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
     auto writer = std::make_unique<HeldWriter>();
     HeldWriter& held = *writer;
     EncodingPipeline pipeline(std::move(writer));
     auto frame = std::make_shared<ScreenFrame>(ScreenFrame{16, 16, std::vector<uint8_t>(1024), 0});
     auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
-    const int offered = 27;  // one every 0.1 s: the last ones 2.5 s after the first queued
-    std::vector<bool> taken;
+    // One every 0.1 s for 2.7 s; the first is taken at once and held in the writer.
+    const int offered = 27;
     for (int n = 0; n < offered; ++n) {
-        taken.push_back(pipeline.offerVideo(frame, n / 10.0));
+        EXPECT_TRUE(pipeline.offerVideo(frame, n / 10.0)) << "picture at " << n / 10.0 << " s";
         EXPECT_TRUE(pipeline.offerAudio(0, chunk, n / 10.0)) << "sound at " << n / 10.0 << " s";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    for (int n = 0; n < offered; ++n) {
-        SCOPED_TRACE("picture at " + std::to_string(n / 10.0) + " s");
-        if (n <= 18) {
-            EXPECT_TRUE(taken[n]) << "waiting less than 2 s";
-        }
-        if (n >= 23) {
-            EXPECT_FALSE(taken[n]) << "the oldest waiting longer than 2 s";
-        }
     }
     held.release();
     ASSERT_TRUE(pipeline.finish());
     const auto pictures = held.pictures();
-    std::vector<double> expected;
-    for (int n = 0; n < offered; ++n) {
-        if (taken[n])
-            expected.push_back(n / 10.0);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.front(), 0.0) << "taken before the writer was held";
+    for (int n = 1; n < offered; ++n) {
+        const bool written =
+            std::find(pictures.begin(), pictures.end(), n / 10.0) != pictures.end();
+        SCOPED_TRACE("picture at " + std::to_string(n / 10.0) + " s");
+        if (n <= 5) {
+            EXPECT_FALSE(written) << "waited more than 2 s";
+        }
+        if (n >= 9) {
+            EXPECT_TRUE(written) << "waited less than 2 s";
+        }
     }
-    EXPECT_EQ(pictures, expected);
+    EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()));
     EXPECT_EQ(held.sounds().size(), size_t(offered));
-    EXPECT_EQ(pipeline.counters().framesWritten, expected.size());
-    EXPECT_EQ(pipeline.counters().framesDropped, offered - expected.size());
+    EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
+    EXPECT_EQ(pipeline.counters().framesDropped, offered - pictures.size());
 }
 
 }  // namespace

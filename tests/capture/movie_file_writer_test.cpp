@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "capture/capture_writer.h"
 #include "fixtures/frame_code.h"
@@ -89,11 +90,17 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesShortFragments) {
 
         auto fragments = testing::readMovieFragments(settings.path);
         ASSERT_TRUE(fragments) << fragments.error().message;
-        const double starts[] = {0, 0.5, 2.5, 4.5};
-        ASSERT_EQ(fragments->size(), std::size(starts)) << "0–0.5 s, then every 2 s";
-        for (size_t i = 1; i < std::size(starts); ++i) {
+        std::vector<double> starts = {0};
+        for (double t = kCaptureFirstFragmentSeconds; t < kSeconds; t += kCaptureFragmentSeconds)
+            starts.push_back(t);
+        ASSERT_EQ(fragments->size(), starts.size()) << "a short first one, then the others";
+        // A fragment takes the sample that reached its end, and a track with B-frames keeps
+        // its decode times a few frames behind: a start may come up to 0.15 s late.
+        for (size_t i = 1; i < starts.size(); ++i) {
             for (const auto& [track, start] : (*fragments)[i].starts) {
-                EXPECT_NEAR(start, starts[i], 0.05) << "fragment " << i << ", track " << track;
+                SCOPED_TRACE("fragment " + std::to_string(i) + ", track " + std::to_string(track));
+                EXPECT_GE(start, starts[i] - 0.05);
+                EXPECT_LE(start, starts[i] + 0.15);
             }
         }
         double lastKey = 0;
@@ -121,9 +128,13 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesShortFragments) {
 TEST(MovieFileWriterTest, AnUnfinishedMovieKeepsEveryClosedFragment) {
     struct Case {
         double written;  // seconds
-        double kept;
+        double kept;     // the closed fragments
     };
-    const Case cases[] = {{12, 10.5}, {1.2, 0.5}};
+    const double lastClosed =
+        kCaptureFirstFragmentSeconds +
+        std::floor((12 - kCaptureFirstFragmentSeconds) / kCaptureFragmentSeconds) *
+            kCaptureFragmentSeconds;
+    const Case cases[] = {{12, lastClosed}, {0.8, kCaptureFirstFragmentSeconds}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.written) + " s written");
         TempDir dir;
@@ -152,7 +163,7 @@ TEST(MovieFileWriterTest, AnUnfinishedMovieKeepsEveryClosedFragment) {
             ++frames;
         }
         EXPECT_GE(frames, c.kept * kRate) << "every closed fragment";
-        EXPECT_LT(frames, (c.kept + 2) * kRate) << "not the open one";
+        EXPECT_LT(frames, (c.kept + kCaptureFragmentSeconds) * kRate) << "not the open one";
     }
 }
 
