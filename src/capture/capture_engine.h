@@ -73,10 +73,10 @@ class CaptureEngine {
     // recordings root (recoverInterruptedRecordings), so they list like any other.
     explicit CaptureEngine(Options options);
 
-    // The recordings a crash cut short that building the engine could not recover: their
-    // folders, set aside under new names, and why. Each is found once, so the application
-    // tells the user of it once.
-    const std::vector<RecoveryReport::SetAside>& setAsideRecordings() const { return setAside_; }
+    // The folders of the recordings a crash cut short that building the engine could not
+    // recover, set aside under new names. Each is found once, so the application tells the
+    // user of it once.
+    const std::vector<std::filesystem::path>& setAsideRecordings() const { return setAside_; }
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
     CaptureEngine& operator=(const CaptureEngine&) = delete;
@@ -147,7 +147,7 @@ class CaptureEngine {
     void finishStop();
 
     Options options_;
-    std::vector<RecoveryReport::SetAside> setAside_;
+    std::vector<std::filesystem::path> setAside_;
 
     mutable std::mutex stateMutex_;  // guards the published fields
     CaptureState state_;

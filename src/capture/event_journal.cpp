@@ -163,8 +163,8 @@ void EventJournal::startAppending(std::function<Batch()> take) {
         while (!stopping_) {
             // The first frame's time comes within moments of the start; a crash in the first
             // second must not find the journal without it.
-            const auto period = zeroWritten_ ? std::chrono::milliseconds(1000)
-                                             : std::chrono::milliseconds(100);
+            const auto period =
+                zeroWritten_ ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(100);
             wake_.wait_for(lock, period, [this] { return stopping_; });
             lock.unlock();
             Batch batch = take_();

@@ -1,5 +1,8 @@
 #include "capture/recording_recovery.h"
 
+#include <optional>
+#include <string>
+
 #include "capture/cursor_images.h"
 #include "capture/event_journal.h"
 #include "models/duration_text.h"
@@ -71,8 +74,8 @@ constexpr std::string_view kSetAsideMark = " (not recovered";
 std::optional<std::filesystem::path> setAside(const std::filesystem::path& folder) {
     const std::string name = folder.filename().string();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::string suffix = std::string(kSetAsideMark) +
-                             (attempt == 1 ? "" : " " + std::to_string(attempt)) + ")";
+        std::string suffix =
+            std::string(kSetAsideMark) + (attempt == 1 ? "" : " " + std::to_string(attempt)) + ")";
         std::filesystem::path target = folder.parent_path() / (name + suffix);
         std::error_code error;
         if (std::filesystem::exists(target, error) || error)
@@ -118,7 +121,7 @@ RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
             }
             log("recording not recovered — " + name + ": " + why + " · its files are kept in \"" +
                 moved->filename().string() + "\"");
-            report.setAside.push_back({*moved, why});
+            report.setAside.push_back(*moved);
             continue;
         }
         std::filesystem::remove(journal, ignored);

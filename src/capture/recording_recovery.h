@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +11,9 @@ namespace vm {
 
 // What recoverInterruptedRecordings did.
 struct RecoveryReport {
-    // A folder that could not be made a recording again, under its new name, and why.
-    struct SetAside {
-        std::filesystem::path folder;
-        std::string reason;
-    };
     std::vector<RecordingSession> recovered;
-    std::vector<SetAside> setAside;
+    // The folders that could not be made recordings again, under their new names.
+    std::vector<std::filesystem::path> setAside;
 };
 
 // Finds the recordings that a crash cut short under `root` and makes them recordings

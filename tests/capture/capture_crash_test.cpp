@@ -236,8 +236,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
             EXPECT_EQ(lines[0].rfind("recording not recovered — " + name + ": ", 0), 0u)
                 << lines[0];
             const auto aside = run.root() / (name + " (not recovered)");
-            ASSERT_EQ(engine->setAsideRecordings().size(), 1u);
-            EXPECT_EQ(engine->setAsideRecordings()[0].folder, aside);
+            EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
             EXPECT_FALSE(std::filesystem::exists(folder));
             EXPECT_TRUE(std::filesystem::exists(aside / EventJournal::kFileName));
             EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));

@@ -78,9 +78,7 @@ TEST(RecordingRecovery, LeavesLiveRecordingsAloneAndSetsUnplayableOnesAsideOnce)
         dir.path(), [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_TRUE(report.recovered.empty());
     const auto aside = dir / "2025-01-01 11.00.00 (not recovered 2)";
-    ASSERT_EQ(report.setAside.size(), 1u);
-    EXPECT_EQ(report.setAside[0].folder, aside);
-    EXPECT_FALSE(report.setAside[0].reason.empty());
+    EXPECT_EQ(report.setAside, std::vector{aside});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("recording not recovered — 2025-01-01 11.00.00: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("\"2025-01-01 11.00.00 (not recovered 2)\""), std::string::npos)
@@ -94,8 +92,8 @@ TEST(RecordingRecovery, LeavesLiveRecordingsAloneAndSetsUnplayableOnesAsideOnce)
     EXPECT_TRUE(RecordingSession::loadAll(dir.path()).size() == 1u) << "only the saved one lists";
 
     lines.clear();
-    report = recoverInterruptedRecordings(
-        dir.path(), [&](std::string_view line) { lines.emplace_back(line); });
+    report = recoverInterruptedRecordings(dir.path(),
+                                          [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_TRUE(report.recovered.empty());
     EXPECT_TRUE(report.setAside.empty());
     EXPECT_TRUE(lines.empty()) << "never tried again: " << lines[0];
