@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/camera_layer.h"
 #include "render/text_cards.h"
 

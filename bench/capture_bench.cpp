@@ -28,7 +28,7 @@
 #include "capture/capture_engine.h"
 #include "capture/capture_rates.h"
 #include "fixtures/frame_code.h"
-#include "platform/media/video_decoder.h"
+#include "media/video_decoder.h"
 #include "support/frame_number_painter.h"
 #include "support/private_x_server.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/frame_composer.h"
 
 namespace vm {

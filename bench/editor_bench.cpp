@@ -17,8 +17,8 @@
 #include "editor/editor_model.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
+#include "media/player/player.h"
 #include "platform/desktop/preferences.h"
-#include "platform/media/player.h"
 #include "timeline/camera_timeline.h"
 
 namespace {

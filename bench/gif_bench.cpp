@@ -32,7 +32,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/image/resample.h"
+#include "image/resample.h"
 #include "render/export_frame_source.h"
 #include "render/frame_composer.h"
 #include "render/frame_drawer.h"

@@ -7,7 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "platform/image/gif_writer.h"
+#include "image/gif_writer.h"
 
 namespace vm::image {
 namespace {

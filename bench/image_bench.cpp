@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/blur.h"
-#include "platform/image/pixellate.h"
-#include "platform/image/pixels.h"
-#include "platform/image/resample.h"
-#include "platform/image/swscale_converter.h"
-#include "platform/image/yuv_convert.h"
+#include "image/blur.h"
+#include "image/pixellate.h"
+#include "image/pixels.h"
+#include "image/resample.h"
+#include "image/swscale_converter.h"
+#include "image/yuv_convert.h"
 
 namespace vm::image {
 namespace {

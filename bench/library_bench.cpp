@@ -18,10 +18,10 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "services/thumbnail_store.h"
 #include "support/folder_library_host.h"
-#include "ui/library_view.h"
-#include "ui/recording_card.h"
-#include "ui/thumbnail_store.h"
+#include "ui/library/library_view.h"
+#include "ui/library/recording_card.h"
 
 namespace {
 

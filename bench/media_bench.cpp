@@ -13,8 +13,8 @@
 #include "fixtures/foreign_movies.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/composition_video_reader.h"
-#include "platform/media/video_decoder.h"
+#include "media/composition_video_reader.h"
+#include "media/video_decoder.h"
 #include "timeline/audio_waveform_extractor.h"
 
 namespace {

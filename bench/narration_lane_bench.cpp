@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 
-#include "ui/voiceover_lane.h"
-#include "ui/voiceover_timeline_view.h"
+#include "ui/editor/narration/voiceover_lane.h"
+#include "ui/editor/narration/voiceover_timeline_view.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "drawn_person.h"
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "platform/vision/person_model.h"
 #include "render/camera_layer.h"
 #include "render/person_segmenter.h"

@@ -20,12 +20,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "app/recording_flow.h"
 #include "capture/capture_controller.h"
 #include "platform/desktop/preferences.h"
 #include "platform/x11/key_grab.h"
-#include "ui/picker_screen_view.h"
-#include "ui/recording_area_picker.h"
-#include "ui/recording_flow.h"
+#include "ui/recording/picker_screen_view.h"
+#include "ui/recording/recording_area_picker.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include "editor/chase_seek.h"
 #include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "platform/media/player.h"
-#include "platform/media/preview_proxy.h"
-#include "platform/media/video_decoder.h"
+#include "media/player/player.h"
+#include "media/preview_proxy.h"
+#include "media/video_decoder.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
-#include "ui/player_view.h"
+#include "ui/kit/player_view.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "capture/capture_rates.h"
 #include "fixtures/temp_dir.h"
-#include "platform/media/hardware_encoder.h"
-#include "platform/media/movie_writer.h"
+#include "media/hardware_encoder.h"
+#include "media/movie_writer.h"
 
 namespace {
 

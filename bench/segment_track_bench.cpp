@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/segment_track.h"
-#include "ui/segment_track_view.h"
+#include "ui/editor/timeline/segment_track.h"
+#include "ui/editor/timeline/segment_track_view.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui/teleprompter_text_view.h"
+#include "ui/teleprompter/teleprompter_text_view.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QEnterEvent>
 #include <QImage>
 
-#include "ui/text_pickers.h"
+#include "ui/editor/inspector/text_pickers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "ui/audio_timeline_view.h"
-#include "ui/clips_timeline_view.h"
+#include "ui/editor/timeline/audio_timeline_view.h"
+#include "ui/editor/timeline/clips_timeline_view.h"
 
 namespace {
 

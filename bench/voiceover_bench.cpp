@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_clock.h"
 #include "capture/voiceover_take_writer.h"
-#include "platform/monotonic_clock.h"
 
 using namespace vm;
 

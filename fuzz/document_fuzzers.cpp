@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/json_coder.h"
 #include "models/edit_document.h"
 #include "models/events_file.h"
 #include "models/style_document.h"
-#include "platform/json_coder.h"
 #include "timeline/audio_envelope.h"
 #include "timeline/silence_detector.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/video_decoder.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "timeline/audio_waveform_extractor.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "models/release_notes.h"
-#include "ui/brand_mark.h"
+#include "ui/kit/brand_mark.h"
 
 namespace {
 

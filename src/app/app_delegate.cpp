@@ -7,12 +7,12 @@
 #include <QTimer>
 
 #include "app/app_state.h"
-#include "app/recorder_menu_view.h"
+#include "app/bug_reporter.h"
+#include "app/recorder_menu.h"
 #include "app/tray_icon.h"
 #include "models/activity_log.h"
-#include "platform/system_info.h"
-#include "ui/app_theme.h"
-#include "ui/bug_reporter.h"
+#include "platform/system/system_info.h"
+#include "ui/kit/app_theme.h"
 
 namespace vm {
 
@@ -101,8 +101,9 @@ void AppDelegate::showNoticeSoon(const QString& title, const QString& text) {
 
 void AppDelegate::openMenuWindow() {
     if (!menuWindow_)
-        menuWindow_ = new RecorderMenuView(
-            state_, [this] { windows_.open("settings"); }, [this] { requestQuit(); });
+        menuWindow_ = makeRecorderMenuView(
+                          state_, [this] { windows_.open("settings"); }, [this] { requestQuit(); })
+                          .release();
     const bool tray = tray_->icon()->isVisible();
     menuWindow_->popUp(tray ? tray_->icon()->geometry() : QRect());
 }

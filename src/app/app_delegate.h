@@ -43,7 +43,6 @@ class AppDelegate : public QObject {
     // Opens the tray window under the tray icon, or at the screen's top right corner when
     // the desktop has no tray.
     void openMenuWindow();
-    RecorderMenuView* menuWindow() const { return menuWindow_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,8 +3,8 @@
 #include <QLayout>
 
 #include "app/app_state.h"
-#include "ui/editor_view.h"
-#include "ui/thumbnail_store.h"
+#include "services/thumbnail_store.h"
+#include "ui/editor/editor_view.h"
 
 namespace vm {
 

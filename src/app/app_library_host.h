@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/library_view.h"
+#include "ui/library/library_view.h"
 
 namespace vm {
 

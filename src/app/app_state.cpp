@@ -11,12 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/app_defaults.h"
+#include "app/recording_flow.h"
+#include "app/teleprompter_controller.h"
+#include "base/paths.h"
 #include "editor/main_thread.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
-#include "platform/paths.h"
-#include "ui/recording_flow.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 

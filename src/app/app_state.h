@@ -17,12 +17,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/bug_reporter.h"
 #include "capture/capture_controller.h"
 #include "capture/capture_target.h"
 #include "models/recording_session.h"
 #include "platform/desktop/preferences.h"
-#include "ui/bug_reporter.h"
-#include "ui/update_checker.h"
+#include "services/update_checker.h"
 
 namespace vm {
 
@@ -91,7 +91,6 @@ class AppState : public QObject {
     // the tray icon once it is shown. Nothing until then.
     using OpenWindow = std::function<void(const QString& identifier)>;
     void setOpenWindow(OpenWindow openWindow) { openWindow_ = std::move(openWindow); }
-    bool canOpenWindows() const { return static_cast<bool>(openWindow_); }
 
     // Asks for one movie file ("Choose a video to edit in Vellomark") and imports it.
     void importVideo();

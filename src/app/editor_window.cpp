@@ -6,8 +6,8 @@
 #include "app/app_state.h"
 #include "app/window_registry.h"
 #include "editor/narration_controller.h"
-#include "ui/editor_view.h"
-#include "ui/help_guide.h"
+#include "ui/editor/editor_view.h"
+#include "ui/editor/help_guide.h"
 
 namespace vm {
 

@@ -13,12 +13,12 @@
 #include "app/single_instance.h"
 #include "app/termination_watcher.h"
 #include "app/window_registry.h"
-#include "platform/app_version.h"
-#include "platform/crash_handler.h"
+#include "base/app_version.h"
 #include "platform/desktop/login_item.h"
-#include "ui/brand_mark.h"
-#include "ui/settings_view.h"
-#include "ui/welcome_view.h"
+#include "platform/system/crash_handler.h"
+#include "ui/kit/brand_mark.h"
+#include "ui/settings/settings_view.h"
+#include "ui/settings/welcome_view.h"
 
 namespace {
 

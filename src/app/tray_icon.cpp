@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "ui/brand_mark.h"
+#include "ui/kit/brand_mark.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 #include "capture/camera_recorder.h"
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 namespace vm {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/serial_queue.h"
 #include "capture/capture_writer.h"
 #include "platform/camera/camera_source.h"
-#include "platform/serial_queue.h"
 
 namespace vm {
 

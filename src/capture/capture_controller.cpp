@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "platform/thread_name.h"
+#include "base/thread_name.h"
 
 namespace vm {
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/monotonic_clock.h"
+#include "base/paths.h"
 #include "capture/capture_errors.h"
 #include "capture/capture_rates.h"
 #include "capture/cursor_images.h"
@@ -10,8 +12,6 @@
 #include "capture/recording_recovery.h"
 #include "models/activity_log.h"
 #include "models/events_file.h"
-#include "platform/monotonic_clock.h"
-#include "platform/paths.h"
 #include "platform/session/notification_server.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/display_watcher.h"

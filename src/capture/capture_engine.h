@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/date.h"
+#include "base/serial_queue.h"
 #include "capture/camera_recorder.h"
 #include "capture/capture_target.h"
 #include "capture/capture_writer.h"
@@ -19,8 +21,6 @@
 #include "capture/recording_recovery.h"
 #include "models/recording_session.h"
 #include "platform/audio/audio_source.h"
-#include "platform/date.h"
-#include "platform/serial_queue.h"
 #include "platform/x11/screen_grabber.h"
 
 namespace vm {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/screen.h"
+#include "base/geometry.h"
+#include "base/screen.h"
 
 namespace vm {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/error.h"
-#include "platform/geometry.h"
+#include "base/error.h"
+#include "base/geometry.h"
 
 namespace vm {
 
@@ -17,7 +17,7 @@ struct AudioChunk;
 // kMaxBacklogSeconds) and the fragment still open: the file is written in fragments of this
 // many seconds, the first (which carries the header) shorter, so even a crash in the first
 // second leaves a readable movie. A fragment need not start on a key frame.
-inline constexpr double kCaptureFragmentSeconds = 2.0;
+inline constexpr double kCaptureFragmentSeconds = 1.5;
 inline constexpr double kCaptureFirstFragmentSeconds = 0.1;
 
 // What the capture side asks of a movie file: a fragmented QuickTime movie with one video

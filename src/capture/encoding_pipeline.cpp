@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/monotonic_clock.h"
-#include "platform/thread_name.h"
+#include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 
 namespace vm {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/base64.h"
-#include "platform/file_io.h"
-#include "platform/thread_name.h"
+#include "base/base64.h"
+#include "base/file_io.h"
+#include "base/thread_name.h"
 
 namespace vm {
 

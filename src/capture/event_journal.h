@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "capture/mouse_tracker.h"
-#include "platform/error.h"
 
 namespace vm {
 

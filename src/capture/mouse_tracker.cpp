@@ -3,10 +3,10 @@
 #include <ctime>
 #include <deque>
 
+#include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 #include "capture/capture_target.h"
 #include "capture/key_description.h"
-#include "platform/monotonic_clock.h"
-#include "platform/thread_name.h"
 #include "platform/x11/input_monitor.h"
 #include "platform/x11/x11_desktop.h"
 

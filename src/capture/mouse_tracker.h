@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/geometry.h"
 #include "capture/tracker_log.h"
-#include "platform/geometry.h"
 #include "platform/x11/input_event.h"
 
 namespace vm {

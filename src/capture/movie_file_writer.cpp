@@ -1,7 +1,7 @@
 #include "capture/capture_writer.h"
+#include "media/hardware_encoder.h"
+#include "media/movie_writer.h"
 #include "platform/audio/audio_source.h"
-#include "platform/media/hardware_encoder.h"
-#include "platform/media/movie_writer.h"
 #include "platform/x11/screen_grabber.h"
 
 namespace vm {

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
+#include "base/file_times.h"
 #include "capture/cursor_images.h"
 #include "capture/event_journal.h"
+#include "media/movie_info.h"
 #include "models/duration_text.h"
 #include "models/events_file.h"
-#include "platform/file_io.h"
-#include "platform/file_times.h"
-#include "platform/media/movie_info.h"
 
 namespace vm {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 #include "platform/x11/input_event.h"
 
 namespace vm {

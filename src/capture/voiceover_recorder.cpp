@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/monotonic_clock.h"
 #include "capture/voiceover_take_writer.h"
 #include "models/activity_log.h"
-#include "platform/monotonic_clock.h"
 
 namespace vm {
 

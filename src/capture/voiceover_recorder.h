@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
+#include "base/serial_queue.h"
+#include "base/uuid.h"
 #include "platform/audio/audio_source.h"
-#include "platform/error.h"
-#include "platform/serial_queue.h"
-#include "platform/uuid.h"
 
 namespace vm {
 

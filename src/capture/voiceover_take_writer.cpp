@@ -4,8 +4,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "platform/media/movie_writer.h"
-#include "platform/thread_name.h"
+#include "base/thread_name.h"
+#include "media/movie_writer.h"
 
 namespace vm {
 

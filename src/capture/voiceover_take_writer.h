@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "platform/audio/audio_source.h"
-#include "platform/error.h"
 
 namespace vm {
 

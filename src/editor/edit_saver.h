@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/serial_queue.h"
 #include "models/edit_document.h"
-#include "platform/serial_queue.h"
 
 namespace vm {
 

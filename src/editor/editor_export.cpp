@@ -6,14 +6,14 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "editor/editor_model.h"
 #include "editor/editor_text.h"
 #include "editor/main_thread.h"
+#include "media/player/player.h"
 #include "models/activity_log.h"
 #include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
-#include "platform/media/player.h"
-#include "platform/thread_name.h"
 #include "render/click_sound.h"
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"

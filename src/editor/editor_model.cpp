@@ -8,13 +8,13 @@
 #include <cmath>
 
 #include "editor/main_thread.h"
+#include "media/player/player.h"
 #include "models/activity_log.h"
 #include "models/edit_document.h"
 #include "models/music_library.h"
 #include "models/voiceover_files.h"
 #include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
-#include "platform/media/player.h"
 #include "render/edit_settings.h"
 #include "render/frame_composer.h"
 #include "timeline/camera_timeline.h"

@@ -14,17 +14,17 @@
 #include <stop_token>
 #include <vector>
 
+#include "base/error.h"
 #include "editor/chase_seek.h"
 #include "editor/edit_saver.h"
 #include "editor/undo_history.h"
 #include "editor/voiceover_controller.h"
+#include "media/composition_video_reader.h"
+#include "media/preview_proxy.h"
 #include "models/edit_segments.h"
 #include "models/events_file.h"
 #include "models/kept_range.h"
 #include "models/recording_session.h"
-#include "platform/error.h"
-#include "platform/media/composition_video_reader.h"
-#include "platform/media/preview_proxy.h"
 #include "render/canvas_rect.h"
 #include "render/compose_settings.h"
 #include "render/export_preset.h"

@@ -8,8 +8,8 @@
 
 #include "editor/editor_model.h"
 #include "editor/main_thread.h"
+#include "media/player/player.h"
 #include "models/activity_log.h"
-#include "platform/media/player.h"
 #include "render/click_sound.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include "platform/thread_name.h"
+#include "base/thread_name.h"
 
 namespace vm {
 

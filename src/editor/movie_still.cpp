@@ -1,6 +1,6 @@
 #include "editor/movie_still.h"
 
-#include "platform/media/still_image.h"
+#include "media/still_image.h"
 
 namespace vm {
 

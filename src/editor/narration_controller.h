@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/uuid.h"
 #include "editor/voiceover_controller.h"
 #include "models/voiceover_segment.h"
-#include "platform/error.h"
-#include "platform/uuid.h"
 #include "timeline/voiceover_placement.h"
 
 class QTimer;

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "platform/file_io.h"
-#include "platform/paths.h"
+#include "base/file_io.h"
+#include "base/paths.h"
 
 namespace vm {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/serial_queue.h"
+#include "base/date.h"
+#include "base/serial_queue.h"
 
 namespace vm {
 

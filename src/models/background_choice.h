@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -21,6 +21,9 @@ struct BugReportEnvironment {
     std::string recentActivity;  // the newest 120 lines of the activity log
 };
 
+// Where bug reports and the settings' "Contact Support" link write to.
+inline constexpr const char* kSupportAddress = "support@vellomark.app";
+
 inline constexpr std::size_t kBugReportActivityLines = 120;
 // Longest report text a mail link carries before it is cut.
 inline constexpr std::size_t kMailLinkBodyLimit = 1800;

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/file_times.h"
+#include "base/file_times.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 #include "models/edit_document.h"
 
-#include "platform/file_io.h"
+#include "base/file_io.h"
 
 namespace vm {
 

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json_coder.h"
 #include "models/edit_segments.h"
 #include "models/kept_range.h"
 #include "models/looks.h"
 #include "models/style_document.h"
 #include "models/voiceover_segment.h"
-#include "platform/error.h"
-#include "platform/json_coder.h"
 
 namespace vm {
 

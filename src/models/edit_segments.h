@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "base/json_coder.h"
+#include "base/uuid.h"
 #include "models/text_animation.h"
-#include "platform/json_coder.h"
-#include "platform/uuid.h"
 
 namespace vm {
 

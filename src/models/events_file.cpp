@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/file_io.h"
 #include "models/events_json_reader.h"
-#include "platform/file_io.h"
 
 namespace vm {
 

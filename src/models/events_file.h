@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/error.h"
-#include "platform/json_coder.h"
+#include "base/date.h"
+#include "base/error.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

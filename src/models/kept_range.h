@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/json_coder.h"
-#include "platform/uuid.h"
+#include "base/json_coder.h"
+#include "base/uuid.h"
 
 namespace vm {
 

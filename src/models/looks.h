@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -1,11 +1,11 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/file_io.h"
+#include "base/paths.h"
+#include "media/movie_info.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
-#include "platform/file_io.h"
-#include "platform/media/movie_info.h"
-#include "platform/paths.h"
 
 namespace vm {
 

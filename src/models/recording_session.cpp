@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/file_io.h"
+#include "base/file_times.h"
+#include "base/paths.h"
 #include "models/unicode_text.h"
-#include "platform/file_io.h"
-#include "platform/file_times.h"
-#include "platform/paths.h"
 
 namespace vm {
 

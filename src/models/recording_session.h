@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/error.h"
+#include "base/date.h"
+#include "base/error.h"
 
 namespace vm {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/hex.h"
 #include "models/unicode_text.h"
-#include "platform/hex.h"
 
 namespace vm {
 

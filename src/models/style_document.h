@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/json_coder.h"
 #include "models/background_choice.h"
 #include "models/looks.h"
-#include "platform/json_coder.h"
 
 namespace vm {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "models/recording_session.h"
-#include "platform/file_io.h"
 
 namespace vm {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/uuid.h"
+#include "base/error.h"
+#include "base/uuid.h"
 
 namespace vm {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_coder.h"
-#include "platform/uuid.h"
+#include "base/json_coder.h"
+#include "base/uuid.h"
 
 namespace vm {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image/blur.h"
-#include "platform/image/desktop_picture.h"
-#include "platform/image/pixels.h"
+#include "image/blur.h"
+#include "image/desktop_picture.h"
+#include "image/pixels.h"
 #include "render/background_presets.h"
 
 namespace vm {

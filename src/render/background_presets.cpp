@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 
 namespace vm {
 namespace {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image/blend.h"
-#include "platform/image/blur.h"
-#include "platform/image/pixels.h"
-#include "platform/image/resample.h"
+#include "image/blend.h"
+#include "image/blur.h"
+#include "image/pixels.h"
+#include "image/resample.h"
 #include "platform/vision/masks.h"
 #include "render/background_presets.h"
 #include "render/camera_shape.h"

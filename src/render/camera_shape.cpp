@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 
 namespace vm {
 namespace {

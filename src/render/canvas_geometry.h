@@ -39,8 +39,6 @@ struct CanvasGeometry {
     // Lays out the canvas. The caller guarantees finite positive source sides (a recording
     // of 0 pixels is refused before a composer is built).
     static CanvasGeometry make(const CanvasInput& input);
-
-    CanvasRect canvasRect() const { return {0, 0, double(canvasW), double(canvasH)}; }
 };
 
 // The part of the recording the zoom camera shows: zoom z and the lower-left corner of the

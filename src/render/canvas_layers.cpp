@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "platform/image/blend.h"
-#include "platform/image/blur.h"
-#include "platform/image/color_matrix.h"
-#include "platform/image/pixels.h"
+#include "image/blend.h"
+#include "image/blur.h"
+#include "image/color_matrix.h"
+#include "image/pixels.h"
 #include "render/background_image.h"
 #include "render/color.h"
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/media/media_error.h"
+#include "media/media_error.h"
 #include "render/frame_image.h"
 
 namespace vm {

@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/image/image_recycler.h"
-#include "platform/image/yuv_convert.h"
-#include "platform/media/composition.h"
-#include "platform/media/composition_video_reader.h"
-#include "platform/media/movie_info.h"
+#include "base/error.h"
+#include "image/image_recycler.h"
+#include "image/yuv_convert.h"
+#include "media/composition.h"
+#include "media/composition_video_reader.h"
+#include "media/movie_info.h"
 
 namespace vm {
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/image/thread_pool.h"
-#include "platform/image/yuv_convert.h"
-#include "platform/media/audio_mix_renderer.h"
-#include "platform/thread_name.h"
+#include "base/file_io.h"
+#include "base/thread_name.h"
+#include "image/thread_pool.h"
+#include "image/yuv_convert.h"
+#include "media/audio_mix_renderer.h"
 #include "render/export_frame_source.h"
 
 namespace vm {

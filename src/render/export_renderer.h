@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/media/composition.h"
-#include "platform/media/composition_video_reader.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/movie_writer.h"
+#include "base/error.h"
+#include "media/composition.h"
+#include "media/composition_video_reader.h"
+#include "media/movie_info.h"
+#include "media/movie_writer.h"
 #include "render/frame_drawer.h"
 #include "timeline/clip_map.h"
 

@@ -3,7 +3,7 @@
 #include <QFontInfo>
 #include <QStringList>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 
 namespace vm {
 namespace {

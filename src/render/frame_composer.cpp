@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/image/yuv_convert.h"
+#include "image/yuv_convert.h"
 #include "render/background_presets.h"
 #include "render/screen_pass.h"
 

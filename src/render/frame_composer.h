@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "image/image_recycler.h"
+#include "image/resample.h"
+#include "image/thread_pool.h"
 #include "models/events_file.h"
-#include "platform/image/image_recycler.h"
-#include "platform/image/resample.h"
-#include "platform/image/thread_pool.h"
 #include "render/camera_layer.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/image/yuv_convert.h"
+#include "image/yuv_convert.h"
 
 namespace vm {
 

@@ -1,7 +1,7 @@
 #include "render/frame_image.h"
 
-#include "platform/image/pixels.h"
-#include "platform/image/yuv_convert.h"
+#include "image/pixels.h"
+#include "image/yuv_convert.h"
 
 namespace vm {
 

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "platform/image/image_recycler.h"
-#include "platform/image/yuv_convert.h"
-#include "platform/media/video_frame.h"
+#include "image/image_recycler.h"
+#include "image/yuv_convert.h"
+#include "media/video_frame.h"
 
 namespace vm {
 

@@ -6,11 +6,11 @@
 #include <future>
 #include <utility>
 
-#include "platform/file_io.h"
-#include "platform/image/gif_writer.h"
-#include "platform/image/steady_pixels.h"
-#include "platform/image/thread_pool.h"
-#include "platform/thread_name.h"
+#include "base/file_io.h"
+#include "base/thread_name.h"
+#include "image/gif_writer.h"
+#include "image/steady_pixels.h"
+#include "image/thread_pool.h"
 #include "render/export_frame_source.h"
 
 namespace vm {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/error.h"
-#include "platform/media/composition.h"
-#include "platform/media/movie_info.h"
+#include "base/error.h"
+#include "media/composition.h"
+#include "media/movie_info.h"
 #include "render/frame_drawer.h"
 #include "timeline/clip_map.h"
 

@@ -7,9 +7,9 @@
 
 #include <QImage>
 
-#include "platform/image/image_recycler.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/video_compositing.h"
+#include "image/image_recycler.h"
+#include "media/movie_info.h"
+#include "media/player/video_compositing.h"
 #include "timeline/clip_map.h"
 
 namespace vm {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <optional>
 
+#include "image/blur.h"
+#include "image/pixellate.h"
 #include "models/rgb_color.h"
-#include "platform/image/blur.h"
-#include "platform/image/pixellate.h"
 #include "render/color.h"
 
 namespace vm {

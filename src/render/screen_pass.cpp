@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/image/blend.h"
-#include "platform/image/pixels.h"
-#include "platform/image/resample.h"
+#include "image/blend.h"
+#include "image/pixels.h"
+#include "image/resample.h"
 
 namespace vm {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "platform/image/image_recycler.h"
-#include "platform/image/resample.h"
-#include "platform/image/thread_pool.h"
+#include "image/image_recycler.h"
+#include "image/resample.h"
+#include "image/thread_pool.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_layers.h"
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/blend.h"
+#include "image/blur.h"
+#include "image/color_matrix.h"
+#include "image/pixels.h"
 #include "models/rgb_color.h"
 #include "models/unicode_text.h"
-#include "platform/image/blend.h"
-#include "platform/image/blur.h"
-#include "platform/image/color_matrix.h"
-#include "platform/image/pixels.h"
 #include "render/fonts.h"
 
 namespace vm {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/uuid.h"
 #include "models/edit_segments.h"
 #include "models/text_animation.h"
-#include "platform/uuid.h"
 #include "render/canvas_rect.h"
 #include "render/text_card_layout.h"
 

@@ -6,7 +6,7 @@
 
 #include "models/voiceover_segment.h"
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
 
 namespace vm::AudioWaveformExtractor {
 

@@ -47,7 +47,6 @@ class CameraTimeline {
 
     // Frame k is the camera at source time k / 60.
     const std::vector<CameraFrame>& frames() const { return frames_; }
-    double gridFPS() const { return kGridFPS; }
     double width() const { return width_; }
     double height() const { return height_; }
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "platform/media/media_error.h"
-#include "platform/media/movie_info.h"
+#include "media/media_error.h"
+#include "media/movie_info.h"
 #include "timeline/voiceover_planner.h"
 
 namespace vm::ClipCompositionBuilder {

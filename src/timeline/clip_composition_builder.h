@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "media/composition.h"
 #include "models/kept_range.h"
 #include "models/voiceover_segment.h"
-#include "platform/error.h"
-#include "platform/media/composition.h"
 #include "timeline/clip_map.h"
 
 namespace vm {

@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "base/uuid.h"
 #include "models/kept_range.h"
-#include "platform/uuid.h"
 
 namespace vm {
 

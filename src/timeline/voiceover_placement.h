@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/uuid.h"
 #include "models/kept_range.h"
 #include "models/voiceover_segment.h"
-#include "platform/uuid.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 #include "timeline/waveform_cache.h"
 
-#include "platform/file_io.h"
+#include "base/file_io.h"
 
 namespace vm {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "timeline/audio_envelope.h"
 
 namespace vm {

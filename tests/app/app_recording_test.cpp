@@ -22,15 +22,15 @@
 #include <sstream>
 
 #include "app/app_state.h"
+#include "app/teleprompter_controller.h"
 #include "app_test_support.h"
 #include "editor/main_thread.h"
 #include "fixtures/temp_dir.h"
+#include "image/thread_pool.h"
+#include "media/player/player.h"
 #include "models/activity_log.h"
-#include "platform/image/thread_pool.h"
-#include "platform/media/player.h"
 #include "support/environment_override.h"
 #include "ui/flow_test_support.h"
-#include "ui/teleprompter_controller.h"
 
 namespace vm {
 namespace {

@@ -15,8 +15,8 @@
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "ui/app_theme.h"
-#include "ui/editor_view.h"
+#include "ui/editor/editor_view.h"
+#include "ui/kit/app_theme.h"
 
 namespace vm {
 namespace {

@@ -1,7 +1,7 @@
 // The tray window over an application state of the test's own: the numbers it shows, where
 // it opens, its recent recordings (open, move to the Trash while the editor shows one), and
 // screenshots light and dark written to $VELLOMARK_SCREENSHOTS (when set).
-#include "app/recorder_menu_view.h"
+#include "app/recorder_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "app/teleprompter_controller.h"
 #include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "ui/app_theme.h"
-#include "ui/teleprompter_controller.h"
+#include "ui/kit/app_theme.h"
 
 namespace vm {
 namespace {
@@ -64,7 +64,7 @@ class RecorderMenuViewTest : public ::testing::Test {
         state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
         state_->setOpenWindow([this](const QString& id) { opened_ << id; });
         state_->reloadSessions();
-        view_ = std::make_unique<RecorderMenuView>(
+        view_ = makeRecorderMenuView(
             *state_, [this] { ++settingsOpened_; }, [] {});
     }
     void TearDown() override {

@@ -23,8 +23,8 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/login_item.h"
 #include "platform/desktop/preferences.h"
-#include "ui/app_theme.h"
-#include "ui/settings_view.h"
+#include "ui/kit/app_theme.h"
+#include "ui/settings/settings_view.h"
 
 namespace vm {
 namespace {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/monotonic_clock.h"
 #include "platform/audio/audio_source.h"
-#include "platform/monotonic_clock.h"
 #include "support/click_player.h"
 #include "support/machine_load.h"
 #include "support/tone_player.h"

@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$1
 scratch=$2
-objects=(src/platform/CMakeFiles/vellomark_platform.dir/file_io.cpp.o
+objects=(src/base/CMakeFiles/vellomark_base.dir/file_io.cpp.o
     src/models/CMakeFiles/vellomark_models.dir/events_json_reader.cpp.o)
 for compiler in g++ clang++; do
     for type in Release MinSizeRel RelWithDebInfo Debug; do

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_clock.h"
 #include "capture/event_journal.h"
 #include "engine_harness.h"
 #include "fixtures/temp_dir.h"
+#include "media/audio_reader.h"
+#include "media/video_decoder.h"
 #include "models/events_file.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/video_decoder.h"
-#include "platform/monotonic_clock.h"
 #include "support/tone_player.h"
 #include "support/x11_test_support.h"
 

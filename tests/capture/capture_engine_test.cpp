@@ -9,16 +9,16 @@
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
+#include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "models/events_file.h"
 #include "picture_hue.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/video_decoder.h"
-#include "platform/monotonic_clock.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/tone_player.h"
 #include "support/x11_test_support.h"

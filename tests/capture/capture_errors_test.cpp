@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/file_io.h"
 #include "capture/capture_errors.h"
 #include "capture/free_space.h"
-#include "platform/file_io.h"
 
 namespace vm {
 namespace {

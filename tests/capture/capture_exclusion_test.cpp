@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "engine_harness.h"
+#include "media/video_decoder.h"
 #include "picture_hue.h"
-#include "platform/media/video_decoder.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/private_bus.h"
 #include "support/x11_test_support.h"

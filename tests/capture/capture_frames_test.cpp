@@ -10,7 +10,7 @@
 
 #include "engine_harness.h"
 #include "fixtures/frame_code.h"
-#include "platform/media/video_decoder.h"
+#include "media/video_decoder.h"
 #include "support/frame_number_painter.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"

@@ -9,9 +9,9 @@
 
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
+#include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "models/events_file.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/video_decoder.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/private_bus.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <thread>
 
+#include "base/monotonic_clock.h"
 #include "engine_harness.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/video_decoder.h"
-#include "platform/monotonic_clock.h"
+#include "media/audio_reader.h"
+#include "media/video_decoder.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/click_player.h"

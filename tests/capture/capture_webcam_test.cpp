@@ -10,9 +10,9 @@
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
 #include "fixtures/temp_dir.h"
+#include "media/movie_info.h"
 #include "models/events_file.h"
 #include "platform/camera/v4l2_devices.h"
-#include "platform/media/movie_info.h"
 #include "support/x11_test_support.h"
 
 namespace vm {

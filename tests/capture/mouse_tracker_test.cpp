@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/monotonic_clock.h"
 #include "capture/mouse_tracker.h"
-#include "platform/monotonic_clock.h"
 #include "platform/x11/own_windows.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/x11_test_support.h"

@@ -8,10 +8,10 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/movie_fragments.h"
 #include "fixtures/temp_dir.h"
+#include "media/hardware_encoder.h"
+#include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "platform/audio/audio_source.h"
-#include "platform/media/hardware_encoder.h"
-#include "platform/media/movie_info.h"
-#include "platform/media/video_decoder.h"
 #include "platform/x11/screen_grabber.h"
 
 namespace vm {

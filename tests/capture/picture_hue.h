@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/video_decoder.h"
+#include "media/video_decoder.h"
 
 namespace vm::testing {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "base/monotonic_clock.h"
 #include "capture/voiceover_recorder.h"
 #include "fixtures/temp_dir.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
-#include "platform/monotonic_clock.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
 #include "support/pulse_sources.h"
 
 namespace vm {

@@ -5,8 +5,8 @@
 
 #include "capture/voiceover_take_writer.h"
 #include "fixtures/temp_dir.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
 
 namespace vm {
 namespace {

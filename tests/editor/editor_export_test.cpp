@@ -3,11 +3,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/file_io.h"
 #include "editor/editor_model.h"
+#include "media/movie_info.h"
 #include "model_harness.h"
 #include "models/activity_log.h"
-#include "platform/file_io.h"
-#include "platform/media/movie_info.h"
 #include "render/frame_composer.h"
 
 namespace vm {

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/file_io.h"
 #include "editor/editor_model.h"
+#include "media/player/player.h"
+#include "media/preview_proxy.h"
 #include "model_harness.h"
 #include "models/activity_log.h"
 #include "models/edit_document.h"
 #include "models/music_library.h"
-#include "platform/file_io.h"
-#include "platform/media/player.h"
-#include "platform/media/preview_proxy.h"
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"

@@ -4,12 +4,12 @@
 #include <fstream>
 
 #include "editor/narration_controller.h"
+#include "media/audio_reader.h"
+#include "media/movie_writer.h"
+#include "media/player/playback_clock.h"
+#include "media/player/player.h"
 #include "model_harness.h"
 #include "models/edit_document.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_writer.h"
-#include "platform/media/playback_clock.h"
-#include "platform/media/player.h"
 #include "support/pulse_sources.h"
 #include "timeline/clip_map.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/image/blur.h"
-#include "platform/image/pixels.h"
+#include "image/blur.h"
+#include "image/pixels.h"
 
 namespace vm::image {
 namespace {

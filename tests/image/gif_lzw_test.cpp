@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/gif_lzw.h"
+#include "image/gif_lzw.h"
 
 namespace vm::image {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/gif_writer.h"
+#include "image/gif_writer.h"
 
 namespace vm::image {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/image/image_recycler.h"
-#include "platform/image/pixels.h"
+#include "image/image_recycler.h"
+#include "image/pixels.h"
 
 namespace vm::image {
 namespace {

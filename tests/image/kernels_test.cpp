@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/image/blend.h"
-#include "platform/image/color_matrix.h"
-#include "platform/image/pixellate.h"
-#include "platform/image/pixels.h"
+#include "image/blend.h"
+#include "image/color_matrix.h"
+#include "image/pixellate.h"
+#include "image/pixels.h"
 
 namespace vm::image {
 namespace {

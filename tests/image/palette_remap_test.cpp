@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/image/palette_remap.h"
+#include "image/palette_remap.h"
 
 namespace vm::image {
 namespace {

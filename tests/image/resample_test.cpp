@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/image/pixels.h"
-#include "platform/image/resample.h"
-#include "platform/image/yuv_convert.h"
+#include "image/pixels.h"
+#include "image/resample.h"
+#include "image/yuv_convert.h"
 
 namespace vm::image {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/image/steady_pixels.h"
+#include "image/steady_pixels.h"
 
 namespace vm::image {
 namespace {

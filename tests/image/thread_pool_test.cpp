@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/thread_pool.h"
+#include "image/thread_pool.h"
 
 namespace vm::image {
 namespace {

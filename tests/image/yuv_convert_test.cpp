@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/image/swscale_converter.h"
-#include "platform/image/yuv_convert.h"
+#include "image/swscale_converter.h"
+#include "image/yuv_convert.h"
 
 namespace vm::image {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/audio_mix_renderer.h"
+#include "media/audio_mix_renderer.h"
 
 namespace vm::media {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/media/composition.h"
+#include "media/composition.h"
 
 namespace vm::media {
 namespace {

@@ -5,7 +5,7 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/composition_video_reader.h"
+#include "media/composition_video_reader.h"
 
 namespace vm::media {
 namespace {

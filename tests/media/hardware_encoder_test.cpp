@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fixtures/temp_dir.h"
-#include "platform/media/hardware_encoder.h"
-#include "platform/media/media_error.h"
-#include "platform/media/movie_writer.h"
+#include "media/hardware_encoder.h"
+#include "media/media_error.h"
+#include "media/movie_writer.h"
 
 namespace vm::media {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "platform/media/player.h"
+#include "media/player/player.h"
 #include "support/event_loop.h"
 #include "support/image_frame_code.h"
 #include "support/machine_load.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/temp_dir.h"
-#include "platform/media/movie_info.h"
+#include "media/movie_info.h"
 
 namespace vm::media {
 namespace {

@@ -5,8 +5,8 @@
 #include <regex>
 #include <thread>
 
+#include "base/file_io.h"
 #include "models/activity_log.h"
-#include "platform/file_io.h"
 #include "temp_folder.h"
 
 namespace vm {

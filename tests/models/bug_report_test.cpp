@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/date.h"
 #include "models/crash_reports.h"
-#include "platform/date.h"
 #include "temp_folder.h"
 
 namespace vm {

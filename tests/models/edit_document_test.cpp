@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include "base/file_io.h"
 #include "models/edit_document.h"
-#include "platform/file_io.h"
 
 namespace vm {
 namespace {

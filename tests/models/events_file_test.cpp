@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "models/events_file.h"
 #include "models/events_json_reader.h"
-#include "platform/file_io.h"
 #include "temp_folder.h"
 
 namespace vm {

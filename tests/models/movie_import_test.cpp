@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <fstream>
 
+#include "base/base64.h"
+#include "base/file_io.h"
 #include "fixtures/foreign_movies.h"
 #include "fixtures/small_disk.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
-#include "platform/base64.h"
-#include "platform/file_io.h"
 
 namespace vm {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
 #include "models/music_library.h"
-#include "platform/file_io.h"
 #include "temp_folder.h"
 
 namespace vm {

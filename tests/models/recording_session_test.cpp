@@ -6,8 +6,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/file_io.h"
 #include "models/recording_session.h"
-#include "platform/file_io.h"
 #include "temp_folder.h"
 
 namespace vm {

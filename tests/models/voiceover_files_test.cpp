@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/file_io.h"
 #include "models/voiceover_files.h"
-#include "platform/file_io.h"
 #include "temp_folder.h"
 
 namespace vm {

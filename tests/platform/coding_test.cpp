@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.h"
-#include "platform/date.h"
-#include "platform/uuid.h"
+#include "base/base64.h"
+#include "base/date.h"
+#include "base/uuid.h"
 
 namespace vm {
 namespace {

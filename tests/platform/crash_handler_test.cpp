@@ -1,4 +1,4 @@
-#include "platform/crash_handler.h"
+#include "platform/system/crash_handler.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/file_io.h"
-#include "platform/paths.h"
+#include "base/file_io.h"
+#include "base/paths.h"
 
 namespace vm {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/json_coder.h"
+#include "base/json_coder.h"
 
 namespace vm {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/serial_queue.h"
+#include "base/serial_queue.h"
 
 namespace vm {
 namespace {

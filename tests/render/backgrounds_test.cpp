@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "image/desktop_picture.h"
 #include "models/background_choice.h"
-#include "platform/image/desktop_picture.h"
 #include "render/background_image.h"
 #include "render/background_presets.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/blur.h"
-#include "platform/image/pixels.h"
+#include "image/blur.h"
+#include "image/pixels.h"
 #include "render/background_presets.h"
 #include "render/camera_layer.h"
 

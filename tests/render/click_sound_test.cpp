@@ -8,10 +8,10 @@
 #include <fstream>
 #include <numbers>
 
+#include "base/file_io.h"
 #include "fixtures/temp_dir.h"
-#include "platform/file_io.h"
-#include "platform/media/audio_reader.h"
-#include "platform/media/movie_info.h"
+#include "media/audio_reader.h"
+#include "media/movie_info.h"
 
 namespace vm {
 namespace {

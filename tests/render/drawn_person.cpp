@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 
 namespace vm::test {
 namespace {

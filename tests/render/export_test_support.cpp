@@ -8,8 +8,8 @@
 
 #include <fstream>
 
+#include "base/file_io.h"
 #include "fixtures/movie_fragments.h"
-#include "platform/file_io.h"
 
 namespace vm::testing {
 

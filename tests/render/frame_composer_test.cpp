@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/image/pixels.h"
-#include "platform/image/yuv_convert.h"
+#include "image/pixels.h"
+#include "image/yuv_convert.h"
 #include "red_mark.h"
 #include "render/camera_shape.h"
 #include "render/frame_composer.h"

@@ -10,7 +10,7 @@
 #include "export_test_support.h"
 #include "fixtures/frame_code.h"
 #include "fixtures/recording_fixture.h"
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
 #include "support/image_frame_code.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "drawn_person.h"
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/camera_layer.h"
 #include "render/person_segmenter.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/person_segmenter.h"
 
 namespace vm {

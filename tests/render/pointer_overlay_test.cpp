@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/pointer_overlay.h"
 #include "render/screen_pass.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 
 namespace vm::testing {
 

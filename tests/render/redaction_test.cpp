@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/redaction.h"
 
 namespace vm {

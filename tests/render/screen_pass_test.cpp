@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "red_mark.h"
 #include "render/screen_pass.h"
 

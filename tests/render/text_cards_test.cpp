@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/pixels.h"
+#include "image/pixels.h"
 #include "render/text_cards.h"
 
 namespace vm {

@@ -30,10 +30,10 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/temp_dir.h"
+#include "media/movie_info.h"
 #include "models/edit_document.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
-#include "platform/media/movie_info.h"
 #include "platform/x11/key_grab.h"
 #include "render/edit_settings.h"
 #include "render/frame_composer.h"

@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 namespace vm::testing {
 

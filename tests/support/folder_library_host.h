@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/preferences.h"
-#include "ui/library_view.h"
+#include "ui/library/library_view.h"
 
 namespace vm::testing {
 

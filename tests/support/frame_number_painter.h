@@ -19,8 +19,8 @@
 
 #include <xcb/xcb.h>
 
+#include "base/monotonic_clock.h"
 #include "fixtures/frame_code.h"
-#include "platform/monotonic_clock.h"
 
 namespace vm::testing {
 

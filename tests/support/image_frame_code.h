@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "fixtures/frame_code.h"
-#include "platform/media/video_frame.h"
+#include "media/video_frame.h"
 
 namespace vm::testing {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 namespace vm::testing {
 

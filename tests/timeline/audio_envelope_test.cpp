@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-#include "platform/file_io.h"
+#include "base/file_io.h"
 #include "timeline/audio_envelope.h"
 #include "timeline/waveform_cache.h"
 

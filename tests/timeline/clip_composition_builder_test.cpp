@@ -8,8 +8,8 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
-#include "platform/media/audio_mix_renderer.h"
-#include "platform/media/composition_video_reader.h"
+#include "media/audio_mix_renderer.h"
+#include "media/composition_video_reader.h"
 
 namespace vm {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/brand_mark.h"
+#include "ui/kit/brand_mark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/bug_reporter.h"
+#include "app/bug_reporter.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,14 +19,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/app_version.h"
 #include "fixtures/temp_dir.h"
-#include "platform/app_version.h"
-#include "platform/crash_handler.h"
 #include "platform/desktop/preferences.h"
+#include "platform/system/crash_handler.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "ui/app_theme.h"
-#include "ui/bug_report_dialog.h"
+#include "ui/kit/app_theme.h"
+#include "ui/settings/bug_report_dialog.h"
 #include "ui_test_support.h"
 
 namespace vm {
@@ -103,7 +103,7 @@ TEST_F(BugReporterTest, AReportGoesToTheMailProgramAsAnArgumentList) {
               std::string::npos);
     EXPECT_EQ(arguments[5], "--attach");
     EXPECT_EQ(arguments[6], crash.string());
-    EXPECT_EQ(arguments[7], BugReporter::kSupportAddress);
+    EXPECT_EQ(arguments[7], kSupportAddress);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(links_.opened.isEmpty());
@@ -133,7 +133,7 @@ TEST_F(BugReporterTest, WithoutAMailProgramTheClipboardAndAMailLinkTakeOver) {
         EXPECT_TRUE(report.endsWith("\n"));
         const QUrl link = links_.opened.front();
         EXPECT_EQ(link.scheme(), "mailto");
-        EXPECT_EQ(link.path(), BugReporter::kSupportAddress);
+        EXPECT_EQ(link.path(), kSupportAddress);
         const QUrlQuery query(link);
         EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded),
                   QString("Vellomark bug report \u2014 v") + kAppVersion);

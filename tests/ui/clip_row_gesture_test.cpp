@@ -1,6 +1,6 @@
 // The clip row's gesture without widgets, on the row's own example: a 40 s recording, a
 // row 230 points wide, clips [0, 10], [12, 20], [25, 30] (T = 23 s, 10 points per second).
-#include "ui/clip_row_gesture.h"
+#include "ui/editor/timeline/clip_row_gesture.h"
 
 #include <gtest/gtest.h>
 

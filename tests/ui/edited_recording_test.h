@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QMenu>
 #include <QSettings>
 #include <QStyleFactory>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "editor/editor_model.h"
 #include "fixtures/recording_fixture.h"
@@ -20,38 +23,96 @@
 
 namespace vm::testing {
 
-// A 6 s, 640 × 400 recording made once per test suite (`Suite`, the deriving fixture) and,
-// for every test, a new editor model over it with preferences of its own and no saved
-// edit, its preview built. Tests skip without a widget application or the recording.
+// The menu item of `menu` with the text `text`; none when there is none.
+inline QAction* findAction(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// A recording folder made once per test suite (`Suite`, the deriving fixture) and, for every
+// test, preferences of its own and no saved edit. A suite changes the recording by declaring
+// its own public `static RecordingSpec recordingSpec()` and adds files to it with a public
+// `static void completeRecording(const std::filesystem::path& folder)`. A recording that
+// cannot be made fails every test of the suite with the reason.
 template <class Suite>
-class EditedRecordingTest : public ::testing::Test {
+class RecordingFolderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+    static RecordingSpec recordingSpec() {
         RecordingSpec spec;
         spec.capture.width = 640;
         spec.capture.height = 400;
         spec.capture.duration = 6;
-        made_ = makeRecordingFolder(folder(), spec).ok();
+        return spec;
     }
-    static std::filesystem::path folder() {
+    static void completeRecording(const std::filesystem::path&) {}
+
+    static void SetUpTestSuite() {
+        if (!ensureWidgetApplication()) {
+            setUpError_ = "no widget application";
+            return;
+        }
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        Result<void> made = makeRecordingFolder(folder(), Suite::recordingSpec());
+        if (!made.ok()) {
+            setUpError_ = made.error().message;
+            return;
+        }
+        Suite::completeRecording(folder());
+        setUpError_.clear();
+    }
+    // The suite's scratch folder; the recording is its "Take".
+    static std::filesystem::path root() {
         static TempDir dir;
-        return dir.path() / "Take";
+        return dir.path();
     }
+    static std::filesystem::path folder() { return root() / "Take"; }
 
     void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
+        ASSERT_TRUE(setUpError_.empty()) << "the suite's recording was not made: " << setUpError_;
         std::filesystem::remove(folder() / "edit.json");
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((folder().parent_path() / "prefs.ini").string()),
-            QSettings::IniFormat));
-        model_ = std::make_unique<EditorModel>(*preferences_);
+            QString::fromStdString((root() / "prefs.ini").string()), QSettings::IniFormat));
+    }
+
+    // "edit.json" as it is on disk; none when there is none or it does not read.
+    static std::optional<EditDocument> readSaved() {
+        Result<std::optional<EditDocument>> doc = readEditDocument(folder());
+        if (!doc.ok())
+            return std::nullopt;
+        return doc.value();
+    }
+
+    static inline std::string setUpError_ = "the suite was not set up";
+    std::unique_ptr<Preferences> preferences_;
+};
+
+// The recording of `RecordingFolderTest` under a new editor model for every test, its
+// preview built. A suite that shows widgets over the model makes them in `makeWidgets`
+// (before the recording loads, as the editor window does), gives the model a narration
+// controller through `makeModel`, and waits for more than the preview through `loaded`.
+template <class Suite>
+class EditedRecordingTest : public RecordingFolderTest<Suite> {
+  protected:
+    using RecordingFolderTest<Suite>::folder;
+
+    virtual std::unique_ptr<EditorModel> makeModel(Preferences& preferences) {
+        return std::make_unique<EditorModel>(preferences);
+    }
+    virtual void makeWidgets() {}
+    virtual bool loaded() { return model_->outputDuration() > 0 && !model_->isPreparingPreview(); }
+
+    void SetUp() override {
+        RecordingFolderTest<Suite>::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        model_ = makeModel(*this->preferences_);
+        makeWidgets();
         model_->load(RecordingSession{folder()});
-        ASSERT_TRUE(runEventsUntil(
-            [&] { return model_->outputDuration() > 0 && !model_->isPreparingPreview(); }));
+        ASSERT_TRUE(runEventsUntil([&] { return loaded(); }));
     }
     void TearDown() override {
         if (model_)
@@ -64,18 +125,13 @@ class EditedRecordingTest : public ::testing::Test {
     // "edit.json" as the model last saved it; none when there is none or it does not read.
     std::optional<EditDocument> saved() {
         model_->waitForSaves();
-        Result<std::optional<EditDocument>> doc = readEditDocument(folder());
-        if (!doc.ok())
-            return std::nullopt;
-        return doc.value();
+        return RecordingFolderTest<Suite>::readSaved();
     }
     std::filesystem::file_time_type savedAt() {
         model_->waitForSaves();
         return std::filesystem::last_write_time(folder() / "edit.json");
     }
 
-    static inline bool made_ = false;
-    std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<EditorModel> model_;
     // The widgets under test; they go before the model.
     std::unique_ptr<QWidget> host_;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/editor_key_filter.h"
-#include "ui/editor_key_map.h"
+#include "ui/editor/editor_key_filter.h"
+#include "ui/editor/editor_key_map.h"
 
 #include "widget_app.h"
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <optional>
 
-#include "ui/editor_stage_layout.h"
-#include "ui/editor_top_bar.h"
+#include "ui/editor/editor_top_bar.h"
+#include "ui/editor/stage/editor_stage_layout.h"
 
 namespace vm {
 namespace {

@@ -14,12 +14,12 @@
 #include "fixtures/temp_dir.h"
 #include "render/pip_video_compositor.h"
 #include "support/event_loop.h"
-#include "ui/editor_colors.h"
-#include "ui/editor_stage_column.h"
-#include "ui/fullscreen_player.h"
-#include "ui/player_view.h"
-#include "ui/preview_stage.h"
-#include "ui/transport_row.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/editor/stage/transport_row.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -61,7 +61,7 @@ class EditorStageScreenshotTest : public ::testing::TestWithParam<bool> {
     }
     void SetUp() override {
         if (!item_) {
-            GTEST_SKIP() << "no widget application or no fixture";
+            FAIL() << "the suite's recording was not made (its set-up says why)";
         }
         player_ = std::make_unique<media::Player>();
         player_->replaceCurrentItem(item_);

@@ -1,4 +1,4 @@
-#include "ui/editor_tracks_scroller.h"
+#include "ui/editor/timeline/editor_tracks_scroller.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "support/event_loop.h"
-#include "ui/editor_track_stack.h"
+#include "ui/editor/timeline/editor_track_stack.h"
 #include "widget_app.h"
 
 namespace vm {

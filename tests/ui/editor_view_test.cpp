@@ -1,7 +1,7 @@
 // The editor window's root over a real model and a recording made at test time: opening,
 // the keyboard map acting on the model, the locks during a narration take, the stored
 // split, and screenshots of the whole editing screen light and dark.
-#include "ui/editor_view.h"
+#include "ui/editor/editor_view.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
-#include "ui/editor_colors.h"
-#include "ui/editor_stage_column.h"
-#include "ui/editor_stage_splitter.h"
-#include "ui/editor_track_stack.h"
-#include "ui/fullscreen_player.h"
-#include "ui/player_view.h"
-#include "ui/preview_overlays.h"
-#include "ui/preview_stage.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/editor_stage_splitter.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/editor/stage/preview_overlays.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/editor/timeline/editor_track_stack.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -58,7 +58,7 @@ class EditorViewTest : public ::testing::Test {
 
     void SetUp() override {
         if (!made_) {
-            GTEST_SKIP() << "no widget application or no fixture";
+            FAIL() << "the suite's recording was not made (its set-up says why)";
         }
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
             QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));

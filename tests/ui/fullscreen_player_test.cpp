@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "support/event_loop.h"
-#include "ui/editor_stage_splitter.h"
-#include "ui/fullscreen_player.h"
-#include "ui/player_view.h"
+#include "ui/editor/stage/editor_stage_splitter.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {

@@ -21,23 +21,24 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "edited_recording_test.h"
 #include "editor/model_harness.h"
 #include "editor/narration_controller.h"
+#include "media/movie_writer.h"
+#include "media/player/player.h"
+#include "media/player/video_compositing.h"
 #include "models/edit_document.h"
-#include "platform/media/movie_writer.h"
-#include "platform/media/player.h"
-#include "platform/media/video_compositing.h"
 #include "support/event_loop.h"
 #include "support/pulse_sources.h"
 #include "support/widget_gestures.h"
-#include "ui/editor_colors.h"
-#include "ui/editor_stage_column.h"
-#include "ui/editor_view.h"
-#include "ui/player_view.h"
-#include "ui/preview_stage.h"
-#include "ui/voiceover_recording_overlay.h"
-#include "ui/voiceover_timeline_view.h"
-#include "ui/voiceover_track_bar.h"
+#include "ui/editor/editor_view.h"
+#include "ui/editor/narration/voiceover_recording_overlay.h"
+#include "ui/editor/narration/voiceover_timeline_view.h"
+#include "ui/editor/narration/voiceover_track_bar.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -45,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ensureWidgetApplication;
+using testing::findAction;
 using testing::runEventsFor;
 using testing::runEventsUntil;
 
@@ -88,43 +90,26 @@ VoiceoverSegment muteSegment(double start, double end, double originalVolume) {
     return s;
 }
 
-QAction* findAction(const QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-class NarrationBarTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
+  public:
+    static testing::RecordingSpec recordingSpec() {
         testing::RecordingSpec spec;
         spec.capture.width = 1280;
         spec.capture.height = 800;
         spec.capture.duration = 8;
         spec.clicks = 4;
-        made_ = testing::makeRecordingFolder(dir() / "Narrated", spec).ok();
-        if (made_) {
-            writeTake(dir() / "Narrated" / "voiceover" / "take-a.m4a", 4);
-            writeTake(dir() / "Narrated" / "voiceover" / "take-b.m4a", 3);
-        }
+        return spec;
     }
-    static testing::TempDir& dir() {
-        static testing::TempDir folder;
-        return folder;
+    static void completeRecording(const fs::path& folder) {
+        writeTake(folder / "voiceover" / "take-a.m4a", 4);
+        writeTake(folder / "voiceover" / "take-b.m4a", 3);
     }
 
+  protected:
     void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
-        fs::remove(folder() / "edit.json");
-        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
+        RecordingFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         preferences_->remove(EditorView::kPlayerFloorFractionKey);
         view_ = std::make_unique<EditorView>(*preferences_, [](EditorModel& model) {
             return std::make_unique<NarrationController>(model);
@@ -147,7 +132,6 @@ class NarrationBarTest : public ::testing::Test {
         runEventsFor(0.05);
     }
 
-    static fs::path folder() { return dir() / "Narrated"; }
     EditorModel& model() { return view_->model(); }
     NarrationController& narration() {
         return *qobject_cast<NarrationController*>(model().voice());
@@ -208,13 +192,10 @@ class NarrationBarTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    static bool made_;
-    std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<EditorView> view_;
     VoiceoverTrackBar* bar_ = nullptr;
     VoiceoverTimelineView* lane_ = nullptr;
 };
-bool NarrationBarTest::made_ = false;
 
 TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     const VoiceoverSegment take = takeSegment("take-a.m4a", 1.0, 3.5, 0.5, 4.0);
@@ -375,7 +356,7 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
 }
 
 TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
-    const fs::path chosen = dir() / "chosen" / "intro.m4a";
+    const fs::path chosen = root() / "chosen" / "intro.m4a";
     writeTake(chosen, 1.5);
     int asked = 0;
     bar_->setImportChooser([&]() -> std::optional<fs::path> {

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "ui/player_view.h"
+#include "ui/kit/player_view.h"
 
 #include "widget_app.h"
 

@@ -21,10 +21,10 @@
 #include "platform/desktop/preferences.h"
 #include "render/frame_composer.h"
 #include "support/event_loop.h"
-#include "ui/editor_colors.h"
-#include "ui/player_view.h"
-#include "ui/preview_overlays.h"
-#include "ui/preview_stage.h"
+#include "ui/editor/stage/preview_overlays.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
 #include "widget_app.h"
 
 namespace vm {

@@ -7,10 +7,10 @@
 #include <QPainter>
 
 #include "flow_test_support.h"
-#include "ui/countdown_overlay.h"
-#include "ui/picker_screen_view.h"
-#include "ui/recording_hud.h"
-#include "ui/recording_picker_bar.h"
+#include "ui/recording/countdown_overlay.h"
+#include "ui/recording/picker_screen_view.h"
+#include "ui/recording/recording_hud.h"
+#include "ui/recording/recording_picker_bar.h"
 
 namespace vm {
 namespace {

@@ -6,16 +6,16 @@
 #include <mutex>
 #include <optional>
 
+#include "app/recording_flow.h"
 #include "capture/capture_controller.h"
 #include "capture/global_hot_key.h"
 #include "capture/picture_hue.h"
 #include "flow_test_support.h"
-#include "platform/media/video_decoder.h"
-#include "ui/countdown_overlay.h"
-#include "ui/picker_screen_view.h"
-#include "ui/recording_area_picker.h"
-#include "ui/recording_flow.h"
-#include "ui/recording_hud.h"
+#include "media/video_decoder.h"
+#include "ui/recording/countdown_overlay.h"
+#include "ui/recording/picker_screen_view.h"
+#include "ui/recording/recording_area_picker.h"
+#include "ui/recording/recording_hud.h"
 
 namespace vm {
 namespace {

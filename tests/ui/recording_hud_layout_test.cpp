@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/recording_hud_layout.h"
+#include "ui/recording/recording_hud_layout.h"
 
 namespace vm {
 namespace {

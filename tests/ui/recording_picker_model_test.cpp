@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/picker_gestures.h"
-#include "ui/recording_picker_model.h"
+#include "ui/recording/picker_gestures.h"
+#include "ui/recording/recording_picker_model.h"
 
 namespace vm {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "ui/rounded_rect_fill.h"
-#include "ui/waveform_drawing.h"
+#include "ui/editor/timeline/waveform_drawing.h"
+#include "ui/kit/rounded_rect_fill.h"
 
 namespace vm {
 namespace {

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 
+#include "edited_recording_test.h"
 #include "editor/editor_model.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -26,15 +27,16 @@
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
-#include "ui/editor_colors.h"
-#include "ui/segment_bars.h"
-#include "ui/segment_track.h"
+#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_track.h"
+#include "ui/kit/editor_colors.h"
 #include "widget_app.h"
 
 namespace vm {
 namespace {
 
 using testing::ensureWidgetApplication;
+using testing::findAction;
 using testing::runEventsUntil;
 
 constexpr SegmentTrackParams kZoom{46, 0.3, 15, false, false};
@@ -321,40 +323,17 @@ TEST(SegmentTrack, ADragThatComesBackIsStillSavedAndAScrubClearsTheSelection) {
 
 // --- The four bars over a real model
 
-QAction* findAction(QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions()) {
-        if (a->text() == text)
-            return a;
-    }
-    return nullptr;
-}
-
-class SegmentBarsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        vm::testing::RecordingSpec spec;
-        spec.capture.width = 640;
-        spec.capture.height = 400;
+class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
+  public:
+    static testing::RecordingSpec recordingSpec() {
+        testing::RecordingSpec spec = EditedRecordingTest::recordingSpec();
         spec.capture.duration = 8;
         spec.clicks = 4;
-        made_ = makeRecordingFolder(dir() / "Take", spec).ok();
-    }
-    static vm::testing::TempDir& dir() {
-        static vm::testing::TempDir folder;
-        return folder;
+        return spec;
     }
 
-    void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
-        std::filesystem::remove(dir() / "Take" / "edit.json");
-        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
-        model_ = std::make_unique<EditorModel>(*preferences_);
+  protected:
+    void makeWidgets() override {
         host_ = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
@@ -368,27 +347,14 @@ class SegmentBarsTest : public ::testing::Test {
         column->addStretch(1);
         host_->resize(820, 520);
         host_->show();
-        model_->load(RecordingSession{dir() / "Take"});
-        ASSERT_TRUE(runEventsUntil(
-            [&] { return model_->outputDuration() > 0 && !model_->isPreparingPreview(); }));
+    }
+    void SetUp() override {
+        EditedRecordingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ComposeSettings settings = model_->settings();
         settings.zoomSegments.clear();
         model_->setSettings(settings);
-    }
-    void TearDown() override {
-        if (model_)
-            model_->waitForSaves();
-        host_.reset();
-        model_.reset();
-        testing::runEventsFor(0.05);
-    }
-
-    std::optional<EditDocument> saved() {
-        model_->waitForSaves();
-        Result<std::optional<EditDocument>> doc = readEditDocument(dir() / "Take");
-        if (!doc.ok())
-            return std::nullopt;
-        return doc.value();
     }
 
     // Adds one segment through the bar's add control, drags it by 60 points (one undo
@@ -433,12 +399,12 @@ class SegmentBarsTest : public ::testing::Test {
         EXPECT_EQ(model_->settings(), afterDrag);
 
         model_->waitForSaves();
-        const auto mtime = std::filesystem::last_write_time(dir() / "Take" / "edit.json");
+        const auto mtime = std::filesystem::last_write_time(folder() / "edit.json");
         const SegmentTrackGeometry after = track->geometry();
         QPoint click(static_cast<int>(after.pills()[0].x + after.pills()[0].width / 2), middle.y());
         vm::testing::horizontalDrag(*track, click, {click.x() + 1});
         model_->waitForSaves();
-        EXPECT_EQ(std::filesystem::last_write_time(dir() / "Take" / "edit.json"), mtime);
+        EXPECT_EQ(std::filesystem::last_write_time(folder() / "edit.json"), mtime);
         EXPECT_EQ(model_->settings(), afterDrag);
 
         QMenu menu;
@@ -452,16 +418,11 @@ class SegmentBarsTest : public ::testing::Test {
         EXPECT_TRUE(track->segments().empty());
     }
 
-    static bool made_;
-    std::unique_ptr<Preferences> preferences_;
-    std::unique_ptr<EditorModel> model_;
-    std::unique_ptr<QWidget> host_;
     ZoomBar* zoom_ = nullptr;
     ScenesBar* scenes_ = nullptr;
     TextBar* text_ = nullptr;
     BlurBar* blur_ = nullptr;
 };
-bool SegmentBarsTest::made_ = false;
 
 template <class Segment>
 std::vector<SegmentSpan> toSpans(const std::optional<std::vector<Segment>>& segments) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "ui/teleprompter_rules.h"
+#include "ui/teleprompter/teleprompter_rules.h"
 
 namespace vm {
 namespace {

@@ -15,18 +15,18 @@
 #include <cmath>
 #include <thread>
 
+#include "app/teleprompter_controller.h"
 #include "capture/engine_harness.h"
 #include "capture/picture_hue.h"
 #include "flow_test_support.h"
-#include "platform/media/video_decoder.h"
+#include "media/video_decoder.h"
 #include "platform/x11/window_activation.h"
 #include "platform/x11/x11_desktop.h"
-#include "ui/app_theme.h"
-#include "ui/teleprompter_controller.h"
-#include "ui/teleprompter_panel.h"
-#include "ui/teleprompter_rules.h"
-#include "ui/teleprompter_text_view.h"
-#include "ui/teleprompter_view.h"
+#include "ui/kit/app_theme.h"
+#include "ui/teleprompter/teleprompter_panel.h"
+#include "ui/teleprompter/teleprompter_rules.h"
+#include "ui/teleprompter/teleprompter_text_view.h"
+#include "ui/teleprompter/teleprompter_view.h"
 
 namespace vm {
 namespace {

@@ -22,12 +22,12 @@
 #include "render/text_card_layout.h"
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
-#include "ui/editor_colors.h"
-#include "ui/inspector_blocks.h"
-#include "ui/inspector_text.h"
-#include "ui/popover.h"
-#include "ui/segment_bars.h"
-#include "ui/text_pickers.h"
+#include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/text_pickers.h"
+#include "ui/editor/timeline/segment_bars.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/popover.h"
 #include "widget_app.h"
 
 namespace vm {

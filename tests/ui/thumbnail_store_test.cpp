@@ -1,4 +1,4 @@
-#include "ui/thumbnail_store.h"
+#include "services/thumbnail_store.h"
 
 #include <gtest/gtest.h>
 

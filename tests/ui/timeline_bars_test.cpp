@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "edited_recording_test.h"
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "fixtures/recording_fixture.h"
@@ -25,13 +26,13 @@
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
-#include "ui/audio_bar.h"
-#include "ui/audio_timeline_view.h"
-#include "ui/clip_bar.h"
-#include "ui/clips_timeline_view.h"
-#include "ui/editor_colors.h"
-#include "ui/silence_trim_panel.h"
-#include "ui/waveform_drawing.h"
+#include "ui/editor/timeline/audio_bar.h"
+#include "ui/editor/timeline/audio_timeline_view.h"
+#include "ui/editor/timeline/clip_bar.h"
+#include "ui/editor/timeline/clips_timeline_view.h"
+#include "ui/editor/timeline/silence_trim_panel.h"
+#include "ui/editor/timeline/waveform_drawing.h"
+#include "ui/kit/editor_colors.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -285,34 +286,22 @@ TEST_F(TimelineRowsTest, SilenceSummarySettlesOnTheNewPlan) {
 }
 
 // Both bars over a real model: a 6 s recording whose tone stops at 3.5 s.
-class TimelineBarsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!ensureWidgetApplication())
-            return;
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        vm::testing::RecordingSpec spec;
-        spec.capture.width = 640;
-        spec.capture.height = 400;
-        spec.capture.duration = 6;
+class TimelineBarsTest : public testing::EditedRecordingTest<TimelineBarsTest> {
+  public:
+    static testing::RecordingSpec recordingSpec() {
+        testing::RecordingSpec spec = EditedRecordingTest::recordingSpec();
         spec.capture.audio = {vm::testing::ToneSpec(330, 0.4f, 2, 48000, 0)};
         spec.capture.audio[0].duration = 3.5;
         spec.clicks = 4;
-        made_ = makeRecordingFolder(dir() / "Take", spec).ok();
-    }
-    static vm::testing::TempDir& dir() {
-        static vm::testing::TempDir folder;
-        return folder;
+        return spec;
     }
 
-    void SetUp() override {
-        if (!made_)
-            GTEST_SKIP() << "no widget application or no fixture";
-        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
-            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
-        model_ = std::make_unique<EditorModel>(
-            *preferences_, [](EditorModel& m) { return std::make_unique<NarrationController>(m); });
+  protected:
+    std::unique_ptr<EditorModel> makeModel(Preferences& preferences) override {
+        return std::make_unique<EditorModel>(
+            preferences, [](EditorModel& m) { return std::make_unique<NarrationController>(m); });
+    }
+    void makeWidgets() override {
         host_ = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
@@ -324,29 +313,15 @@ class TimelineBarsTest : public ::testing::Test {
         column->addStretch(1);
         host_->resize(760, 200);
         host_->show();
-        model_->load(RecordingSession{dir() / "Take"});
-        ASSERT_TRUE(runEventsUntil([&] {
-            return model_->outputDuration() > 0 && !model_->isPreparingPreview() &&
-                   !model_->filmstrip().empty() &&
-                   model_->audioState().kind == AudioTrackState::Kind::ready;
-        }));
     }
-    void TearDown() override {
-        if (model_)
-            model_->waitForSaves();
-        host_.reset();
-        model_.reset();
-        testing::runEventsFor(0.05);
+    bool loaded() override {
+        return EditedRecordingTest::loaded() && !model_->filmstrip().empty() &&
+               model_->audioState().kind == AudioTrackState::Kind::ready;
     }
 
-    static bool made_;
-    std::unique_ptr<Preferences> preferences_;
-    std::unique_ptr<EditorModel> model_;
-    std::unique_ptr<QWidget> host_;
     ClipBar* clips_ = nullptr;
     AudioBar* audio_ = nullptr;
 };
-bool TimelineBarsTest::made_ = false;
 
 TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     EXPECT_FALSE(clips_->speedButton()->isVisible());
@@ -367,7 +342,7 @@ TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     double trimmedEnd = model_->keptRanges()[0].end;
     EXPECT_LT(trimmedEnd, before[0].end - 0.5);
     model_->waitForSaves();
-    Result<std::optional<EditDocument>> saved = readEditDocument(dir() / "Take");
+    Result<std::optional<EditDocument>> saved = readEditDocument(folder());
     ASSERT_TRUE(saved.ok());
     ASSERT_TRUE(saved.value().has_value());
     ASSERT_TRUE(saved.value()->keptRanges.has_value());

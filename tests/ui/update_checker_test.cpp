@@ -1,4 +1,4 @@
-#include "ui/update_checker.h"
+#include "services/update_checker.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "editor/narration_controller.h"
-#include "ui/take_waveform.h"
-#include "ui/voiceover_lane.h"
-#include "ui/voiceover_recording_overlay.h"
-#include "ui/voiceover_timeline_view.h"
-#include "ui/voiceover_track_bar.h"
+#include "ui/editor/narration/take_waveform.h"
+#include "ui/editor/narration/voiceover_lane.h"
+#include "ui/editor/narration/voiceover_recording_overlay.h"
+#include "ui/editor/narration/voiceover_timeline_view.h"
+#include "ui/editor/narration/voiceover_track_bar.h"
 #include "widget_app.h"
 
 namespace vm {

@@ -1,7 +1,7 @@
 // The welcome window: its pages and buttons, "didOnboard" stored only by "Get Started",
 // and screenshots of each page, light and dark, written to $VELLOMARK_SCREENSHOTS (when
 // set) for a person to look at.
-#include "ui/welcome_view.h"
+#include "ui/settings/welcome_view.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
-#include "ui/app_theme.h"
+#include "ui/kit/app_theme.h"
 #include "widget_app.h"
 
 namespace vm {

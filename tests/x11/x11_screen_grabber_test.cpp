@@ -3,7 +3,7 @@
 #include <future>
 #include <mutex>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "platform/x11/own_windows.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_desktop.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/serial_queue.h"
+#include "base/error.h"
+#include "base/serial_queue.h"
 
 namespace vm {
 

@@ -7,9 +7,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "base/monotonic_clock.h"
 #include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_source.h"
-#include "platform/monotonic_clock.h"
 
 namespace vm {
 

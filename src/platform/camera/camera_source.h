@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/error.h"
-#include "platform/serial_queue.h"
+#include "base/error.h"
+#include "base/serial_queue.h"
 #include "platform/x11/screen_grabber.h"
 
 namespace vm {

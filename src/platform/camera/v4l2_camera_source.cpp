@@ -11,10 +11,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 #include "platform/camera/camera_source.h"
 #include "platform/camera/v4l2_devices.h"
-#include "platform/monotonic_clock.h"
-#include "platform/thread_name.h"
 
 namespace vm {
 

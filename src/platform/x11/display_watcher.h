@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace vm {
 

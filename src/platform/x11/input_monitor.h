@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/x11/input_event.h"
 
 namespace vm {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/geometry.h"
-#include "platform/serial_queue.h"
+#include "base/error.h"
+#include "base/geometry.h"
+#include "base/serial_queue.h"
 
 namespace vm {
 

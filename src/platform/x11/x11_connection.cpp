@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 namespace vm::x11 {
 

@@ -9,7 +9,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace vm::x11 {
 

@@ -6,7 +6,7 @@
 #include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "platform/x11/x11_connection.h"
 
 namespace vm {

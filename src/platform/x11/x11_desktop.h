@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/geometry.h"
-#include "platform/screen.h"
+#include "base/error.h"
+#include "base/geometry.h"
+#include "base/screen.h"
 #include "platform/x11/input_event.h"
 #include "platform/x11/screen_space.h"
 

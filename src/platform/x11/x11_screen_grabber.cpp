@@ -16,7 +16,7 @@
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 
-#include "platform/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"

@@ -1,0 +1,201 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace vm {
+
+namespace {
+
+Error fileError(int code, const char* verb, const std::filesystem::path& path, int err) {
+    // The system's error number rides along, so callers can tell a full disk apart.
+    return Error::make(code, std::string("The file “") + path.filename().string() +
+                                 "” couldn’t be " + verb + ": " + std::strerror(err) + ".")
+        .causedBy(Error{kPosixErrorDomain, err, std::strerror(err), {}});
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fileError(kFileReadErrorCode, "opened", path, errno);
+    // Read in one go into a string of the file's size; a file that grows meanwhile (or
+    // reports no size, as some special files do) is read on in pieces until its end.
+    struct stat info {};
+    std::string out;
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        out.resize(static_cast<size_t>(info.st_size));
+    size_t size = 0;
+    char piece[1 << 16];
+    for (;;) {
+        const bool whole = size < out.size();
+        ssize_t n = whole ? ::read(fd.get(), out.data() + size, out.size() - size)
+                          : ::read(fd.get(), piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fileError(kFileReadErrorCode, "read", path, errno);
+        }
+        if (n == 0)
+            break;
+        if (!whole) {
+            out.resize(size);
+            out.append(piece, static_cast<size_t>(n));
+        }
+        size += static_cast<size_t>(n);
+    }
+    out.resize(size);
+    return out;
+}
+
+Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0)
+        return fileError(kFileWriteErrorCode, "saved", path, errno);
+    auto discard = [&](int err) {
+        ::unlink(pattern.c_str());
+        return fileError(kFileWriteErrorCode, "saved", path, err);
+    };
+    // mkstemp creates 0600; documents are ordinary user files.
+    if (::fchmod(fd.get(), 0644) != 0 || !writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+        return discard(errno);
+    }
+    if (::close(fd.release()) != 0)
+        return discard(errno);
+    if (::rename(pattern.c_str(), path.c_str()) != 0)
+        return discard(errno);
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    syncFolder(folder);
+    return {};
+}
+
+Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return fileError(kFileReadErrorCode, "copied", from, errno);
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        return fileError(kFileWriteErrorCode, "copied", from, errno);
+    auto discard = [&](int err) {
+        ::unlink(to.c_str());
+        return fileError(kFileWriteErrorCode, "copied", from, err);
+    };
+    // In the kernel where it can; by reads and writes across file systems that cannot.
+    bool kernelCopy = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            n = ::read(in.get(), buffer, sizeof buffer);
+            if (n > 0 && !writeAll(out.get(), std::string_view(buffer, static_cast<size_t>(n))))
+                return discard(errno);
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return discard(errno);
+        }
+        if (n == 0)
+            break;
+    }
+    if (::close(out.release()) != 0)
+        return discard(errno);
+    return {};
+}
+
+Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += kLetters[pick(random)];
+        auto temporary =
+            folder / ("." + target.stem().string() + "-" + suffix + target.extension().string());
+        // Not mkstemp: that makes 0600, and an exported movie is an ordinary user file.
+        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() >= 0)
+            return StagedFile(target, std::move(temporary));
+        if (errno != EEXIST)
+            return fileError(kFileWriteErrorCode, "saved", target, errno);
+    }
+    return fileError(kFileWriteErrorCode, "saved", target, EEXIST);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+Result<void> StagedFile::commit() {
+    auto temporary = std::exchange(temporary_, {});
+    auto discard = [&](int err) {
+        ::unlink(temporary.c_str());
+        return fileError(kFileWriteErrorCode, "saved", target_, err);
+    };
+    FileDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        return discard(errno);
+    if (::rename(temporary.c_str(), target_.c_str()) != 0)
+        return discard(errno);
+    syncFolder(target_.parent_path().empty() ? "." : target_.parent_path());
+    return {};
+}
+
+}  // namespace vm

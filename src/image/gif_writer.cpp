@@ -1,0 +1,386 @@
+#include "image/gif_writer.h"
+
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/gif_lzw.h"
+#include "image/palette_remap.h"
+
+namespace vm::image {
+
+namespace {
+
+// How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
+// together) the encoder may move a pixel to another colour of its palette so that its codes
+// grow longer. Measured on a screen capture exported at 900 px: 8 makes the file about a
+// quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered shades; above it
+// the SSIM falls faster than the file shrinks.
+constexpr int kLoss = 8;
+
+Error gifError(int code, const std::string& what) {
+    const char* text = GifErrorString(code);
+    return {kGifErrorDomain, code, what + (text ? std::string(": ") + text : std::string()), {}};
+}
+
+Error quantizeError(liq_error code) {
+    return {kGifErrorDomain,
+            static_cast<int>(code),
+            "The picture could not be reduced to 256 colours",
+            {}};
+}
+
+struct AttrDeleter {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+};
+struct ImageDeleter {
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
+};
+struct ResultDeleter {
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+};
+
+// The smallest power of two that holds `colours` (a GIF's colour table is one), at least 2.
+int tableSize(int colours) {
+    int size = 2;
+    while (size < colours) {
+        size *= 2;
+    }
+    return size;
+}
+
+// The smallest rectangle holding every pixel where two pictures of one size and 32-bit
+// format differ; an empty one when they are the same.
+QRect changedRect(const QImage& a, const QImage& b) {
+    const int width = a.width();
+    const int height = a.height();
+    const auto rowBytes = static_cast<size_t>(width) * 4;
+    auto sameRow = [&](int y) {
+        return std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) == 0;
+    };
+    int top = 0;
+    while (top < height && sameRow(top)) {
+        ++top;
+    }
+    if (top == height) {
+        return {};
+    }
+    int bottom = height - 1;
+    while (bottom > top && sameRow(bottom)) {
+        --bottom;
+    }
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        int l = 0;
+        while (l < left && p[l] == q[l]) {
+            ++l;
+        }
+        left = l;
+        int r = width - 1;
+        while (r > right && p[r] == q[r]) {
+            --r;
+        }
+        right = r;
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Sets the alpha of each pixel of `rgba` (the copy of `area` of `picture`) to 0 where it
+// becomes transparent, being the same in `picture` and `previous` (one size, one 32-bit
+// format), and to 255 elsewhere; true when some became transparent. Every unchanged pixel
+// is left to the canvas, however short its run: with the pixels that only wavered held
+// still beforehand, the transparent index is the commonest in a moving picture, and its
+// runs between the changed pixels compress better than the colours they would repeat.
+bool markUnchanged(const QImage& picture, const QImage& previous, const QRect& area, QImage& rgba) {
+    bool some = false;
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* p =
+            reinterpret_cast<const quint32*>(picture.constScanLine(area.y() + y)) + area.x();
+        const auto* q =
+            reinterpret_cast<const quint32*>(previous.constScanLine(area.y() + y)) + area.x();
+        unsigned char* out = rgba.scanLine(y);
+        for (int x = 0; x < area.width(); ++x) {
+            const bool same = p[x] == q[x];
+            some = some || same;
+            out[x * 4 + 3] = same ? 0 : 255;
+        }
+    }
+    return some;
+}
+
+// giflib's output into the stdio stream its UserData points to.
+int writeToStream(GifFileType* gif, const GifByteType* bytes, int length) {
+    return static_cast<int>(
+        std::fwrite(bytes, 1, static_cast<size_t>(length), static_cast<FILE*>(gif->UserData)));
+}
+
+void appendWord(std::vector<unsigned char>& out, int value) {
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+// The image as it stands in the file: its descriptor, its colour table (padded to a power
+// of two) and its pixels, LZW-compressed by our own encoder with kLoss.
+std::vector<unsigned char> compressedImage(const GifImage& image) {
+    const int size = tableSize(static_cast<int>(image.colours.size()));
+    int depth = 1;
+    while ((1 << depth) < size) {
+        ++depth;
+    }
+    std::vector<unsigned char> bytes;
+    bytes.reserve(10 + 3 * static_cast<size_t>(size) + image.indices.size() / 2);
+    bytes.push_back(',');
+    appendWord(bytes, image.x);
+    appendWord(bytes, image.y);
+    appendWord(bytes, image.width);
+    appendWord(bytes, image.height);
+    bytes.push_back(
+        static_cast<unsigned char>(0x80 | (depth - 1)));  // a local table, not interlaced
+    for (const auto& colour : image.colours) {
+        bytes.insert(bytes.end(), colour.begin(), colour.end());
+    }
+    bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
+    appendGifPixels(bytes, image.indices, image.colours, image.transparent, kLoss);
+    return bytes;
+}
+
+}  // namespace
+
+struct GifWriter::State {
+    FILE* stream = nullptr;
+    GifFileType* file = nullptr;  // writes to `stream`
+    int width = 0;
+    int height = 0;
+    int images = 0;
+    std::optional<Error> failure;
+
+    ~State() {
+        if (file) {
+            int error = 0;
+            EGifCloseFile(file, &error);
+        }
+        if (stream) {
+            std::fclose(stream);
+        }
+    }
+
+    Result<void> fail(Error error) {
+        failure = error;
+        return error;
+    }
+
+    Result<void> writeLoopExtension() {
+        // The application extension that browsers and viewers read as "repeat n times";
+        // n = 0 repeats forever.
+        static const char kName[] = "NETSCAPE2.0";
+        const std::array<unsigned char, 3> loop{1, 0, 0};
+        if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(file, 11, kName) != GIF_OK ||
+            EGifPutExtensionBlock(file, static_cast<int>(loop.size()), loop.data()) != GIF_OK ||
+            EGifPutExtensionTrailer(file) != GIF_OK) {
+            return gifError(file->Error, "Could not write the loop count");
+        }
+        return {};
+    }
+};
+
+Result<GifWriter> GifWriter::create(const std::filesystem::path& path, int width, int height) {
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        return Error{kGifErrorDomain, 0, "A GIF needs a size of 1 to 65535 pixels a side", {}};
+    }
+    auto state = std::make_unique<State>();
+    state->width = width;
+    state->height = height;
+    state->stream = std::fopen(path.c_str(), "wb");
+    if (!state->stream) {
+        return gifError(E_GIF_ERR_OPEN_FAILED, "Could not create " + path.string());
+    }
+    int error = 0;
+    state->file = EGifOpen(state->stream, writeToStream, &error);
+    if (!state->file) {
+        return gifError(error, "Could not create " + path.string());
+    }
+    EGifSetGifVersion(state->file, true);
+    if (EGifPutScreenDesc(state->file, width, height, 8, 0, nullptr) != GIF_OK) {
+        return gifError(state->file->Error, "Could not write the GIF header");
+    }
+    if (auto loop = state->writeLoopExtension(); !loop) {
+        return loop.error();
+    }
+    return GifWriter(std::move(state));
+}
+
+GifWriter::GifWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GifWriter::GifWriter(GifWriter&&) noexcept = default;
+GifWriter& GifWriter::operator=(GifWriter&&) noexcept = default;
+GifWriter::~GifWriter() = default;
+
+Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, int width,
+                                   int height) {
+    if (width < 1 || height < 1) {
+        return Error{kGifErrorDomain, 0, "A GIF needs a size of 1 to 65535 pixels a side", {}};
+    }
+    const QImage picture =
+        image.size() == QSize(width, height)
+            ? image
+            : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool comparable = previous && previous->size() == picture.size() &&
+                            previous->format() == picture.format() && picture.depth() == 32;
+    QRect area(0, 0, width, height);
+    if (comparable) {
+        area = changedRect(picture, *previous);
+        if (area.isEmpty()) {
+            // Nothing changed: one transparent pixel, the smallest image a GIF can hold.
+            GifImage out;
+            out.width = 1;
+            out.height = 1;
+            out.colours = {{0, 0, 0}};
+            out.indices = {0};
+            out.transparent = 0;
+            out.compressed = compressedImage(out);
+            return out;
+        }
+    }
+    QImage rgba = (area.size() == picture.size() ? picture : picture.copy(area))
+                      .convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull() || rgba.bytesPerLine() != area.width() * 4) {
+        return Error{kGifErrorDomain, 0, "The picture could not be read", {}};
+    }
+    const bool someUnchanged = comparable && markUnchanged(picture, *previous, area, rgba);
+    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
+    if (!attr) {
+        return quantizeError(LIQ_OUT_OF_MEMORY);
+    }
+    // The fastest setting: on screen content, gradients and photos at GIF sizes it picks the
+    // same colours as speed 8 (neither refines them with K-means) in less time.
+    liq_set_speed(attr.get(), 10);
+    std::unique_ptr<liq_image, ImageDeleter> liqImage(
+        liq_image_create_rgba(attr.get(), rgba.constBits(), area.width(), area.height(), 0));
+    if (!liqImage) {
+        return quantizeError(LIQ_INVALID_POINTER);
+    }
+    liq_result* raw = nullptr;
+    if (liq_error error = liq_image_quantize(liqImage.get(), attr.get(), &raw); error != LIQ_OK) {
+        return quantizeError(error);
+    }
+    std::unique_ptr<liq_result, ResultDeleter> result(raw);
+    GifImage out;
+    out.x = area.x();
+    out.y = area.y();
+    out.width = area.width();
+    out.height = area.height();
+    const liq_palette* palette = liq_get_palette(result.get());
+    if (!palette || palette->count == 0) {
+        return quantizeError(LIQ_QUALITY_TOO_LOW);
+    }
+    // The unchanged pixels are all one transparent colour to libimagequant, which spends no
+    // more than one entry on them; that entry becomes the transparent index, last in the
+    // table, after at most 255 colours.
+    out.colours.reserve(palette->count + 1);
+    for (unsigned i = 0; i < palette->count; ++i) {
+        const liq_color& c = palette->entries[i];
+        if (!someUnchanged || c.a >= 128) {
+            out.colours.push_back({c.r, c.g, c.b});
+        }
+    }
+    if (someUnchanged) {
+        if (out.colours.empty()) {
+            return quantizeError(LIQ_QUALITY_TOO_LOW);
+        }
+        if (out.colours.size() > 255) {
+            out.colours.resize(255);
+        }
+        out.transparent = static_cast<int>(out.colours.size());
+        out.colours.push_back({0, 0, 0});
+    }
+    // Half-strength error diffusion of smooth shades alone: gradients still dither instead
+    // of banding, with far less noise in flat areas and none added to edges or a movie's
+    // own noise, which keeps the picture closer to the frame and the file smaller (noise
+    // is what compresses worst). Our own remap rather than libimagequant's: as close to
+    // the frame or closer, in about half the time, which was the larger part of a GIF
+    // frame's.
+    out.indices.resize(static_cast<size_t>(area.width()) * area.height());
+    remapToPalette(rgba.constBits(), area.width(), area.height(), rgba.bytesPerLine(),
+                   someUnchanged
+                       ? std::vector<PaletteColour>(out.colours.begin(), out.colours.end() - 1)
+                       : out.colours,
+                   0.5, out.indices.data(), out.transparent);
+    // Compressed here too, on the encoding thread, rather than by the one writing the file.
+    out.compressed = compressedImage(out);
+    return out;
+}
+
+Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (!s.file) {
+        return s.fail({kGifErrorDomain, 0, "The GIF is already finished", {}});
+    }
+    if (image.width < 1 || image.height < 1 || image.x < 0 || image.y < 0 ||
+        image.x + image.width > s.width || image.y + image.height > s.height ||
+        image.indices.size() != static_cast<size_t>(image.width) * image.height ||
+        image.colours.empty() || image.colours.size() > 256 || image.transparent < -1 ||
+        image.transparent >= static_cast<int>(image.colours.size())) {
+        return s.fail({kGifErrorDomain, 0, "The image does not fit the GIF", {}});
+    }
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(delayCentiseconds, 0, 65535);
+    control.TransparentColor = image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(s.file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+        GIF_OK) {
+        return s.fail(gifError(s.file->Error, "Could not write a GIF image"));
+    }
+    // giflib wrote the control block into the same stream, so the image follows it there.
+    const std::vector<unsigned char> own =
+        image.compressed.empty() ? compressedImage(image) : std::vector<unsigned char>();
+    const std::vector<unsigned char>& bytes = image.compressed.empty() ? own : image.compressed;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), s.stream) != bytes.size()) {
+        return s.fail(gifError(E_GIF_ERR_WRITE_FAILED, "Could not write a GIF image"));
+    }
+    ++s.images;
+    return {};
+}
+
+Result<void> GifWriter::finish() {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (!s.file) {
+        return s.fail({kGifErrorDomain, 0, "The GIF is already finished", {}});
+    }
+    if (s.images == 0) {
+        return s.fail({kGifErrorDomain, 0, "A GIF needs at least one image", {}});
+    }
+    int error = 0;
+    const int closed = EGifCloseFile(s.file, &error);
+    s.file = nullptr;
+    if (closed != GIF_OK) {
+        return s.fail(gifError(error, "Could not finish the GIF"));
+    }
+    // The stream's buffer reaches the file only now: a full disk shows here.
+    const int flushed = std::fclose(s.stream);
+    s.stream = nullptr;
+    if (flushed != 0) {
+        return s.fail(gifError(E_GIF_ERR_CLOSE_FAILED, "Could not finish the GIF"));
+    }
+    return {};
+}
+
+}  // namespace vm::image

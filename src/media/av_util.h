@@ -1,0 +1,69 @@
+#pragma once
+
+// Internal to the movie layer: owning wrappers of FFmpeg's handles and error helpers.
+// Never included from a public header of the layer.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace vm::media::av {
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+
+// Silences FFmpeg's own console messages (the layer reports errors itself); called before
+// opening anything.
+void quietLogs();
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// An FFmpeg failure as our error: domain "FFmpeg", FFmpeg's code, "<what>: <FFmpeg's text>".
+Error error(int averror, std::string_view what);
+
+// Opens a file for reading and reads its stream information. An MP4/QuickTime file whose
+// last top-level box is cut short (a fragmented movie whose writer died mid-fragment) opens
+// as if it ended before that box when FFmpeg refuses it whole.
+Result<InputPtr> openInput(const char* path);
+
+// A decoder for one stream of an opened input. threads: 0 lets FFmpeg choose.
+Result<CodecPtr> openDecoder(const AVStream* stream, int threads);
+
+// Seconds of a timestamp in a time base; NaN for AV_NOPTS_VALUE.
+double seconds(int64_t ts, AVRational timeBase);
+
+}  // namespace vm::media::av

@@ -1,0 +1,206 @@
+#include "media/player/audio_output.h"
+
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "media/audio_mix_renderer.h"
+
+namespace vm::media {
+
+namespace {
+constexpr int kChannels = 2;
+constexpr int kRate = static_cast<int>(kTicksPerSecond);
+constexpr double kBufferSeconds = 0.08;  // short, so a seek is heard at once
+constexpr int kSyncIntervalMs = 10;
+}  // namespace
+
+// The sink's pull source: silence until the start instant, then the mix from the start
+// time on, resampled by the rate, multiplied by the gain.
+class MixSource : public QIODevice {
+  public:
+    MixSource(std::optional<AudioMixRenderer> renderer, Ticks start, double rate,
+              int64_t leadFrames, const std::atomic<float>& gain)
+        : renderer_(std::move(renderer)),
+          position_(static_cast<double>(start)),
+          rate_(rate),
+          leadFrames_(leadFrames),
+          gain_(gain) {}
+
+    int64_t leadFrames() const { return leadFrames_; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 1 << 20; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    void renderMix(float* out, int64_t frames);
+
+    std::optional<AudioMixRenderer> renderer_;
+    double position_;  // the next source frame (tick) to play
+    double rate_;
+    int64_t leadFrames_;
+    int64_t framesOut_ = 0;
+    const std::atomic<float>& gain_;
+    std::vector<float> scratch_;
+};
+
+qint64 MixSource::readData(char* data, qint64 maxSize) {
+    int64_t frames = maxSize / static_cast<qint64>(sizeof(float) * kChannels);
+    auto* out = reinterpret_cast<float*>(data);
+    std::memset(data, 0, static_cast<size_t>(frames) * sizeof(float) * kChannels);
+    int64_t silent = std::clamp<int64_t>(leadFrames_ - framesOut_, 0, frames);
+    renderMix(out + silent * kChannels, frames - silent);
+    framesOut_ += frames;
+    float gain = gain_.load();
+    if (gain != 1) {
+        for (int64_t i = 0; i < frames * kChannels; ++i) {
+            out[i] *= gain;
+        }
+    }
+    return frames * static_cast<qint64>(sizeof(float) * kChannels);
+}
+
+void MixSource::renderMix(float* out, int64_t frames) {
+    if (frames <= 0 || !renderer_) {
+        return;
+    }
+    auto first = static_cast<Ticks>(std::floor(position_));
+    if (rate_ == 1 && position_ == static_cast<double>(first)) {
+        if (renderer_->render(first, frames, out)) {
+            position_ += static_cast<double>(frames);
+        }
+        return;
+    }
+    // Linear interpolation between the source frames around each output frame.
+    auto span = static_cast<int64_t>(std::ceil(static_cast<double>(frames) * rate_)) + 2;
+    scratch_.assign(static_cast<size_t>(span * kChannels), 0.0f);
+    if (!renderer_->render(first, span, scratch_.data())) {
+        return;
+    }
+    for (int64_t i = 0; i < frames; ++i) {
+        double at = position_ + static_cast<double>(i) * rate_ - static_cast<double>(first);
+        auto k = static_cast<int64_t>(at);
+        auto f = static_cast<float>(at - static_cast<double>(k));
+        for (int c = 0; c < kChannels; ++c) {
+            float a = scratch_[static_cast<size_t>(k * kChannels + c)];
+            float b = scratch_[static_cast<size_t>((k + 1) * kChannels + c)];
+            out[i * kChannels + c] = a + (b - a) * f;
+        }
+    }
+    position_ += static_cast<double>(frames) * rate_;
+}
+
+AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+    // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
+    thread_.setObjectName("player-audio");
+    thread_.start();
+}
+
+AudioOutput::~AudioOutput() {
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            stopOnThread();
+            delete sink_;
+            sink_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+void AudioOutput::start(std::shared_ptr<const PlayerItem> item, double time, double rate,
+                        double hostTime, uint64_t run) {
+    QMetaObject::invokeMethod(context_, [this, item = std::move(item), time, rate, hostTime, run] {
+        startOnThread(item, time, rate, hostTime, run);
+    });
+}
+
+void AudioOutput::stop() {
+    QMetaObject::invokeMethod(context_, [this] { stopOnThread(); });
+}
+
+void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double time, double rate,
+                                double hostTime, uint64_t run) {
+    stopOnThread();
+    QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !item) {
+        return;
+    }
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(kChannels);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (!device.isFormatSupported(format)) {
+        return;
+    }
+    std::optional<AudioMixRenderer> renderer;
+    if (auto opened =
+            AudioMixRenderer::open(item->composition, item->audioMix.value_or(AudioMix{}))) {
+        renderer = std::move(opened.value());
+    }
+    double lead = std::max(0.0, hostTime - PlaybackClock::hostNow());
+    source_ = new MixSource(std::move(renderer), ticksFromSeconds(time), rate,
+                            static_cast<int64_t>(std::llround(lead * kRate)), gain_);
+    source_->setParent(context_);
+    source_->open(QIODevice::ReadOnly);
+    // One sink serves every start on the same device: the sound backend tears a sink down
+    // on threads of its own, and deleting one at every seek raced with that teardown.
+    if (sink_ && sinkDevice_ != device) {
+        delete sink_;
+        sink_ = nullptr;
+    }
+    if (!sink_) {
+        sink_ = new QAudioSink(device, format, context_);
+        sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
+                             static_cast<qsizetype>(sizeof(float)));
+        sinkDevice_ = device;
+    }
+    item_ = std::move(item);
+    startTime_ = time;
+    rate_ = rate;
+    run_ = run;
+    sink_->start(source_);
+    syncTimer_ = new QTimer(context_);
+    syncTimer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(syncTimer_, &QTimer::timeout, context_, [this] { syncClock(); });
+    syncTimer_->start(kSyncIntervalMs);
+}
+
+void AudioOutput::stopOnThread() {
+    delete syncTimer_;
+    syncTimer_ = nullptr;
+    if (sink_) {
+        sink_->stop();
+    }
+    delete source_;
+    source_ = nullptr;
+    item_.reset();
+}
+
+void AudioOutput::syncClock() {
+    if (!sink_ || sink_->error() != QAudio::NoError || sink_->state() != QAudio::ActiveState) {
+        return;
+    }
+    double host = PlaybackClock::hostNow();
+    double played = static_cast<double>(sink_->processedUSecs()) / 1e6;
+    double lead = static_cast<double>(source_->leadFrames()) / kRate;
+    if (played <= lead) {
+        return;  // still in the silence before the start instant: the host clock leads
+    }
+    clock_.sync(startTime_ + (played - lead) * rate_, host, run_);
+}
+
+}  // namespace vm::media

@@ -1,0 +1,71 @@
+#pragma once
+
+// Internal to the movie layer: one track of a file and its decoder, the read-send-receive
+// loop the audio reader and the video decoder both stand on. Never included from a public
+// header of the layer.
+
+#include <optional>
+
+#include "media/av_util.h"
+
+namespace vm::media::av {
+
+// What the decode loop does when the codec rejects a packet as damaged (invalid data, or
+// what reads as a feature the codec does not support).
+enum class DamagedPackets {
+    fail,  // the read fails with FFmpeg's error
+    skip,  // the packet is dropped and decoding goes on; its stretch yields nothing
+};
+
+// The texts of the errors a StreamDecoder reports; FFmpeg's own text follows each but noTrack.
+struct StreamTexts {
+    const char* noTrack;       // no (such) track of the type in the file
+    const char* read;          // the file could not be read
+    const char* decodeFrame;   // the codec failed while handing out a frame
+    const char* decodePacket;  // the codec refused a packet
+    const char* seek;          // the file could not be sought, not even to its start
+};
+
+struct StreamDecoderOptions {
+    AVMediaType type = AVMEDIA_TYPE_VIDEO;
+    // Which track: a stream index of that type, or the first one when absent. Cover
+    // pictures stored as video streams never count as tracks.
+    std::optional<int> trackIndex;
+    int threads = 0;  // decoding threads; 0 lets FFmpeg choose
+    DamagedPackets damaged = DamagedPackets::fail;
+    StreamTexts texts;
+};
+
+// Owns an opened file, reduced to one track (the others are discarded by the demuxer),
+// and that track's decoder. One owner thread at a time; movable.
+class StreamDecoder {
+  public:
+    // Fails with FFmpeg's error for a file that cannot be opened or a track without a
+    // decoder, and noSuchTrack (texts.noTrack) when there is no such track.
+    static Result<StreamDecoder> open(const char* path, StreamDecoderOptions options);
+
+    // Decodes the next frame into `frame` (which the caller unrefs when done with it),
+    // reading and sending packets as the codec asks. True with a frame; false once the
+    // codec is drained at the end of the file, and on every call after that until seek().
+    Result<bool> receive(AVFrame* frame);
+
+    // Moves the file to the key frame at or before `ts` (in the track's time base), or to
+    // its start when the demuxer refuses that, and empties the codec.
+    Result<void> seek(int64_t ts);
+
+    const AVStream* stream() const { return stream_; }
+    const AVCodecContext* codec() const { return codec_.get(); }
+
+  private:
+    StreamDecoder() = default;
+
+    InputPtr input_;
+    CodecPtr codec_;
+    AVStream* stream_ = nullptr;
+    PacketPtr packet_ = makePacket();
+    DamagedPackets damaged_ = DamagedPackets::fail;
+    StreamTexts texts_{};
+    bool flushed_ = false;  // the end of the file has been sent to the codec
+};
+
+}  // namespace vm::media::av

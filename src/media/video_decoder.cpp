@@ -1,0 +1,364 @@
+#include "media/video_decoder.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "media/pixel_format.h"
+#include "media/stream_decoder.h"
+
+namespace vm::media {
+
+namespace {
+
+// Ahead of the current frame by more than this, a seek is cheaper than decoding forward
+// (for files whose key frames the demuxer does not know).
+constexpr double kSeekAheadSeconds = 3.0;
+// A frame this many frames ahead of the decoder, with no key frame between, is at hand for
+// a scrub: decoding up to it costs about as much as decoding a key frame alone.
+constexpr double kNearFrames = 4;
+
+constexpr av::StreamTexts kTexts{
+    .noTrack = "The movie has no video track",
+    .read = "Could not read the video",
+    .decodeFrame = "Could not decode a video frame",
+    .decodePacket = "Could not decode a video packet",
+    .seek = "Could not seek in the video",
+};
+
+struct Decoded {
+    VideoFrame frame;
+    int64_t pts = 0;  // in the stream's time base
+};
+
+}  // namespace
+
+struct VideoDecoder::State {
+    State(av::StreamDecoder decoder, size_t keepBytes)
+        : decoder(std::move(decoder)), keepBytes(keepBytes) {}
+
+    av::StreamDecoder decoder;
+    const AVStream* stream = decoder.stream();
+    av::FramePtr frame = av::makeFrame();
+    std::optional<Scaler> scaler;
+    int64_t lastPts = AV_NOPTS_VALUE;
+    std::optional<Decoded> current;    // the last frame handed out by frameAt
+    std::optional<Decoded> lookahead;  // a frame decoded past the last asked time
+    // Frames decoded in a row, oldest first, ending with `current`; emptied by a seek.
+    std::deque<Decoded> recent;
+    size_t keepBytes = 0;
+
+    void setCurrent(Decoded decoded);
+    // The kept frame showing at the time, when the kept run covers it.
+    std::optional<VideoFrame> recentAt(const std::function<bool(int64_t)>& atOrBefore) const;
+
+    Result<std::optional<Decoded>> decodeNext();
+    Result<VideoFrame> wrap(int64_t pts);
+    Result<void> seekTo(int64_t pts);
+    // The timestamp of the key frame at or before `pts` (after it with `after`), from the
+    // demuxer's index; nullopt when there is none or the index is unknown.
+    std::optional<int64_t> keyFrame(int64_t pts, bool after) const;
+    // The timestamp of the newest frame decoded: the frame the decoder goes on from.
+    std::optional<int64_t> position() const {
+        return lookahead ? std::optional(lookahead->pts)
+               : current ? std::optional(current->pts)
+                         : std::nullopt;
+    }
+    Result<std::optional<VideoFrame>> frameWhere(const std::function<bool(int64_t)>& atOrBefore,
+                                                 int64_t targetPts,
+                                                 const VideoDecoder::Interrupted& interrupted);
+};
+
+void VideoDecoder::State::setCurrent(Decoded decoded) {
+    current = std::move(decoded);
+    if (keepBytes == 0) {
+        return;
+    }
+    recent.push_back(*current);
+    // 4:2:0 and NV12 hold 1.5 bytes a pixel; BGRA more, which only keeps fewer frames.
+    size_t frameBytes = static_cast<size_t>(current->frame.width()) *
+                        static_cast<size_t>(current->frame.height()) * 3 / 2;
+    size_t most = std::max<size_t>(2, keepBytes / std::max<size_t>(1, frameBytes));
+    while (recent.size() > most) {
+        recent.pop_front();
+    }
+}
+
+std::optional<VideoFrame> VideoDecoder::State::recentAt(
+    const std::function<bool(int64_t)>& atOrBefore) const {
+    if (recent.empty() || !atOrBefore(recent.front().pts)) {
+        return std::nullopt;
+    }
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        if (atOrBefore(it->pts)) {
+            return it->frame;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> VideoDecoder::State::keyFrame(int64_t pts, bool after) const {
+    // The index belongs to the demuxer, which only reads it here.
+    auto* indexed = const_cast<AVStream*>(stream);
+    const AVIndexEntry* entry =
+        avformat_index_get_entry_from_timestamp(indexed, pts, after ? 0 : AVSEEK_FLAG_BACKWARD);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return entry->timestamp;
+}
+
+Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
+    auto received = decoder.receive(frame.get());
+    if (!received) {
+        return received.error();
+    }
+    if (!received.value()) {
+        return std::optional<Decoded>();
+    }
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) {
+        int64_t step = stream->avg_frame_rate.num > 0
+                           ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
+                           : 1;
+        pts = lastPts == AV_NOPTS_VALUE ? 0 : lastPts + step;
+    }
+    lastPts = pts;
+    auto wrapped = wrap(pts);
+    av_frame_unref(frame.get());
+    if (!wrapped) {
+        return wrapped.error();
+    }
+    return std::optional<Decoded>(Decoded{std::move(wrapped.value()), pts});
+}
+
+Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
+    double seconds = av::seconds(pts, stream->time_base);
+    auto from = static_cast<AVPixelFormat>(frame->format);
+    // The composer and the encoders read 4:2:0 pictures at video levels, so a full-range
+    // picture is brought to them here rather than read with the wrong levels later.
+    const bool fullRange = from != AV_PIX_FMT_BGRA &&
+                           (frame->color_range == AVCOL_RANGE_JPEG || from == AV_PIX_FMT_YUVJ420P);
+    if (auto format = fromAv(frame->format); format && !fullRange) {
+        return VideoFrame::wrap(frame.get(), *format, seconds);
+    }
+    if (!scaler || !scaler->fits(from, frame->width, frame->height, AV_PIX_FMT_YUV420P,
+                                 frame->width, frame->height)) {
+        auto made = Scaler::make(from, frame->width, frame->height, fullRange, AV_PIX_FMT_YUV420P,
+                                 frame->width, frame->height);
+        if (!made) {
+            return made.error();
+        }
+        scaler = std::move(made.value());
+    }
+    av::FramePtr converted = av::makeFrame();
+    converted->format = AV_PIX_FMT_YUV420P;
+    converted->width = frame->width;
+    converted->height = frame->height;
+    if (int rc = av_frame_get_buffer(converted.get(), 0); rc < 0) {
+        return av::error(rc, "Could not allocate a video frame");
+    }
+    av_frame_copy_props(converted.get(), frame.get());
+    converted->color_range = AVCOL_RANGE_MPEG;
+    scaler->run(frame->data, frame->linesize, converted->data, converted->linesize);
+    return VideoFrame::wrap(converted.get(), PixelFormat::yuv420p, seconds);
+}
+
+Result<void> VideoDecoder::State::seekTo(int64_t pts) {
+    if (auto sought = decoder.seek(pts); !sought) {
+        return sought;
+    }
+    lastPts = AV_NOPTS_VALUE;
+    current.reset();
+    lookahead.reset();
+    recent.clear();
+    return {};
+}
+
+Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
+    const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts,
+    const VideoDecoder::Interrupted& interrupted) {
+    bool behind = current && !atOrBefore(current->pts);
+    if (behind) {
+        if (auto kept = recentAt(atOrBefore)) {
+            return std::optional<VideoFrame>(std::move(*kept));
+        }
+    }
+    bool reached = lookahead && !atOrBefore(lookahead->pts);  // current is the answer
+    bool seek = behind;
+    if (!seek && !reached) {
+        std::optional<int64_t> at = position();
+        std::optional<int64_t> key = keyFrame(targetPts, false);
+        if (!at) {
+            seek = true;
+        } else if (key) {
+            // Decoding from a key frame past the decoder skips everything before it.
+            seek = *key > *at;
+        } else {
+            seek = av::seconds(targetPts - *at, stream->time_base) > kSeekAheadSeconds;
+        }
+    }
+    if (seek) {
+        if (auto sought = seekTo(targetPts); !sought) {
+            return sought.error();
+        }
+    }
+    for (;;) {
+        if (!lookahead) {
+            if (current && interrupted && interrupted()) {
+                break;
+            }
+            auto next = decodeNext();
+            if (!next) {
+                return next.error();
+            }
+            if (!next.value()) {
+                break;
+            }
+            lookahead = std::move(next.value());
+        }
+        if (!atOrBefore(lookahead->pts)) {
+            break;
+        }
+        setCurrent(std::move(*lookahead));
+        lookahead.reset();
+    }
+    if (current) {
+        return std::optional<VideoFrame>(current->frame);
+    }
+    if (lookahead) {
+        return std::optional<VideoFrame>(lookahead->frame);
+    }
+    return std::optional<VideoFrame>();
+}
+
+VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VideoDecoder::VideoDecoder(VideoDecoder&&) noexcept = default;
+VideoDecoder& VideoDecoder::operator=(VideoDecoder&&) noexcept = default;
+VideoDecoder::~VideoDecoder() = default;
+
+Result<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path,
+                                        const VideoDecoderOptions& options) {
+    auto decoder = av::StreamDecoder::open(path.c_str(), {.type = AVMEDIA_TYPE_VIDEO,
+                                                          .trackIndex = options.trackIndex,
+                                                          .threads = options.threads,
+                                                          .damaged = av::DamagedPackets::fail,
+                                                          .texts = kTexts});
+    if (!decoder) {
+        return decoder.error();
+    }
+    auto state = std::make_unique<State>(std::move(decoder.value()), options.keepRecentBytes);
+    return VideoDecoder(std::move(state));
+}
+
+Result<std::optional<VideoFrame>> VideoDecoder::next() {
+    state_->current.reset();
+    state_->recent.clear();
+    if (state_->lookahead) {
+        VideoFrame frame = state_->lookahead->frame;
+        state_->lookahead.reset();
+        return std::optional<VideoFrame>(std::move(frame));
+    }
+    auto decoded = state_->decodeNext();
+    if (!decoded) {
+        return decoded.error();
+    }
+    if (!decoded.value()) {
+        return std::optional<VideoFrame>();
+    }
+    return std::optional<VideoFrame>(std::move(decoded.value()->frame));
+}
+
+namespace {
+
+// The tick's time in the stream's time base, rounded down.
+int64_t ptsOfTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
+    return static_cast<int64_t>(static_cast<__int128>(tick) * tb.den /
+                                (static_cast<__int128>(ticksPerSecond) * tb.num));
+}
+
+std::function<bool(int64_t)> atOrBeforeTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
+    // pts · num / den ≤ tick / tps  ⇔  pts · num · tps ≤ tick · den, in 128 bits.
+    return [tb, tick, ticksPerSecond](int64_t pts) {
+        return static_cast<__int128>(pts) * tb.num * ticksPerSecond <=
+               static_cast<__int128>(tick) * tb.den;
+    };
+}
+
+}  // namespace
+
+Result<std::optional<VideoFrame>> VideoDecoder::frameAt(double seconds,
+                                                        const Interrupted& interrupted) {
+    AVRational tb = state_->stream->time_base;
+    auto atOrBefore = [tb, seconds](int64_t pts) { return av::seconds(pts, tb) <= seconds + 1e-9; };
+    return state_->frameWhere(atOrBefore, static_cast<int64_t>(seconds / av_q2d(tb) + 1e-6),
+                              interrupted);
+}
+
+Result<std::optional<VideoFrame>> VideoDecoder::frameAtTick(int64_t tick, int64_t ticksPerSecond,
+                                                            const Interrupted& interrupted) {
+    AVRational tb = state_->stream->time_base;
+    return state_->frameWhere(atOrBeforeTick(tick, ticksPerSecond, tb),
+                              ptsOfTick(tick, ticksPerSecond, tb), interrupted);
+}
+
+Result<VideoDecoder::Quick> VideoDecoder::quickFrameAtTick(int64_t tick, int64_t low, int64_t high,
+                                                           int64_t ticksPerSecond) {
+    State& s = *state_;
+    AVRational tb = s.stream->time_base;
+    auto atOrBefore = atOrBeforeTick(tick, ticksPerSecond, tb);
+    int64_t target = ptsOfTick(tick, ticksPerSecond, tb);
+    auto exact = [&]() -> Result<Quick> {
+        auto frame = s.frameWhere(atOrBefore, target, {});
+        if (!frame) {
+            return frame.error();
+        }
+        return Quick{std::move(frame.value()), true};
+    };
+    if (s.current && !atOrBefore(s.current->pts)) {
+        if (auto kept = s.recentAt(atOrBefore)) {
+            return Quick{std::move(*kept), true};
+        }
+    }
+    std::optional<int64_t> at = s.position();
+    std::optional<int64_t> before = s.keyFrame(target, false);
+    if (at && atOrBefore(*at) && (!before || *before <= *at)) {
+        AVRational rate =
+            s.stream->avg_frame_rate.num > 0 ? s.stream->avg_frame_rate : AVRational{30, 1};
+        if (av::seconds(target - *at, tb) <= kNearFrames / av_q2d(rate)) {
+            return exact();
+        }
+    }
+    if (s.current && atOrBefore(s.current->pts) && s.lookahead && !atOrBefore(s.lookahead->pts)) {
+        return exact();
+    }
+    int64_t first = ptsOfTick(low, ticksPerSecond, tb);
+    int64_t last = ptsOfTick(high, ticksPerSecond, tb);
+    std::optional<int64_t> after = s.keyFrame(target, true);
+    auto usable = [&](std::optional<int64_t> key) { return key && *key >= first && *key <= last; };
+    std::optional<int64_t> key;
+    if (usable(before) && usable(after)) {
+        key = target - *before <= *after - target ? before : after;
+    } else if (usable(before)) {
+        key = before;
+    } else if (usable(after)) {
+        key = after;
+    }
+    if (!key) {
+        return exact();
+    }
+    if (auto sought = s.seekTo(*key); !sought) {
+        return sought.error();
+    }
+    auto decoded = s.decodeNext();
+    if (!decoded) {
+        return decoded.error();
+    }
+    if (!decoded.value()) {
+        return exact();
+    }
+    s.setCurrent(std::move(*decoded.value()));
+    return Quick{s.current->frame, atOrBefore(s.current->pts) && s.current->pts >= target};
+}
+
+}  // namespace vm::media

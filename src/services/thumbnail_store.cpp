@@ -1,0 +1,118 @@
+#include "services/thumbnail_store.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <cmath>
+
+#include "base/file_io.h"
+#include "base/json_coder.h"
+#include "editor/main_thread.h"
+#include "media/still_image.h"
+#include "models/events_file.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kMaxWidth = 720;
+constexpr int kMaxHeight = 480;
+constexpr int kUtilityPriority = -1;  // below the pool's default of 0
+
+// Only the event log's meta: a log whose other members are damaged still yields it.
+struct MetaOnly {
+    SessionMeta meta;
+    static MetaOnly decode(const json::ObjectReader& r) {
+        return {r.required<SessionMeta>("meta")};
+    }
+    // The coder takes documents that go both ways.
+    void encode(json::ObjectWriter& w) const { w.set("meta", meta); }
+};
+
+std::optional<SessionMeta> readMeta(const std::filesystem::path& file) {
+    auto text = readFile(file);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto decoded = json::decodeDocument<MetaOnly>(*text);
+    return decoded ? std::optional<SessionMeta>(decoded->meta) : std::nullopt;
+}
+
+// Half the duration but at most 1 s, so short recordings are pictured in their middle.
+double stillTime(const std::optional<SessionMeta>& meta) {
+    if (!meta) {
+        return 1.0;
+    }
+    double half = meta->duration / 2;
+    return std::isnan(half) ? 1.0 : std::min(half, 1.0);
+}
+
+ThumbnailStore::Item compute(const std::filesystem::path& folder) {
+    auto meta = readMeta(folder / RecordingSession::kEventsFile);
+    // Times are taken at 1/600 s, the grid the movie layer keeps stills on.
+    double at = std::round(stillTime(meta) * 600) / 600;
+    ThumbnailStore::Item item;
+    if (auto still = media::stillImage(folder / RecordingSession::kCaptureMovie, at, kMaxWidth,
+                                       kMaxHeight)) {
+        QImage image(still->pixels.data(), still->width, still->height, still->width * 4,
+                     QImage::Format_ARGB32);
+        item.image = image.copy();
+    }
+    if (meta) {
+        item.duration = meta->duration;
+        item.pixelSize =
+            QSizeF(static_cast<double>(meta->pixelWidth), static_cast<double>(meta->pixelHeight));
+    }
+    return item;
+}
+
+}  // namespace
+
+ThumbnailStore& ThumbnailStore::shared() {
+    static auto* instance = new ThumbnailStore;
+    return *instance;
+}
+
+ThumbnailStore::ThumbnailStore(QObject* parent) : QObject(parent) {}
+
+ThumbnailStore::Item ThumbnailStore::item(const RecordingSession& session) {
+    QString key = QString::fromStdString(session.id());
+    if (auto found = items_.find(key); found != items_.end()) {
+        return *found;
+    }
+    load(session);
+    return {};
+}
+
+void ThumbnailStore::load(const RecordingSession& session) {
+    QString key = QString::fromStdString(session.id());
+    if (inFlight_.contains(key)) {
+        return;
+    }
+    inFlight_.insert(key);
+    QPointer<ThumbnailStore> self(this);
+    std::filesystem::path folder = session.folderURL;
+    backgroundPool().start(
+        [self, key, folder] {
+            nameBackgroundThread();
+            Item item = compute(folder);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, key, item] {
+                    if (self) {
+                        self->store(key, item);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        kUtilityPriority);
+}
+
+void ThumbnailStore::store(const QString& key, Item item) {
+    items_.insert(key, std::move(item));
+    inFlight_.remove(key);
+    emit itemChanged(key);
+}
+
+}  // namespace vm

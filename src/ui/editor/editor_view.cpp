@@ -1,0 +1,486 @@
+#include "ui/editor/editor_view.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "editor/narration_controller.h"
+#include "media/player/player.h"
+#include "platform/desktop/preferences.h"
+#include "services/thumbnail_store.h"
+#include "ui/editor/editor_key_filter.h"
+#include "ui/editor/inspector/inspector.h"
+#include "ui/editor/narration/voiceover_recording_overlay.h"
+#include "ui/editor/narration/voiceover_track_bar.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/editor/stage/preview_overlays.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/editor/stage/transport_row.h"
+#include "ui/editor/timeline/audio_bar.h"
+#include "ui/editor/timeline/clip_bar.h"
+#include "ui/editor/timeline/editor_track_stack.h"
+#include "ui/editor/timeline/editor_tracks_scroller.h"
+#include "ui/editor/timeline/segment_bars.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/player_view.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kSideColumnWidth = 360;
+
+// The 1-point line under the top bar.
+class Separator : public QWidget {
+  public:
+    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), hairline(isDarkAppearance(palette())));
+    }
+};
+
+// Fades `screen` in over 0.32 s; the effect goes when the fade ends, so the screen (and
+// the preview in it) is drawn directly again.
+void fadeIn(QWidget* screen) {
+    auto* effect = new QGraphicsOpacityEffect(screen);
+    effect->setOpacity(0);
+    screen->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(320);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, screen,
+                     [screen] { screen->setGraphicsEffect(nullptr); });
+    fade->start();
+}
+
+// `layer` holds `content` over its whole area.
+void fill(QWidget* layer, QWidget* content) {
+    auto* box = new QVBoxLayout(layer);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content);
+}
+
+bool hasCameraMovie(const std::optional<RecordingSession>& session) {
+    std::error_code error;
+    return session && std::filesystem::exists(session->folderURL / "camera.mov", error);
+}
+
+}  // namespace
+
+EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFactory& makeVoice,
+                       QWidget* parent)
+    : QWidget(parent),
+      preferences_(preferences),
+      model_(std::make_unique<EditorModel>(preferences, makeVoice)),
+      inspectorHooks_(desktopInspectorHooks(this, *model_, [this] { exportWithPanel(); })) {
+    preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
+    setAutoFillBackground(true);
+    screens_ = new QStackedLayout(this);
+    library_ = new QWidget(this);
+    auto* libraryLayout = new QVBoxLayout(library_);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    editing_ = makeEditingScreen();
+    screens_->addWidget(library_);
+    screens_->addWidget(editing_);
+    screens_->setCurrentWidget(library_);
+
+    fullscreen_ = new FullscreenPlayerPresenter(this);
+    fullscreen_->setStageView(column_->stage()->playerView());
+    connect(fullscreen_, &FullscreenPlayerPresenter::togglePlayback, model_.get(),
+            &EditorModel::togglePlayback);
+    connect(fullscreen_, &FullscreenPlayerPresenter::seekRequested, model_.get(),
+            &EditorModel::seek);
+    keys_ = new EditorKeyFilter(
+        column_->stage()->playerView(), [this] { return keyContext(); },
+        [this](EditorKeyAction action) { perform(action); }, this);
+    connect(fullscreen_, &FullscreenPlayerPresenter::activeChanged, this,
+            [this](bool) { keys_->setFullscreenWindow(fullscreen_->window()); });
+
+    connect(model_.get(), &EditorModel::changed, this, &EditorView::refresh);
+    connect(model_.get(), &EditorModel::playheadChanged, this, &EditorView::refreshTime);
+    connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
+    applyAppearance();
+    refresh();
+}
+
+EditorView::~EditorView() {
+    fullscreen_->teardown(false);
+    // The bars hold the model and may still save (words typed into the text bar), so they
+    // go while it lives; the base class would delete them after the members.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+QWidget* EditorView::makeEditingScreen() {
+    auto* screen = new QWidget(this);
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    topBar_ = new EditorTopBar(screen);
+    separator_ = new Separator(screen);
+    column->addWidget(topBar_);
+    column->addWidget(separator_);
+    auto* main = new QHBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    column_ = new EditorStageColumn(&model_->player(), screen);
+    column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
+    column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::narration, new VoiceoverTrackBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
+    column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
+    PreviewStage* stage = column_->stage();
+    auto* texts = new TextManipulationOverlay(*model_);
+    fill(stage->textLayer(), texts);
+    fill(stage->blurLayer(), new BlurManipulationOverlay(*model_, texts));
+    if (auto* narration = qobject_cast<NarrationController*>(model_->voice())) {
+        auto* overlay = new VoiceoverRecordingOverlay(*narration);
+        fill(stage->narrationOverlay(), overlay);
+        connect(model_.get(), &EditorModel::playheadChanged, overlay,
+                &VoiceoverRecordingOverlay::setCurrentTime);
+    }
+    side_ = makeSideColumn();
+    main->addWidget(column_, 1);
+    main->addWidget(side_);
+    column->addLayout(main, 1);
+
+    connect(column_, &EditorStageColumn::playerFloorFractionChanged, this,
+            [this](double fraction) { preferences_.setValue(kPlayerFloorFractionKey, fraction); });
+    connect(topBar_, &EditorTopBar::libraryRequested, this, &EditorView::closeEditor);
+    connect(topBar_, &EditorTopBar::undoRequested, model_.get(), &EditorModel::undo);
+    connect(topBar_, &EditorTopBar::redoRequested, model_.get(), &EditorModel::redo);
+    connect(topBar_, &EditorTopBar::exportRequested, this, &EditorView::exportWithPanel);
+    connect(topBar_->recordButton(), &RecordButton::startRequested, this,
+            &EditorView::recordRequested);
+    connect(topBar_->recordButton(), &RecordButton::stopRequested, this,
+            &EditorView::stopRecordingRequested);
+    TransportRow* transport = column_->transport();
+    connect(transport, &TransportRow::togglePlayback, model_.get(), &EditorModel::togglePlayback);
+    connect(transport, &TransportRow::seekRequested, model_.get(), &EditorModel::seek);
+    connect(transport, &TransportRow::buttonClicked, this,
+            [this] { perform(EditorKeyAction::enterFullscreen); });
+    connect(column_->stage(), &PreviewStage::backToLibrary, this, [this] {
+        setEditingSession(std::nullopt);
+        emit editingSessionChanged(std::nullopt);
+    });
+    return screen;
+}
+
+QScrollArea* EditorView::makeSideColumn() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setFixedWidth(kSideColumnWidth);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(14);
+    std::array<InspectorPanel*, 8> made = makeInspectorPanels(*model_, inspectorHooks_);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        auto* group = new SettingsGroup(content);
+        group->rows()->addWidget(made[i]);
+        group->hide();
+        stack->addWidget(group);
+        panels_[i] = group;
+    }
+    stack->addStretch();
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* EditorView::panelSlot(Panel panel) const {
+    return panels_[static_cast<int>(panel)];
+}
+
+void EditorView::setEditingSession(const std::optional<RecordingSession>& session) {
+    if (!session) {
+        if (editingSession_) {
+            // Leaving the editing screen drops a take in progress and the full screen.
+            if (VoiceoverController* voice = model_->voice()) {
+                voice->reset();
+            }
+            if (fullscreen_->isActive()) {
+                fullscreen_->teardown(false);
+            }
+        }
+        editingSession_.reset();
+        keys_->setActive(false);
+        if (screens_->currentWidget() != library_) {
+            screens_->setCurrentWidget(library_);
+            fadeIn(library_);
+        }
+        return;
+    }
+    const std::optional<RecordingSession>& loaded = model_->session();
+    if (!loaded || loaded->folderURL != session->folderURL) {
+        column_->clearFit();
+    }
+    editingSession_ = session;
+    if (screens_->currentWidget() != editing_) {
+        screens_->setCurrentWidget(editing_);
+        fadeIn(editing_);
+    }
+    keys_->setActive(true);
+    model_->load(*session);
+    refresh();
+}
+
+void EditorView::setCaptureState(RecordButton::State state, Date startedAt) {
+    topBar_->recordButton()->setState(state, startedAt);
+    refresh();
+}
+
+bool EditorView::narrationActive() const {
+    VoiceoverController* voice = model_->voice();
+    return voice && !voice->phase().isIdle();
+}
+
+bool EditorView::canPresentFullscreen() const {
+    return !model_->loadError() && model_->outputDuration() > 0 && !narrationActive();
+}
+
+void EditorView::refresh() {
+    bool narrating = narrationActive();
+    TopBarState bar;
+    if (editingSession_) {
+        bar.title = QString::fromStdString(editingSession_->title());
+    }
+    bar.isExporting = model_->isExporting();
+    bar.narrationActive = narrating;
+    bar.canUndo = model_->canUndo();
+    bar.canRedo = model_->canRedo();
+    topBar_->setState(bar);
+
+    QImage still;
+    if (editingSession_) {
+        still = ThumbnailStore::shared().item(*editingSession_).image.value_or(QImage());
+    }
+    PreviewStage* stage = column_->stage();
+    stage->setLoadError(model_->loadError());
+    stage->setPreparing(model_->isPreparingPreview(), model_->outputDuration() > 0, still);
+    stage->textLayer()->setAttribute(Qt::WA_TransparentForMouseEvents, narrating);
+    stage->blurLayer()->setAttribute(Qt::WA_TransparentForMouseEvents, narrating);
+    column_->setNarrationActive(narrating);
+    column_->setOutputDuration(model_->outputDuration());
+    column_->tracks()->setLocked(narrating);
+    column_->tracks()->setScenesBarShown(hasCameraMovie(model_->session()));
+    side_->widget()->setEnabled(!narrating);
+    const EventsFile* events = model_->events();
+    bool pointerData = events && (!events->samples.empty() || !events->clicks.empty());
+    for (int i = 0; i < 8; ++i) {
+        auto panel = static_cast<Panel>(i);
+        bool applies = (panel != Panel::cursor || pointerData) &&
+                       (panel != Panel::camera || hasCameraMovie(model_->session()));
+        panels_[i]->setVisible(applies);
+    }
+    if (narrating && !wasNarrating_ && fullscreen_->isActive()) {
+        fullscreen_->teardown(false);
+    }
+    wasNarrating_ = narrating;
+    // Opening the Remove Silence panel brings the audio bar into view.
+    if (model_->showSilencePanel() && !silencePanelShown_) {
+        if (QWidget* audio = column_->tracks()->bar(EditorTrackStack::Bar::audio)) {
+            column_->scroller()->ensureVisible(audio);
+        }
+    }
+    silencePanelShown_ = model_->showSilencePanel();
+    if (model_->selectedSegmentID() != focusFrameFor_) {
+        focusFrameFor_ = model_->selectedSegmentID();
+        model_->ensureFocusFrame();
+    }
+    refreshTime();
+}
+
+void EditorView::refreshTime() {
+    TransportState state;
+    state.isPlaying = model_->isPlaying();
+    state.currentTime = model_->currentTime();
+    state.outputDuration = model_->outputDuration();
+    state.canPresentFullscreen = canPresentFullscreen();
+    state.scrubEnabled = !narrationActive();
+    column_->transport()->setState(state);
+    fullscreen_->setState(state);
+}
+
+EditorKeyContext EditorView::keyContext() const {
+    EditorKeyContext context;
+    context.fullscreenActive = fullscreen_->isActive();
+    FullscreenPlayerWindow* window = fullscreen_->window();
+    context.fullscreenLeftBehind =
+        fullscreen_->phase() == FullscreenPlayerPresenter::Phase::fullScreen && window &&
+        !window->isActiveWindow();
+    VoiceoverController* voice = model_->voice();
+    context.narrationActive = voice && !voice->phase().isIdle();
+    context.narrationRecording = voice && voice->phase().isRecording();
+    context.silencePanelOpen = model_->showSilencePanel();
+    context.hasSelection = model_->hasSelection();
+    context.canPresentFullscreen = canPresentFullscreen();
+    return context;
+}
+
+void EditorView::perform(EditorKeyAction action) {
+    EditorModel& m = *model_;
+    FullscreenChromeState& chrome = fullscreen_->chrome();
+    switch (action) {
+        case EditorKeyAction::none:
+            break;
+        case EditorKeyAction::deleteSelection:
+            m.deleteSelection();
+            break;
+        case EditorKeyAction::escape:
+            handleEscape();
+            break;
+        case EditorKeyAction::seekToStart:
+            m.seek(0, true);
+            break;
+        case EditorKeyAction::seekToEnd:
+            m.seek(m.outputDuration(), true);
+            break;
+        case EditorKeyAction::stepBack:
+            m.stepFrame(-1);
+            break;
+        case EditorKeyAction::stepForward:
+            m.stepFrame(1);
+            break;
+        case EditorKeyAction::togglePlayback:
+            m.togglePlayback();
+            break;
+        case EditorKeyAction::split:
+            if (m.canSplit()) {
+                m.splitAtPlayhead();
+            } else {
+                m.flash("Move the playhead into a clip to split");
+            }
+            break;
+        case EditorKeyAction::enterFullscreen:
+            if (canPresentFullscreen()) {
+                fullscreen_->enter();
+                keys_->setFullscreenWindow(fullscreen_->window());
+            }
+            break;
+        case EditorKeyAction::cancelNarration:
+            // The narration controller's own cancel keeps the takes' waveforms and says
+            // the take was thrown away; a reset would forget them.
+            if (auto* narration = qobject_cast<NarrationController*>(m.voice())) {
+                narration->cancelRecording();
+            } else if (VoiceoverController* voice = m.voice()) {
+                voice->reset();
+            }
+            break;
+        case EditorKeyAction::finishNarration:
+            if (VoiceoverController* voice = m.voice()) {
+                voice->finishRecording();
+            }
+            break;
+        case EditorKeyAction::fullscreenTogglePlayback:
+            m.togglePlayback();
+            chrome.noteActivity();
+            break;
+        case EditorKeyAction::fullscreenSeekToStart:
+            m.seek(0, true);
+            chrome.noteActivity();
+            break;
+        case EditorKeyAction::fullscreenSeekToEnd:
+            m.seek(m.outputDuration(), true);
+            chrome.noteActivity();
+            break;
+        case EditorKeyAction::fullscreenStepBack:
+            m.stepFrame(-1);
+            chrome.noteActivity();
+            break;
+        case EditorKeyAction::fullscreenStepForward:
+            m.stepFrame(1);
+            chrome.noteActivity();
+            break;
+        case EditorKeyAction::exitFullscreen:
+            fullscreen_->exit();
+            break;
+    }
+}
+
+void EditorView::handleEscape() {
+    EditorModel& m = *model_;
+    if (narrationActive()) {
+        m.voice()->reset();
+    } else if (m.showSilencePanel()) {
+        m.setShowSilencePanel(false);
+    } else if (m.selectedClipID() || m.selectedSegmentID() || m.selectedLayoutID() ||
+               m.selectedTextID() || m.selectedBlurID() || m.selectedVoiceID()) {
+        m.setSelectedClipID(std::nullopt);
+        m.setSelectedSegmentID(std::nullopt);
+        m.setSelectedLayoutID(std::nullopt);
+        m.setSelectedTextID(std::nullopt);
+        m.setSelectedBlurID(std::nullopt);
+        m.setSelectedVoiceID(std::nullopt);
+    } else if (!m.isExporting()) {
+        closeEditor();
+    }
+}
+
+void EditorView::closeEditor() {
+    model_->player().pause();
+    setEditingSession(std::nullopt);
+    emit editingSessionChanged(std::nullopt);
+}
+
+void EditorView::exportWithPanel() {
+    if (model_->isExporting() || narrationActive()) {
+        return;
+    }
+    bool gif = model_->exportFormat() == EditorModel::ExportFormat::gif;
+    QString folder = QString::fromStdString(
+        model_->exportStartFolder().value_or(std::filesystem::path()).string());
+    QString proposed = folder.isEmpty() ? model_->proposedExportFileName()
+                                        : folder + "/" + model_->proposedExportFileName();
+    QString file = QFileDialog::getSaveFileName(this, "Export", proposed,
+                                                gif ? "GIF image (*.gif)" : "MPEG-4 movie (*.mp4)");
+    if (!file.isEmpty()) {
+        model_->exportTo(file.toStdString());
+    }
+}
+
+void EditorView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isEditing() && !event->isAutoRepeat()) {
+        handleEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void EditorView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyAppearance();
+    }
+}
+
+void EditorView::applyAppearance() {
+    // The editing screen lies on the editor's own surface colour, light or dark.
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, editorSurface(isDarkAppearance(palette())));
+    if (surface != palette()) {
+        setPalette(surface);
+    }
+}
+
+}  // namespace vm

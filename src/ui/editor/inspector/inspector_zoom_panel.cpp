@@ -1,0 +1,128 @@
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/editor/inspector/inspector_panels.h"
+#include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/zoom_focus_picker.h"
+#include "ui/kit/inspector_blocks.h"
+
+namespace vm {
+
+namespace {
+
+// The recording's width over height, 16:9 without a usable event log.
+double recordingAspect(const EventsFile* events) {
+    if (events && events->meta.pixelHeight > 0) {
+        return static_cast<double>(events->meta.pixelWidth) /
+               static_cast<double>(events->meta.pixelHeight);
+    }
+    return 16.0 / 9.0;
+}
+
+bool hasPointerActivity(const EventsFile* events) {
+    return events && (!events->samples.empty() || !events->clicks.empty());
+}
+
+}  // namespace
+
+ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+    auto* header = new SectionHeader("Zoom", "plus.magnifyingglass", this);
+    reset_ = new QPushButton(QStringLiteral("Reset to auto"), header);
+    connect(reset_, &QPushButton::clicked, this, [this] { model_.resetZoomToAuto(); });
+    header->addTrailing(reset_);
+    rows()->addWidget(header);
+    enabled_ = new SettingsToggle(
+        model_, "Enable zoom", [](ComposeSettings& s) -> bool& { return s.zoom.enabled; }, this);
+    rows()->addWidget(enabled_);
+    newLevel_ = new SliderRow(
+        model_, "New zoom level", 1.2, 2.6, levelText,
+        [this] { return model_.settings().zoom.maxZoom; },
+        [this](double value) {
+            ComposeSettings settings = model_.settings();
+            settings.zoom.maxZoom = value;
+            model_.setSettings(settings);
+        },
+        this);
+    rows()->addWidget(newLevel_);
+
+    selected_ = new QWidget(this);
+    auto* selectedRows = new QVBoxLayout(selected_);
+    selectedRows->setContentsMargins(0, 0, 0, 0);
+    selectedRows->setSpacing(8);
+    auto* divider = new QFrame(selected_);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 70);"));
+    selectedRows->addWidget(divider);
+    auto* title = new QLabel(QStringLiteral("Selected zoom"), selected_);
+    QFont semibold = title->font();
+    semibold.setWeight(QFont::DemiBold);
+    title->setFont(semibold);
+    selectedRows->addWidget(title);
+    auto* levelRow = new QWidget(selected_);
+    auto* levelLayout = new QHBoxLayout(levelRow);
+    levelLayout->setContentsMargins(0, 0, 0, 0);
+    levelLabel_ = new QLabel(levelRow);
+    levelLabel_->setMinimumWidth(80);
+    levelLayout->addWidget(levelLabel_);
+    level_ = new SliderRow(
+        model_, {}, 1.2, 3.0, [](double) { return std::string(); },
+        [this] {
+            std::optional<ZoomSegment> segment = model_.selectedSegment();
+            return segment ? segment->scale : 2.0;
+        },
+        [this](double value) { model_.setSelectedScale(value); }, levelRow);
+    levelLayout->addWidget(level_, 1);
+    selectedRows->addWidget(levelRow);
+    picker_ = new ZoomFocusPicker({
+                                      [this] { model_.snapshotForUndo(); },
+                                      [this](QPointF point) { model_.setSelectedTarget(point); },
+                                      [this] { model_.persistEdit(); },
+                                      [this] { model_.clearSelectedTarget(); },
+                                  },
+                                  selected_);
+    selectedRows->addSpacing(2);
+    selectedRows->addWidget(picker_);
+    range_ = captionLabel({}, false, selected_);
+    selectedRows->addWidget(range_);
+    auto* remove =
+        new QPushButton(QIcon::fromTheme("user-trash"), QStringLiteral("Delete zoom"), selected_);
+    connect(remove, &QPushButton::clicked, this, [this] { model_.deleteSelectedSegment(); });
+    auto* removeRow = new QHBoxLayout;
+    removeRow->addWidget(remove);
+    removeRow->addStretch();
+    selectedRows->addLayout(removeRow);
+    rows()->addWidget(selected_);
+    hint_ = captionLabel(
+        QStringLiteral("Tap a zoom on the timeline to edit it, or use ＋ Add zoom."), false, this);
+    rows()->addWidget(hint_);
+    connect(&model_, &EditorModel::changed, this, &ZoomPanel::refresh);
+    refresh();
+}
+
+void ZoomPanel::refresh() {
+    const ComposeSettings& settings = model_.settings();
+    const EventsFile* events = model_.events();
+    bool pointer = hasPointerActivity(events);
+    reset_->setVisible(pointer);
+    reset_->setEnabled(settings.zoom.enabled);
+    enabled_->refresh();
+    newLevel_->refresh();
+    std::optional<ZoomSegment> segment = model_.selectedSegment();
+    selected_->setVisible(segment.has_value());
+    hint_->setVisible(!segment);
+    if (!segment) {
+        return;
+    }
+    levelLabel_->setText(QStringLiteral("Level ") +
+                         QString::fromStdString(levelText(segment->scale)));
+    level_->refresh();
+    picker_->setState({model_.focusFrame(), recordingAspect(events), segment->scale,
+                       model_.selectedTargetNorm(), pointer});
+    range_->setText(QString::fromStdString(timeRangeText(segment->start, segment->end)));
+}
+
+}  // namespace vm

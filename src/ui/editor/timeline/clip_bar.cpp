@@ -1,0 +1,162 @@
+#include "ui/editor/timeline/clip_bar.h"
+
+#include <QMenu>
+
+#include "editor/editor_model.h"
+#include "ui/editor/timeline/clips_timeline_view.h"
+#include "ui/kit/picker_symbols.h"
+
+namespace vm {
+
+namespace {
+
+struct IdlePreset {
+    const char* label;
+    double minPause;
+};
+constexpr IdlePreset kIdlePresets[] = {
+    {"Remove short pauses", 0.8},
+    {"Remove medium pauses", 1.5},
+    {"Remove long pauses", 3.0},
+};
+
+bool hasPointerActivity(const EditorModel& model) {
+    const EventsFile* events = model.events();
+    return events && (!events->samples.empty() || !events->clicks.empty());
+}
+
+}  // namespace
+
+void openSilencePanel(EditorModel& model) {
+    if (!model.canRemoveSilence())
+        return;
+    model.recomputeSilencePlan();
+    model.setShowSilencePanel(true);
+}
+
+ClipBar::ClipBar(EditorModel& model, QWidget* parent)
+    : TimelineBar("Clips", "scissors", parent), model_(model) {
+    auto_ = new TimelineBarButton("wand.and.sparkles", "Auto", this);
+    auto* autoMenu = new QMenu(auto_);
+    connect(autoMenu, &QMenu::aboutToShow, this, [this, autoMenu] {
+        autoMenu->clear();
+        fillAutoMenu(*autoMenu);
+    });
+    auto_->setMenu(autoMenu);
+    auto_->setPopupMode(QToolButton::InstantPopup);
+    addControl(auto_);
+
+    speed_ = new TimelineBarButton("speedometer", "1×", this);
+    auto* speedMenu = new QMenu(speed_);
+    connect(speedMenu, &QMenu::aboutToShow, this, [this, speedMenu] {
+        speedMenu->clear();
+        fillSpeedMenu(*speedMenu);
+    });
+    speed_->setMenu(speedMenu);
+    speed_->setPopupMode(QToolButton::InstantPopup);
+    speed_->setToolTip("Playback speed of the selected clip (sped-up clips are silent)");
+    addControl(speed_);
+
+    split_ = new TimelineBarButton("square.split.2x1", "Split", this);
+    split_->setToolTip("Split at playhead (S)");
+    connect(split_, &QToolButton::clicked, this, [this] { model_.splitAtPlayhead(); });
+    addControl(split_);
+
+    delete_ = new TimelineBarButton("trash", "Delete", this);
+    delete_->setDestructive(true);
+    delete_->setToolTip("Cut out the selected clip (⌫)");
+    connect(delete_, &QToolButton::clicked, this, [this] { model_.deleteSelectedClip(); });
+    addControl(delete_);
+
+    ClipsTimelineView::Params params;
+    params.trackHeight = 46;
+    params.gesture = {0.3, 15};
+    row_ = new ClipsTimelineView(params, this);
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
+    EditorModel* m = &model;
+    row_->setActions({
+        [m](const std::vector<KeptRange>& clips) { m->setKeptRanges(clips); },
+        [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
+        callbacks.onSeek,
+        callbacks.onBeginEdit,
+        callbacks.onCommit,
+    });
+    row_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillClipMenu(menu, id); });
+    setTrack(row_);
+
+    connect(&model, &EditorModel::changed, this, &ClipBar::refresh);
+    connect(&model, &EditorModel::playheadChanged, this, [this](double time) {
+        row_->setCurrentTime(time);
+        split_->setEnabled(model_.canSplit());
+    });
+    refresh();
+}
+
+void ClipBar::refresh() {
+    row_->setClips(model_.keptRanges(), model_.sourceDuration());
+    row_->setSelectedID(model_.selectedClipID());
+    row_->setFilmstrip(model_.filmstrip());
+    row_->setCurrentTime(model_.currentTime());
+
+    auto_->setToolTip(hasPointerActivity(model_) ? "Automatically cut out idle pauses"
+                                                 : "Reset trim");
+    std::optional<KeptRange> selected = model_.selectedClip();
+    speed_->setVisible(selected.has_value());
+    if (selected)
+        speed_->setText(speedLabel(selected->effectiveSpeed()));
+    split_->setEnabled(model_.canSplit());
+    delete_->setEnabled(model_.selectedClipID().has_value() && model_.keptRanges().size() >= 2);
+}
+
+void ClipBar::fillAutoMenu(QMenu& menu) {
+    if (model_.canRemoveSilence()) {
+        menu.addAction("Remove Silence…", this, [this] { openSilencePanel(model_); });
+        menu.addSeparator();
+    }
+    if (hasPointerActivity(model_)) {
+        for (const IdlePreset& preset : kIdlePresets) {
+            double minPause = preset.minPause;
+            menu.addAction(preset.label, this,
+                           [this, minPause] { model_.removeIdleSections(minPause); });
+        }
+        menu.addSeparator();
+    }
+    menu.addAction("Reset trim", this, [this] { model_.resetTrim(); });
+}
+
+void ClipBar::fillSpeedMenu(QMenu& menu) {
+    std::optional<KeptRange> selected = model_.selectedClip();
+    double current = selected ? selected->effectiveSpeed() : 1;
+    QIcon check =
+        symbolIcon("checkmark", palette().color(QPalette::WindowText), 12, devicePixelRatioF());
+    for (double speed : kSpeeds) {
+        QAction* action = menu.addAction(speedLabel(speed), this,
+                                         [this, speed] { model_.setSelectedClipSpeed(speed); });
+        if (speed == current)
+            action->setIcon(check);
+    }
+}
+
+void ClipBar::fillClipMenu(QMenu& menu, const Uuid& id) {
+    menu.addAction("Split at Playhead", this, [this] {
+        if (model_.canSplit()) {
+            model_.splitAtPlayhead();
+        } else {
+            model_.flash("Move the playhead into a clip to split");
+        }
+    });
+    QMenu* speeds = menu.addMenu("Speed");
+    for (double speed : kSpeeds) {
+        speeds->addAction(speedLabel(speed), this, [this, id, speed] {
+            model_.setSelectedClipID(id);
+            model_.setSelectedClipSpeed(speed);
+        });
+    }
+    menu.addSeparator();
+    menu.addAction("Delete Clip", this, [this, id] {
+        model_.setSelectedClipID(id);
+        model_.deleteSelectedClip();
+    });
+}
+
+}  // namespace vm
