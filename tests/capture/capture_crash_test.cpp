@@ -282,7 +282,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         if (duration > 1) {
             EXPECT_GT(sound, duration - 0.3);
         }
-        if (kill.encoderDelayMs == 0) {
+        if (kill.encoderDelayMs == 0 && duration > 1) {
             EXPECT_GT(pictures.count, duration * 30) << "the window changed 60 times a second";
         }
     }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_clock.h"
 #include "capture/encoding_pipeline.h"
 
 namespace vm {
@@ -70,11 +71,14 @@ TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
     auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
     // One every 0.1 s for 2.7 s; the first is taken at once and held in the writer.
     const int offered = 27;
+    std::vector<double> offeredAt;
     for (int n = 0; n < offered; ++n) {
+        offeredAt.push_back(nanosecondsToSeconds(monotonicNanoseconds()));
         EXPECT_TRUE(pipeline.offerVideo(frame, n / 10.0)) << "picture at " << n / 10.0 << " s";
         EXPECT_TRUE(pipeline.offerAudio(0, chunk, n / 10.0)) << "sound at " << n / 10.0 << " s";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const double releasedAt = nanosecondsToSeconds(monotonicNanoseconds());
     held.release();
     ASSERT_TRUE(pipeline.finish());
     const auto pictures = held.pictures();
@@ -84,10 +88,12 @@ TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
         const bool written =
             std::find(pictures.begin(), pictures.end(), n / 10.0) != pictures.end();
         SCOPED_TRACE("picture at " + std::to_string(n / 10.0) + " s");
-        if (n <= 5) {
+        // Its turn comes once the writer is released, within moments.
+        const double waited = releasedAt - offeredAt[n];
+        if (waited > 2.05) {
             EXPECT_FALSE(written) << "waited more than 2 s";
         }
-        if (n >= 9) {
+        if (waited < 1.6) {
             EXPECT_TRUE(written) << "waited less than 2 s";
         }
     }
