@@ -137,7 +137,7 @@ class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysT
     // Stores `settings` and waits for the preview built from them.
     bool apply(const ComposeSettings& settings) {
         const FrameComposer* before = model_->previewComposer().get();
-        model_->setSettings(settings);
+        model_->editSettings([&](ComposeSettings& s) { s = settings; });
         return runEventsUntil([&] {
             return model_->previewComposer().get() != before && !model_->isPreparingPreview();
         });
