@@ -330,9 +330,10 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
              for (AnimationTile* tile : text->animationPicker()->tiles()) {
                  if (tile->animation() != now) {
                      tile->click();
-                     return;
+                     break;
                  }
              }
+             text->animationPopover()->closeQuietly();
          }},
         // --- The blur bar
         {"blur add menu pick", nothing,
