@@ -56,8 +56,7 @@ struct AudioTrackState {
 
 // The one state object of the editor window: the open recording, its edit with the undo
 // history, the preview player, the audio analysis, the export, and every edit operation.
-// Windows read its members, assign them through the setters and call its operations; it
-// draws nothing.
+// Windows read its members and call its operations; it draws nothing.
 //
 // Main thread only. Background work (filmstrip, audio analysis, preview builds, export)
 // runs on the global thread pool or threads of its own and comes back as queued calls on
@@ -71,7 +70,8 @@ struct AudioTrackState {
 // Edits have one door. The document (settings, clips, music volume) changes only through
 // the edit operations below, and each runs the undo protocol itself: outside a gesture one
 // call is one edit, which takes the undo snapshot of the state before, changes, and saves
-// "edit.json", once and in that order; a call that changes nothing takes neither. A drag
+// "edit.json", once and in that order; a call that changes nothing takes neither, and the
+// music level is saved but never part of a snapshot. A drag
 // or typing opens an EditGesture: its first change takes the snapshot, its end saves, and
 // its cancel puts back the state before it (history included). Views never snapshot or
 // save by themselves.
