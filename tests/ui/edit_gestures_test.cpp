@@ -274,7 +274,8 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          [](T& t) {
              SegmentTrackView* track = t.bar<ZoomBar>(Bar::zoom)->track();
              const auto id = t.model().selectedSegmentID();
-             for (const SegmentTrackGeometry::Pill& pill : track->geometry().pills()) {
+             const SegmentTrackGeometry geometry = track->geometry();
+             for (const SegmentTrackGeometry::Pill& pill : geometry.pills()) {
                  if (track->segments()[pill.index].id != id)
                      continue;
                  const QPoint middle(static_cast<int>(pill.x + pill.width / 2),
