@@ -494,7 +494,15 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     model().setShowSilencePanel(true);
     model().recomputeSilencePlan();
     ASSERT_TRUE(model().silencePlan());
-    EXPECT_EQ(*model().silencePlan(), plan);
+    // The kept clips get fresh identities each time the plan is made; their times count.
+    const SilencePlan& again = *model().silencePlan();
+    EXPECT_EQ(again.cuts, plan.cuts);
+    ASSERT_EQ(again.keep.size(), plan.keep.size());
+    for (std::size_t i = 0; i < plan.keep.size(); ++i) {
+        EXPECT_EQ(again.keep[i].start, plan.keep[i].start);
+        EXPECT_EQ(again.keep[i].end, plan.keep[i].end);
+    }
+    EXPECT_EQ(again.resultDuration, plan.resultDuration);
 }
 
 TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
