@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "editor/main_thread.h"
 #include "media/player/player.h"
@@ -135,7 +136,7 @@ void EditorModel::setMusicURL(const std::optional<std::filesystem::path>& url) {
     emit changed();
 }
 
-void EditorModel::setMusicVolume(double volume) {
+void EditorModel::storeMusicVolume(double volume) {
     if (volume == musicVolume_)
         return;
     musicVolume_ = volume;
@@ -257,6 +258,8 @@ struct EditorModel::OpenedFiles {
 void EditorModel::load(const RecordingSession& session) {
     if (session_ && session_->folderURL.string() == session.folderURL.string())
         return;
+    // A gesture still open belongs to the recording open until now: it is saved there.
+    closeGesture();
     if (voice_)
         voice_->reset();
     session_ = session;
@@ -382,17 +385,14 @@ void EditorModel::persistEdit() {
 
 // --- Undo
 
-void EditorModel::snapshotForUndo() {
-    history_.snapshot({settings_, keptRanges_});
-    emit changed();
-}
-
 void EditorModel::undo() {
+    closeGesture();
     if (auto entry = history_.undo({settings_, keptRanges_}))
         restore(*entry);
 }
 
 void EditorModel::redo() {
+    closeGesture();
     if (auto entry = history_.redo({settings_, keptRanges_}))
         restore(*entry);
 }
@@ -404,6 +404,101 @@ void EditorModel::restore(const UndoHistory::Entry& entry) {
     if (voice_)
         voice_->refreshTakes(settings_.voiceovers);
     persistEdit();
+}
+
+// --- The door of every edit
+
+bool EditorModel::undoableDiffers(const UndoHistory::Entry& entry) const {
+    return settings_ != entry.settings || keptRanges_ != entry.ranges;
+}
+
+void EditorModel::applyEdit(const std::function<void()>& change) {
+    if (gesture_) {
+        change();
+        // The gesture's first change of the undoable part takes its one snapshot.
+        if (!gesture_->historyBefore && undoableDiffers(gesture_->before)) {
+            gesture_->historyBefore = history_;
+            history_.snapshot(gesture_->before);
+            emit changed();
+        }
+        return;
+    }
+    const UndoHistory::Entry before{settings_, keptRanges_};
+    const double volumeBefore = musicVolume_;
+    change();
+    const bool undoable = undoableDiffers(before);
+    if (!undoable && musicVolume_ == volumeBefore)
+        return;
+    // The music's level is saved but not undone.
+    if (undoable)
+        history_.snapshot(before);
+    persistEdit();
+    emit changed();
+}
+
+uint64_t EditorModel::beginGesture() {
+    if (!gesture_)
+        gesture_ = Gesture{++gestureSerial_, 0, {settings_, keptRanges_}, musicVolume_, {}};
+    ++gesture_->depth;
+    return gesture_->id;
+}
+
+void EditorModel::endGesture(uint64_t id, bool cancel) {
+    if (!gesture_ || gesture_->id != id || --gesture_->depth > 0)
+        return;
+    Gesture gesture = std::move(*gesture_);
+    gesture_.reset();
+    const bool undoable = undoableDiffers(gesture.before);
+    const bool edited = undoable || musicVolume_ != gesture.musicVolumeBefore;
+    // A gesture that ends where it began (or is cancelled) leaves no undo step behind.
+    if ((cancel || !undoable) && gesture.historyBefore)
+        history_ = std::move(*gesture.historyBefore);
+    if (cancel) {
+        const bool narration = settings_.voiceovers != gesture.before.settings.voiceovers;
+        setSettings(gesture.before.settings);
+        setKeptRanges(gesture.before.ranges);
+        storeMusicVolume(gesture.musicVolumeBefore);
+        if (narration && voice_)
+            voice_->refreshTakes(settings_.voiceovers);
+    } else if (edited) {
+        persistEdit();
+    }
+    emit changed();
+}
+
+void EditorModel::closeGesture() {
+    if (gesture_) {
+        gesture_->depth = 1;
+        endGesture(gesture_->id, false);
+    }
+}
+
+void EditorModel::editSettings(const std::function<void(ComposeSettings&)>& change) {
+    applyEdit([&] { applySettingsEdit(change); });
+}
+
+void EditorModel::editClips(const std::vector<KeptRange>& ranges) {
+    applyEdit([&] { setKeptRanges(ranges); });
+}
+
+void EditorModel::setMusicVolume(double volume) {
+    applyEdit([&] { storeMusicVolume(volume); });
+}
+
+EditGesture::EditGesture(EditorModel& model) : model_(&model), id_(model.beginGesture()) {}
+
+EditGesture::~EditGesture() {
+    end();
+}
+
+void EditGesture::end() {
+    if (std::exchange(open_, false) && model_)
+        model_->endGesture(id_, false);
+}
+
+void EditGesture::cancel() {
+    if (std::exchange(open_, false) && model_)
+        model_->endGesture(id_, true);
 }
 
 }  // namespace vm

@@ -25,6 +25,8 @@ class ScriptedVoice : public VoiceoverController {
     const std::map<std::string, AudioEnvelope>& envelopes() const override { return envelopes_; }
     bool pinsPlayerItem() const override { return pins_; }
     void reset() override { ++resets; }
+    void abandonTake() override { ++abandons; }
+    void cancelRecording() override { ++cancels; }
     void refreshTakes(const std::vector<VoiceoverSegment>& segments) override {
         refreshed = segments;
         ++refreshes;
@@ -42,6 +44,8 @@ class ScriptedVoice : public VoiceoverController {
     void setPins(bool pins) { pins_ = pins; }
 
     int resets = 0;
+    int abandons = 0;
+    int cancels = 0;
     int refreshes = 0;
     int finishes = 0;
     std::vector<VoiceoverSegment> refreshed;

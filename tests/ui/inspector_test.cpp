@@ -205,15 +205,15 @@ TEST_F(InspectorTest, UndoStepsAndSavesPerControlKind) {
     EXPECT_EQ(model().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
 
-    // An export preset: no snapshot, nothing saved.
+    // An export preset that changes the edit's resolution cap: one step, saved.
     forgetSave();
     undo = model().undoCount();
     auto* fast = find<PillButton>(Panel::exportSettings, "Fast");
     QTest::mouseClick(fast, Qt::LeftButton);
     EXPECT_EQ(model().settings().resolutionCap, 1920);
     EXPECT_EQ(model().exportFPS(), 30);
-    EXPECT_EQ(model().undoCount(), undo);
-    EXPECT_FALSE(saved());
+    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_TRUE(saved());
     EXPECT_TRUE(fast->isSelected());
     EXPECT_EQ(model().statusMessage(), QString("Fast preset — 1080p · 30"));
 

@@ -234,12 +234,12 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double
     layout->addWidget(value_);
     setAccessibleName(label);
     connect(slider_, &ContinuousSlider::interactionStarted, this,
-            [&model] { model.snapshotForUndo(); });
+            [this, &model] { drag_ = std::make_unique<EditGesture>(model); });
     connect(slider_, &ContinuousSlider::moved, this, [this, write = std::move(write)](double v) {
         write(v);
         value_->setText(QString::fromStdString(format_(v)));
     });
-    connect(slider_, &ContinuousSlider::interactionEnded, this, [&model] { model.persistEdit(); });
+    connect(slider_, &ContinuousSlider::interactionEnded, this, [this] { drag_.reset(); });
     refresh();
 }
 
@@ -250,9 +250,7 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double ComposeSet
           model, label, lo, hi, std::move(format),
           [&model, field] { return model.settings().*field; },
           [&model, field](double value) {
-              ComposeSettings settings = model.settings();
-              settings.*field = value;
-              model.setSettings(settings);
+              model.editSettings([&](ComposeSettings& settings) { settings.*field = value; });
           },
           parent) {}
 

@@ -41,9 +41,7 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
         model_, "New zoom level", 1.2, 2.6, levelText,
         [this] { return model_.settings().zoom.maxZoom; },
         [this](double value) {
-            ComposeSettings settings = model_.settings();
-            settings.zoom.maxZoom = value;
-            model_.setSettings(settings);
+            model_.editSettings([value](ComposeSettings& s) { s.zoom.maxZoom = value; });
         },
         this);
     rows()->addWidget(newLevel_);
@@ -77,13 +75,14 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
         [this](double value) { model_.setSelectedScale(value); }, levelRow);
     levelLayout->addWidget(level_, 1);
     selectedRows->addWidget(levelRow);
-    picker_ = new ZoomFocusPicker({
-                                      [this] { model_.snapshotForUndo(); },
-                                      [this](QPointF point) { model_.setSelectedTarget(point); },
-                                      [this] { model_.persistEdit(); },
-                                      [this] { model_.clearSelectedTarget(); },
-                                  },
-                                  selected_);
+    picker_ =
+        new ZoomFocusPicker({
+                                [this] { focusDrag_ = std::make_unique<EditGesture>(model_); },
+                                [this](QPointF point) { model_.setSelectedTarget(point); },
+                                [this] { focusDrag_.reset(); },
+                                [this] { model_.clearSelectedTarget(); },
+                            },
+                            selected_);
     selectedRows->addSpacing(2);
     selectedRows->addWidget(picker_);
     range_ = captionLabel({}, false, selected_);

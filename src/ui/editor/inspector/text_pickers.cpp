@@ -268,18 +268,13 @@ TextPositionPicker::TextPositionPicker(EditorModel& model, std::function<void()>
     for (const auto& [anchor, name] : json::EnumTable<TextAnchor>::kEntries) {
         auto* cell = new AnchorCell(anchor, ground);
         connect(cell, &QAbstractButton::clicked, this, [this, anchor = anchor] {
-            ComposeSettings settings = model_.settings();
-            TextSegment* text = findText(settings, id_);
-            if (text) {
-                text->anchor = anchor;
-                text->posX.reset();
-                text->posY.reset();
-                if (settings != model_.settings()) {
-                    model_.snapshotForUndo();
-                    model_.setSettings(settings);
-                    model_.persistEdit();
+            model_.editSettings([&](ComposeSettings& settings) {
+                if (TextSegment* text = findText(settings, id_)) {
+                    text->anchor = anchor;
+                    text->posX.reset();
+                    text->posY.reset();
                 }
-            }
+            });
             refresh();
             if (onPicked_)
                 onPicked_();
@@ -365,16 +360,16 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
         row->addWidget(value);
         column->addLayout(row);
         connect(slider, &ContinuousSlider::interactionStarted, this,
-                [this] { model_.snapshotForUndo(); });
+                [this] { drag_ = std::make_unique<EditGesture>(model_); });
         connect(slider, &ContinuousSlider::interactionEnded, this, [this] {
-            model_.persistEdit();
+            drag_.reset();
             refresh();
         });
     };
     sliderRow(QStringLiteral("Size"), TextSegment::kMinScale, TextSegment::kMaxScale, size_,
               sizeValue_);
     connect(size_, &ContinuousSlider::moved, this, [this](double v) {
-        write([v](TextSegment& t) { t.scale = v; });
+        change([v](TextSegment& t) { t.scale = v; });
         sizeValue_->setText(QString::fromStdString(percentText(v)));
     });
     textColor_ = new ColorWell(QStringLiteral("Text color"), this);
@@ -389,7 +384,7 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
     column->addWidget(background_);
     sliderRow(QStringLiteral("Opacity"), 0, 1, opacity_, opacityValue_);
     connect(opacity_, &ContinuousSlider::moved, this, [this](double v) {
-        write([v](TextSegment& t) { t.bgOpacity = v; });
+        change([v](TextSegment& t) { t.bgOpacity = v; });
         opacityValue_->setText(QString::fromStdString(percentText(v)));
     });
     auto* reset = new QPushButton(QStringLiteral("Reset style"), this);
@@ -413,24 +408,10 @@ void TextStylePicker::setSegment(const Uuid& id) {
 }
 
 void TextStylePicker::change(const std::function<void(TextSegment&)>& edit) {
-    ComposeSettings settings = model_.settings();
-    TextSegment* text = findText(settings, id_);
-    if (!text)
-        return;
-    edit(*text);
-    if (settings == model_.settings())
-        return;
-    model_.snapshotForUndo();
-    model_.setSettings(settings);
-    model_.persistEdit();
-}
-
-void TextStylePicker::write(const std::function<void(TextSegment&)>& edit) {
-    ComposeSettings settings = model_.settings();
-    if (TextSegment* text = findText(settings, id_)) {
-        edit(*text);
-        model_.setSettings(settings);
-    }
+    model_.editSettings([&](ComposeSettings& settings) {
+        if (TextSegment* text = findText(settings, id_))
+            edit(*text);
+    });
 }
 
 void TextStylePicker::refresh() {

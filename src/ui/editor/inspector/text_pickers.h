@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "editor/editor_model.h"
 #include "models/edit_segments.h"
 #include "models/text_animation.h"
 
@@ -133,10 +135,8 @@ class TextStylePicker : public QWidget {
     QAbstractButton* resetButton() const { return reset_; }
 
   private:
-    // Change path 1 on the segment: a different result is snapshotted, written and saved.
+    // An edit of the segment: on its own, or a step of the slider drag open in drag_.
     void change(const std::function<void(TextSegment&)>& edit);
-    // One value of a slider drag: written, not saved.
-    void write(const std::function<void(TextSegment&)>& edit);
 
     EditorModel& model_;
     Uuid id_;
@@ -147,6 +147,7 @@ class TextStylePicker : public QWidget {
     ContinuousSlider* opacity_;
     QLabel* opacityValue_;
     QAbstractButton* reset_;
+    std::unique_ptr<EditGesture> drag_;  // a drag of the size or opacity slider
 };
 
 }  // namespace vm

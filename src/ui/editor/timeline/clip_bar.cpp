@@ -75,7 +75,7 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     EditorModel* m = &model;
     row_->setActions({
-        [m](const std::vector<KeptRange>& clips) { m->setKeptRanges(clips); },
+        [m](const std::vector<KeptRange>& clips) { m->editClips(clips); },
         [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
         callbacks.onSeek,
         callbacks.onBeginEdit,
