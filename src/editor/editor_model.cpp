@@ -287,12 +287,11 @@ void EditorModel::load(const RecordingSession& session) {
     audioState_ = {};
     proxyJob_.reset();
     // Nothing of the recording opened before stays while this one's files are read: no
-    // event log (so nothing is saved or built), no preview, no music.
+    // event log (so nothing is saved or built), no preview build, no music.
     events_.reset();
     sourceDuration_ = 0;
     ++rebuildGeneration_;
     isPreparingPreview_ = true;
-    player_->replaceCurrentItem(nullptr);
     musicURL_.reset();
     settings_ = ComposeSettings::newProject();
     keptRanges_.clear();
