@@ -85,8 +85,9 @@ TEST(EditSettingsTest, EachStyleMemberTravelsUnderItsOwnName) {
         const json::Value after = json::encodeValue(styleDocumentOf(changed));
         EXPECT_EQ(after.at(c.key), c.stored);
         for (const auto& [key, value] : before.items()) {
-            if (key != c.key)
+            if (key != c.key) {
                 EXPECT_EQ(after.at(key), value) << key << " moved too";
+            }
         }
         ComposeSettings applied = base;
         applyStyle(json::decodeValue<StyleDocument>(after, "style"), applied);

@@ -119,7 +119,8 @@ TEST(StylePreset, APresetIsAStyleOfTheMembersItNames) {
         EXPECT_EQ(viaPreset, viaStyle);
         EXPECT_EQ(preset.look.background, preset.previewBackground);
         std::vector<std::string> named;
-        for (const auto& [key, value] : json::encodeValue(preset.look).items())
+        const json::Value look = json::encodeValue(preset.look);
+        for (const auto& [key, value] : look.items())
             named.push_back(key);
         std::vector<std::string> expected{"background",     "paddingFraction", "cornerRadius",
                                           "shadow",         "aspect",          "zoomMaxZoom",

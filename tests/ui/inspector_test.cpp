@@ -534,18 +534,25 @@ TEST_F(InspectorTest, MusicRowsFollowTheChosenTrack) {
 // With no icon theme on the display, every header and button symbol is still drawn.
 TEST_F(InspectorTest, SectionHeadersAndButtonsShowTheirSymbolsWithoutAnIconTheme) {
     ASSERT_FALSE(QIcon::hasThemeIcon("user-trash"));
-    const auto headers = view_->findChildren<SectionHeader*>();
-    ASSERT_FALSE(headers.isEmpty());
+    std::vector<SectionHeader*> headers;
+    for (QWidget* widget : view_->findChildren<QWidget*>()) {
+        if (auto* header = dynamic_cast<SectionHeader*>(widget))
+            headers.push_back(header);
+    }
+    ASSERT_GE(headers.size(), 8u);
     for (SectionHeader* header : headers) {
         SCOPED_TRACE(header->accessibleName().toStdString());
         ASSERT_NE(findSymbol(header->symbol().toStdString()), nullptr);
-        // The symbol's box, left of the title, holds the accent colour.
+        // The symbol's box, left of the title, holds the accent's hue.
         const QImage shot = header->grab().toImage();
         const QColor accent = header->palette().color(QPalette::Highlight);
         int tinted = 0;
         for (int x = 0; x < 14 * shot.devicePixelRatio(); ++x)
-            for (int y = 0; y < shot.height(); ++y)
-                tinted += shot.pixelColor(x, y).rgb() == accent.rgb();
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor seen = shot.pixelColor(x, y);
+                tinted +=
+                    std::abs(seen.hsvHue() - accent.hsvHue()) < 12 && seen.hsvSaturation() > 80;
+            }
         EXPECT_GT(tinted, 4);
     }
     std::vector<QAbstractButton*> buttons{

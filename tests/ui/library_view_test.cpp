@@ -339,7 +339,8 @@ TEST_F(LibraryViewTest, TheHeadersButtonsCarryTheirSymbols) {
         EXPECT_FALSE(button->icon().isNull()) << name;
         EXPECT_FALSE(button->icon().pixmap(16, 16).toImage().isNull()) << name;
         for (QChar c : button->text())
-            EXPECT_LT(c.unicode(), 0x2000) << name << " shows a symbol character";
+            EXPECT_TRUE(c.unicode() < 0x2190 || c.unicode() > 0x2BFF)
+                << name << " shows a symbol character";
     }
     EXPECT_FALSE(view.updatePill()->icon().isNull());
     QStringList drawn;

@@ -233,6 +233,12 @@ void SymbolView::setColor(const QColor& color) {
     update();
 }
 
+void SymbolView::setColorRole(QPalette::ColorRole role) {
+    color_ = QColor();
+    role_ = role;
+    update();
+}
+
 QSize SymbolView::sizeHint() const {
     const int side = static_cast<int>(std::ceil(symbolSize_));
     return {side, side};
@@ -240,7 +246,7 @@ QSize SymbolView::sizeHint() const {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor color = color_.isValid() ? color_ : palette().color(QPalette::WindowText);
+    const QColor color = color_.isValid() ? color_ : palette().color(role_);
     const QRectF box((width() - symbolSize_) / 2, (height() - symbolSize_) / 2, symbolSize_,
                      symbolSize_);
     drawSymbol(painter, symbol_, box, color);

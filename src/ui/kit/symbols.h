@@ -60,8 +60,8 @@ class SymbolButton : public QAbstractButton {
 };
 
 // A symbol shown on its own (a badge, an empty state, a row's mark): drawn `symbolSize`
-// across in `color`, or in the palette's text colour while no colour is given, centred in the
-// widget; it takes no clicks of its own.
+// across in `color`, or in a colour role of the palette (the text colour unless another is
+// set), centred in the widget; it takes no clicks of its own.
 class SymbolView : public QWidget {
     Q_OBJECT
 
@@ -69,6 +69,8 @@ class SymbolView : public QWidget {
     SymbolView(std::string_view symbol, double symbolSize, QWidget* parent = nullptr);
     void setSymbol(std::string_view symbol);
     void setColor(const QColor& color);
+    // Drawn in the palette's `role` from now on, following the palette as it changes.
+    void setColorRole(QPalette::ColorRole role);
     const std::string& symbol() const { return symbol_; }
     QSize sizeHint() const override;
 
@@ -79,6 +81,7 @@ class SymbolView : public QWidget {
     std::string symbol_;
     double symbolSize_;
     QColor color_;
+    QPalette::ColorRole role_ = QPalette::WindowText;
 };
 
 }  // namespace vm

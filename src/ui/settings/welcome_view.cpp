@@ -13,7 +13,6 @@
 
 #include "platform/desktop/preferences.h"
 #include "ui/kit/brand_mark.h"
-#include "ui/kit/editor_colors.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
@@ -320,8 +319,11 @@ QWidget* WelcomeView::doneStep() {
                           new QLabel(QStringLiteral("record icon."), lookFor)}) {
         words->setForegroundRole(QPalette::PlaceholderText);
         lookRow->addWidget(words);
-        if (lookRow->count() == 1)
-            lookRow->addWidget(symbol("record.circle", 14, secondaryLabel(palette()), lookFor));
+        if (lookRow->count() == 1) {
+            auto* record = new SymbolView("record.circle", 14, lookFor);
+            record->setColorRole(QPalette::PlaceholderText);
+            lookRow->addWidget(record);
+        }
     }
     addCentred(p, lookFor);
     addCentred(p, centredText("Every take starts by choosing what to record \u2014 a whole "

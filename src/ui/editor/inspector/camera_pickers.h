@@ -34,6 +34,8 @@ class CameraShapeTile : public PickerTile {
 
 // "Shape" over a row of the five shapes sharing its width.
 class CameraShapePicker : public EnumTilePicker<CameraShape, CameraShapeTile> {
+    Q_OBJECT
+
   public:
     CameraShapePicker(std::function<void(CameraShape)> onPick, QWidget* parent = nullptr);
 };
@@ -63,6 +65,8 @@ class RimSwatch : public PickerTile {
 
 // "Border" over a row of the eight rims.
 class CameraBorderPicker : public EnumTilePicker<CameraBorder, RimSwatch> {
+    Q_OBJECT
+
   public:
     CameraBorderPicker(std::function<void(CameraBorder)> onPick, QWidget* parent = nullptr);
     const std::vector<RimSwatch*>& swatches() const { return tiles(); }

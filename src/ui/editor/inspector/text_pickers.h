@@ -59,6 +59,8 @@ class AnimationTile : public PickerTile {
 // Twelve tiles under "Entrance", one per animation; a click hands the tile's animation to
 // `onPick`, also the one already chosen.
 class TextAnimationPicker : public EnumTilePicker<TextAnimation, AnimationTile> {
+    Q_OBJECT
+
   public:
     explicit TextAnimationPicker(std::function<void(TextAnimation)> onPick,
                                  QWidget* parent = nullptr);
