@@ -1,6 +1,7 @@
 #include "ui/library/recording_card.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -108,6 +109,15 @@ bool RecordingCard::insideOutline(QPointF at) const {
     QPainterPath outline;
     outline.addRoundedRect(cardRect(), kCornerRadius, kCornerRadius);
     return outline.contains(at);
+}
+
+void RecordingCard::followPointer() {
+    if (isVisible() && insideOutline(mapFromGlobal(QCursor::pos()))) {
+        setHovering(true);
+        hoverAnimation_->stop();
+        hoverProgress_ = 1;
+        update();
+    }
 }
 
 // The widget is larger than the card by the room its shadow takes; only the card's rounded

@@ -27,6 +27,7 @@
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/preference_controls.h"
+#include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"
 #include "ui/kit/symbols.h"
 
@@ -470,7 +471,7 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = new QLabel(open);
-    const QString fullTitle = QString::fromStdString(session.title());
+    const QString fullTitle = recordingTitle(session);
     title->setText(title->fontMetrics().elidedText(fullTitle, Qt::ElideRight, 170));
     texts->addWidget(title);
     if (item.duration)
