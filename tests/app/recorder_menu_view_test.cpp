@@ -219,6 +219,24 @@ TEST_F(RecorderMenuViewTest, TheTeleprompterRowTogglesItAndShowsACheckWhileItIsS
     EXPECT_FALSE(state_->teleprompter().isVisible());
 }
 
+// The display has no icon theme; the buttons' symbols are drawn all the same.
+TEST_F(RecorderMenuViewTest, StartRecordingAndSettingsShowTheirSymbolsWithoutAnIconTheme) {
+    ASSERT_FALSE(QIcon::hasThemeIcon("media-record"));
+    view_->popUp(QRect());
+    recentRows();
+    for (const char* name : {"startRecording", "openSettings"}) {
+        auto* button = view_->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const QImage icon = button->icon().pixmap(16, 16).toImage();
+        int inked = 0;
+        for (int x = 0; x < icon.width(); ++x)
+            for (int y = 0; y < icon.height(); ++y)
+                inked += qAlpha(icon.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 16) << name;
+    }
+    view_->close();
+}
+
 TEST_F(RecorderMenuViewTest, Screenshots) {
     const char* folder = std::getenv("VELLOMARK_SCREENSHOTS");
     for (const char* theme : {"light", "dark"}) {

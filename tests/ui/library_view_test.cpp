@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
-
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "support/folder_library_host.h"
 #include "support/local_http_server.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 #include "ui/library/library_view.h"
 #include "ui/library/preview_sheet.h"
@@ -334,6 +336,87 @@ TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHos
     button("New Recording")->click();
     EXPECT_EQ(host->imports, 1);
     EXPECT_EQ(host->recordings, 1);
+}
+
+// The card's widget reaches 10 points past the card for its shadow, and its square corners
+// past the rounded ones: only the rounded outline is the card to the pointer.
+TEST_F(LibraryViewTest, OnlyTheCardsRoundedOutlineTakesHoverClicksAndTheMenu) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_EQ(view.cards().size(), 1u);
+    RecordingCard* card = view.cards()[0];
+    const QRectF outline = card->cardRect();
+    // Whether the card's context menu opened for a secondary click at `at`.
+    auto menuOpensAt = [&](QPoint at) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+        QApplication::sendEvent(card, &event);
+        QApplication::processEvents();
+        return opened;
+    };
+    struct Case {
+        const char* where;
+        QPointF at;
+    };
+    for (const Case& c : {
+             Case{"the top-left corner's cut", outline.topLeft() + QPointF(2, 2)},
+             Case{"the bottom-right corner's cut", outline.bottomRight() - QPointF(2, 2)},
+             Case{"the shadow's room on the left", {outline.left() - 5, outline.center().y()}},
+             Case{"the shadow's room below", {outline.center().x(), outline.bottom() + 6}},
+         }) {
+        SCOPED_TRACE(c.where);
+        const QPoint at = c.at.toPoint();
+        ASSERT_TRUE(card->rect().contains(at));
+        EXPECT_FALSE(card->insideOutline(c.at));
+        QTest::mouseMove(card, at);
+        EXPECT_FALSE(card->hovering());
+        QTest::mouseClick(card, Qt::LeftButton, {}, at);
+        EXPECT_FALSE(host->editing.has_value());
+        EXPECT_FALSE(menuOpensAt(at));
+    }
+    // Just inside the rounded corner the card answers.
+    const QPoint inside = (outline.topLeft() + QPointF(12, 12)).toPoint();
+    EXPECT_TRUE(card->insideOutline(inside));
+    QTest::mouseMove(card, inside);
+    EXPECT_TRUE(card->hovering());
+    EXPECT_TRUE(menuOpensAt(inside));
+    QTest::mouseMove(card, (outline.topLeft() + QPointF(1, 1)).toPoint());
+    EXPECT_FALSE(card->hovering());
+}
+
+// Every symbol of the header and the empty pages is drawn, none a character of the font.
+TEST_F(LibraryViewTest, TheHeadersButtonsCarryTheirSymbols) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    for (const char* name : {"newRecording", "openVideo", "favoritesOnly"}) {
+        auto* button = view.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_FALSE(button->icon().pixmap(16, 16).toImage().isNull()) << name;
+        for (QChar c : button->text())
+            EXPECT_TRUE(c.unicode() < 0x2190 || c.unicode() > 0x2BFF)
+                << name << " shows a symbol character";
+    }
+    EXPECT_FALSE(view.updatePill()->icon().isNull());
+    QStringList drawn;
+    for (SymbolView* mark : view.findChildren<SymbolView*>())
+        drawn << QString::fromStdString(mark->symbol());
+    EXPECT_TRUE(drawn.contains("record.circle"));
+    EXPECT_TRUE(drawn.contains("heart"));
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        for (QChar c : label->text())
+            EXPECT_TRUE(c.unicode() < 0x2190 || c.unicode() > 0x2BFF)
+                << label->text().toStdString() << " shows a symbol character";
+    }
 }
 
 TEST_F(LibraryViewTest, TheUpdateSheetShowsTheOfferAndDownloadsOnlyHttps) {

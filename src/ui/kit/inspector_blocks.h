@@ -61,8 +61,10 @@ class SettingsGroup : public QWidget {
 // optionally a control at the trailing edge.
 class SectionHeader : public QWidget {
   public:
+    // `icon`: the name of the symbol drawn, in the accent colour, before the title.
     SectionHeader(const QString& title, const QString& icon, QWidget* parent = nullptr);
     void addTrailing(QWidget* widget);
+    const QString& symbol() const { return icon_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,6 +20,7 @@ namespace vm {
 
 class Preferences;
 class RecordingCard;
+class SymbolView;
 class ThumbnailStore;
 
 // What the library needs of the application state; the application shell implements it
@@ -110,6 +111,7 @@ class LibraryView : public QWidget {
     QVariantAnimation* pillFade_ = nullptr;
     bool pillOffered_ = false;
     QPushButton* favorites_ = nullptr;
+    SymbolView* noFavoritesHeart_ = nullptr;
     QPushButton* openVideo_ = nullptr;
     QPushButton* openVideoLink_ = nullptr;
     QStackedLayout* contents_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/kit/inspector_blocks.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -87,8 +88,9 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
     selectedRows->addWidget(picker_);
     range_ = captionLabel({}, false, selected_);
     selectedRows->addWidget(range_);
-    auto* remove =
-        new QPushButton(QIcon::fromTheme("user-trash"), QStringLiteral("Delete zoom"), selected_);
+    auto* remove = new QPushButton(themedSymbolIcon("trash", palette().color(QPalette::ButtonText)),
+                                   QStringLiteral("Delete zoom"), selected_);
+    remove->setObjectName(QStringLiteral("deleteZoom"));
     connect(remove, &QPushButton::clicked, this, [this] { model_.deleteSelectedSegment(); });
     auto* removeRow = new QHBoxLayout;
     removeRow->addWidget(remove);

@@ -13,6 +13,7 @@
 #include "editor/editor_model.h"
 #include "models/edit_segments.h"
 #include "models/text_animation.h"
+#include "ui/editor/inspector/tile_picker.h"
 
 class QLabel;
 
@@ -37,43 +38,34 @@ TextAnimationFrame animationTileFrame(TextAnimation animation, std::optional<dou
 
 // One tile of the animation picker: a sample "Aa" drawn through the animation code of the
 // text cards, animating only while the pointer rests on it, and the animation's name.
-class AnimationTile : public QAbstractButton {
+class AnimationTile : public PickerTile {
     Q_OBJECT
 
   public:
     AnimationTile(TextAnimation animation, QWidget* parent = nullptr);
     TextAnimation animation() const { return animation_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     bool isPlaying() const { return redraw_.isActive(); }
     TextAnimationFrame currentFrame() const;
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void hoverChanged() override;
 
   private:
     TextAnimation animation_;
-    bool selected_ = false;
     QElapsedTimer playingSince_;
     QTimer redraw_;
 };
 
 // Twelve tiles under "Entrance", one per animation; a click hands the tile's animation to
 // `onPick`, also the one already chosen.
-class TextAnimationPicker : public QWidget {
+class TextAnimationPicker : public EnumTilePicker<TextAnimation, AnimationTile> {
     Q_OBJECT
 
   public:
     explicit TextAnimationPicker(std::function<void(TextAnimation)> onPick,
                                  QWidget* parent = nullptr);
-    void setSelection(TextAnimation selection);
-    const std::vector<AnimationTile*>& tiles() const { return tiles_; }
-
-  private:
-    std::vector<AnimationTile*> tiles_;
 };
 
 // The nine places of a card in a 3 × 3 grid; the cell of the segment's anchor (or its

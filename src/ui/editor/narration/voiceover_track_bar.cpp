@@ -13,8 +13,8 @@
 #include "editor/narration_controller.h"
 #include "ui/editor/narration/voiceover_recording_overlay.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
-#include "ui/kit/picker_symbols.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

@@ -4,7 +4,7 @@
 
 #include "editor/editor_model.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

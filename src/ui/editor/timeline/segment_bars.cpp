@@ -14,8 +14,8 @@
 
 #include "editor/editor_model.h"
 #include "ui/editor/inspector/text_pickers.h"
-#include "ui/kit/picker_symbols.h"
 #include "ui/kit/popover.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

@@ -14,7 +14,7 @@
 #include "editor/editor_model.h"
 #include "timeline/timeline_layout.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
