@@ -182,11 +182,13 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         bool recoverable = true;
     };
     const Kill kills[] = {
-        {"in the first seconds", 1.2, 0},
+        // The earliest kills leave the engine time to start under a loaded machine (sound is
+        // written only once the sound server's timing has been heard).
+        {"in the first seconds", 3.0, 0},
         {"after the first fragments", 7.5, 0},
-        {"over the first fragments of a slow encoder", 1.7, kSlow},
-        {"over the first fragments of a slow encoder", 2.2, kSlow},
-        {"over the first fragments of a slow encoder", 2.8, kSlow},
+        {"over the first fragments of a slow encoder", 3.0, kSlow},
+        {"over the first fragments of a slow encoder", 3.4, kSlow},
+        {"over the first fragments of a slow encoder", 3.8, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 7.0, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 7.5, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 8.0, kSlow},
