@@ -1,9 +1,8 @@
 #include "capture/encoding_pipeline.h"
 
-#include <algorithm>
+#include <pthread.h>
 
-#include "base/monotonic_clock.h"
-#include "base/thread_name.h"
+#include <algorithm>
 
 namespace vm {
 
@@ -16,11 +15,11 @@ EncodingPipeline::~EncodingPipeline() {
 }
 
 bool EncodingPipeline::offerVideo(std::shared_ptr<const ScreenFrame> frame, double pts) {
-    return offer({std::move(frame), nullptr, 0, pts, monotonicNanoseconds()}, true);
+    return offer({std::move(frame), nullptr, 0, pts}, true);
 }
 
 bool EncodingPipeline::offerAudio(int track, std::shared_ptr<const AudioChunk> chunk, double pts) {
-    return offer({nullptr, std::move(chunk), track, pts, monotonicNanoseconds()}, false);
+    return offer({nullptr, std::move(chunk), track, pts}, false);
 }
 
 namespace {
@@ -54,7 +53,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
 }
 
 void EncodingPipeline::run() {
-    nameCurrentThread("vellomark-enc");
+    pthread_setname_np(pthread_self(), "vellomark-encode");
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || !items_.empty(); });
@@ -65,14 +64,6 @@ void EncodingPipeline::run() {
         --(item.frame ? queuedFrames_ : queuedChunks_);
         if (error_)
             continue;
-        // A picture that waited too long is dropped when its turn comes, so the samples
-        // behind it wait no longer either. Sound is cheap to encode and a gap in it is
-        // heard, so only pictures make way.
-        if (item.frame &&
-            nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
-            ++counters_.framesDropped;
-            continue;
-        }
         lock.unlock();
         Result<void> written = item.frame ? writer_->writeVideo(*item.frame, item.pts)
                                           : writer_->writeAudio(item.track, *item.chunk, item.pts);

@@ -1,6 +1,7 @@
 #include "capture/event_journal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 
 #include "base/base64.h"
 #include "base/file_io.h"
-#include "base/thread_name.h"
 
 namespace vm {
 
@@ -160,14 +160,10 @@ void EventJournal::startAppending(std::function<Batch()> take) {
     take_ = std::move(take);
     stopping_ = false;
     thread_ = std::thread([this] {
-        nameCurrentThread("vellomark-jrnl");
+        pthread_setname_np(pthread_self(), "vellomark-journal");
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            // The first frame's time comes within moments of the start; a crash in the first
-            // second must not find the journal without it.
-            const auto period =
-                zeroWritten_ ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(100);
-            wake_.wait_for(lock, period, [this] { return stopping_; });
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
             lock.unlock();
             Batch batch = take_();
             append(batch.zero, batch.increment);

@@ -37,8 +37,7 @@ media::MovieWriterSettings movieSettings(const CaptureMovieSettings& settings,
     media::MovieWriterSettings movie;
     movie.container = media::Container::mov;
     movie.fragmented = true;
-    movie.fragmentDuration = kCaptureFragmentSeconds;
-    movie.firstFragmentDuration = kCaptureFirstFragmentSeconds;
+    movie.fragmentDuration = 5.0;
     media::VideoTrackSettings video;
     video.width = settings.size.width;
     video.height = settings.size.height;

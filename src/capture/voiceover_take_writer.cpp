@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "base/thread_name.h"
 #include "media/movie_writer.h"
 
 namespace vm {
@@ -40,10 +39,7 @@ Result<std::unique_ptr<VoiceoverTakeWriter>> VoiceoverTakeWriter::create(
 VoiceoverTakeWriter::VoiceoverTakeWriter(std::filesystem::path path,
                                          std::unique_ptr<media::MovieWriter> movie, size_t capacity)
     : path_(std::move(path)), capacity_(capacity), movie_(std::move(movie)) {
-    encoder_ = std::thread([this] {
-        nameCurrentThread("voiceover-enc");
-        encodeLoop();
-    });
+    encoder_ = std::thread([this] { encodeLoop(); });
 }
 
 VoiceoverTakeWriter::~VoiceoverTakeWriter() {

@@ -4,8 +4,6 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include "base/thread_name.h"
-
 namespace vm {
 
 void postToMain(std::function<void()> work) {
@@ -20,14 +18,7 @@ QThreadPool& backgroundPool() {
 }
 
 void runInBackground(std::function<void()> work) {
-    backgroundPool().start([work = std::move(work)] {
-        nameBackgroundThread();
-        work();
-    });
-}
-
-void nameBackgroundThread() {
-    nameCurrentThread("background");
+    backgroundPool().start(std::move(work));
 }
 
 }  // namespace vm

@@ -103,8 +103,7 @@ AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
     context_ = new QObject;
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
-    thread_.setObjectName("player-audio");
+    thread_.setObjectName("vellomark.player.audio");
     thread_.start();
 }
 
