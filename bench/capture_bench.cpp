@@ -127,17 +127,7 @@ Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds, pid_t
     {
         Painter painter;
         double serverStart = processCpu(server);
-        pid_t pid = fork();
-        if (pid == 0) {
-            cpu_set_t two = bench::twoCores();
-            sched_setaffinity(0, sizeof two, &two);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("ffmpeg", argv.data());
-            _exit(127);
-        }
+        pid_t pid = bench::startFfmpegOnTwoCores(args);
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);

@@ -4,6 +4,7 @@
 // through the ffmpeg command-line tool's x11grab at the same settings.
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,23 @@ inline std::vector<std::string> ffmpegX11grab(const std::string& display, int se
                              std::to_string(videoBitRate(1920, 1080)), "-g", "120", "-pix_fmt",
                              "yuv420p", out.string()});
     return args;
+}
+
+// Starts the ffmpeg tool with `args` (its own name first) in a child pinned to the two
+// measured cores; the child's process id.
+inline pid_t startFfmpegOnTwoCores(std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t two = twoCores();
+        sched_setaffinity(0, sizeof two, &two);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("ffmpeg", argv.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 }  // namespace vm::bench

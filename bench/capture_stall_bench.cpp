@@ -364,20 +364,7 @@ Figures withFfmpeg(const std::filesystem::path& folder, int seconds, bool ownWin
     auto args = bench::ffmpegX11grab(std::getenv("DISPLAY"), 0, out);
     pid_t pid = -1;
     auto f = measure(
-        seconds, ownWindow,
-        [&] {
-            pid = fork();
-            if (pid == 0) {
-                cpu_set_t two = bench::twoCores();
-                sched_setaffinity(0, sizeof two, &two);
-                std::vector<char*> argv;
-                for (auto& a : args)
-                    argv.push_back(a.data());
-                argv.push_back(nullptr);
-                execvp("ffmpeg", argv.data());
-                _exit(127);
-            }
-        },
+        seconds, ownWindow, [&] { pid = bench::startFfmpegOnTwoCores(args); },
         [&]() -> std::filesystem::path {
             // The tool finishes its movie when interrupted.
             kill(pid, SIGINT);
