@@ -17,7 +17,8 @@ class QPainter;
 
 namespace vm {
 
-class EditorModel;
+class EditSession;
+class EditorPreview;
 
 // What a bar hands every track view it hosts, the same for all of them: seeking (imprecise
 // while scrubbing, precise at a release or click), the start of an edit gesture before a
@@ -32,13 +33,13 @@ struct TimelineTrackCallbacks {
     std::function<void(QMenu& menu, const Uuid& id)> menuFor;
 };
 
-// The callbacks of a track that edits `model`: its seek, and one EditGesture from
+// The callbacks of a track that edits `edits`: the preview's seek, and one EditGesture from
 // onBeginEdit to onCommit (shared by every copy; a second begin ends the first gesture).
-TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model);
+TimelineTrackCallbacks modelTrackCallbacks(EditSession& edits, EditorPreview& preview);
 
-// The time mapping every track of the editor draws with, made anew from the model's clips
-// and its unclamped source duration; its own sourceDuration is at least 0.1.
-TimelineMapping timelineMapping(const EditorModel& model);
+// The time mapping every track of the editor draws with, made anew from the session's clips
+// and the recording's unclamped source duration; its own sourceDuration is at least 0.1.
+TimelineMapping timelineMapping(const EditSession& edits);
 
 struct TimelineBlock;
 
