@@ -80,7 +80,7 @@ TEST_F(EditorWindowTest, ShowsTheOpenRecordingInLightAndDark) {
         EditorWindow window(*state_);
         window.show();
         ASSERT_TRUE(testing::runEventsUntil(
-            [&] { return window.view().model().outputDuration() > 0; }, 30));
+            [&] { return window.view().model().preview().outputDuration() > 0; }, 30));
         testing::runEventsFor(0.5);
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(1200, 760) * window.devicePixelRatio());
