@@ -124,6 +124,44 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     EXPECT_FALSE(m.preview().isPreparingPreview());
 }
 
+// Views of one part listen to that part alone, so every part must say changed() when
+// another recording starts to open and again once its files are read (or failed).
+TEST(EditorModelTest, EveryPartSaysChangedWhenARecordingOpens) {
+    ModelHarness h;
+    const RecordingSession first = h.makeRecording("first");
+    const RecordingSession second = h.makeRecording("second");
+    testing::RecordingSpec broken = ModelHarness::defaultSpec();
+    broken.events = false;
+    const RecordingSession bad = h.makeRecording("bad", broken);
+    ASSERT_TRUE(h.loadAndSettle(first));
+    EditorModel& m = h.model();
+    std::map<std::string, int> says;
+    const auto count = [&](const std::string& name) { return [&says, name] { ++says[name]; }; };
+    QObject::connect(&m.edits(), &EditSession::changed, count("edits"));
+    QObject::connect(&m.preview(), &EditorPreview::changed, count("preview"));
+    QObject::connect(&m.audio(), &AudioAnalysis::changed, count("audio"));
+    QObject::connect(&m.exporter(), &EditorExport::changed, count("export"));
+    QObject::connect(&m.notice(), &StatusNotice::changed, count("notice"));
+    const std::vector<std::string> parts = {"edits", "preview", "audio", "export", "notice"};
+    for (const RecordingSession& next : {second, bad}) {
+        SCOPED_TRACE(next.folderName());
+        says.clear();
+        m.load(next);
+        for (const std::string& part : parts) {
+            SCOPED_TRACE(part + " at the start of the load");
+            EXPECT_GE(says[part], 1);
+        }
+        says.clear();
+        ASSERT_TRUE(runEventsUntil([&] { return m.events() || m.loadError(); }));
+        for (const std::string& part : parts) {
+            if (part == "notice")
+                continue;
+            SCOPED_TRACE(part + " once the files are read");
+            EXPECT_GE(says[part], 1);
+        }
+    }
+}
+
 TEST(EditorModelTest, OpeningReadsTheFolderOffTheMainThreadAndRefusesSpecialFiles) {
     using namespace std::chrono_literals;
     ModelHarness h;
