@@ -260,6 +260,46 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     EXPECT_EQ(model().settings().voiceovers[0], take);
 }
 
+// A second lane eases the lane's height from 40 to 63 points; the first lane's pill
+// shrinks from 32 to 26 points with it instead of jumping.
+TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
+    const VoiceoverSegment a = takeSegment("take-a.m4a", 0.4, 3.6, 0.2, 4.0);
+    place({a});
+    ASSERT_TRUE(runEventsUntil([&] { return lane_->height() == 40; }));
+    const VoiceoverLaneGeometry::Pill alone = pillOf(a.id);
+    EXPECT_EQ(alone.height, 32);
+
+    const VoiceoverSegment b = takeSegment("take-b.m4a", 2.6, 5.4, 0, 3.0);
+    model().editSettings([&](ComposeSettings& settings) { settings.voiceovers = {a, b}; });
+    auto* growth = lane_->findChild<QVariantAnimation*>("laneGrowth");
+    ASSERT_NE(growth, nullptr);
+    ASSERT_EQ(growth->state(), QAbstractAnimation::Running);
+    growth->pause();
+    growth->setCurrentTime(60);
+    const VoiceoverLaneGeometry::Pill target = pillOf(a.id);
+    EXPECT_EQ(target.height, 26);
+    const double t = growth->easingCurve().valueForProgress(60.0 / growth->duration());
+    const std::optional<VoiceoverLaneGeometry::Pill> drawn = lane_->drawnPill(0);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_NEAR(drawn->height, alone.height + (target.height - alone.height) * t, 1e-9);
+    EXPECT_GT(drawn->height, target.height + 2);
+    EXPECT_GT(lane_->height(), 40);
+    EXPECT_LT(lane_->height(), 63);
+    // Drawn there: below the pill's final bottom edge the take green still shows.
+    const QImage shot = lane_->grab().toImage();
+    const QPoint below(static_cast<int>(target.left + 20),
+                       static_cast<int>(target.top + target.height + 1));
+    ASSERT_LT(below.y() + 1, drawn->top + drawn->height);
+    const QColor c = shot.pixelColor(below * shot.devicePixelRatio());
+    EXPECT_GT(c.greenF(), c.redF() + 0.2);
+
+    growth->resume();
+    ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(lane_->height(), 63);
+    EXPECT_EQ(lane_->drawnPill(0)->height, target.height);
+    EXPECT_EQ(lane_->drawnPill(0)->top, target.top);
+}
+
 TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
     place({take});
