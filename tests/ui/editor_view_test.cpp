@@ -251,7 +251,8 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     ASSERT_TRUE(openAndSettle());
 
     // Back to the library: a third of the way in, the editing screen's picture has shrunk
-    // away from the window's edges, where the red library already shows.
+    // away from the window's edges (its left edge near x = 13), where the red library
+    // already shows; 22 lies on the picture's margin beside the preview.
     view_->setEditingSession(std::nullopt);
     ASSERT_NE(swap(), nullptr);
     swap()->pause();
@@ -263,7 +264,7 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     }
     auto green = [&](QPoint at) { return shot.pixelColor(at * shot.devicePixelRatio()).green(); };
     const int middle = view_->height() / 2;
-    EXPECT_LT(green({3, middle}), green({30, middle}) - 25);
+    EXPECT_LT(green({3, middle}), green({22, middle}) - 25);
     EXPECT_LT(green({3, middle}), 200) << "the library is there at the edge";
 
     // Opening again before the swap ends finishes it first: one swap runs, one picture.
