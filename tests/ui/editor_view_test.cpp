@@ -222,8 +222,9 @@ TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
 }
 
 // The library and the editing screen swap over 0.32 s: the screen that comes scales to
-// its size while it fades in (the editing screen from 0.97, the library from 1.03), and a
-// picture of the one that leaves scales the other way while it fades out.
+// its size while it fades in (the editing screen from 0.97, the library from 1.03), and
+// the one that leaves scales the other way while it fades out, both as pictures on one
+// opaque layer.
 TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     auto* red = new QWidget;
     red->setAutoFillBackground(true);
@@ -241,11 +242,10 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     view_->setEditingSession(recording());
     ASSERT_NE(swap(), nullptr);
     EXPECT_EQ(swap()->duration(), 320);
-    EXPECT_NE(editing->graphicsEffect(), nullptr) << "the editing screen comes scaled";
+    EXPECT_TRUE(editing->isVisible());
     ASSERT_NE(leaving(), nullptr);
     EXPECT_TRUE(leaving()->testAttribute(Qt::WA_TransparentForMouseEvents));
     ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
-    EXPECT_EQ(editing->graphicsEffect(), nullptr) << "drawn directly once in place";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(leaving(), nullptr);
     ASSERT_TRUE(openAndSettle());
@@ -255,6 +255,7 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     // already shows; 22 lies on the picture's margin beside the preview.
     view_->setEditingSession(std::nullopt);
     ASSERT_NE(swap(), nullptr);
+    QCoreApplication::processEvents();
     swap()->pause();
     swap()->setCurrentTime(100);
     const QImage shot = view_->grab().toImage();
@@ -273,8 +274,9 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view_->findChildren<QWidget*>("leavingScreen").size(), 1u);
     ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
-    EXPECT_EQ(editing->graphicsEffect(), nullptr);
-    EXPECT_EQ(view_->librarySlot()->graphicsEffect(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), nullptr);
+    EXPECT_TRUE(editing->isVisible());
 }
 
 TEST_F(EditorViewTest, TheEditingLayersTakePressesOnThePreviewButNotDuringATake) {

@@ -1,94 +1,72 @@
 #include "ui/kit/screen_transition.h"
 
-#include <QGraphicsEffect>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace vm {
 
 namespace {
 
-// Draws `picture` at `at`, scaled by `scale` about the centre of `area`, at `opacity`.
-void drawScaled(QPainter& painter, const QRectF& area, double scale, double opacity,
-                const QPixmap& picture, QPointF at) {
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(area.center());
-    painter.scale(scale, scale);
-    painter.translate(-area.center());
-    painter.drawPixmap(at, picture);
-    painter.restore();
-}
+constexpr const char* kName = "screenTransition";
 
-// The coming screen, drawn live at a scale and an opacity.
-class ScaleFadeEffect : public QGraphicsEffect {
+// Both screens as pictures over the host for the length of the swap: it paints every
+// pixel itself (the host's background, then the two pictures), so nothing of the screens
+// underneath, live or stale, shows through.
+class SwapPicture : public QWidget {
   public:
-    explicit ScaleFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
-    void set(double scale, double opacity) {
-        scale_ = scale;
-        opacity_ = opacity;
-        updateBoundingRect();
-        update();
-    }
-    QRectF boundingRectFor(const QRectF& rect) const override {
-        // A screen grown past its size needs room for the growth.
-        const double grown = std::max(scale_, 1.0);
-        const QSizeF size = rect.size() * grown;
-        return QRectF(rect.center() - QPointF(size.width(), size.height()) / 2, size);
-    }
-
-  protected:
-    void draw(QPainter* painter) override {
-        // In device pixels, as the toolkit's own effects draw, so the picture is not scaled
-        // twice on a high-density screen.
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
-        const QTransform transform = painter->worldTransform();
-        painter->setWorldTransform(QTransform());
-        drawScaled(*painter, QRectF(offset, picture.deviceIndependentSize()), scale_, opacity_,
-                   picture, offset);
-        painter->setWorldTransform(transform);
-    }
-
-  private:
-    double scale_ = 1;
-    double opacity_ = 1;
-};
-
-// The leaving screen's picture over the host.
-class LeavingPicture : public QWidget {
-  public:
-    LeavingPicture(QWidget* host, const QRect& place, QPixmap picture)
-        : QWidget(host), picture_(std::move(picture)) {
+    SwapPicture(QWidget* host, const QRect& place, QPixmap leaving, double leavingScale,
+                double comingScale)
+        : QWidget(host),
+          leaving_(std::move(leaving)),
+          leavingScale_(leavingScale),
+          comingScale_(comingScale) {
         setObjectName(QStringLiteral("leavingScreen"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(place);
     }
-    void set(double scale, double opacity) {
-        scale_ = scale;
-        opacity_ = opacity;
+    void setComing(QPixmap coming) {
+        coming_ = std::move(coming);
+        update();
+    }
+    void setProgress(double t) {
+        t_ = t;
         update();
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        drawScaled(painter, QRectF(rect()), scale_, opacity_, picture_, QPointF(0, 0));
+        painter.fillRect(rect(), parentWidget()->palette().color(parentWidget()->backgroundRole()));
+        draw(painter, coming_, comingScale_ + (1 - comingScale_) * t_, t_);
+        draw(painter, leaving_, 1 + (leavingScale_ - 1) * t_, 1 - t_);
     }
 
   private:
-    QPixmap picture_;
-    double scale_ = 1;
-    double opacity_ = 1;
-};
+    // `picture` at `scale` about the centre, at `opacity`.
+    void draw(QPainter& painter, const QPixmap& picture, double scale, double opacity) {
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.drawPixmap(QPointF(0, 0), picture);
+        painter.restore();
+    }
 
-constexpr const char* kName = "screenTransition";
+    QPixmap leaving_;
+    QPixmap coming_;
+    double leavingScale_;
+    double comingScale_;
+    double t_ = 0;
+};
 
 }  // namespace
 
@@ -101,13 +79,20 @@ void transitionScreens(QWidget* host, QWidget* leaving, double leavingScale, QWi
         swap();
         return;
     }
-    auto* picture = new LeavingPicture(host, leaving->geometry(), leaving->grab());
+    auto* picture =
+        new SwapPicture(host, leaving->geometry(), leaving->grab(), leavingScale, comingScale);
     swap();
     picture->raise();
     picture->show();
-    QPointer<ScaleFadeEffect> effect = new ScaleFadeEffect(coming);
-    effect->set(comingScale, 0);
-    coming->setGraphicsEffect(effect);
+    // The coming screen is taken once the caller has filled it in (the host may still be
+    // loading what it shows when it swaps) and laid out; until then it is all but
+    // transparent anyway.
+    QTimer::singleShot(0, picture, [picture, screen = QPointer<QWidget>(coming)] {
+        if (!screen)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        picture->setComing(screen->grab());
+    });
 
     auto* animation = new QVariantAnimation(host);
     animation->setObjectName(kName);
@@ -116,17 +101,8 @@ void transitionScreens(QWidget* host, QWidget* leaving, double leavingScale, QWi
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     QObject::connect(animation, &QVariantAnimation::valueChanged, picture,
-                     [=](const QVariant& value) {
-                         const double t = value.toDouble();
-                         picture->set(1 + (leavingScale - 1) * t, 1 - t);
-                         if (effect)
-                             effect->set(comingScale + (1 - comingScale) * t, t);
-                     });
-    // The coming screen is drawn directly again once it is in place.
-    QPointer<QWidget> screen = coming;
-    QObject::connect(animation, &QVariantAnimation::finished, picture, [=] {
-        if (screen && effect && screen->graphicsEffect() == effect)
-            screen->setGraphicsEffect(nullptr);
+                     [picture](const QVariant& value) { picture->setProgress(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, picture, [picture, animation] {
         picture->deleteLater();
         animation->setObjectName(QString());
         animation->deleteLater();
