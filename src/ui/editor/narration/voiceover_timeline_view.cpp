@@ -112,6 +112,7 @@ VoiceoverTimelineView::VoiceoverTimelineView(QWidget* parent) : QWidget(parent) 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(false);
     grow_ = new QVariantAnimation(this);
+    grow_->setObjectName(QStringLiteral("laneGrowth"));
     grow_->setDuration(300);
     grow_->setEasingCurve(QEasingCurve::OutCubic);
     connect(grow_, &QVariantAnimation::valueChanged, this,
@@ -138,10 +139,40 @@ void VoiceoverTimelineView::setSegments(std::vector<VoiceoverSegment> segments,
     if (segments == segments_ && mapping.map.ranges() == mapping_.map.ranges() &&
         mapping.sourceDuration == mapping_.sourceDuration)
         return;
+    std::map<Uuid, std::pair<double, double>> spots;
+    const VoiceoverLaneGeometry before = geometry();
+    for (const VoiceoverLaneGeometry::Pill& pill : before.pills()) {
+        const VoiceoverLaneGeometry::Pill shown = eased(pill);
+        spots[segments_[pill.index].id] = {shown.top, shown.height};
+    }
     segments_ = std::move(segments);
     mapping_ = mapping;
-    updateHeight();
+    updateHeight(spots);
     update();
+}
+
+VoiceoverLaneGeometry::Pill VoiceoverTimelineView::eased(
+    const VoiceoverLaneGeometry::Pill& pill) const {
+    if (grow_->state() == QAbstractAnimation::Stopped)
+        return pill;
+    const auto from = easedFrom_.find(segments_[pill.index].id);
+    if (from == easedFrom_.end())
+        return pill;
+    // The same eased progress as the lane's height.
+    const double t =
+        grow_->easingCurve().valueForProgress(double(grow_->currentTime()) / grow_->duration());
+    VoiceoverLaneGeometry::Pill shown = pill;
+    shown.top = from->second.first + (pill.top - from->second.first) * t;
+    shown.height = from->second.second + (pill.height - from->second.second) * t;
+    return shown;
+}
+
+std::optional<VoiceoverLaneGeometry::Pill> VoiceoverTimelineView::drawnPill(
+    std::size_t index) const {
+    const std::optional<VoiceoverLaneGeometry::Pill> pill = geometry().pill(index);
+    if (!pill)
+        return std::nullopt;
+    return eased(*pill);
 }
 
 void VoiceoverTimelineView::setSelectedID(const std::optional<Uuid>& id) {
@@ -213,7 +244,8 @@ void VoiceoverTimelineView::setInteractive(bool interactive) {
     }
 }
 
-void VoiceoverTimelineView::updateHeight() {
+void VoiceoverTimelineView::updateHeight(
+    const std::map<Uuid, std::pair<double, double>>& spotsBefore) {
     // The lanes depend on the segments and the output duration only, not on the width.
     const VoiceoverLaneGeometry g = geometry();
     int target = static_cast<int>(std::ceil(g.trackHeight()));
@@ -224,6 +256,7 @@ void VoiceoverTimelineView::updateHeight() {
         return;
     grow_->stop();
     if (animate) {
+        easedFrom_ = spotsBefore;
         grow_->setStartValue(height());
         grow_->setEndValue(target);
         grow_->start();
@@ -351,7 +384,7 @@ void VoiceoverTimelineView::paintEvent(QPaintEvent* event) {
     for (const VoiceoverLaneGeometry::Pill& pill : g.pills()) {
         if (pill.left > dirty.right() || pill.right() < dirty.left())
             continue;
-        paintPill(p, g, pill);
+        paintPill(p, g, eased(pill));
     }
     p.restore();
 

@@ -61,6 +61,10 @@ class VoiceoverTimelineView : public QWidget {
     const TimelineMapping& mapping() const { return mapping_; }
     bool isInteractive() const { return interactive_; }
     VoiceoverLaneGeometry geometry() const;
+    // Where the pill of segment `index` is drawn now: while the lane's height eases after a
+    // change of the lane count, every pill moves and resizes with it from where it stood.
+    // None for a segment that is not shown.
+    std::optional<VoiceoverLaneGeometry::Pill> drawnPill(std::size_t index) const;
     // Fills `menu` with the context menu of the pill under `pos`; false over empty lane.
     bool fillMenuAt(QMenu& menu, QPointF pos) const;
     // The tooltip at `pos`; empty over empty lane.
@@ -98,7 +102,8 @@ class VoiceoverTimelineView : public QWidget {
     QRectF livePillRect(const VoiceoverLaneGeometry& g) const;
     double tagWidth(VoiceoverKind kind, const QString* text) const;
     double badgeWidth(bool wide) const;
-    void updateHeight();
+    void updateHeight(const std::map<Uuid, std::pair<double, double>>& spotsBefore);
+    VoiceoverLaneGeometry::Pill eased(const VoiceoverLaneGeometry::Pill& pill) const;
 
     VoiceoverLaneGesture gesture_{kEdgeGrab};
     VoiceoverLaneGesture::Actions actions_;
@@ -114,6 +119,8 @@ class VoiceoverTimelineView : public QWidget {
     bool pressed_ = false;
     int laneCount_ = 1;
     QVariantAnimation* grow_ = nullptr;
+    // The top and height of each pill when the lane's height began to ease, by segment.
+    std::map<Uuid, std::pair<double, double>> easedFrom_;
 };
 
 }  // namespace vm
