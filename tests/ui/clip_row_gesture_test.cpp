@@ -122,9 +122,10 @@ TEST(ClipRowGesture, ClickOrDragByTheFinalTranslation) {
         ClipRowGesture g = gesture();
         g.press(100, host.state());
         g.release(100 + c.releaseDx, host.state(), host.actions());
-        EXPECT_EQ(host.commits, c.click ? 0 : 1);
+        // No move event trimmed anything, so neither a click nor a drag has an edit to save.
+        EXPECT_EQ(host.begins + host.commits, 0);
         EXPECT_EQ(host.seeks.size(), c.click ? 1u : 0u);
-        EXPECT_EQ(host.clip(1).start, 12);  // no move event: nothing trimmed
+        EXPECT_EQ(host.clip(1).start, 12);
     }
 }
 
@@ -149,16 +150,36 @@ TEST(ClipRowGesture, AClickSelectsTheClipUnderThePointerAndSeeks) {
     EXPECT_NEAR(host.seeks.at(0).first, 18.3, 1e-9);
 }
 
-TEST(ClipRowGesture, ATrimSnapshotsOnceAndSavesOnceEvenWhenItComesBack) {
+TEST(ClipRowGesture, ATrimIsOneUndoStepAndOneSaveAndOneThatComesBackIsAClick) {
     Host host;
     host.selected = host.clip(1).id;
+    const std::vector<KeptRange> before = host.clips;
     ClipRowGesture g = gesture();
-    // Out to 20 points, back to within the band: the change stays and is saved.
+    // Out to 20 points, back to within the band: the clips are as they were, unsaved.
     host.drag(g, 100, {104, 110, 120, 110, 101});
+    EXPECT_EQ(host.begins, 0);
+    EXPECT_EQ(host.commits, 0);
+    EXPECT_EQ(host.clips, before);
+    ASSERT_EQ(host.seeks.size(), 1u) << "a click seeks";
+    EXPECT_TRUE(host.seeks[0].second);
+
+    // Released 10 points out: one undo step taken with the clips as they were, one save.
+    std::vector<std::vector<KeptRange>> atUndo;
+    ClipRowGesture::Actions actions = host.actions();
+    actions.onBeginEdit = [&] {
+        ++host.begins;
+        atUndo.push_back(host.clips);
+    };
+    host.selected = host.clip(1).id;
+    g.press(100, host.state());
+    for (double x : {104.0, 120.0, 110.0})
+        g.move(x, host.state(), actions);
+    g.release(110, host.state(), actions);
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.commits, 1);
-    EXPECT_TRUE(host.seeks.empty());
-    EXPECT_NEAR(host.clip(1).start, 12 + 10 * 0.1, 1e-9);  // the last step beyond the band
+    ASSERT_EQ(atUndo.size(), 1u);
+    EXPECT_EQ(atUndo[0], before);
+    EXPECT_NEAR(host.clip(1).start, 12 + 10 * 0.1, 1e-9);
 }
 
 TEST(ClipRowGesture, ScrubbingClearsTheSelectionAndSeeks) {

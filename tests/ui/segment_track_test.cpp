@@ -64,11 +64,10 @@ struct Host {
     }
     SegmentTrackGesture::Actions actions() {
         return {
-            [this](const Uuid& id, double start, double end) {
+            [this](const SegmentSpan& placed) {
                 for (SegmentSpan& s : segments) {
-                    if (s.id == id) {
-                        s.start = start;
-                        s.end = end;
+                    if (s.id == placed.id) {
+                        s = placed;
                         break;
                     }
                 }
@@ -252,19 +251,20 @@ TEST(SegmentTrack, AShownTrackMovesToItsNewLaneCount) {
     EXPECT_FALSE(track.isMovingLanes());
 }
 
-TEST(SegmentTrack, ThePillOnTopTakesThePressInItsLane) {
+TEST(SegmentTrack, TheEarliestPillTakesThePressInItsLane) {
     // On a 400-point row a 0.02 s segment widens to 10 points and overlaps the next one
-    // in its lane; the later one is drawn over it and is the one pressed.
+    // in its lane; the later one is drawn over it, the earlier one takes the press.
     Host host;
     host.width = 400;
     host.segments = {{Uuid::random(), 1, 1.02}, {Uuid::random(), 1.15, 2}};
     SegmentTrackGeometry g(host.segments, host.mapping, host.width, kZoom);
     ASSERT_EQ(g.laneCount(), 1);
-    EXPECT_EQ(g.hit(48, 20), 1u);
+    EXPECT_EQ(g.hit(48, 20), 0u);
     EXPECT_EQ(g.hit(42, 20), 0u);
+    EXPECT_EQ(g.hit(52, 20), 1u);
     SegmentTrackGesture gesture(kZoom);
     host.drag(gesture, 48, {});
-    EXPECT_EQ(host.selected, host.segments[1].id);
+    EXPECT_EQ(host.selected, host.segments[0].id);
 }
 
 TEST(SegmentTrack, ClicksSeekIntoTheSegment) {
@@ -300,15 +300,23 @@ TEST(SegmentTrack, ClicksSeekIntoTheSegment) {
     }
 }
 
-TEST(SegmentTrack, ADragThatComesBackIsStillSavedAndAScrubClearsTheSelection) {
+TEST(SegmentTrack, ADragThatComesBackIsAClickAndAScrubClearsTheSelection) {
     Host host;
     host.segments = {{Uuid::random(), 2, 4}};
     SegmentTrackGesture gesture(kZoom);
     host.drag(gesture, 300, {340, 302});
+    EXPECT_EQ(host.begins, 0);
+    EXPECT_EQ(host.commits, 0);
+    EXPECT_DOUBLE_EQ(host.segments[0].start, 2) << "back exactly where it was";
+    EXPECT_DOUBLE_EQ(host.segments[0].end, 4);
+    ASSERT_EQ(host.seeks.size(), 1u);
+    EXPECT_NEAR(host.seeks[0].first, 3.02, 1e-9) << "the click's seek";
+    EXPECT_EQ(host.selected, host.segments[0].id);
+
+    host.drag(gesture, 300, {340});
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.commits, 1);
-    EXPECT_TRUE(host.seeks.empty());
-    EXPECT_NEAR(host.segments[0].start, 2.4, 1e-9);  // where the last step past the band left it
+    EXPECT_NEAR(host.segments[0].start, 2.4, 1e-9);
 
     host.seeks.clear();
     host.drag(gesture, 700, {720, 760});

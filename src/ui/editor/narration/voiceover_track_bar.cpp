@@ -155,23 +155,24 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
 
     lane_ = new VoiceoverTimelineView(this);
     EditorModel* m = &model;
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     lane_->setActions({
-        [m](const Uuid& id, double start, double end, double fileOffset) {
+        [m](const VoiceoverSegment& placed) {
             ComposeSettings settings = m->settings();
             for (VoiceoverSegment& s : settings.voiceovers) {
-                if (s.id == id) {
-                    s.start = start;
-                    s.end = end;
-                    s.fileOffset = fileOffset;
+                if (s.id == placed.id) {
+                    s.start = placed.start;
+                    s.end = placed.end;
+                    s.fileOffset = placed.fileOffset;
                     m->setSettings(settings);
                     return;
                 }
             }
         },
         [m](const std::optional<Uuid>& id) { m->setSelectedVoiceID(id); },
-        [m](double time, bool precise) { m->seek(time, precise); },
-        [m] { m->snapshotForUndo(); },
-        [m] { m->persistEdit(); },
+        callbacks.onSeek,
+        callbacks.onBeginEdit,
+        callbacks.onCommit,
     });
     lane_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     setTrack(lane_);

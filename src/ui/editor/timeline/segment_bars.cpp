@@ -178,9 +178,9 @@ SegmentBar::SegmentBar(EditorModel& model, const QString& title, std::string_vie
     auto setTimes = binding_.setTimes;
     auto select = binding_.select;
     track_->setActions({
-        [m, setTimes](const Uuid& id, double start, double end) {
+        [m, setTimes](const SegmentSpan& span) {
             ComposeSettings settings = m->settings();
-            setTimes(settings, id, start, end);
+            setTimes(settings, span.id, span.start, span.end);
             m->setSettings(settings);
         },
         [m, select](const std::optional<Uuid>& id) { select(*m, id); },
