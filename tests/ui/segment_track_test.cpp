@@ -199,8 +199,9 @@ TEST(SegmentTrack, LanesRowsAndPlayhead) {
     EXPECT_DOUBLE_EQ(scenes.trackHeight(), 40);
     EXPECT_DOUBLE_EQ(scenes.pills()[0].y, 8);
     EXPECT_DOUBLE_EQ(scenes.pills()[0].height, 32);
-    // Overlapping scene pills: the one drawn on top takes the press, wherever in height.
-    EXPECT_EQ(scenes.hit(450, 2), 2u);
+    // Overlapping scene pills: the earliest takes the press, wherever in height.
+    EXPECT_EQ(scenes.hit(450, 2), 0u);
+    EXPECT_EQ(scenes.hit(650, 2), 2u);
     EXPECT_EQ(scenes.hit(150, 39), 0u);
     std::vector<SegmentSpan> none;
     SegmentTrackGeometry zooms(none, mapping, 1000, kZoom);

@@ -28,7 +28,7 @@ namespace {
 using testing::findAction;
 using testing::runEventsUntil;
 
-class TimelineRowsTest : public testing::EditedRecordingTest<TimelineRowsTest> {
+class TimelineRowRulesTest : public testing::EditedRecordingTest<TimelineRowRulesTest> {
   public:
     static testing::RecordingSpec recordingSpec() {
         testing::RecordingSpec spec = EditedRecordingTest::recordingSpec();
@@ -53,9 +53,7 @@ class TimelineRowsTest : public testing::EditedRecordingTest<TimelineRowsTest> {
              std::initializer_list<QWidget*>{clips_, zoom_, scenes_, text_, blur_, voice_})
             column->addWidget(bar);
         column->addStretch(1);
-        // Narrow enough that a short pill widened to 10 points reaches over its neighbour
-        // in the same lane.
-        host_->resize(440, 640);
+        host_->resize(820, 640);
         host_->show();
     }
 
@@ -75,7 +73,8 @@ class TimelineRowsTest : public testing::EditedRecordingTest<TimelineRowsTest> {
     static std::function<std::vector<QRectF>()> pillsOf(Track* track) {
         return [track] {
             std::vector<QRectF> rects;
-            for (const auto& p : track->geometry().pills())
+            const auto geometry = track->geometry();
+            for (const auto& p : geometry.pills())
                 rects.emplace_back(p.x, p.y, p.width, p.height);
             return rects;
         };
@@ -175,14 +174,17 @@ QPoint centre(const QRectF& r) {
     return r.center().toPoint();
 }
 
-TEST_F(TimelineRowsTest, EveryPillRowPressesTheEarliestPillAndTurnsADragThatComesBackIntoAClick) {
+TEST_F(TimelineRowRulesTest,
+       EveryPillRowPressesTheEarliestPillAndTurnsADragThatComesBackIntoAClick) {
     const double o = model_->outputDuration();
     ASSERT_GT(o, 4);
     for (const PillRow& row : pillRows()) {
         SCOPED_TRACE(row.name);
         // A 3-point item whose pill widens to 10 points over the start of the next one,
         // which begins a little more than 1.2 % of the output after its end, so both share
-        // a lane.
+        // a lane: on a row narrow enough that 1.2 % of it is under 6 points.
+        row.row->setFixedWidth(420);
+        ASSERT_TRUE(runEventsUntil([&] { return row.row->width() == 420; }));
         const double w = row.row->width();
         ASSERT_LT(0.0125 * w + 3, 9) << "the row is too wide for the pills to overlap";
         const double shortEnd = 1.0 + 3 / w * o;
@@ -228,7 +230,7 @@ TEST_F(TimelineRowsTest, EveryPillRowPressesTheEarliestPillAndTurnsADragThatCome
     }
 }
 
-TEST_F(TimelineRowsTest, ATrimOfTheClipRowThatComesBackIsAClick) {
+TEST_F(TimelineRowRulesTest, ATrimOfTheClipRowThatComesBackIsAClick) {
     ClipsTimelineView* row = clips_->row();
     model_->setSelectedClipID(model_->keptRanges().front().id);
     model_->persistEdit();
@@ -251,7 +253,7 @@ TEST_F(TimelineRowsTest, ATrimOfTheClipRowThatComesBackIsAClick) {
     EXPECT_EQ(model_->keptRanges(), before);
 }
 
-TEST_F(TimelineRowsTest, Screenshots) {
+TEST_F(TimelineRowRulesTest, Screenshots) {
     ComposeSettings settings = model_->settings();
     for (const PillRow& row : pillRows())
         row.place(settings, {0.8, 2.6}, {1.9, 4.4});
