@@ -57,6 +57,8 @@ struct Host {
     double width = 1000;  // 100 points a second
     int begins = 0;
     int commits = 0;
+    int cancels = 0;
+    std::vector<SegmentSpan> atBegin;  // what a cancel puts back, as the model does
     std::vector<std::pair<double, bool>> seeks;
 
     SegmentTrackGesture::State state() const {
@@ -74,8 +76,15 @@ struct Host {
             },
             [this](const std::optional<Uuid>& id) { selected = id; },
             [this](double t, bool precise) { seeks.emplace_back(t, precise); },
-            [this] { ++begins; },
-            [this] { ++commits; },
+            {[this] {
+                 ++begins;
+                 atBegin = segments;
+             },
+             [this] { ++commits; },
+             [this] {
+                 ++cancels;
+                 segments = atBegin;
+             }},
         };
     }
     void drag(SegmentTrackGesture& g, double x, std::initializer_list<double> path, double y = 20) {
@@ -297,7 +306,7 @@ TEST(SegmentTrack, ClicksSeekIntoTheSegment) {
         EXPECT_NEAR(host.seeks[0].first, c.seek, 1e-9);
         EXPECT_TRUE(host.seeks[0].second);
         EXPECT_EQ(host.selected, host.segments[0].id);
-        EXPECT_EQ(host.begins + host.commits, 0);
+        EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
     }
 }
 
@@ -305,8 +314,12 @@ TEST(SegmentTrack, ADragThatComesBackIsAClickAndAScrubClearsTheSelection) {
     Host host;
     host.segments = {{Uuid::random(), 2, 4}};
     SegmentTrackGesture gesture(kZoom);
-    host.drag(gesture, 300, {340, 302});
-    EXPECT_EQ(host.begins, 0);
+    // Out to 40 points and released 2 points from the press, where no move came first.
+    gesture.press(300, 20, host.state());
+    gesture.move(340, host.state(), host.actions());
+    gesture.release(302, 20, host.state(), host.actions());
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.cancels, 1) << "the drag that came back is cancelled";
     EXPECT_EQ(host.commits, 0);
     EXPECT_DOUBLE_EQ(host.segments[0].start, 2) << "back exactly where it was";
     EXPECT_DOUBLE_EQ(host.segments[0].end, 4);
@@ -315,8 +328,9 @@ TEST(SegmentTrack, ADragThatComesBackIsAClickAndAScrubClearsTheSelection) {
     EXPECT_EQ(host.selected, host.segments[0].id);
 
     host.drag(gesture, 300, {340});
-    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.begins, 2);
     EXPECT_EQ(host.commits, 1);
+    EXPECT_EQ(host.cancels, 1);
     EXPECT_NEAR(host.segments[0].start, 2.4, 1e-9);
 
     host.seeks.clear();
@@ -327,7 +341,7 @@ TEST(SegmentTrack, ADragThatComesBackIsAClickAndAScrubClearsTheSelection) {
     EXPECT_FALSE(host.seeks[0].second);
     EXPECT_NEAR(host.seeks[2].first, 7.6, 1e-9);
     EXPECT_TRUE(host.seeks[2].second);
-    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.begins, 2) << "a scrub is no edit";
 }
 
 // --- The four bars over a real model
@@ -361,9 +375,7 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         EditedRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ComposeSettings settings = model_->settings();
-        settings.zoomSegments.clear();
-        model_->setSettings(settings);
+        model_->editSettings([](ComposeSettings& settings) { settings.zoomSegments.clear(); });
     }
 
     // Adds one segment through the bar's add control, drags it by 60 points (one undo
@@ -625,7 +637,7 @@ TEST_F(SegmentBarsTest, Screenshots) {
     settings.blurRegions = {region(0.8, 3.6, RedactStyle::blur),
                             region(2.0, 5.2, RedactStyle::pixelate),
                             region(5.5, 6.0, RedactStyle::block)};
-    model_->setSettings(settings);
+    model_->editSettings([&](ComposeSettings& s) { s = settings; });
     model_->seek(2.3, true);
     const QString names[] = {"segment-tracks-light.png", "segment-tracks-dark.png"};
     for (bool dark : {false, true}) {

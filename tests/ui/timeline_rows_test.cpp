@@ -156,9 +156,7 @@ class TimelineRowRulesTest : public testing::EditedRecordingTest<TimelineRowRule
         EditedRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ComposeSettings settings = model_->settings();
-        settings.zoomSegments.clear();
-        model_->setSettings(settings);
+        model_->editSettings([](ComposeSettings& settings) { settings.zoomSegments.clear(); });
         addOneOfEach();
     }
 
@@ -190,8 +188,7 @@ TEST_F(TimelineRowRulesTest,
         const double shortEnd = 1.0 + 3 / w * o;
         ComposeSettings settings = model_->settings();
         row.place(settings, {1.0, shortEnd}, {shortEnd + 0.0125 * o, 3.0});
-        model_->setSettings(settings);
-        model_->persistEdit();
+        model_->editSettings([&](ComposeSettings& s) { s = settings; });
         model_->seek(6, true);
         ASSERT_TRUE(runEventsUntil([&] { return row.pills().size() == 2; }));
         const std::vector<SegmentSpan> items = row.spans(model_->settings());
@@ -205,18 +202,26 @@ TEST_F(TimelineRowRulesTest,
         testing::horizontalDrag(*row.row, overlap, {});
         EXPECT_EQ(row.selected(), items[0].id);
 
-        // Out by 40 points and back to 2 points from the press: a click on the later item's
-        // middle. The items are exactly as they were; no undo step, nothing saved.
+        // Out by 40 points and released 2 points from the press, after a move back there or
+        // straight from 40 points out: a click on the later item's middle. The items are
+        // exactly as they were; no undo step, nothing saved.
         const ComposeSettings before = model_->settings();
         const std::size_t undos = model_->undoCount();
         const auto savedAt = this->savedAt();
         const QPoint middle = centre(pills[1]);
-        testing::horizontalDrag(*row.row, middle,
-                                {middle.x() + 20, middle.x() + 40, middle.x() + 2});
-        EXPECT_EQ(model_->settings(), before);
-        EXPECT_EQ(model_->undoCount(), undos);
-        EXPECT_EQ(this->savedAt(), savedAt);
-        EXPECT_EQ(row.selected(), items[1].id) << "the click selects what lies under it";
+        for (bool moveBack : {true, false}) {
+            SCOPED_TRACE(moveBack ? "moved back" : "released back");
+            if (moveBack)
+                testing::horizontalDrag(*row.row, middle,
+                                        {middle.x() + 20, middle.x() + 40, middle.x() + 2});
+            else
+                testing::horizontalDrag(*row.row, middle, {middle.x() + 20, middle.x() + 40},
+                                        middle.x() + 2);
+            EXPECT_EQ(model_->settings(), before);
+            EXPECT_EQ(model_->undoCount(), undos);
+            EXPECT_EQ(this->savedAt(), savedAt);
+            EXPECT_EQ(row.selected(), items[1].id) << "the click selects what lies under it";
+        }
 
         // The same drag released 40 points out is one undo step and one save.
         testing::horizontalDrag(*row.row, middle, {middle.x() + 20, middle.x() + 40});
@@ -233,17 +238,24 @@ TEST_F(TimelineRowRulesTest,
 TEST_F(TimelineRowRulesTest, ATrimOfTheClipRowThatComesBackIsAClick) {
     ClipsTimelineView* row = clips_->row();
     model_->setSelectedClipID(model_->keptRanges().front().id);
-    model_->persistEdit();
     runEventsUntil([&] { return row->width() > 100; });
     const std::vector<KeptRange> before = model_->keptRanges();
     const std::size_t undos = model_->undoCount();
     const auto savedAt = this->savedAt();
-    // The selected (only) clip's end edge, dragged 60 points in and back to 1 point off.
+    // The selected (only) clip's end edge, dragged 60 points in and released 1 point off,
+    // after a move back there or straight from 60 points in.
     const QPoint edge(row->width() - 4, row->height() / 2);
-    testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60, edge.x() - 1});
-    EXPECT_EQ(model_->keptRanges(), before);
-    EXPECT_EQ(model_->undoCount(), undos);
-    EXPECT_EQ(this->savedAt(), savedAt);
+    for (bool moveBack : {true, false}) {
+        SCOPED_TRACE(moveBack ? "moved back" : "released back");
+        model_->setSelectedClipID(model_->keptRanges().front().id);
+        if (moveBack)
+            testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60, edge.x() - 1});
+        else
+            testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60}, edge.x() - 1);
+        EXPECT_EQ(model_->keptRanges(), before);
+        EXPECT_EQ(model_->undoCount(), undos);
+        EXPECT_EQ(this->savedAt(), savedAt);
+    }
 
     model_->setSelectedClipID(model_->keptRanges().front().id);
     testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60});
@@ -263,7 +275,7 @@ TEST_F(TimelineRowRulesTest, Screenshots) {
     lowered.end = 7.1;
     lowered.originalVolume = 0.25;
     settings.voiceovers.push_back(lowered);
-    model_->setSettings(settings);
+    model_->editSettings([&](ComposeSettings& s) { s = settings; });
     model_->seek(3.1, true);
     const QString names[] = {"timeline-rows-light.png", "timeline-rows-dark.png"};
     for (bool dark : {false, true}) {

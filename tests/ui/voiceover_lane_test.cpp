@@ -54,6 +54,8 @@ struct Host {
     double width = 1000;  // 100 points a second
     int begins = 0;
     int commits = 0;
+    int cancels = 0;
+    std::vector<VoiceoverSegment> atBegin;  // what a cancel puts back, as the model does
     int writes = 0;
     int selections = 0;
     std::vector<std::pair<double, bool>> seeks;
@@ -80,8 +82,15 @@ struct Host {
                 selected = id;
             },
             [this](double t, bool precise) { seeks.emplace_back(t, precise); },
-            [this] { ++begins; },
-            [this] { ++commits; },
+            {[this] {
+                 ++begins;
+                 atBegin = segments;
+             },
+             [this] { ++commits; },
+             [this] {
+                 ++cancels;
+                 segments = atBegin;
+             }},
         };
     }
     void press(double x, double y = 20) { gesture.press(x, y, state()); }
@@ -362,7 +371,8 @@ TEST(VoiceoverLane, AMoveIntoACutIsRefusedAndADragThatComesBackIsAClick) {
     h.moveTo(126);
     EXPECT_EQ(h.writes, writes);
     h.release(126);
-    EXPECT_EQ(h.begins, 0) << "a drag that came back takes no undo step";
+    EXPECT_EQ(h.begins, 1);
+    EXPECT_EQ(h.cancels, 1) << "a drag that came back takes no undo step";
     EXPECT_EQ(h.commits, 0) << "and is not saved";
     EXPECT_EQ(h.selected, h.segments[0].id);
     ASSERT_EQ(h.seeks.size(), 1u) << "it is a click on the segment";
@@ -391,7 +401,7 @@ TEST(VoiceoverLane, ClicksSelectAndSeekScrubsClearTheSelection) {
     ASSERT_EQ(h.seeks.size(), 1u);
     EXPECT_NEAR(h.seeks[0].first, 2.51, 1e-9);
     EXPECT_TRUE(h.seeks[0].second);
-    EXPECT_EQ(h.begins + h.commits, 0) << "a click is no edit";
+    EXPECT_EQ(h.begins + h.commits + h.cancels, 0) << "a click is no edit";
 
     // Its last hundredth seeks to 0.01 s before the end (the press lies within the
     // 15-point trim zone, but a click trims nothing).
@@ -426,7 +436,7 @@ TEST(VoiceoverLane, ClicksSelectAndSeekScrubsClearTheSelection) {
     EXPECT_FALSE(h.seeks[0].second);
     EXPECT_NEAR(h.seeks[2].first, 7, 1e-9);
     EXPECT_TRUE(h.seeks[3].second);
-    EXPECT_EQ(h.begins + h.commits, 0) << "a scrub is no edit";
+    EXPECT_EQ(h.begins + h.commits + h.cancels, 0) << "a scrub is no edit";
 }
 
 TEST(VoiceoverLane, AbandoningADragSavesItOnceAndIgnoresTheRest) {

@@ -36,6 +36,8 @@ void ClipRowGesture::press(double x, const State& state) {
     startX_ = x;
     snapshot_.reset();
     written_.reset();
+    // A press whose release never came leaves its host's drag to the host.
+    drag_ = {};
     mode_ = Mode::scrub;
     if (!state.selectedID)
         return;
@@ -106,6 +108,7 @@ void ClipRowGesture::trim(double dx, const State& state, const Actions& actions)
         target->end =
             std::max(std::min(v, bound), std::min(snapshot_->start + params_.minDuration, bound));
     }
+    drag_.write(actions.edit);
     actions.setClips(clips);
     written_ = std::move(clips);
 }
@@ -115,12 +118,9 @@ void ClipRowGesture::release(double x, const State& state, const Actions& action
     if (drag && mode_ == Mode::scrub) {
         actions.onSeek(timeAt(x, state), true);
     } else if (drag && mode_ != Mode::none) {
-        const std::optional<std::vector<KeptRange>> last = written_;
-        endEditDrag(
-            last.has_value(), [&] { actions.setClips(pressClips_); },
-            [&] { actions.setClips(*last); }, actions.onBeginEdit, actions.onCommit);
+        drag_.finish(true, actions.edit);
     } else if (!drag) {
-        putBack(actions);
+        drag_.finish(false, actions.edit);
         double tau = timeAt(x, state);
         double s = state.mapping.map.sourceTime(tau);
         std::optional<Uuid> hit;

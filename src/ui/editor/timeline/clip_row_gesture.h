@@ -6,6 +6,7 @@
 
 #include "models/kept_range.h"
 #include "timeline/clip_map.h"
+#include "ui/editor/timeline/pill_track.h"
 
 namespace vm {
 
@@ -18,9 +19,9 @@ namespace vm {
 // from the clip as it was then at every step, snaps to its limit and then to the playhead
 // within 8 points, and never crosses a neighbour or an end of the recording (the limit
 // wins over `minDuration`). Its steps select the clip. It ends like an edit drag on every
-// row (endEditDrag): released more than 3 points from the press it is one undo step and
-// one save; released within them it is a click, and the clips are back exactly as they
-// were, with neither.
+// row (EditDrag): released more than 3 points from the press it is one undo step and one
+// save; released within them it is a click, and the host puts the clips back exactly as
+// they were, with neither.
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 class ClipRowGesture {
@@ -42,8 +43,7 @@ class ClipRowGesture {
         std::function<void(const std::vector<KeptRange>&)> setClips;
         std::function<void(const std::optional<Uuid>&)> setSelectedID;
         std::function<void(double time, bool precise)> onSeek;
-        std::function<void()> onBeginEdit;
-        std::function<void()> onCommit;
+        EditDragCallbacks edit;
     };
     enum class Mode { none, resizeStart, resizeEnd, scrub };
 
@@ -68,6 +68,7 @@ class ClipRowGesture {
     std::optional<KeptRange> snapshot_;              // the trimmed clip as it was at the press
     std::vector<KeptRange> pressClips_;              // the clips as they were at the press
     std::optional<std::vector<KeptRange>> written_;  // the clips the last step wrote
+    EditDrag drag_;
     double srcPerPx_ = 0;
     double playheadSrc_ = 0;
 };

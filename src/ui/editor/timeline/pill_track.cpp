@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "models/voiceover_segment.h"
 
@@ -54,15 +55,18 @@ const Item* findItem(const std::vector<Item>& items, const Uuid& id) {
 
 }  // namespace
 
-void endEditDrag(bool wrote, const std::function<void()>& putBack,
-                 const std::function<void()>& reapply, const std::function<void()>& onBeginEdit,
-                 const std::function<void()>& onCommit) {
-    if (!wrote)
+void EditDrag::write(const EditDragCallbacks& host) {
+    if (!std::exchange(begun_, true))
+        host.begin();
+}
+
+void EditDrag::finish(bool pastBand, const EditDragCallbacks& host) {
+    if (!std::exchange(begun_, false))
         return;
-    putBack();
-    onBeginEdit();
-    reapply();
-    onCommit();
+    if (pastBand)
+        host.commit();
+    else
+        host.cancel();
 }
 
 // --- Geometry
@@ -238,6 +242,7 @@ void PillTrackGesture<Item>::edit(double dx, const State& state, const Actions& 
         return;
     Geometry g(state.segments, state.mapping, state.width, params_);
     if (std::optional<Item> placed = place(*snapshot_, mode_, dx, g, state)) {
+        drag_.write(actions.edit);
         actions.setTimes(*placed);
         written_ = std::move(placed);
     }
@@ -263,12 +268,9 @@ void PillTrackGesture<Item>::release(double x, double y, const State& state,
     if (drag && mode_ == Mode::scrub) {
         actions.onSeek(at, true);
     } else if (drag) {
-        const std::optional<Item> last = written_;
-        endEditDrag(
-            last.has_value(), [&] { actions.setTimes(*snapshot_); },
-            [&] { actions.setTimes(*last); }, actions.onBeginEdit, actions.onCommit);
+        drag_.finish(true, actions.edit);
     } else {
-        putBack(actions);
+        drag_.finish(false, actions.edit);
         const Geometry back(state.segments, state.mapping, state.width, params_);
         if (std::optional<std::size_t> hit = back.hit(x, y)) {
             const Item item = state.segments[*hit];
@@ -285,10 +287,7 @@ void PillTrackGesture<Item>::release(double x, double y, const State& state,
 
 template <class Item>
 void PillTrackGesture<Item>::abandon(const Actions& actions) {
-    const std::optional<Item> last = written_;
-    endEditDrag(
-        last.has_value() && snapshot_, [&] { actions.setTimes(*snapshot_); },
-        [&] { actions.setTimes(*last); }, actions.onBeginEdit, actions.onCommit);
+    drag_.finish(true, actions.edit);
     clear();
 }
 
@@ -297,6 +296,8 @@ void PillTrackGesture<Item>::clear() {
     mode_ = Mode::none;
     snapshot_.reset();
     written_.reset();
+    // A press whose release never came leaves its host's drag to the host.
+    drag_ = {};
 }
 
 template class PillTrackGeometry<PillSpan>;

@@ -11,6 +11,29 @@
 
 namespace vm {
 
+// The host's side of an edit drag, the same on every timeline row. `begin` comes before
+// the drag's first write, once the pointer has left the click band; then a release past
+// the band `commit`s (one undo step and one save) and a release within it `cancel`s (the
+// host puts back exactly what the drag wrote, with neither). A click or a scrub calls none.
+struct EditDragCallbacks {
+    std::function<void()> begin;
+    std::function<void()> commit;
+    std::function<void()> cancel;
+};
+
+// Whether the edit drag of one press has begun, and how it ends. Plain C++.
+class EditDrag {
+  public:
+    // Before each write of the drag: begins it the first time.
+    void write(const EditDragCallbacks& host);
+    // At the release: commits when released past the click band, otherwise cancels;
+    // nothing when no write began the drag.
+    void finish(bool pastBand, const EditDragCallbacks& host);
+
+  private:
+    bool begun_ = false;
+};
+
 // The part of a timed segment (zoom, scene, text, blur region) that a segment track reads
 // and writes: its identity and its span in source seconds.
 struct PillSpan {
@@ -108,12 +131,11 @@ class PillTrackGeometry {
 // and the whole translation. A scrub clears the selection, seeks imprecisely while moving
 // and precisely at its release.
 //
-// How an edit drag ends is the same on every row: released more than 3 points from its
-// press, it is one undo step (onBeginEdit with the item put back where it was, then the
-// item where the drag left it) and one save (onCommit); released within 3 points, it is a
-// click: the item is back exactly where it was, nothing is saved and no undo step is
-// taken, the pill under the release is selected (or the selection cleared) and the
-// playhead seeks there (the row's `clickSource` holds the time inside the item).
+// An edit drag ends as on every row (EditDrag): released more than 3 points from its
+// press, it is one undo step and one save; released within 3 points, it is a click: the
+// host puts the item back exactly where it was, with no undo step and no save, the pill
+// under the release is selected (or the selection cleared) and the playhead seeks there
+// (the row's `clickSource` holds the time inside the item).
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 template <class Item>
@@ -132,8 +154,7 @@ class PillTrackGesture {
         std::function<void(const Item&)> setTimes;
         std::function<void(const std::optional<Uuid>&)> setSelectedID;
         std::function<void(double time, bool precise)> onSeek;
-        std::function<void()> onBeginEdit;
-        std::function<void()> onCommit;
+        EditDragCallbacks edit;
     };
     enum class Mode { none, move, resizeStart, resizeEnd, scrub };
 
@@ -143,8 +164,8 @@ class PillTrackGesture {
     void press(double x, double y, const State& state);
     void move(double x, const State& state, const Actions& actions);
     void release(double x, double y, const State& state, const Actions& actions);
-    // The row stopped taking input mid-press: an edit already written is kept as it stands
-    // (one undo step and one save), and the rest of the press changes nothing.
+    // The row stopped taking input mid-press: an edit drag under way ends as it stands (one
+    // undo step and one save), and the rest of the press changes nothing.
     void abandon(const Actions& actions);
 
     Mode mode() const { return mode_; }
@@ -169,15 +190,7 @@ class PillTrackGesture {
     double startX_ = 0;
     std::optional<Item> snapshot_;  // the item as it was at the press
     std::optional<Item> written_;   // the item as the last step wrote it
+    EditDrag drag_;
 };
-
-// The end of an edit drag released past the click band, on any timeline row: when a step
-// changed the model (`wrote`), the model is put back as it was at the press (`putBack`),
-// the undo step is taken, the drag's result written again (`reapply`) and saved. So the
-// undo step holds the state from before the drag, and a drag that comes back to a click
-// never took one.
-void endEditDrag(bool wrote, const std::function<void()>& putBack,
-                 const std::function<void()>& reapply, const std::function<void()>& onBeginEdit,
-                 const std::function<void()>& onCommit);
 
 }  // namespace vm
