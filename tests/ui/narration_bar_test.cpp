@@ -210,7 +210,7 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     moveMouse(middle + 30, y);
     moveMouse(middle + 60, y);
     EXPECT_EQ(model().selectedVoiceID(), take.id) << "the first real step selects it";
-    EXPECT_EQ(model().undoCount(), steps) << "the undo step waits for the release";
+    EXPECT_EQ(model().undoCount(), steps + 1) << "the drag's first change takes its undo step";
     ASSERT_EQ(onDisk().size(), 1u);
     EXPECT_DOUBLE_EQ(onDisk()[0].start, 1.0) << "not saved while dragging";
     QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(middle + 60, y));
