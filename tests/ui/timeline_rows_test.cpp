@@ -203,20 +203,32 @@ TEST_F(TimelineRowRulesTest,
         EXPECT_EQ(row.selected(), items[0].id);
 
         // Out by 40 points and released 2 points from the press, after a move back there or
-        // straight from 40 points out: a click on the later item's middle. The items are
+        // straight from 40 points out, also while another edit is open (words typed into a
+        // field that keeps the focus): a click on the later item's middle. The items are
         // exactly as they were; no undo step, nothing saved.
         const ComposeSettings before = model_->settings();
         const std::size_t undos = model_->undoCount();
         const auto savedAt = this->savedAt();
         const QPoint middle = centre(pills[1]);
-        for (bool moveBack : {true, false}) {
-            SCOPED_TRACE(moveBack ? "moved back" : "released back");
-            if (moveBack)
+        struct ComeBack {
+            const char* name;
+            bool moveBack;
+            bool editOpen;
+        };
+        for (const ComeBack& c :
+             {ComeBack{"moved back", true, false}, ComeBack{"released back", false, false},
+              ComeBack{"released back inside an open edit", false, true}}) {
+            SCOPED_TRACE(c.name);
+            std::optional<EditGesture> open;
+            if (c.editOpen)
+                open.emplace(*model_);
+            if (c.moveBack)
                 testing::horizontalDrag(*row.row, middle,
                                         {middle.x() + 20, middle.x() + 40, middle.x() + 2});
             else
                 testing::horizontalDrag(*row.row, middle, {middle.x() + 20, middle.x() + 40},
                                         middle.x() + 2);
+            open.reset();
             EXPECT_EQ(model_->settings(), before);
             EXPECT_EQ(model_->undoCount(), undos);
             EXPECT_EQ(this->savedAt(), savedAt);
@@ -243,15 +255,19 @@ TEST_F(TimelineRowRulesTest, ATrimOfTheClipRowThatComesBackIsAClick) {
     const std::size_t undos = model_->undoCount();
     const auto savedAt = this->savedAt();
     // The selected (only) clip's end edge, dragged 60 points in and released 1 point off,
-    // after a move back there or straight from 60 points in.
+    // after a move back there or straight from 60 points in, also while another edit is open.
     const QPoint edge(row->width() - 4, row->height() / 2);
-    for (bool moveBack : {true, false}) {
-        SCOPED_TRACE(moveBack ? "moved back" : "released back");
+    for (auto [moveBack, editOpen] : {std::pair{true, false}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(moveBack ? "moved back" : editOpen ? "inside an open edit" : "released back");
         model_->setSelectedClipID(model_->keptRanges().front().id);
+        std::optional<EditGesture> open;
+        if (editOpen)
+            open.emplace(*model_);
         if (moveBack)
             testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60, edge.x() - 1});
         else
             testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60}, edge.x() - 1);
+        open.reset();
         EXPECT_EQ(model_->keptRanges(), before);
         EXPECT_EQ(model_->undoCount(), undos);
         EXPECT_EQ(this->savedAt(), savedAt);

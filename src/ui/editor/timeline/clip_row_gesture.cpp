@@ -120,6 +120,9 @@ void ClipRowGesture::release(double x, const State& state, const Actions& action
     } else if (drag && mode_ != Mode::none) {
         drag_.finish(true, actions.edit);
     } else if (!drag) {
+        // Put back by the row as well: a drag that joined an edit already open is not
+        // undone by its own cancel.
+        putBack(actions);
         drag_.finish(false, actions.edit);
         double tau = timeAt(x, state);
         double s = state.mapping.map.sourceTime(tau);

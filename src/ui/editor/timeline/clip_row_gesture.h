@@ -20,8 +20,8 @@ namespace vm {
 // within 8 points, and never crosses a neighbour or an end of the recording (the limit
 // wins over `minDuration`). Its steps select the clip. It ends like an edit drag on every
 // row (EditDrag): released more than 3 points from the press it is one undo step and one
-// save; released within them it is a click, and the host puts the clips back exactly as
-// they were, with neither.
+// save; released within them it is a click: the clips are written back as they were at
+// the press and the host cancels the drag, so they are exactly as they were, with neither.
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 class ClipRowGesture {

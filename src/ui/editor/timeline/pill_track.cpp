@@ -270,6 +270,9 @@ void PillTrackGesture<Item>::release(double x, double y, const State& state,
     } else if (drag) {
         drag_.finish(true, actions.edit);
     } else {
+        // Put back by the row as well: a drag that joined an edit already open (typing in a
+        // field that kept the focus) is not undone by its own cancel.
+        putBack(actions);
         drag_.finish(false, actions.edit);
         const Geometry back(state.segments, state.mapping, state.width, params_);
         if (std::optional<std::size_t> hit = back.hit(x, y)) {

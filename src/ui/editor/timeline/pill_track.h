@@ -133,9 +133,10 @@ class PillTrackGeometry {
 //
 // An edit drag ends as on every row (EditDrag): released more than 3 points from its
 // press, it is one undo step and one save; released within 3 points, it is a click: the
-// host puts the item back exactly where it was, with no undo step and no save, the pill
-// under the release is selected (or the selection cleared) and the playhead seeks there
-// (the row's `clickSource` holds the time inside the item).
+// item is written back as it was at the press and the host cancels the drag, so it is
+// exactly where it was, with no undo step and no save; then the pill under the release is
+// selected (or the selection cleared) and the playhead seeks there (the row's
+// `clickSource` holds the time inside the item).
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 template <class Item>
