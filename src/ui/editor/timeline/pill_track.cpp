@@ -128,10 +128,9 @@ bool PillTrackGeometry<Item>::visible(const Item& item) const {
 
 template <class Item>
 std::optional<int> PillTrackGeometry<Item>::lane(const Item& item) const {
-    if (!visible(item))
-        return std::nullopt;
     if (singleRow())
-        return 0;
+        return visible(item) ? std::optional(0) : std::nullopt;
+    // The lanes hold exactly the items that were visible when they were packed.
     auto it = lanes_.lanes.find(item.id);
     if (it == lanes_.lanes.end())
         return std::nullopt;
