@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/inspector_blocks.h"
 
 namespace vm {
 namespace {
@@ -95,14 +98,14 @@ TEST_F(RecorderMenuViewTest, ShowsTheIdleControlsAndTheFourNewestRecordings) {
          {"recordSystemAudio", "recordMicrophone", "recordKeystrokes", "recordCamera",
           "hideNotificationsWhileRecording", "hideMenuBarWhileRecording"})
         EXPECT_NE(view_->findChild<QCheckBox*>(key), nullptr) << key;
-    auto* screen = view_->findChild<QPushButton*>("captureMode.fullScreen");
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->isChecked());
+    auto* modes = view_->findChild<SegmentedPicker*>("captureMode");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->current(), 0);
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
               "Click a screen to lock it in, then click it again or press Return to record.");
 
     // Area: stored, and the hint follows.
-    QTest::mouseClick(view_->findChild<QPushButton*>("captureMode.area"), Qt::LeftButton);
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(2).center());
     EXPECT_EQ(state_->preferences().value("captureMode").toString(), "area");
     recentRows();
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
@@ -111,8 +114,29 @@ TEST_F(RecorderMenuViewTest, ShowsTheIdleControlsAndTheFourNewestRecordings) {
     // Without the picker switch there is no mode choice and no hint.
     state_->preferences().setValue("askCaptureTarget", false);
     recentRows();
-    EXPECT_EQ(view_->findChild<QPushButton*>("captureMode.area"), nullptr);
+    EXPECT_EQ(view_->findChild<SegmentedPicker*>("captureMode"), nullptr);
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint"), nullptr);
+}
+
+TEST_F(RecorderMenuViewTest, EscapeOnAnOpenDropDownClosesOnlyTheDropDown) {
+    view_->popUp(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    auto* countdown = view_->findChild<QComboBox*>("countdownSeconds");
+    ASSERT_NE(countdown, nullptr);
+    countdown->showPopup();
+    QWidget* list = countdown->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+
+    // Through the window system, as a key press arrives: the override pass and the press.
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(view_->isVisible());
+
+    // With nothing open above it, Escape closes the tray window.
+    QTest::keyClick(view_->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(view_->isVisible());
 }
 
 TEST_F(RecorderMenuViewTest, TrashingTheOpenRecordingClosesItInTheEditorFirst) {

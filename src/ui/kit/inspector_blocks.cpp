@@ -448,8 +448,16 @@ void SegmentedPicker::setCurrent(int index) {
     }
 }
 
+QSize SegmentedPicker::sizeHint() const {
+    int widest = 0;
+    for (const QString& item : items_)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(item));
+    return {track().left() + int(items_.size()) * (widest + 24), 24};
+}
+
 QRect SegmentedPicker::track() const {
-    int labelWidth = fontMetrics().horizontalAdvance(label_) + 8;
+    // A picker whose label stands elsewhere (a form's row, or none at all) starts at its edge.
+    int labelWidth = label_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(label_) + 8;
     return QRect(labelWidth, 1, width() - labelWidth, height() - 2);
 }
 

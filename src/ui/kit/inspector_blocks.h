@@ -219,7 +219,9 @@ class SegmentedPicker : public QWidget, public PaintedItems {
     Q_OBJECT
 
   public:
+    // An empty label draws none: the segments take the whole width.
     SegmentedPicker(const QString& label, const QStringList& items, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
     void setCurrent(int index);
     int current() const { return current_; }
     // The segment's rectangle, for gestures in tests.
