@@ -207,13 +207,13 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
 
     // Move: press in the middle, drag 60 points; nothing is saved until the release.
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    const int y = static_cast<int>(pill.top + pill.height / 2);
-    const int middle = static_cast<int>(pill.left + pill.width / 2);
+    const int y = static_cast<int>(pill.y + pill.height / 2);
+    const int middle = static_cast<int>(pill.x + pill.width / 2);
     QTest::mousePress(lane_, Qt::LeftButton, {}, QPoint(middle, y));
     moveMouse(middle + 30, y);
     moveMouse(middle + 60, y);
     EXPECT_EQ(model().selectedVoiceID(), take.id) << "the first real step selects it";
-    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_EQ(model().undoCount(), steps + 1) << "the drag's first change takes its undo step";
     ASSERT_EQ(onDisk().size(), 1u);
     EXPECT_DOUBLE_EQ(onDisk()[0].start, 1.0) << "not saved while dragging";
     QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(middle + 60, y));
@@ -233,8 +233,8 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     EXPECT_EQ(model().undoCount(), steps + 2);
     EXPECT_NEAR(onDisk()[0].end, model().settings().voiceovers[0].end, 1e-9);
     pill = pillOf(take.id);
-    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left) + 2, y),
-                            {static_cast<int>(pill.left) + 20, static_cast<int>(pill.left) + 42});
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x) + 2, y),
+                            {static_cast<int>(pill.x) + 20, static_cast<int>(pill.x) + 42});
     const VoiceoverSegment trimmed = model().settings().voiceovers[0];
     EXPECT_NEAR(trimmed.start, moved + 40 / pointsPerSecond, 1e-6);
     EXPECT_NEAR(trimmed.fileOffset, 0.5 + 40 / pointsPerSecond, 1e-6);
@@ -247,10 +247,10 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     model().waitForSaves();
     const auto written = fs::last_write_time(folder() / "edit.json");
     pill = pillOf(take.id);
-    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left + pill.width / 2), y),
-                            {static_cast<int>(pill.left + pill.width / 2) + 2});
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x + pill.width / 2), y),
+                            {static_cast<int>(pill.x + pill.width / 2) + 2});
     EXPECT_EQ(model().selectedVoiceID(), take.id);
-    EXPECT_NEAR(model().currentTime(), (pill.left + pill.width / 2 + 2) / pointsPerSecond, 0.02);
+    EXPECT_NEAR(model().currentTime(), (pill.x + pill.width / 2 + 2) / pointsPerSecond, 0.02);
     EXPECT_EQ(model().undoCount(), steps + 3);
     model().waitForSaves();
     EXPECT_EQ(fs::last_write_time(folder() / "edit.json"), written);
@@ -287,9 +287,9 @@ TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
     EXPECT_LT(lane_->height(), 63);
     // Drawn there: below the pill's final bottom edge the take green still shows.
     const QImage shot = lane_->grab().toImage();
-    const QPoint below(static_cast<int>(target.left + 20),
-                       static_cast<int>(target.top + target.height + 1));
-    ASSERT_LT(below.y() + 1, drawn->top + drawn->height);
+    const QPoint below(static_cast<int>(target.x + 20),
+                       static_cast<int>(target.y + target.height + 1));
+    ASSERT_LT(below.y() + 1, drawn->y + drawn->height);
     const QColor c = shot.pixelColor(below * shot.devicePixelRatio());
     EXPECT_GT(c.greenF(), c.redF() + 0.2);
 
@@ -297,7 +297,7 @@ TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
     ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(lane_->height(), 63);
     EXPECT_EQ(lane_->drawnPill(0)->height, target.height);
-    EXPECT_EQ(lane_->drawnPill(0)->top, target.top);
+    EXPECT_EQ(lane_->drawnPill(0)->y, target.y);
 }
 
 TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
@@ -317,7 +317,7 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     const size_t steps = model().undoCount();
     QMenu menu;
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.left + 20, pill.top + 10)));
+    ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.x + 20, pill.y + 10)));
     QStringList items;
     for (QAction* action : menu.actions())
         items << (action->isSeparator() ? "—" : action->text());
@@ -333,7 +333,7 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
                std::abs(*originalLevelAt(3.0) - 0.25f) < 1e-4;
     }));
     EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1) << "only under the take";
-    EXPECT_EQ(lane_->toolTipAt(QPointF(pill.left + 20, pill.top + 10)),
+    EXPECT_EQ(lane_->toolTipAt(QPointF(pill.x + 20, pill.y + 10)),
               QString::fromUtf8("Voiceover — mixed over the original audio (25%)"));
 
     // The volume slider: one drag is one undo step and one save.
@@ -440,8 +440,8 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     // once; the rest of the press changes nothing.
     const size_t steps = model().undoCount();
     const VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    const QPoint from(static_cast<int>(pill.left + pill.width / 2),
-                      static_cast<int>(pill.top + pill.height / 2));
+    const QPoint from(static_cast<int>(pill.x + pill.width / 2),
+                      static_cast<int>(pill.y + pill.height / 2));
     QTest::mousePress(lane_, Qt::LeftButton, {}, from);
     moveMouse(from.x() + 40, from.y());
     const VoiceoverSegment dragged = model().settings().voiceovers.at(0);
@@ -646,8 +646,8 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
         save(shot, dark ? "narration-lane-dark.png" : "narration-lane-light.png");
         // The first take's pill is drawn in the take green.
         VoiceoverLaneGeometry::Pill pill = pillOf(a.id);
-        QPoint inside = lane_->mapTo(
-            bar_, QPoint(static_cast<int>(pill.left + 60), static_cast<int>(pill.top + 3)));
+        QPoint inside =
+            lane_->mapTo(bar_, QPoint(static_cast<int>(pill.x + 60), static_cast<int>(pill.y + 3)));
         QColor c = shot.pixelColor(inside * shot.devicePixelRatio());
         EXPECT_GT(c.greenF(), c.redF() + 0.2);
     }
