@@ -375,8 +375,8 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     start->setCursor(Qt::PointingHandCursor);
     start->setStyleSheet(
         "QPushButton { background: rgba(255, 59, 48, 230); color: white; border: none; "
-        "border-radius: 8px; padding: 6px 10px; text-align: left; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(255, 84, 74, 240); }");
+        "border-radius: 8px; padding: 6px 10px; text-align: left; font-weight: 600; }");
+    new HoverBrighten(start);
     connect(start, &QPushButton::clicked, this, [this, mode] {
         close();
         std::optional<CaptureMode> chosen;
@@ -390,12 +390,7 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     });
     column->addWidget(start);
 
-    auto* hint = secondaryText("Press Ctrl+Alt+R to start recording on any screen", content_);
-    hint->setAlignment(Qt::AlignHCenter);
-    hint->setToolTip(
-        "Starts at once, from any app: records the screen under the pointer \u2014 or, in "
-        "Window mode, the window under it. Press Ctrl+Alt+R again to stop.");
-    column->addWidget(hint);
+    column->addWidget(new RecordShortcutHint(content_), 0, Qt::AlignHCenter);
 
     if (ask) {
         QString text;
@@ -435,8 +430,8 @@ void RecorderMenuView::addRecordingControls(QVBoxLayout* column) {
     stop->setObjectName("stopRecording");
     stop->setStyleSheet(
         "QPushButton { background: rgba(128, 128, 128, 40); border: none; border-radius: 8px; "
-        "padding: 6px 10px; text-align: left; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(128, 128, 128, 64); }");
+        "padding: 6px 10px; text-align: left; font-weight: 600; }");
+    new HoverBrighten(stop);
     connect(stop, &QPushButton::clicked, this, [this] {
         close();
         QTimer::singleShot(0, this, [this] { host_.stopRecordingAndEdit(); });
@@ -475,6 +470,7 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     const ThumbnailStore::Item item = ThumbnailStore::shared().item(session);
     auto* row = new QWidget(content_);
     row->setObjectName("recentRow");
+    new HoverHighlight(row, 7);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(8);

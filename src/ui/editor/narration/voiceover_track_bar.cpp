@@ -164,13 +164,13 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
     EditSession* m = &edits;
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
     lane_->setActions({
-        [m](const Uuid& id, double start, double end, double fileOffset) {
+        [m](const VoiceoverSegment& placed) {
             m->editSettings([&](ComposeSettings& settings) {
                 for (VoiceoverSegment& s : settings.voiceovers) {
-                    if (s.id == id) {
-                        s.start = start;
-                        s.end = end;
-                        s.fileOffset = fileOffset;
+                    if (s.id == placed.id) {
+                        s.start = placed.start;
+                        s.end = placed.end;
+                        s.fileOffset = placed.fileOffset;
                         return;
                     }
                 }
@@ -178,8 +178,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
         },
         [m](const std::optional<Uuid>& id) { m->setSelectedVoiceID(id); },
         callbacks.onSeek,
-        callbacks.onBeginEdit,
-        callbacks.onCommit,
+        callbacks.edit,
     });
     lane_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     setTrack(lane_);

@@ -28,12 +28,19 @@ TimelineTrackCallbacks modelTrackCallbacks(EditSession& edits, EditorPreview& pr
             if (p)
                 p->seek(time, precise);
         },
-        [e, gesture] {
-            gesture->reset();
-            if (e)
-                *gesture = std::make_unique<EditGesture>(*e);
+        {
+            [e, gesture] {
+                gesture->reset();
+                if (e)
+                    *gesture = std::make_unique<EditGesture>(*e);
+            },
+            [gesture] { gesture->reset(); },
+            [gesture] {
+                if (*gesture)
+                    (*gesture)->cancel();
+                gesture->reset();
+            },
         },
-        [gesture] { gesture->reset(); },
         {},
     };
 }
