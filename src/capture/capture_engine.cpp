@@ -40,7 +40,7 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
         options_.hideMenuBar = [] { return true; };
     if (!options_.hideNotifications)
         options_.hideNotifications = [] { return true; };
-    recoverInterruptedRecordings(options_.recordingsRoot, options_.log);
+    setAside_ = recoverInterruptedRecordings(options_.recordingsRoot, options_.log).setAside;
 }
 
 CaptureEngine::~CaptureEngine() {

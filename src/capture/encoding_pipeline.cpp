@@ -1,8 +1,9 @@
 #include "capture/encoding_pipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+
+#include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 
 namespace vm {
 
@@ -15,11 +16,11 @@ EncodingPipeline::~EncodingPipeline() {
 }
 
 bool EncodingPipeline::offerVideo(std::shared_ptr<const ScreenFrame> frame, double pts) {
-    return offer({std::move(frame), nullptr, 0, pts}, true);
+    return offer({std::move(frame), nullptr, 0, pts, monotonicNanoseconds()}, true);
 }
 
 bool EncodingPipeline::offerAudio(int track, std::shared_ptr<const AudioChunk> chunk, double pts) {
-    return offer({nullptr, std::move(chunk), track, pts}, false);
+    return offer({nullptr, std::move(chunk), track, pts, monotonicNanoseconds()}, false);
 }
 
 namespace {
@@ -53,7 +54,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
 }
 
 void EncodingPipeline::run() {
-    pthread_setname_np(pthread_self(), "vellomark-encode");
+    nameCurrentThread("vellomark-enc");
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || !items_.empty(); });
@@ -64,6 +65,14 @@ void EncodingPipeline::run() {
         --(item.frame ? queuedFrames_ : queuedChunks_);
         if (error_)
             continue;
+        // A picture that waited too long is dropped when its turn comes, so the samples
+        // behind it wait no longer either. Sound is cheap to encode and a gap in it is
+        // heard, so only pictures make way.
+        if (item.frame &&
+            nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
+            ++counters_.framesDropped;
+            continue;
+        }
         lock.unlock();
         Result<void> written = item.frame ? writer_->writeVideo(*item.frame, item.pts)
                                           : writer_->writeAudio(item.track, *item.chunk, item.pts);

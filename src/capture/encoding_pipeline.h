@@ -18,14 +18,18 @@ namespace vm {
 // Hands captured samples to a movie writer on a thread of its own, behind a bounded
 // queue: offering never waits, and what does not fit is dropped and counted. The queue of
 // pictures holds up to kQueueBytes of them (at least kMinQueuedFrames), so the encoder may
-// fall behind for a moment (the machine busy elsewhere) without a frame being lost. The
-// first writer failure stops all later writes and is kept for the stop.
+// fall behind for a moment (the machine busy elsewhere) without a frame being lost; but a
+// picture that has waited longer than kMaxBacklogSeconds when its turn comes is dropped
+// instead of written, so what a crash loses (what waits here, and the movie's open
+// fragment) stays bounded in time whatever the encoder's pace. The first writer failure
+// stops all later writes and is kept for the stop.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;
     static constexpr size_t kMinQueuedFrames = 8;
     static constexpr size_t kMaxQueuedFrames = 120;
     static constexpr size_t kMaxQueuedChunks = 400;
+    static constexpr double kMaxBacklogSeconds = 2.0;
 
     explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);
     ~EncodingPipeline();
@@ -54,6 +58,7 @@ class EncodingPipeline {
         std::shared_ptr<const AudioChunk> chunk;
         int track = 0;
         double pts = 0;
+        int64_t queuedAtNs = 0;
     };
     bool offer(Item item, bool video);
     void run();

@@ -1,5 +1,8 @@
 #include "capture/recording_recovery.h"
 
+#include <optional>
+#include <string>
+
 #include "base/file_io.h"
 #include "base/file_times.h"
 #include "capture/cursor_images.h"
@@ -64,17 +67,41 @@ Result<double> recover(const std::filesystem::path& folder) {
     return *movie->duration;
 }
 
+constexpr std::string_view kSetAsideMark = " (not recovered";
+
+// Renames the folder so that it is never tried again; its new path, or nothing when no name
+// is free or the rename fails.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& folder) {
+    const std::string name = folder.filename().string();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string suffix =
+            std::string(kSetAsideMark) + (attempt == 1 ? "" : " " + std::to_string(attempt)) + ")";
+        std::filesystem::path target = folder.parent_path() / (name + suffix);
+        std::error_code error;
+        if (std::filesystem::exists(target, error) || error)
+            continue;
+        std::filesystem::rename(folder, target, error);
+        if (error)
+            return std::nullopt;
+        return target;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<RecordingSession> recoverInterruptedRecordings(
-    const std::filesystem::path& root, const std::function<void(std::string_view)>& log) {
-    std::vector<RecordingSession> recovered;
+RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
+                                            const std::function<void(std::string_view)>& log) {
+    RecoveryReport report;
+    std::vector<std::filesystem::path> folders;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-        const std::filesystem::path folder = entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        folders.push_back(entry.path());
+    for (const auto& folder : folders) {
         const std::filesystem::path journal = folder / EventJournal::kFileName;
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(journal, ignored) || EventJournal::inUse(journal))
+        if (folder.filename().string().find(kSetAsideMark) != std::string::npos ||
+            !std::filesystem::is_regular_file(journal, ignored) || EventJournal::inUse(journal))
             continue;
         if (std::filesystem::exists(folder / RecordingSession::kEventsFile, ignored)) {
             std::filesystem::remove(journal, ignored);
@@ -85,15 +112,24 @@ std::vector<RecordingSession> recoverInterruptedRecordings(
         std::string name = folder.filename().string();
         auto duration = recover(folder);
         if (!duration) {
-            log("recording not recovered — " + name + ": " + duration.error().message);
+            const std::string& why = duration.error().message;
+            auto moved = setAside(folder);
+            if (!moved) {
+                log("recording not recovered — " + name + ": " + why +
+                    " · it could not be set aside and is tried again at the next start");
+                continue;
+            }
+            log("recording not recovered — " + name + ": " + why + " · its files are kept in \"" +
+                moved->filename().string() + "\"");
+            report.setAside.push_back(*moved);
             continue;
         }
         std::filesystem::remove(journal, ignored);
         log("recording recovered — " + name + " · " + durationString(*duration) +
             " kept after the program ended unexpectedly");
-        recovered.push_back(RecordingSession{folder});
+        report.recovered.push_back(RecordingSession{folder});
     }
-    return recovered;
+    return report;
 }
 
 }  // namespace vm

@@ -60,6 +60,11 @@ struct MovieWriterSettings {
     // fragment ends at the first sample of any track that reaches this length, key frame
     // or not. Above zero and at most 30 minutes (1,800 s).
     double fragmentDuration = 5.0;
+    // Seconds of media in the first fragment (when fragmented), which carries the movie's
+    // header: a short one puts a readable movie on disk soon after the start. It ends once
+    // every track has reached this time. 0: as long as the others; else at most
+    // fragmentDuration.
+    double firstFragmentDuration = 0;
     // Stored as the movie's "comment" tag when not empty.
     std::string comment = {};
 };

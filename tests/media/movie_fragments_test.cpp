@@ -197,6 +197,7 @@ TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
         const char* name;
         double seconds;
         bool accepted;
+        double first = 0;
     };
     const Case cases[] = {
         {"five seconds", 5, true},
@@ -207,6 +208,11 @@ TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
         {"not a number", std::numeric_limits<double>::quiet_NaN(), false},
         {"infinite", std::numeric_limits<double>::infinity(), false},
         {"beyond the muxer's clock", 1e20, false},
+        {"a shorter first fragment", 2, true, 0.5},
+        {"a first fragment as long as the others", 2, true, 2},
+        {"a first fragment longer than the others", 2, false, 3},
+        {"a negative first fragment", 2, false, -1},
+        {"a first fragment of no number", 2, false, std::numeric_limits<double>::quiet_NaN()},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -215,6 +221,7 @@ TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
         settings.container = Container::mov;
         settings.fragmented = true;
         settings.fragmentDuration = c.seconds;
+        settings.firstFragmentDuration = c.first;
         settings.audio.push_back({});
         auto writer = MovieWriter::create(dir / "capture.mov", settings);
         ASSERT_EQ(writer.ok(), c.accepted);
