@@ -23,6 +23,10 @@ EventsFile eventsFrom(const std::filesystem::path& folder, const EventJournal::C
     events.meta.scale = journal.meta.scale;
     events.meta.duration = duration;
     events.meta.createdAt = createdAt;
+    // The tracks are timed from the first frame: without its time (the journal's writer
+    // kept from the disk until the crash) the picture and sound are kept alone.
+    if (!journal.zero)
+        return events;
     double zero = *journal.zero;
     for (const auto& s : collectSamples(journal.samples, zero, duration))
         events.samples.push_back({s.t, s.x, s.y});
@@ -52,12 +56,17 @@ Result<double> recover(const std::filesystem::path& folder) {
     auto journal = EventJournal::read(folder / EventJournal::kFileName);
     if (!journal)
         return journal.error();
-    if (!journal->zero)
-        return notRecovered("the recording ended before its first frame");
+    std::error_code error;
+    if (!std::filesystem::exists(folder / RecordingSession::kCaptureMovie, error))
+        return notRecovered("the recording ended before its movie was made");
     auto movie = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+    const bool playable = movie && movie->firstTrack(media::TrackKind::video) && movie->duration &&
+                          *movie->duration > 0;
+    if (!playable && !journal->zero)
+        return notRecovered("the recording ended before its first frame");
     if (!movie)
         return movie.error();
-    if (!movie->firstTrack(media::TrackKind::video) || !movie->duration || *movie->duration <= 0)
+    if (!playable)
         return notRecovered("the movie keeps no complete part");
     Date createdAt =
         fileModificationTime(folder / RecordingSession::kCaptureMovie).value_or(Date::now());
@@ -107,8 +116,6 @@ RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
             std::filesystem::remove(journal, ignored);
             continue;
         }
-        if (!std::filesystem::exists(folder / RecordingSession::kCaptureMovie, ignored))
-            continue;
         std::string name = folder.filename().string();
         auto duration = recover(folder);
         if (!duration) {

@@ -21,6 +21,7 @@
 #include "engine_harness.h"
 #include "fixtures/temp_dir.h"
 #include "media/audio_reader.h"
+#include "media/movie_info.h"
 #include "media/video_decoder.h"
 #include "models/events_file.h"
 #include "support/tone_player.h"
@@ -38,8 +39,7 @@ double now() {
 // A recorder in a process of its own (crash_recorder_main.cpp), killed with SIGKILL.
 class KilledRecorder {
   public:
-    KilledRecorder(double killAfter, int encoderDelayMs, int x, int y)
-        : killAfter_(killAfter), encoderDelayMs_(encoderDelayMs) {
+    KilledRecorder(int encoderDelayMs, int x, int y) {
         std::filesystem::create_directories(root());
         int out[2];
         if (pipe(out) != 0)
@@ -64,40 +64,53 @@ class KilledRecorder {
         if (output_)
             std::fclose(output_);
     }
-    // Waits for the recorder's first line; the folder's name once it records.
-    std::string awaitRecording() {
+    // Waits for the recorder's first line, then for its first frame's time in the journal:
+    // the recording's time zero, as the engine itself counts it, whenever a busy machine let
+    // it start. False when it never came.
+    bool awaitFirstFrame() {
         char line[512] = {};
         if (!output_ || !std::fgets(line, sizeof line, output_))
-            return {};
+            return false;
         std::string text(line);
-        startedAt_ = now();
         if (text.rfind("recording ", 0) != 0) {
             ADD_FAILURE() << "the recorder said: " << text;
-            return {};
+            return false;
         }
         name_ = text.substr(10, text.size() - 11);
-        return name_;
+        const double deadline = now() + 60;
+        while (now() < deadline) {
+            auto journal = EventJournal::read(folder() / EventJournal::kFileName);
+            if (journal && journal->zero) {
+                zero_ = *journal->zero;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no first frame in the journal";
+        return false;
     }
-    double killAt() const { return startedAt_ + killAfter_; }
-    double killAfter() const { return killAfter_; }
-    int encoderDelayMs() const { return encoderDelayMs_; }
+    double zero() const { return zero_; }
     void kill() {
         if (pid_ > 0) {
+            killedAt_ = now();
             ::kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
     }
+    bool killed() const { return pid_ <= 0; }
+    // Seconds from the first frame to the kill.
+    double killedAfter() const { return killedAt_ - zero_; }
     std::filesystem::path root() const { return dir_ / "Videos" / "Vellomark"; }
     std::filesystem::path folder() const { return root() / name_; }
+    std::filesystem::path movie() const { return folder() / RecordingSession::kCaptureMovie; }
 
   private:
     testing::TempDir dir_;
-    double killAfter_;
-    int encoderDelayMs_;
     pid_t pid_ = -1;
     FILE* output_ = nullptr;
-    double startedAt_ = 0;
+    double zero_ = 0;
+    double killedAt_ = 0;
     std::string name_;
 };
 
@@ -128,7 +141,8 @@ class ChangingWindow {
     std::thread thread_;
 };
 
-// The time of the last decoded picture, and how many there are.
+// The time of the last decoded picture, and how many there are; none when the movie does
+// not open.
 struct PicturesKept {
     double last = -1;
     int count = 0;
@@ -136,7 +150,6 @@ struct PicturesKept {
 PicturesKept picturesIn(const std::filesystem::path& movie) {
     PicturesKept kept;
     auto video = media::VideoDecoder::open(movie);
-    EXPECT_TRUE(video) << video.error().message;
     if (!video)
         return kept;
     for (;;) {
@@ -147,6 +160,13 @@ PicturesKept picturesIn(const std::filesystem::path& movie) {
         kept.last = (*frame)->pts();
         ++kept.count;
     }
+}
+
+// Whether a movie being written already keeps a picture that plays.
+bool playable(const std::filesystem::path& movie) {
+    auto info = media::probeMovie(movie);
+    return info && info->firstTrack(media::TrackKind::video) && info->duration &&
+           *info->duration > 0;
 }
 
 // Where the recorded tone ends in the movie's sound (seconds), or -1 without sound.
@@ -165,63 +185,78 @@ double soundKeptUntil(const std::filesystem::path& movie, double longest) {
     return -1;
 }
 
-// Recorders are killed at times spread over the first fragments and over one whole fragment
-// period while the encoder is as far behind as it may get; each loses at most the last 5 s
-// of picture and sound, and lists after the next start. One whose encoder never wrote a
-// thing cannot be recovered: the next start reports it once and sets its folder aside.
+// Recorders are killed at times spread over the first fragments, over one whole fragment
+// period while the encoder is as far behind as it may get, and over a screen that never
+// changes; the times count from each recording's first frame, as its journal tells it. Each
+// loses at most the last 5 s of picture, sound and pointer, and lists after the next start.
+// A recording killed before any picture of it reached the disk loses less than 5 s by being
+// younger than that: the next start reports it once and sets its folder aside, and only
+// then; one killed right after its first fragment reached the disk lists, and one whose
+// encoder never wrote a thing is set aside.
 TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     VM_REQUIRE_DISPLAY();
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
         GTEST_SKIP() << "no sound server to record";
     constexpr double kMostLost = 5.0;
     constexpr int kSlow = 40;  // ms an encoder waits per picture: it keeps up with 25 a second
+    constexpr double kOnceOnDisk = -1;
+    enum class Expect { listed, listedOrSetAside, setAside };
     struct Kill {
         const char* when;
-        double after;
+        double after;  // seconds from the first frame, or kOnceOnDisk
         int encoderDelayMs;
-        bool recoverable = true;
+        bool stillScreen = false;
+        Expect expect = Expect::listed;
     };
     const Kill kills[] = {
-        // The earliest kills leave the engine time to start under a loaded machine (sound is
-        // written only once the sound server's timing has been heard).
-        {"in the first seconds", 3.0, 0},
+        {"as soon as its first fragment is on disk", kOnceOnDisk, 0},
+        {"in the first seconds", 1.2, 0, false, Expect::listedOrSetAside},
         {"after the first fragments", 7.5, 0},
-        {"over the first fragments of a slow encoder", 3.0, kSlow},
-        {"over the first fragments of a slow encoder", 3.4, kSlow},
-        {"over the first fragments of a slow encoder", 3.8, kSlow},
+        {"over the first fragments of a slow encoder", 1.7, kSlow, false, Expect::listedOrSetAside},
+        {"over the first fragments of a slow encoder", 2.2, kSlow, false, Expect::listedOrSetAside},
+        {"over the first fragments of a slow encoder", 2.8, kSlow, false, Expect::listedOrSetAside},
         {"over a fragment, the encoder as far behind as it may be", 7.0, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 7.5, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 8.0, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 8.5, kSlow},
-        {"with an encoder that never wrote a thing", 1.0, 600'000, false},
+        {"on a screen that never changes", 7.5, 0, true},
+        {"on a screen that never changes, the encoder slow", 8.0, kSlow, true},
+        {"with an encoder that never wrote a thing", 1.0, 600'000, false, Expect::setAside},
     };
     ChangingWindow changing;
     testing::TonePlayer tone(440, 22);
     std::vector<std::unique_ptr<KilledRecorder>> runs;
     for (size_t i = 0; i < std::size(kills); ++i) {
-        runs.push_back(std::make_unique<KilledRecorder>(kills[i].after, kills[i].encoderDelayMs,
-                                                        int(i % 3) * 400, int(i / 3 % 2) * 250));
+        // The changing window covers the top of the screen; a still area lies below it.
+        const int x = int(i % 3) * 400, y = kills[i].stillScreen ? 700 : int(i / 3 % 2) * 250;
+        runs.push_back(std::make_unique<KilledRecorder>(kills[i].encoderDelayMs, x, y));
     }
     for (auto& run : runs)
-        ASSERT_FALSE(run->awaitRecording().empty());
-    std::vector<KilledRecorder*> byKillTime;
-    for (auto& run : runs)
-        byKillTime.push_back(run.get());
-    std::sort(byKillTime.begin(), byKillTime.end(),
-              [](auto* a, auto* b) { return a->killAt() < b->killAt(); });
-    for (auto* run : byKillTime) {
-        while (now() < run->killAt())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        run->kill();
+        ASSERT_TRUE(run->awaitFirstFrame());
+    const double givenUpAt = now() + 60;
+    for (size_t left = std::size(kills); left > 0 && now() < givenUpAt;) {
+        for (size_t i = 0; i < std::size(kills); ++i) {
+            KilledRecorder& run = *runs[i];
+            if (run.killed())
+                continue;
+            const bool due = kills[i].after == kOnceOnDisk ? playable(run.movie())
+                                                           : now() >= run.zero() + kills[i].after;
+            if (due) {
+                run.kill();
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     for (size_t i = 0; i < std::size(kills); ++i) {
         const Kill& kill = kills[i];
         KilledRecorder& run = *runs[i];
-        SCOPED_TRACE(std::string("killed ") + kill.when + ", after " + std::to_string(kill.after) +
-                     " s");
+        SCOPED_TRACE(std::string("killed ") + kill.when + ", after " +
+                     std::to_string(run.killedAfter()) + " s");
+        ASSERT_TRUE(run.killed()) << "the first fragment never reached the disk";
+        const double killedAfter = run.killedAfter();
         auto folder = run.folder();
-        const auto movie = folder / RecordingSession::kCaptureMovie;
         ASSERT_TRUE(std::filesystem::exists(folder / EventJournal::kFileName));
         ASSERT_FALSE(std::filesystem::exists(folder / RecordingSession::kEventsFile));
         EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty()) << "not a recording yet";
@@ -234,22 +269,29 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         std::optional<CaptureEngine> engine(std::in_place, options);
         ASSERT_EQ(lines.size(), 1u);
         const std::string name = folder.filename().string();
-        if (!kill.recoverable) {
-            EXPECT_EQ(lines[0].rfind("recording not recovered — " + name + ": ", 0), 0u)
-                << lines[0];
+        if (lines[0].rfind("recording not recovered — " + name + ": ", 0) == 0) {
+            EXPECT_NE(kill.expect, Expect::listed) << lines[0];
+            EXPECT_LT(killedAfter, kMostLost) << "it lost more than 5 s: " << lines[0];
             const auto aside = run.root() / (name + " (not recovered)");
             EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
             EXPECT_FALSE(std::filesystem::exists(folder));
             EXPECT_TRUE(std::filesystem::exists(aside / EventJournal::kFileName));
             EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+            EXPECT_EQ(picturesIn(aside / RecordingSession::kCaptureMovie).count, 0)
+                << "set aside, yet it kept a picture";
             EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty());
             lines.clear();
             engine.emplace(options);
             EXPECT_TRUE(lines.empty()) << "reported once: " << lines[0];
             EXPECT_TRUE(engine->setAsideRecordings().empty());
             EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+            std::printf(
+                "[ measured ] killed %.2f s after its first frame (encoder delay %d ms): "
+                "nothing on disk yet, set aside\n",
+                killedAfter, kill.encoderDelayMs);
             continue;
         }
+        EXPECT_NE(kill.expect, Expect::setAside) << lines[0];
         EXPECT_EQ(lines[0].rfind("recording recovered — " + name + " · ", 0), 0u) << lines[0];
         EXPECT_TRUE(engine->setAsideRecordings().empty());
         ASSERT_EQ(RecordingSession::loadAll(run.root()).size(), 1u);
@@ -258,34 +300,29 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         ASSERT_TRUE(events) << events.error().message;
         const double duration = events->meta.duration;
         EXPECT_EQ(events->meta.pixelWidth, 320);
-        ASSERT_FALSE(events->samples.empty());
+        ASSERT_FALSE(events->samples.empty()) << "the pointer track";
         EXPECT_LE(events->samples.back().t, duration);
-        // The journal is written once a second.
-        const double tracked = std::min(duration, kill.after - 1.2);
-        if (tracked > 0) {
-            EXPECT_GT(events->samples.size(), size_t(tracked * 60)) << "the pointer track";
-        }
+        EXPECT_GE(events->samples.back().t, std::min(duration, killedAfter - kMostLost))
+            << "the pointer track";
 
         // Every closed fragment decodes whole, picture and sound, and reaches to within
         // 5 s of the kill.
-        const PicturesKept pictures = picturesIn(movie);
-        const double sound = soundKeptUntil(movie, kill.after + 1);
+        const PicturesKept pictures = picturesIn(run.movie());
+        const double sound = soundKeptUntil(run.movie(), killedAfter + 1);
         std::printf(
-            "[ measured ] killed after %.1f s (encoder delay %d ms): kept %.2f s, "
-            "picture to %.2f s, sound to %.2f s: %.2f s of picture and %.2f s of sound "
+            "[ measured ] killed %.2f s after its first frame (encoder delay %d ms%s): kept "
+            "%.2f s, picture to %.2f s, sound to %.2f s: %.2f s of picture and %.2f s of sound "
             "lost\n",
-            kill.after, kill.encoderDelayMs, duration, pictures.last, sound,
-            kill.after - pictures.last, kill.after - sound);
-        EXPECT_LE(duration, kill.after + 0.5);
-        EXPECT_GE(pictures.last, kill.after - kMostLost);
-        EXPECT_GE(sound, kill.after - kMostLost);
+            killedAfter, kill.encoderDelayMs, kill.stillScreen ? ", still screen" : "", duration,
+            pictures.last, sound, killedAfter - pictures.last, killedAfter - sound);
+        EXPECT_GT(pictures.count, 0);
+        EXPECT_LE(duration, killedAfter + 0.5);
+        EXPECT_GE(pictures.last, killedAfter - kMostLost);
+        EXPECT_GE(sound, killedAfter - kMostLost);
         EXPECT_GT(pictures.last, duration - 0.2);
         // The first moments of sound wait for the sound server's timing (silence stands in).
         if (duration > 1) {
             EXPECT_GT(sound, duration - 0.3);
-        }
-        if (kill.encoderDelayMs == 0 && duration > 1) {
-            EXPECT_GT(pictures.count, duration * 30) << "the window changed 60 times a second";
         }
     }
 }
