@@ -389,6 +389,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
         journal_->stopAppending();
     removeInterruptionObservers();
     double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
+    pipeline_->endStill();
     grabber_->stop();
     for (auto& source : audioSources_)
         source->stop();

@@ -60,7 +60,7 @@ void EncodingPipeline::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto woken = [this] { return closing_ || !items_.empty(); };
-        if (still_ && !error_) {
+        if (repeats()) {
             const int64_t wait = repeatDueNs() - monotonicNanoseconds();
             wake_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(wait, 0)), woken);
         } else {
@@ -69,7 +69,7 @@ void EncodingPipeline::run() {
         if (items_.empty()) {
             if (closing_)
                 return;
-            if (still_ && !error_ && monotonicNanoseconds() >= repeatDueNs())
+            if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
             continue;
         }
@@ -92,6 +92,10 @@ void EncodingPipeline::run() {
         if (write(lock, item) && item.frame)
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts, 0};
     }
+}
+
+bool EncodingPipeline::repeats() const {
+    return still_ && !error_ && !stillEnded_;
 }
 
 int64_t EncodingPipeline::repeatDueNs() const {
@@ -124,6 +128,14 @@ bool EncodingPipeline::write(std::unique_lock<std::mutex>& lock, const Item& ite
     if (item.frame)
         ++counters_.framesWritten;
     return true;
+}
+
+void EncodingPipeline::endStill() {
+    {
+        std::lock_guard lock(mutex_);
+        stillEnded_ = true;
+    }
+    wake_.notify_one();
 }
 
 Result<void> EncodingPipeline::finish() {

@@ -52,6 +52,10 @@ class EncodingPipeline {
     // True once a write failed.
     bool failed() const { return failed_.load(); }
 
+    // The recording ends here: the last picture is not written again from now on, so the
+    // movie ends with the stop rather than with the writes that follow it.
+    void endStill();
+
     // Writes what is queued, finishes the file and joins the thread. Returns the first
     // error of any write or of finishing. Called once.
     Result<void> finish();
@@ -81,7 +85,9 @@ class EncodingPipeline {
     };
     bool offer(Item item, bool video);
     void run();
-    // With the lock held: when the still picture is next due again (monotonic ns).
+    // With the lock held: whether the still picture is written again, and when next
+    // (monotonic ns).
+    bool repeats() const;
     int64_t repeatDueNs() const;
     void repeatStill(std::unique_lock<std::mutex>& lock);
     // Writes with the lock let go; false (and the error kept) when the writer failed.
@@ -99,6 +105,7 @@ class EncodingPipeline {
     std::optional<Error> error_;
     Counters counters_;
     std::optional<Still> still_;
+    bool stillEnded_ = false;
     std::atomic<bool> failed_{false};
     std::thread thread_;
 };

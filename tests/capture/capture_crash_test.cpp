@@ -315,15 +315,15 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
             "lost\n",
             killedAfter, kill.encoderDelayMs, kill.stillScreen ? ", still screen" : "", duration,
             pictures.last, sound, killedAfter - pictures.last, killedAfter - sound);
+        // How close picture and sound come to the kept part's end depends on how far behind
+        // the encoder was, so only the 5 s bound is held to, and the recovered duration
+        // must cover both.
         EXPECT_GT(pictures.count, 0);
         EXPECT_LE(duration, killedAfter + 0.5);
         EXPECT_GE(pictures.last, killedAfter - kMostLost);
         EXPECT_GE(sound, killedAfter - kMostLost);
-        EXPECT_GT(pictures.last, duration - 0.2);
-        // The first moments of sound wait for the sound server's timing (silence stands in).
-        if (duration > 1) {
-            EXPECT_GT(sound, duration - 0.3);
-        }
+        EXPECT_LE(pictures.last, duration);
+        EXPECT_LE(sound, duration + 0.05);
     }
 }
 

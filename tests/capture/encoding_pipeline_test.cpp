@@ -139,7 +139,7 @@ class NotingWriter final : public CaptureMovieWriter {
 // picture is written again at every 0.1 s of its time, each no sooner than 0.1 s after that
 // time (so a picture still on its way comes first), and a picture that comes in after a
 // repeat of the one before it anyway follows the repeat instead of failing the movie with
-// a time that goes back.
+// a time that goes back. Once the recording stops, nothing is written again.
 TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
     auto writer = std::make_unique<NotingWriter>();
     NotingWriter& noting = *writer;
@@ -155,6 +155,9 @@ TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
     auto late = std::make_shared<ScreenFrame>(
         ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + 50'000'000});
     ASSERT_TRUE(pipeline.offerVideo(late, 1.05));
+    // The stop: taken long ago, the late picture would be due again at once.
+    pipeline.endStill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(pipeline.finish());
 
     const auto pictures = noting.pictures();
@@ -171,7 +174,7 @@ TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
         EXPECT_GE(nanosecondsToSeconds(repeat.writtenNs - takenNs), repeat.pts - 1.0 + 0.1);
         before = repeat.pts;
     }
-    EXPECT_EQ(pictures.back().frame, late.get());
+    EXPECT_EQ(pictures.back().frame, late.get()) << "written again after the stop";
     EXPECT_GT(pictures.back().pts, before);
     EXPECT_LT(pictures.back().pts, before + 0.01);
     EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
