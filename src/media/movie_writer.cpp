@@ -53,6 +53,12 @@ struct MovieWriter::State {
     std::optional<double> firstCut;
     // Per stream, the time of the last packet handed to the muxer (seconds).
     std::vector<double> reached;
+    // The last video packet, held back until the next one gives its true duration: the
+    // muxer closes a fragment on a sample without knowing what follows and starts the next
+    // fragment where that sample's duration ends, so a nominal duration on pictures that
+    // come further apart (a still screen) would move the next fragment's first picture
+    // earlier.
+    av::PacketPtr heldVideo = av::makePacket();
 
     ~State() {
         if (output) {
@@ -68,6 +74,8 @@ struct MovieWriter::State {
         return error;
     }
     Result<void> drainEncoder(AVCodecContext* codec, AVStream* stream, int64_t nominalDuration);
+    Result<void> write(AVPacket* ready, const AVStream* stream);
+    Result<void> writeHeldVideo();
     Result<void> encodeAudio(AudioTrack& track, bool flushAll);
     Result<void> cutFirstFragment();
 };
@@ -90,6 +98,21 @@ Result<void> MovieWriter::State::cutFirstFragment() {
     return {};
 }
 
+Result<void> MovieWriter::State::write(AVPacket* ready, const AVStream* stream) {
+    reached[stream->index] = static_cast<double>(ready->dts) * av_q2d(stream->time_base);
+    if (int rc = av_interleaved_write_frame(output, ready); rc < 0) {
+        return av::error(rc, "Could not write to the movie");
+    }
+    return cutFirstFragment();
+}
+
+Result<void> MovieWriter::State::writeHeldVideo() {
+    if (!heldVideo->data) {
+        return {};
+    }
+    return write(heldVideo.get(), video->stream);
+}
+
 Result<void> MovieWriter::State::drainEncoder(AVCodecContext* codec, AVStream* stream,
                                               int64_t nominalDuration) {
     for (;;) {
@@ -105,14 +128,21 @@ Result<void> MovieWriter::State::drainEncoder(AVCodecContext* codec, AVStream* s
         }
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        reached[stream->index] = static_cast<double>(packet->dts) * av_q2d(stream->time_base);
-        rc = av_interleaved_write_frame(output, packet.get());
-        if (rc < 0) {
-            return av::error(rc, "Could not write to the movie");
+        if (!video || stream != video->stream) {
+            if (auto written = write(packet.get(), stream); !written) {
+                return written;
+            }
+            continue;
         }
-        if (auto cut = cutFirstFragment(); !cut) {
-            return cut;
+        if (heldVideo->data) {
+            if (int64_t gap = packet->dts - heldVideo->dts; gap > 0) {
+                heldVideo->duration = gap;
+            }
+            if (auto written = writeHeldVideo(); !written) {
+                return written;
+            }
         }
+        av_packet_move_ref(heldVideo.get(), packet.get());
     }
 }
 
@@ -525,6 +555,9 @@ Result<void> MovieWriter::finish() {
         int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
         if (auto drained = s.drainEncoder(c, s.video->stream, nominal); !drained) {
             return s.fail(drained.error());
+        }
+        if (auto written = s.writeHeldVideo(); !written) {
+            return s.fail(written.error());
         }
     }
     for (auto& a : s.audio) {

@@ -106,7 +106,8 @@ class EncoderPicture {
 //
 // Threads: not thread-safe. All calls of one writer come from one thread at a time (for
 // capture, the encoder queue). Encoding happens inside the write calls on that thread; the
-// video encoders run worker threads of their own.
+// video encoders run worker threads of their own. An encoded picture reaches the muxer with
+// the next one (whose time gives its duration) or with finish().
 // Ownership: the writer owns the file while it lives. finish() completes it; destroying a
 // writer that was not finished leaves an incomplete file (readable only when fragmented).
 // Errors: the first failure is returned and every later call returns the same error.
