@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "editor/editor_model.h"
 #include "editor/editor_text.h"
 #include "editor/main_thread.h"
@@ -177,6 +178,7 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
     exportControl_ = control;
     QPointer<EditorModel> model(this);
     std::thread([job = std::move(job), control, model, exportID] {
+        nameCurrentThread("export");
         const auto progress = [model, exportID](double value) {
             postToMain([model, exportID, value] {
                 if (!model || model->exportID_ != exportID)
