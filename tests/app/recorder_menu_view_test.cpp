@@ -293,14 +293,14 @@ TEST_F(RecorderMenuViewTest, TheShortcutHintShowsItsKeyCapCentred) {
 // switch while the window exists: dark words on light, light words on dark.
 TEST_F(RecorderMenuViewTest, TheShortcutHintFollowsALiveAppearanceSwitch) {
     view_->popUp(QRect());
-    recentRows();
-    auto* hint = view_->findChild<QWidget*>("recordShortcutHint");
-    ASSERT_NE(hint, nullptr);
-    auto* words = hint->findChildren<QLabel*>().first();
     for (const char* theme : {"dark", "light", "dark"}) {
         SCOPED_TRACE(theme);
         applyAppTheme(theme);
-        QApplication::processEvents();
+        // The window may rebuild its content on a later turn; the hint is looked up afresh.
+        recentRows();
+        auto* hint = view_->findChild<QWidget*>("recordShortcutHint");
+        ASSERT_NE(hint, nullptr);
+        auto* words = hint->findChildren<QLabel*>().first();
         const QImage shot = words->grab().toImage();
         const double background = words->palette().color(QPalette::Window).lightnessF();
         double inked = background;
