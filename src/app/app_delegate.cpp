@@ -49,6 +49,14 @@ void AppDelegate::launch(const QStringList& files) {
                        "session on the login screen to record. Editing and exporting work as "
                        "usual.");
     }
+    for (const auto& folder : state_.capture().engine().setAsideRecordings()) {
+        showNoticeSoon("A recording couldn\u2019t be recovered",
+                       QString::fromStdString(
+                           "Vellomark ended unexpectedly while recording, before any of the "
+                           "recording could be read back. What it wrote is kept in the folder "
+                           "\u201c" +
+                           folder.filename().string() + "\u201d among your recordings."));
+    }
     if (!files.isEmpty())
         openFiles(files);
 }

@@ -151,6 +151,7 @@ void AppState::importNext() {
             });
     const std::filesystem::path root = options_.recordingsRoot;
     watcher->setFuture(QtConcurrent::run(&backgroundPool(), [path = file.toStdString(), root] {
+        nameBackgroundThread();
         return RecordingSession::importVideo(path, root, Date::now());
     }));
 }

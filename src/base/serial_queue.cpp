@@ -1,11 +1,27 @@
 #include "base/serial_queue.h"
 
-#include <pthread.h>
 #include <future>
+
+#include "base/thread_name.h"
 
 namespace vm {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), worker_([this] { run(); }) {}
+namespace {
+
+std::string ownPart(std::string_view name) {
+    constexpr std::string_view kDomain = "com.vellomark.";
+    if (name.starts_with(kDomain))
+        name.remove_prefix(kDomain.size());
+    return std::string(name);
+}
+
+}  // namespace
+
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name)), threadName_(ownPart(name_)), worker_([this] { run(); }) {}
+
+SerialQueue::SerialQueue(std::string name, ThreadName threadName)
+    : name_(std::move(name)), threadName_(threadName.c_str()), worker_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -34,9 +50,7 @@ void SerialQueue::sync(const std::function<void()>& work) {
 }
 
 void SerialQueue::run() {
-    // Thread names are limited to 15 bytes; the tail of a reverse-DNS name says most.
-    std::string shortName = name_.size() > 15 ? name_.substr(name_.size() - 15) : name_;
-    pthread_setname_np(pthread_self(), shortName.c_str());
+    nameCurrentThreadByTail(threadName_);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });

@@ -7,13 +7,18 @@
 #include <string>
 #include <thread>
 
+#include "base/thread_name.h"
+
 namespace vm {
 
-// One worker thread that runs submitted work in order, named as the queue is named.
-// Destruction runs what is still queued, then joins. Any thread may submit.
+// One worker thread that runs submitted work in order. The thread goes by the part of the
+// queue's name after "com.vellomark." (its last 15 characters, all a thread's name holds), or
+// by a name of its own. Destruction runs what is still queued, then joins. Any thread may
+// submit.
 class SerialQueue {
   public:
     explicit SerialQueue(std::string name);
+    SerialQueue(std::string name, ThreadName threadName);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -31,6 +36,7 @@ class SerialQueue {
     void run();
 
     std::string name_;
+    std::string threadName_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> work_;

@@ -13,9 +13,9 @@
 namespace vm {
 
 // Records a webcam into its own movie ("camera.mov"): H.264 at the size of the first
-// picture, fragments of 5 seconds, no sound. The movie starts at the first picture; its
-// time on the monotonic clock is what stop() returns, so the engine can line the webcam
-// up with the screen.
+// picture, in the short fragments of every capture movie (kCaptureFragmentSeconds), no sound. The
+// movie starts at the first picture; its time on the monotonic clock is what stop() returns, so the
+// engine can line the webcam up with the screen.
 //
 // Threads: start and stop from the engine's controlling thread. The source hands pictures
 // to "com.vellomark.camera.intake", which only passes them on to the writer's queue

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "base/thread_name.h"
+
 namespace vm {
 
 CaptureController::CaptureController(CaptureEngine::Options options, QObject* parent)
@@ -38,6 +40,7 @@ bool CaptureController::launch(std::function<std::function<void()>()> work) {
     if (worker_.joinable())
         return false;
     worker_ = std::thread([this, work = std::move(work)] {
+        nameCurrentThread("capture-worker");
         std::function<void()> completion = work();
         // The thread is joined on the main thread before the caller hears of the result,
         // so the caller may start the next operation from its callback.

@@ -40,7 +40,7 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
         options_.hideMenuBar = [] { return true; };
     if (!options_.hideNotifications)
         options_.hideNotifications = [] { return true; };
-    recoverInterruptedRecordings(options_.recordingsRoot, options_.log);
+    setAside_ = recoverInterruptedRecordings(options_.recordingsRoot, options_.log).setAside;
 }
 
 CaptureEngine::~CaptureEngine() {
@@ -192,6 +192,15 @@ Result<CaptureEngine::Prepared> CaptureEngine::prepare(const CaptureTarget& targ
 Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphone, bool keystrokes,
                                    bool camera) {
     const auto& folder = *sessionFolder_;
+    // The journal comes first: from here on, a crash leaves a folder the next start
+    // recovers or sets aside, never one it passes over.
+    journalZeroNs_ = -1;
+    auto journal = EventJournal::create(folder, {p.pixelSize.width, p.pixelSize.height, p.scale});
+    if (journal) {
+        journal_ = std::move(journal.value());
+    } else {
+        log("capture — a crash would lose this recording's events: " + journal.error().message);
+    }
     if (camera) {
         std::unique_ptr<CameraSource> source =
             options_.makeCamera ? options_.makeCamera() : nullptr;
@@ -220,13 +229,6 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         lastPtsNs_.reset();
         writerFailed_ = false;
     });
-    journalZeroNs_ = -1;
-    auto journal = EventJournal::create(folder, {p.pixelSize.width, p.pixelSize.height, p.scale});
-    if (journal) {
-        journal_ = std::move(journal.value());
-    } else {
-        log("capture — a crash would lose this recording's events: " + journal.error().message);
-    }
 
     auto grabber = makeX11ScreenGrabber();
     if (!grabber)
@@ -387,6 +389,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
         journal_->stopAppending();
     removeInterruptionObservers();
     double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
+    pipeline_->endStill();
     grabber_->stop();
     for (auto& source : audioSources_)
         source->stop();

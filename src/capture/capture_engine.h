@@ -18,6 +18,7 @@
 #include "capture/encoding_pipeline.h"
 #include "capture/event_journal.h"
 #include "capture/mouse_tracker.h"
+#include "capture/recording_recovery.h"
 #include "models/recording_session.h"
 #include "platform/audio/audio_source.h"
 #include "platform/x11/screen_grabber.h"
@@ -71,6 +72,11 @@ class CaptureEngine {
     // Building the engine first recovers the recordings a crash cut short under the
     // recordings root (recoverInterruptedRecordings), so they list like any other.
     explicit CaptureEngine(Options options);
+
+    // The folders of the recordings a crash cut short that building the engine could not
+    // recover, set aside under new names. Each is found once, so the application tells the
+    // user of it once.
+    const std::vector<std::filesystem::path>& setAsideRecordings() const { return setAside_; }
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
     CaptureEngine& operator=(const CaptureEngine&) = delete;
@@ -141,6 +147,7 @@ class CaptureEngine {
     void finishStop();
 
     Options options_;
+    std::vector<std::filesystem::path> setAside_;
 
     mutable std::mutex stateMutex_;  // guards the published fields
     CaptureState state_;

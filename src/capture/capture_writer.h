@@ -13,9 +13,15 @@ namespace vm {
 struct ScreenFrame;
 struct AudioChunk;
 
-// What the capture side asks of a movie file: a fragmented QuickTime movie (5-second
-// fragments, so a crash loses at most the last one; a fragment need not start on a key
-// frame) with one video track and, after it, the AAC audio tracks in the order given.
+// A crash loses what the encoder has not written yet (EncodingPipeline keeps that under
+// kMaxBacklogSeconds) and the fragment still open: the file is written in fragments of this
+// many seconds, the first (which carries the header) shorter, so even a crash in the first
+// second leaves a readable movie. A fragment need not start on a key frame.
+inline constexpr double kCaptureFragmentSeconds = 1.5;
+inline constexpr double kCaptureFirstFragmentSeconds = 0.1;
+
+// What the capture side asks of a movie file: a fragmented QuickTime movie with one video
+// track and, after it, the AAC audio tracks in the order given.
 struct CaptureMovieSettings {
     std::filesystem::path path;
     PixelSize size;

@@ -1,7 +1,6 @@
 #include "capture/event_journal.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "base/base64.h"
 #include "base/file_io.h"
+#include "base/thread_name.h"
 
 namespace vm {
 
@@ -160,10 +160,14 @@ void EventJournal::startAppending(std::function<Batch()> take) {
     take_ = std::move(take);
     stopping_ = false;
     thread_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "vellomark-journal");
+        nameCurrentThread("vellomark-jrnl");
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+            // The first frame's time comes within moments of the start; a crash in the first
+            // second must not find the journal without it.
+            const auto period =
+                zeroWritten_ ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(100);
+            wake_.wait_for(lock, period, [this] { return stopping_; });
             lock.unlock();
             Batch batch = take_();
             append(batch.zero, batch.increment);

@@ -51,8 +51,9 @@ class EventJournal {
     // kept quiet: the journal only backs up what the stop writes anyway.
     void append(std::optional<double> zero, const MouseTracker::Increment& increment);
     // Appends what `take` hands out (the first frame's time once known, and the tracker's
-    // increment) once a second on a thread of its own, "vellomark-journal", until
-    // stopAppending, which appends once more and joins it.
+    // increment) once a second (every tenth of a second until the first frame's time is
+    // written) on a thread of its own, "vellomark-jrnl", until stopAppending, which appends
+    // once more and joins it.
     struct Batch {
         std::optional<double> zero;
         MouseTracker::Increment increment;

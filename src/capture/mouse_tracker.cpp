@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 #include "capture/capture_target.h"
 #include "capture/key_description.h"
 #include "platform/x11/input_monitor.h"
@@ -78,7 +79,7 @@ void waitForTick(int64_t& next, int64_t interval) {
 // busy X server delays the answers but not the pace; each sample keeps the time it was
 // asked at.
 void MouseTracker::run() {
-    pthread_setname_np(pthread_self(), "vellomark-mouse");
+    nameCurrentThread("vellomark-mouse");
     auto desktop = X11Desktop::open();
     if (!desktop)
         return;
@@ -112,7 +113,7 @@ void MouseTracker::record(Point pointer, double time) {
 // The costly look-ups (the cursor image, the followed window's frame) run 30 times a
 // second on a thread of their own.
 void MouseTracker::runShapes() {
-    pthread_setname_np(pthread_self(), "vellomark-cursor");
+    nameCurrentThread("vellomark-curs");
     auto desktop = X11Desktop::open();
     if (!desktop)
         return;

@@ -37,7 +37,8 @@ media::MovieWriterSettings movieSettings(const CaptureMovieSettings& settings,
     media::MovieWriterSettings movie;
     movie.container = media::Container::mov;
     movie.fragmented = true;
-    movie.fragmentDuration = 5.0;
+    movie.fragmentDuration = kCaptureFragmentSeconds;
+    movie.firstFragmentDuration = kCaptureFirstFragmentSeconds;
     media::VideoTrackSettings video;
     video.width = settings.size.width;
     video.height = settings.size.height;

@@ -1,5 +1,8 @@
 #include "capture/recording_recovery.h"
 
+#include <optional>
+#include <string>
+
 #include "base/file_io.h"
 #include "base/file_times.h"
 #include "capture/cursor_images.h"
@@ -20,6 +23,10 @@ EventsFile eventsFrom(const std::filesystem::path& folder, const EventJournal::C
     events.meta.scale = journal.meta.scale;
     events.meta.duration = duration;
     events.meta.createdAt = createdAt;
+    // The tracks are timed from the first frame: without its time (the journal's writer
+    // kept from the disk until the crash) the picture and sound are kept alone.
+    if (!journal.zero)
+        return events;
     double zero = *journal.zero;
     for (const auto& s : collectSamples(journal.samples, zero, duration))
         events.samples.push_back({s.t, s.x, s.y});
@@ -49,12 +56,17 @@ Result<double> recover(const std::filesystem::path& folder) {
     auto journal = EventJournal::read(folder / EventJournal::kFileName);
     if (!journal)
         return journal.error();
-    if (!journal->zero)
-        return notRecovered("the recording ended before its first frame");
+    std::error_code error;
+    if (!std::filesystem::exists(folder / RecordingSession::kCaptureMovie, error))
+        return notRecovered("the recording ended before its movie was made");
     auto movie = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+    const bool playable = movie && movie->firstTrack(media::TrackKind::video) && movie->duration &&
+                          *movie->duration > 0;
+    if (!playable && !journal->zero)
+        return notRecovered("the recording ended before its first frame");
     if (!movie)
         return movie.error();
-    if (!movie->firstTrack(media::TrackKind::video) || !movie->duration || *movie->duration <= 0)
+    if (!playable)
         return notRecovered("the movie keeps no complete part");
     Date createdAt =
         fileModificationTime(folder / RecordingSession::kCaptureMovie).value_or(Date::now());
@@ -64,36 +76,67 @@ Result<double> recover(const std::filesystem::path& folder) {
     return *movie->duration;
 }
 
+constexpr std::string_view kSetAsideMark = " (not recovered";
+
+// Renames the folder so that it is never tried again; its new path, or nothing when no name
+// is free or the rename fails.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& folder) {
+    const std::string name = folder.filename().string();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string suffix =
+            std::string(kSetAsideMark) + (attempt == 1 ? "" : " " + std::to_string(attempt)) + ")";
+        std::filesystem::path target = folder.parent_path() / (name + suffix);
+        std::error_code error;
+        if (std::filesystem::exists(target, error) || error)
+            continue;
+        std::filesystem::rename(folder, target, error);
+        if (error)
+            return std::nullopt;
+        return target;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<RecordingSession> recoverInterruptedRecordings(
-    const std::filesystem::path& root, const std::function<void(std::string_view)>& log) {
-    std::vector<RecordingSession> recovered;
+RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
+                                            const std::function<void(std::string_view)>& log) {
+    RecoveryReport report;
+    std::vector<std::filesystem::path> folders;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-        const std::filesystem::path folder = entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        folders.push_back(entry.path());
+    for (const auto& folder : folders) {
         const std::filesystem::path journal = folder / EventJournal::kFileName;
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(journal, ignored) || EventJournal::inUse(journal))
+        if (folder.filename().string().find(kSetAsideMark) != std::string::npos ||
+            !std::filesystem::is_regular_file(journal, ignored) || EventJournal::inUse(journal))
             continue;
         if (std::filesystem::exists(folder / RecordingSession::kEventsFile, ignored)) {
             std::filesystem::remove(journal, ignored);
             continue;
         }
-        if (!std::filesystem::exists(folder / RecordingSession::kCaptureMovie, ignored))
-            continue;
         std::string name = folder.filename().string();
         auto duration = recover(folder);
         if (!duration) {
-            log("recording not recovered — " + name + ": " + duration.error().message);
+            const std::string& why = duration.error().message;
+            auto moved = setAside(folder);
+            if (!moved) {
+                log("recording not recovered — " + name + ": " + why +
+                    " · it could not be set aside and is tried again at the next start");
+                continue;
+            }
+            log("recording not recovered — " + name + ": " + why + " · its files are kept in \"" +
+                moved->filename().string() + "\"");
+            report.setAside.push_back(*moved);
             continue;
         }
         std::filesystem::remove(journal, ignored);
         log("recording recovered — " + name + " · " + durationString(*duration) +
             " kept after the program ended unexpectedly");
-        recovered.push_back(RecordingSession{folder});
+        report.recovered.push_back(RecordingSession{folder});
     }
-    return recovered;
+    return report;
 }
 
 }  // namespace vm

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 
 namespace vm {
 
@@ -16,7 +17,10 @@ SyntheticCameraSource::~SyntheticCameraSource() {
 Result<void> SyntheticCameraSource::start(SerialQueue& queue, FrameHandler handler) {
     stop();
     running_ = true;
-    thread_ = std::thread([this, &queue, handler = std::move(handler)] { run(queue, handler); });
+    thread_ = std::thread([this, &queue, handler = std::move(handler)] {
+        nameCurrentThread("synthetic-cam");
+        run(queue, handler);
+    });
     return {};
 }
 

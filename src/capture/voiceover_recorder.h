@@ -92,7 +92,7 @@ class VoiceoverRecorder {
     std::optional<int64_t> lastLevelNs_;
 
     // Declared last: they run what is still queued before the state above goes away.
-    SerialQueue sessionQueue_{"com.vellomark.voiceover.session"};
+    SerialQueue sessionQueue_{"com.vellomark.voiceover.session", "voiceover-ctl"};
     SerialQueue queue_{"com.vellomark.voiceover"};
 };
 

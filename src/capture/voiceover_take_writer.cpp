@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/thread_name.h"
 #include "media/movie_writer.h"
 
 namespace vm {
@@ -39,7 +40,10 @@ Result<std::unique_ptr<VoiceoverTakeWriter>> VoiceoverTakeWriter::create(
 VoiceoverTakeWriter::VoiceoverTakeWriter(std::filesystem::path path,
                                          std::unique_ptr<media::MovieWriter> movie, size_t capacity)
     : path_(std::move(path)), capacity_(capacity), movie_(std::move(movie)) {
-    encoder_ = std::thread([this] { encodeLoop(); });
+    encoder_ = std::thread([this] {
+        nameCurrentThread("voiceover-enc");
+        encodeLoop();
+    });
 }
 
 VoiceoverTakeWriter::~VoiceoverTakeWriter() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "editor/edit_session.h"
 #include "editor/editor_preview.h"
 #include "editor/editor_text.h"
@@ -232,6 +233,7 @@ void EditorExport::exportTo(const std::filesystem::path& file) {
     control_ = control;
     QPointer<EditorExport> exporter(this);
     std::thread([job = std::move(job), control, exporter, exportID] {
+        nameCurrentThread("export");
         const auto progress = [exporter, exportID](double value) {
             postToMain([exporter, exportID, value] {
                 if (!exporter || exporter->exportID_ != exportID)

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "base/thread_name.h"
+
 namespace vm {
 
 void postToMain(std::function<void()> work) {
@@ -18,7 +20,14 @@ QThreadPool& backgroundPool() {
 }
 
 void runInBackground(std::function<void()> work) {
-    backgroundPool().start(std::move(work));
+    backgroundPool().start([work = std::move(work)] {
+        nameBackgroundThread();
+        work();
+    });
+}
+
+void nameBackgroundThread() {
+    nameCurrentThread("background");
 }
 
 }  // namespace vm

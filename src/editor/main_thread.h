@@ -18,4 +18,9 @@ QThreadPool& backgroundPool();
 // Runs `work` on the background pool.
 void runInBackground(std::function<void()> work);
 
+// Names the calling thread as a thread of the background pool. Every job handed to the pool
+// begins with it: Qt starts and ends the pool's threads as it likes and names them all
+// alike.
+void nameBackgroundThread();
+
 }  // namespace vm

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/thread_name.h"
+
 namespace vm::image {
 
 struct ThreadPool::Job {
@@ -20,7 +22,10 @@ struct ThreadPool::Job {
 
 ThreadPool::ThreadPool(int threads) : threadCount_(std::max(threads, 1)) {
     for (int i = 1; i < threadCount_; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this] {
+            nameCurrentThread("image-pool");
+            workerLoop();
+        });
 }
 
 ThreadPool::~ThreadPool() {

@@ -49,6 +49,16 @@ struct MovieWriter::State {
     av::PacketPtr packet = av::makePacket();
     std::optional<Error> failure;
     bool finished = false;
+    // Where the first fragment ends (seconds), until it has been written.
+    std::optional<double> firstCut;
+    // Per stream, the time of the last packet handed to the muxer (seconds).
+    std::vector<double> reached;
+    // The last video packet, held back until the next one gives its true duration: the
+    // muxer closes a fragment on a sample without knowing what follows and starts the next
+    // fragment where that sample's duration ends, so a nominal duration on pictures that
+    // come further apart (a still screen) would move the next fragment's first picture
+    // earlier.
+    av::PacketPtr heldVideo = av::makePacket();
 
     ~State() {
         if (output) {
@@ -64,8 +74,44 @@ struct MovieWriter::State {
         return error;
     }
     Result<void> drainEncoder(AVCodecContext* codec, AVStream* stream, int64_t nominalDuration);
+    Result<void> write(AVPacket* ready, const AVStream* stream);
+    Result<void> writeHeldVideo();
     Result<void> encodeAudio(AudioTrack& track, bool flushAll);
+    Result<void> cutFirstFragment();
 };
+
+// The muxer hands on packets in time order once every stream has one waiting, so when every
+// stream has been given one at or past the cut, all before it have reached the muxer. With
+// the header held back for the first fragment, the first flush writes the header and the
+// second the fragment.
+Result<void> MovieWriter::State::cutFirstFragment() {
+    if (!firstCut ||
+        std::any_of(reached.begin(), reached.end(), [this](double t) { return t < *firstCut; })) {
+        return {};
+    }
+    firstCut.reset();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (int rc = av_write_frame(output, nullptr); rc < 0) {
+            return av::error(rc, "Could not write to the movie");
+        }
+    }
+    return {};
+}
+
+Result<void> MovieWriter::State::write(AVPacket* ready, const AVStream* stream) {
+    reached[stream->index] = static_cast<double>(ready->dts) * av_q2d(stream->time_base);
+    if (int rc = av_interleaved_write_frame(output, ready); rc < 0) {
+        return av::error(rc, "Could not write to the movie");
+    }
+    return cutFirstFragment();
+}
+
+Result<void> MovieWriter::State::writeHeldVideo() {
+    if (!heldVideo->data) {
+        return {};
+    }
+    return write(heldVideo.get(), video->stream);
+}
 
 Result<void> MovieWriter::State::drainEncoder(AVCodecContext* codec, AVStream* stream,
                                               int64_t nominalDuration) {
@@ -82,10 +128,21 @@ Result<void> MovieWriter::State::drainEncoder(AVCodecContext* codec, AVStream* s
         }
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        rc = av_interleaved_write_frame(output, packet.get());
-        if (rc < 0) {
-            return av::error(rc, "Could not write to the movie");
+        if (!video || stream != video->stream) {
+            if (auto written = write(packet.get(), stream); !written) {
+                return written;
+            }
+            continue;
         }
+        if (heldVideo->data) {
+            if (int64_t gap = packet->dts - heldVideo->dts; gap > 0) {
+                heldVideo->duration = gap;
+            }
+            if (auto written = writeHeldVideo(); !written) {
+                return written;
+            }
+        }
+        av_packet_move_ref(heldVideo.get(), packet.get());
     }
 }
 
@@ -214,7 +271,9 @@ Result<void> checkSettings(const MovieWriterSettings& settings) {
         return mediaError(MediaErrorCode::badArgument, "An audio file holds sound only");
     }
     if (settings.fragmented &&
-        !(settings.fragmentDuration > 0 && settings.fragmentDuration <= kLongestFragment)) {
+        !(settings.fragmentDuration > 0 && settings.fragmentDuration <= kLongestFragment &&
+          settings.firstFragmentDuration >= 0 &&
+          settings.firstFragmentDuration <= settings.fragmentDuration)) {
         return mediaError(MediaErrorCode::badArgument,
                           "Fragments need a duration above zero and up to 30 minutes");
     }
@@ -268,12 +327,17 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         return av::error(rc, "Could not create " + path.string());
     }
     state->opened = true;
+    state->reached.assign(state->output->nb_streams, -HUGE_VAL);
     AVDictionary* options = nullptr;
     if (settings.fragmented) {
         // The header waits for the first fragment (delay_moov): then the muxer knows each
         // track's start and writes edit lists, so the AAC encoder's start-up delay is cut
-        // from the sound instead of shifting every track 21 ms late. A crash before the
-        // first fragment closes loses that fragment, as it would anyway.
+        // from the sound instead of shifting every track 21 ms late. Until the first
+        // fragment closes the file is empty, so a short first fragment keeps a crash in the
+        // first seconds from losing the whole movie.
+        if (settings.firstFragmentDuration > 0) {
+            state->firstCut = settings.firstFragmentDuration;
+        }
         av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
         // A fragment reaches the file the moment it closes: without this its last bytes
         // (usually its sound) wait in the write buffer for the next fragment, and a crash
@@ -491,6 +555,9 @@ Result<void> MovieWriter::finish() {
         int64_t nominal = std::llround(c->time_base.den / av_q2d(c->framerate));
         if (auto drained = s.drainEncoder(c, s.video->stream, nominal); !drained) {
             return s.fail(drained.error());
+        }
+        if (auto written = s.writeHeldVideo(); !written) {
+            return s.fail(written.error());
         }
     }
     for (auto& a : s.audio) {

@@ -60,6 +60,11 @@ struct MovieWriterSettings {
     // fragment ends at the first sample of any track that reaches this length, key frame
     // or not. Above zero and at most 30 minutes (1,800 s).
     double fragmentDuration = 5.0;
+    // Seconds of media in the first fragment (when fragmented), which carries the movie's
+    // header: a short one puts a readable movie on disk soon after the start. It ends once
+    // every track has reached this time. 0: as long as the others; else at most
+    // fragmentDuration.
+    double firstFragmentDuration = 0;
     // Stored as the movie's "comment" tag when not empty.
     std::string comment = {};
 };
@@ -101,7 +106,8 @@ class EncoderPicture {
 //
 // Threads: not thread-safe. All calls of one writer come from one thread at a time (for
 // capture, the encoder queue). Encoding happens inside the write calls on that thread; the
-// video encoders run worker threads of their own.
+// video encoders run worker threads of their own. An encoded picture reaches the muxer with
+// the next one (whose time gives its duration) or with finish().
 // Ownership: the writer owns the file while it lives. finish() completes it; destroying a
 // writer that was not finished leaves an incomplete file (readable only when fragmented).
 // Errors: the first failure is returned and every later call returns the same error.

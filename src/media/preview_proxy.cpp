@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/thread_name.h"
 #include "media/av_util.h"
 #include "media/media_error.h"
 #include "media/movie_info.h"
@@ -220,6 +221,7 @@ PreviewProxyJob::PreviewProxyJob(std::filesystem::path movie,
                                  int64_t minimumPixels)
     : movie_(std::move(movie)) {
     thread_ = std::thread([this, done = std::move(done), minimumPixels] {
+        nameCurrentThread("preview-proxy");
         // Nice values belong to threads on Linux, and threads started from this one (the
         // codecs' helpers) inherit it.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);

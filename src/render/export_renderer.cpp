@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/thread_name.h"
 #include "image/thread_pool.h"
 #include "image/yuv_convert.h"
 #include "media/audio_mix_renderer.h"
@@ -318,12 +319,21 @@ Result<void> ExportRun::setUp(const media::Composition& composition, const Frame
 void ExportRun::startThreads(const FrameDrawer& composer) {
     const int drawers = composer.concurrent ? drawingThreads(encoding_.width, encoding_.height) : 1;
     queueDepth_ = static_cast<size_t>(drawers) + kEncoderQueueDepth;
-    encoder_ = std::thread([this] { encode(); });
+    encoder_ = std::thread([this] {
+        nameCurrentThread("export-encode");
+        encode();
+    });
     for (int i = 0; i < drawers; ++i) {
-        drawers_.emplace_back([this, &composer] { draw(composer); });
+        drawers_.emplace_back([this, &composer] {
+            nameCurrentThread("export-draw");
+            draw(composer);
+        });
     }
     if (audio_) {
-        pump_ = std::thread([this] { pumpResult_ = pumpAudio(*audio_); });
+        pump_ = std::thread([this] {
+            nameCurrentThread("export-audio");
+            pumpResult_ = pumpAudio(*audio_);
+        });
     }
 }
 

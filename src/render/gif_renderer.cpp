@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/file_io.h"
+#include "base/thread_name.h"
 #include "image/gif_writer.h"
 #include "image/steady_pixels.h"
 #include "image/thread_pool.h"
@@ -136,6 +137,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
             QImage previous = std::exchange(shown, frame);
             pending.push_back({std::async(std::launch::async | std::launch::deferred,
                                           [frame, previous, width, height] {
+                                              nameCurrentThread("gif-encode");
                                               return image::GifWriter::encode(
                                                   frame, previous.isNull() ? nullptr : &previous,
                                                   width, height);

@@ -79,6 +79,7 @@ void ThumbnailStore::load(const RecordingSession& session) {
     std::filesystem::path folder = session.folderURL;
     backgroundPool().start(
         [self, key, folder] {
+            nameBackgroundThread();
             Item item = compute(folder);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

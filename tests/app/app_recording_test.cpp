@@ -4,19 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <future>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/app_state.h"
 #include "app/teleprompter_controller.h"
 #include "app_test_support.h"
+#include "editor/main_thread.h"
 #include "fixtures/temp_dir.h"
+#include "image/thread_pool.h"
+#include "media/player/player.h"
 #include "models/activity_log.h"
 #include "support/environment_override.h"
 #include "ui/flow_test_support.h"
@@ -186,6 +197,54 @@ TEST(AppRecordingProcess, TheHotKeyRecordsAndSigtermSavesTheRecording) {
     const auto sessions = RecordingSession::loadAll(home / "Videos" / "Vellomark");
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(sessions.front().folderURL / "capture.mov"), 0u);
+}
+
+// Every thread the application starts goes by a name of its own, while it records and while
+// the editor's player and pools run: a thread left with the name of the one that started it
+// (a name Linux refused as too long, or none given) shows as the process in every tool.
+TEST_F(AppRecordingTest, EveryThreadCarriesANameOfItsOwn) {
+    media::Player player;
+    image::ThreadPool::shared();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> pooled{false};
+    runInBackground([&pooled, released] {
+        pooled = true;
+        released.wait();
+    });
+    state_->startRecording(std::nullopt, false);
+    ASSERT_TRUE(processUntil([&] { return recording() && pooled; }, 30s)) << log();
+    testing::processFor(500ms);
+
+    std::map<pid_t, std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names[pid_t(std::stol(task.path().filename().string()))] = name;
+    }
+    release.set_value();
+    state_->stopRecordingAndEdit();
+    ASSERT_TRUE(processUntil([&] { return state_->editingSession().has_value(); }, 60s)) << log();
+
+    const std::string process = names.at(getpid());
+    std::set<std::string> seen;
+    for (const auto& [task, name] : names) {
+        if (task != getpid()) {
+            EXPECT_NE(name, process) << "thread " << task;
+        }
+        seen.insert(name);
+    }
+    for (const char* expected :
+         {"vellomark-enc", "vellomark-jrnl", "vellomark-mouse", "vellomark-curs", "vellomark-grab",
+          "capture", "capture.control", "capture-worker", "diagnostics", "background", "image-pool",
+          "play-decode", "play-render", "play-present", "player-audio"}) {
+        EXPECT_TRUE(seen.contains(expected)) << expected;
+    }
+    std::string all;
+    for (const auto& name : seen)
+        all += " \"" + name + "\"";
+    std::printf("[ threads  ]%s\n", all.c_str());
 }
 
 }  // namespace

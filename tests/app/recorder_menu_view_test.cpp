@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -285,6 +286,33 @@ TEST_F(RecorderMenuViewTest, TheShortcutHintShowsItsKeyCapCentred) {
     EXPECT_NE(shot.pixel(inCap * shot.devicePixelRatio()),
               shot.pixel(QPoint(beside.x(), inCap.y()) * shot.devicePixelRatio()))
         << "the key cap stands on its own fill";
+    view_->close();
+}
+
+// The hint's words are drawn in the text colour of the appearance in force, also after a
+// switch while the window exists: dark words on light, light words on dark.
+TEST_F(RecorderMenuViewTest, TheShortcutHintFollowsALiveAppearanceSwitch) {
+    view_->popUp(QRect());
+    for (const char* theme : {"dark", "light", "dark"}) {
+        SCOPED_TRACE(theme);
+        applyAppTheme(theme);
+        // The window may rebuild its content on a later turn; the hint is looked up afresh.
+        recentRows();
+        auto* hint = view_->findChild<QWidget*>("recordShortcutHint");
+        ASSERT_NE(hint, nullptr);
+        auto* words = hint->findChildren<QLabel*>().first();
+        const QImage shot = words->grab().toImage();
+        const double background = words->palette().color(QPalette::Window).lightnessF();
+        double inked = background;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const double l = shot.pixelColor(x, y).lightnessF();
+                if (std::abs(l - background) > std::abs(inked - background))
+                    inked = l;
+            }
+        }
+        EXPECT_GT(std::abs(inked - background), 0.3) << "the words stand out from the window";
+    }
     view_->close();
 }
 

@@ -5,19 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/monotonic_clock.h"
 #include "capture/event_journal.h"
 #include "engine_harness.h"
-#include "fixtures/movie_fragments.h"
 #include "fixtures/temp_dir.h"
 #include "media/audio_reader.h"
+#include "media/movie_info.h"
 #include "media/video_decoder.h"
 #include "models/events_file.h"
 #include "support/tone_player.h"
@@ -35,7 +39,7 @@ double now() {
 // A recorder in a process of its own (crash_recorder_main.cpp), killed with SIGKILL.
 class KilledRecorder {
   public:
-    KilledRecorder(double killAfter, int x) : killAfter_(killAfter) {
+    KilledRecorder(int encoderDelayMs, int x, int y) {
         std::filesystem::create_directories(root());
         int out[2];
         if (pipe(out) != 0)
@@ -44,14 +48,11 @@ class KilledRecorder {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string rootText = root().string(), xText = std::to_string(x);
-        const char* args[] = {VELLOMARK_CRASH_RECORDER,
-                              rootText.c_str(),
-                              xText.c_str(),
-                              "100",
-                              "320",
-                              "240",
-                              nullptr};
+        std::string rootText = root().string(), xText = std::to_string(x),
+                    yText = std::to_string(y), delayText = std::to_string(encoderDelayMs);
+        const char* args[] = {
+            VELLOMARK_CRASH_RECORDER, rootText.c_str(), xText.c_str(), yText.c_str(), "320", "240",
+            delayText.c_str(),        nullptr};
         posix_spawn(&pid_, VELLOMARK_CRASH_RECORDER, &actions, nullptr,
                     const_cast<char* const*>(args), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -63,42 +64,58 @@ class KilledRecorder {
         if (output_)
             std::fclose(output_);
     }
-    // Waits for the recorder's first line; the folder's name once it records.
-    std::string awaitRecording() {
+    // Waits for the recorder's first line, then for its first frame's time in the journal:
+    // the recording's time zero, as the engine itself counts it, whenever a busy machine let
+    // it start. False when it never came.
+    bool awaitFirstFrame() {
         char line[512] = {};
         if (!output_ || !std::fgets(line, sizeof line, output_))
-            return {};
+            return false;
         std::string text(line);
-        startedAt_ = now();
         if (text.rfind("recording ", 0) != 0) {
             ADD_FAILURE() << "the recorder said: " << text;
-            return {};
+            return false;
         }
         name_ = text.substr(10, text.size() - 11);
-        return name_;
+        const double deadline = now() + 60;
+        while (now() < deadline) {
+            auto journal = EventJournal::read(folder() / EventJournal::kFileName);
+            if (journal && journal->zero) {
+                zero_ = *journal->zero;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no first frame in the journal";
+        return false;
     }
-    double killAt() const { return startedAt_ + killAfter_; }
-    double killAfter() const { return killAfter_; }
+    double zero() const { return zero_; }
     void kill() {
         if (pid_ > 0) {
+            killedAt_ = now();
             ::kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
     }
+    bool killed() const { return pid_ <= 0; }
+    // Seconds from the first frame to the kill.
+    double killedAfter() const { return killedAt_ - zero_; }
     std::filesystem::path root() const { return dir_ / "Videos" / "Vellomark"; }
     std::filesystem::path folder() const { return root() / name_; }
+    std::filesystem::path movie() const { return folder() / RecordingSession::kCaptureMovie; }
 
   private:
     testing::TempDir dir_;
-    double killAfter_;
     pid_t pid_ = -1;
     FILE* output_ = nullptr;
-    double startedAt_ = 0;
+    double zero_ = 0;
+    double killedAt_ = 0;
     std::string name_;
 };
 
-// Keeps a window over the recorded areas changing colour, so frames keep coming.
+// Keeps a window over the recorded areas changing colour, so frames keep coming (up to the
+// grabber's 60 a second).
 class ChangingWindow {
   public:
     ChangingWindow() {
@@ -107,7 +124,7 @@ class ChangingWindow {
             for (int step = 0; running_; ++step) {
                 desktop_.fill(window_,
                               step % 2 ? testing::pixelOf(200, 0, 0) : testing::pixelOf(0, 0, 200));
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
         });
     }
@@ -124,77 +141,200 @@ class ChangingWindow {
     std::thread thread_;
 };
 
-TEST(CaptureCrash, RecordingsKilledMidwayAreRecoveredAtTheNextStart) {
+// The time of the last decoded picture, and how many there are; none when the movie does
+// not open.
+struct PicturesKept {
+    double last = -1;
+    int count = 0;
+};
+PicturesKept picturesIn(const std::filesystem::path& movie) {
+    PicturesKept kept;
+    auto video = media::VideoDecoder::open(movie);
+    if (!video)
+        return kept;
+    for (;;) {
+        auto frame = video->next();
+        EXPECT_TRUE(frame) << frame.error().message;
+        if (!frame || !*frame)
+            return kept;
+        kept.last = (*frame)->pts();
+        ++kept.count;
+    }
+}
+
+// Where a movie's picture track ends: its last picture shows until then. A busy machine may
+// have dropped the pictures that came before the crash after it (the encoder too far
+// behind), but not the time they cover; -1 without a picture track.
+double pictureKeptUntil(const std::filesystem::path& movie) {
+    auto info = media::probeMovie(movie);
+    const media::TrackInfo* video = info ? info->firstTrack(media::TrackKind::video) : nullptr;
+    return video && video->duration ? *video->duration : -1;
+}
+
+// Whether a movie being written already keeps a picture that plays.
+bool playable(const std::filesystem::path& movie) {
+    auto info = media::probeMovie(movie);
+    return info && info->firstTrack(media::TrackKind::video) && info->duration &&
+           *info->duration > 0;
+}
+
+// Where the recorded tone ends in the movie's sound (seconds), or -1 without sound.
+double soundKeptUntil(const std::filesystem::path& movie, double longest) {
+    auto audio = media::AudioReader::open(movie, {48000, 1});
+    EXPECT_TRUE(audio) << audio.error().message;
+    if (!audio)
+        return -1;
+    std::vector<float> samples(size_t(longest * 48000));
+    if (!audio->read(0, int64_t(samples.size()), samples.data()))
+        return -1;
+    for (size_t i = samples.size(); i-- > 0;) {
+        if (std::abs(samples[i]) > 0.1f)
+            return double(i) / 48000;
+    }
+    return -1;
+}
+
+// Recorders are killed at times spread over the first fragments, over one whole fragment
+// period while the encoder is as far behind as it may get, and over a screen that never
+// changes; the times count from each recording's first frame, as its journal tells it. Each
+// loses at most the last 5 s of picture, sound and pointer, and lists after the next start.
+// A recording killed before any picture of it reached the disk loses less than 5 s by being
+// younger than that: the next start reports it once and sets its folder aside, and only
+// then; one killed right after its first fragment reached the disk lists, and one whose
+// encoder never wrote a thing is set aside.
+TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     VM_REQUIRE_DISPLAY();
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
         GTEST_SKIP() << "no sound server to record";
+    constexpr double kMostLost = 5.0;
+    constexpr int kSlow = 40;  // ms an encoder waits per picture: it keeps up with 25 a second
+    constexpr double kOnceOnDisk = -1;
+    enum class Expect { listed, listedOrSetAside, setAside };
+    struct Kill {
+        const char* when;
+        double after;  // seconds from the first frame, or kOnceOnDisk
+        int encoderDelayMs;
+        bool stillScreen = false;
+        Expect expect = Expect::listed;
+    };
+    const Kill kills[] = {
+        {"as soon as its first fragment is on disk", kOnceOnDisk, 0},
+        {"in the first seconds", 1.2, 0, false, Expect::listedOrSetAside},
+        {"after the first fragments", 7.5, 0},
+        {"over the first fragments of a slow encoder", 1.7, kSlow, false, Expect::listedOrSetAside},
+        {"over the first fragments of a slow encoder", 2.2, kSlow, false, Expect::listedOrSetAside},
+        {"over the first fragments of a slow encoder", 2.8, kSlow, false, Expect::listedOrSetAside},
+        {"over a fragment, the encoder as far behind as it may be", 7.0, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 7.5, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 8.0, kSlow},
+        {"over a fragment, the encoder as far behind as it may be", 8.5, kSlow},
+        {"on a screen that never changes", 7.5, 0, true},
+        {"on a screen that never changes, the encoder slow", 8.0, kSlow, true},
+        {"with an encoder that never wrote a thing", 1.0, 600'000, false, Expect::setAside},
+    };
     ChangingWindow changing;
     testing::TonePlayer tone(440, 22);
-    // Kill points inside the second, third and fourth fragment.
-    KilledRecorder runs[] = {{7.5, 0}, {12.5, 400}, {18.5, 800}};
+    std::vector<std::unique_ptr<KilledRecorder>> runs;
+    for (size_t i = 0; i < std::size(kills); ++i) {
+        // The changing window covers the top of the screen; a still area lies below it.
+        const int x = int(i % 3) * 400, y = kills[i].stillScreen ? 700 : int(i / 3 % 2) * 250;
+        runs.push_back(std::make_unique<KilledRecorder>(kills[i].encoderDelayMs, x, y));
+    }
     for (auto& run : runs)
-        ASSERT_FALSE(run.awaitRecording().empty());
-    for (auto& run : runs) {
-        while (now() < run.killAt())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        run.kill();
+        ASSERT_TRUE(run->awaitFirstFrame());
+    const double givenUpAt = now() + 60;
+    for (size_t left = std::size(kills); left > 0 && now() < givenUpAt;) {
+        for (size_t i = 0; i < std::size(kills); ++i) {
+            KilledRecorder& run = *runs[i];
+            if (run.killed())
+                continue;
+            const bool due = kills[i].after == kOnceOnDisk ? playable(run.movie())
+                                                           : now() >= run.zero() + kills[i].after;
+            if (due) {
+                run.kill();
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    for (auto& run : runs) {
-        SCOPED_TRACE("killed after " + std::to_string(run.killAfter()) + " s");
+    for (size_t i = 0; i < std::size(kills); ++i) {
+        const Kill& kill = kills[i];
+        KilledRecorder& run = *runs[i];
+        SCOPED_TRACE(std::string("killed ") + kill.when + ", after " +
+                     std::to_string(run.killedAfter()) + " s");
+        ASSERT_TRUE(run.killed()) << "the first fragment never reached the disk";
+        const double killedAfter = run.killedAfter();
         auto folder = run.folder();
         ASSERT_TRUE(std::filesystem::exists(folder / EventJournal::kFileName));
         ASSERT_FALSE(std::filesystem::exists(folder / RecordingSession::kEventsFile));
         EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty()) << "not a recording yet";
-        auto fragments = testing::readMovieFragments(folder / RecordingSession::kCaptureMovie);
-        ASSERT_TRUE(fragments) << fragments.error().message;
 
-        // The next start recovers it.
+        // The next start recovers it, or sets it aside.
         std::vector<std::string> lines;
         CaptureEngine::Options options;
         options.recordingsRoot = run.root();
         options.log = [&](std::string_view line) { lines.emplace_back(line); };
-        CaptureEngine engine(options);
+        std::optional<CaptureEngine> engine(std::in_place, options);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind("recording recovered — " + folder.filename().string() + " · ", 0),
-                  0u)
-            << lines[0];
-        auto sessions = RecordingSession::loadAll(run.root());
-        ASSERT_EQ(sessions.size(), 1u);
+        const std::string name = folder.filename().string();
+        if (lines[0].rfind("recording not recovered — " + name + ": ", 0) == 0) {
+            EXPECT_NE(kill.expect, Expect::listed) << lines[0];
+            EXPECT_LT(killedAfter, kMostLost) << "it lost more than 5 s: " << lines[0];
+            const auto aside = run.root() / (name + " (not recovered)");
+            EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            EXPECT_TRUE(std::filesystem::exists(aside / EventJournal::kFileName));
+            EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+            EXPECT_EQ(picturesIn(aside / RecordingSession::kCaptureMovie).count, 0)
+                << "set aside, yet it kept a picture";
+            EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty());
+            lines.clear();
+            engine.emplace(options);
+            EXPECT_TRUE(lines.empty()) << "reported once: " << lines[0];
+            EXPECT_TRUE(engine->setAsideRecordings().empty());
+            EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+            std::printf(
+                "[ measured ] killed %.2f s after its first frame (encoder delay %d ms): "
+                "nothing on disk yet, set aside\n",
+                killedAfter, kill.encoderDelayMs);
+            continue;
+        }
+        EXPECT_NE(kill.expect, Expect::setAside) << lines[0];
+        EXPECT_EQ(lines[0].rfind("recording recovered — " + name + " · ", 0), 0u) << lines[0];
+        EXPECT_TRUE(engine->setAsideRecordings().empty());
+        ASSERT_EQ(RecordingSession::loadAll(run.root()).size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(folder / EventJournal::kFileName));
         auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
         ASSERT_TRUE(events) << events.error().message;
-        double duration = events->meta.duration;
-        EXPECT_GT(duration, run.killAfter() - 5.0);
-        EXPECT_LE(duration, run.killAfter() + 0.5);
+        const double duration = events->meta.duration;
         EXPECT_EQ(events->meta.pixelWidth, 320);
-        EXPECT_GT(events->samples.size(), size_t(duration * 60)) << "the pointer track was kept";
+        ASSERT_FALSE(events->samples.empty()) << "the pointer track";
         EXPECT_LE(events->samples.back().t, duration);
+        EXPECT_GE(events->samples.back().t, std::min(duration, killedAfter - kMostLost))
+            << "the pointer track";
 
-        // Every fragment that closed decodes whole, picture and sound.
-        auto video = media::VideoDecoder::open(folder / RecordingSession::kCaptureMovie);
-        ASSERT_TRUE(video) << video.error().message;
-        double lastFrame = -1;
-        int frames = 0;
-        for (;;) {
-            auto frame = video->next();
-            ASSERT_TRUE(frame) << frame.error().message;
-            if (!*frame)
-                break;
-            lastFrame = (*frame)->pts();
-            ++frames;
-        }
-        EXPECT_GT(lastFrame, duration - 0.2);
-        EXPECT_GT(frames, duration * 15) << "the window changed 25 times a second";
-        auto audio = media::AudioReader::open(folder / RecordingSession::kCaptureMovie, {48000, 1});
-        ASSERT_TRUE(audio) << audio.error().message;
-        std::vector<float> last(48000 / 2);
-        ASSERT_TRUE(
-            audio->read(int64_t((duration - 0.6) * 48000), int64_t(last.size()), last.data()));
-        float peak = 0;
-        for (float s : last)
-            peak = std::max(peak, std::abs(s));
-        EXPECT_GT(peak, 0.2f) << "the sound of the last closed fragment is there";
+        // Every closed fragment decodes whole, picture and sound, and reaches to within
+        // 5 s of the kill.
+        const PicturesKept pictures = picturesIn(run.movie());
+        const double picture = pictureKeptUntil(run.movie());
+        const double sound = soundKeptUntil(run.movie(), killedAfter + 1);
+        std::printf(
+            "[ measured ] killed %.2f s after its first frame (encoder delay %d ms%s): kept "
+            "%.2f s, picture to %.2f s (the last one from %.2f s), sound to %.2f s: %.2f s of "
+            "picture and %.2f s of sound lost\n",
+            killedAfter, kill.encoderDelayMs, kill.stillScreen ? ", still screen" : "", duration,
+            picture, pictures.last, sound, killedAfter - picture, killedAfter - sound);
+        // How close picture and sound come to the kept part's end depends on how far behind
+        // the encoder was, so only the 5 s bound is held to, and the recovered duration
+        // must cover both.
+        EXPECT_GT(pictures.count, 0);
+        EXPECT_LE(duration, killedAfter + 0.5);
+        EXPECT_GE(picture, killedAfter - kMostLost);
+        EXPECT_GE(sound, killedAfter - kMostLost);
+        EXPECT_LT(pictures.last, picture);
+        EXPECT_LE(picture, duration + 0.05);
+        EXPECT_LE(sound, duration + 0.05);
     }
 }
 

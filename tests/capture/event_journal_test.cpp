@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "capture/event_journal.h"
 #include "capture/recording_recovery.h"
@@ -48,15 +51,23 @@ TEST(EventJournal, ReadsBackWhatWasAppendedAndDropsALineCutOff) {
     EXPECT_FALSE(EventJournal::inUse(dir / EventJournal::kFileName)) << "the lock goes with it";
 }
 
-TEST(RecordingRecovery, LeavesLiveAndUnplayableRecordingsAlone) {
+// A folder that cannot be recovered (its movie unplayable, or never made: the crash came
+// between the journal and the movie) is reported once and renamed with all it holds, so the
+// next start neither tries it again nor reports it again; a second one from the same second
+// takes the next free name.
+TEST(RecordingRecovery, LeavesLiveRecordingsAloneAndSetsUnplayableOnesAsideOnce) {
     testing::TempDir dir;
     auto live = dir / "2025-01-01 10.00.00";
     auto broken = dir / "2025-01-01 11.00.00";
     auto saved = dir / "2025-01-01 12.00.00";
+    auto early = dir / "2025-01-01 13.00.00";
+    std::filesystem::create_directories(dir / "2025-01-01 11.00.00 (not recovered)");
     for (const auto& folder : {live, broken, saved}) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / RecordingSession::kCaptureMovie) << "not a movie";
     }
+    std::filesystem::create_directories(early);
+    ASSERT_TRUE(EventJournal::create(early, {640, 480, 1}));
     auto running = EventJournal::create(live, {640, 480, 1});
     ASSERT_TRUE(running);
     (*running)->append(1.0, someEvents());
@@ -70,16 +81,39 @@ TEST(RecordingRecovery, LeavesLiveAndUnplayableRecordingsAlone) {
     std::ofstream(saved / RecordingSession::kEventsFile) << "{}";
 
     std::vector<std::string> lines;
-    auto recovered = recoverInterruptedRecordings(
+    auto report = recoverInterruptedRecordings(
         dir.path(), [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_TRUE(recovered.empty());
-    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(report.recovered.empty());
+    const auto aside = dir / "2025-01-01 11.00.00 (not recovered 2)";
+    const auto earlyAside = dir / "2025-01-01 13.00.00 (not recovered)";
+    std::sort(report.setAside.begin(), report.setAside.end());
+    EXPECT_EQ(report.setAside, (std::vector{aside, earlyAside}));
+    ASSERT_EQ(lines.size(), 2u);
+    std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines[0].rfind("recording not recovered — 2025-01-01 11.00.00: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("\"2025-01-01 11.00.00 (not recovered 2)\""), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("recording not recovered — 2025-01-01 13.00.00: the recording "
+                             "ended before its movie was made",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_TRUE(std::filesystem::exists(earlyAside / EventJournal::kFileName));
     EXPECT_TRUE(std::filesystem::exists(live / EventJournal::kFileName)) << "still recording";
-    EXPECT_TRUE(std::filesystem::exists(broken / EventJournal::kFileName)) << "kept as it was";
-    EXPECT_TRUE(std::filesystem::exists(broken / RecordingSession::kCaptureMovie));
-    EXPECT_FALSE(std::filesystem::exists(broken / RecordingSession::kEventsFile));
+    EXPECT_FALSE(std::filesystem::exists(broken));
+    EXPECT_TRUE(std::filesystem::exists(aside / EventJournal::kFileName)) << "kept as it was";
+    EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+    EXPECT_FALSE(std::filesystem::exists(aside / RecordingSession::kEventsFile));
     EXPECT_FALSE(std::filesystem::exists(saved / EventJournal::kFileName)) << "a stale journal";
+    EXPECT_TRUE(RecordingSession::loadAll(dir.path()).size() == 1u) << "only the saved one lists";
+
+    lines.clear();
+    report = recoverInterruptedRecordings(dir.path(),
+                                          [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_TRUE(report.recovered.empty());
+    EXPECT_TRUE(report.setAside.empty());
+    EXPECT_TRUE(lines.empty()) << "never tried again: " << lines[0];
+    EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "capture/capture_writer.h"
 #include "fixtures/frame_code.h"
@@ -43,9 +44,9 @@ AudioChunk toneChunk(uint32_t n) {
 }
 
 // Screen movies take the machine's VAAPI HEVC encoder when the probe finds one and H.264
-// otherwise; webcam movies (no bit rate) are always H.264. Either way the movie is in
-// 5-second fragments and holds every frame written.
-TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
+// otherwise; webcam movies (no bit rate) are always H.264. Either way the movie is in short
+// fragments, the first shortest, and holds every frame written.
+TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesShortFragments) {
     struct Case {
         const char* name;
         CaptureMovieSettings settings;
@@ -89,9 +90,18 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
 
         auto fragments = testing::readMovieFragments(settings.path);
         ASSERT_TRUE(fragments) << fragments.error().message;
-        ASSERT_EQ(fragments->size(), 2u) << "0–5 s and 5–6 s";
-        for (const auto& [track, start] : fragments->back().starts) {
-            EXPECT_NEAR(start, 5.0, 0.05) << "track " << track;
+        std::vector<double> starts = {0};
+        for (double t = kCaptureFirstFragmentSeconds; t < kSeconds; t += kCaptureFragmentSeconds)
+            starts.push_back(t);
+        ASSERT_EQ(fragments->size(), starts.size()) << "a short first one, then the others";
+        // A fragment takes the sample that reached its end, and a track with B-frames keeps
+        // its decode times a few frames behind: a start may come up to 0.15 s late.
+        for (size_t i = 1; i < starts.size(); ++i) {
+            for (const auto& [track, start] : (*fragments)[i].starts) {
+                SCOPED_TRACE("fragment " + std::to_string(i) + ", track " + std::to_string(track));
+                EXPECT_GE(start, starts[i] - 0.05);
+                EXPECT_LE(start, starts[i] + 0.15);
+            }
         }
         double lastKey = 0;
         for (const auto& fragment : *fragments) {
@@ -113,34 +123,48 @@ TEST(MovieFileWriterTest, ChoosesTheEncoderAndWritesFiveSecondFragments) {
 }
 
 // A recording whose process dies is never finished: what is on disk by then, every
-// fragment closed so far, must read back whole; only the open fragment is lost.
+// fragment closed so far, must read back whole; only the open fragment is lost. The first
+// fragment closes early, so even a recording cut off within its first second keeps a part.
 TEST(MovieFileWriterTest, AnUnfinishedMovieKeepsEveryClosedFragment) {
-    TempDir dir;
-    CaptureMovieSettings settings{dir / "capture.mov", {640, 360}, kRate, 12'000'000, 2.0, 1};
-    {
-        auto writer = makeMovieFileWriter(settings);
-        ASSERT_TRUE(writer) << writer.error().message;
-        for (uint32_t n = 0; n < 12 * kRate; ++n) {
-            ASSERT_TRUE((*writer)->writeVideo(screenFrame(settings.size, n), n / kRate));
-            ASSERT_TRUE((*writer)->writeAudio(0, toneChunk(n), n / kRate));
+    struct Case {
+        double written;  // seconds
+        double kept;     // the closed fragments
+    };
+    const double lastClosed =
+        kCaptureFirstFragmentSeconds +
+        std::floor((12 - kCaptureFirstFragmentSeconds) / kCaptureFragmentSeconds) *
+            kCaptureFragmentSeconds;
+    const Case cases[] = {{12, lastClosed}, {0.8, kCaptureFirstFragmentSeconds}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " s written");
+        TempDir dir;
+        CaptureMovieSettings settings{dir / "capture.mov", {640, 360}, kRate, 12'000'000, 2.0, 1};
+        {
+            auto writer = makeMovieFileWriter(settings);
+            ASSERT_TRUE(writer) << writer.error().message;
+            for (uint32_t n = 0; n < c.written * kRate; ++n) {
+                ASSERT_TRUE((*writer)->writeVideo(screenFrame(settings.size, n), n / kRate));
+                ASSERT_TRUE((*writer)->writeAudio(0, toneChunk(n), n / kRate));
+            }
         }
-    }
-    auto info = media::probeMovie(settings.path);
-    ASSERT_TRUE(info) << info.error().message;
-    EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 1u);
-    auto decoder = media::VideoDecoder::open(settings.path);
-    ASSERT_TRUE(decoder) << decoder.error().message;
-    uint32_t frames = 0;
-    for (;;) {
-        auto frame = decoder->next();
-        ASSERT_TRUE(frame) << frame.error().message;
-        if (!frame.value()) {
-            break;
+        auto info = media::probeMovie(settings.path);
+        ASSERT_TRUE(info) << info.error().message;
+        EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 1u);
+        auto decoder = media::VideoDecoder::open(settings.path);
+        ASSERT_TRUE(decoder) << decoder.error().message;
+        uint32_t frames = 0;
+        for (;;) {
+            auto frame = decoder->next();
+            ASSERT_TRUE(frame) << frame.error().message;
+            if (!frame.value()) {
+                break;
+            }
+            ASSERT_EQ(testing::readFrameCode((*frame)->view()), frames);
+            ++frames;
         }
-        ASSERT_EQ(testing::readFrameCode((*frame)->view()), frames);
-        ++frames;
+        EXPECT_GE(frames, c.kept * kRate) << "every closed fragment";
+        EXPECT_LT(frames, (c.kept + kCaptureFragmentSeconds) * kRate) << "not the open one";
     }
-    EXPECT_EQ(frames, 10 * kRate) << "the fragments of 0–5 s and 5–10 s, not the open one";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "fixtures/frame_code.h"
 #include "fixtures/movie_fragments.h"
@@ -12,6 +14,7 @@
 #include "media/audio_reader.h"
 #include "media/media_error.h"
 #include "media/movie_info.h"
+#include "media/movie_writer.h"
 #include "media/video_decoder.h"
 
 namespace vm::media {
@@ -192,11 +195,72 @@ TEST(MovieFragmentsTest, FramesAndSoundKeepTheirTimes) {
     }
 }
 
+// A still screen gives pictures further apart than the nominal rate, and the sound decides
+// where most fragments end: every picture keeps its own time across the fragments' ends,
+// in a finished movie and in one whose writer never finished (the next fragment's first
+// picture is not moved to where a nominal duration of the one before would end).
+TEST(MovieFragmentsTest, PicturesFurtherApartThanTheRateKeepTheirTimes) {
+    TempDir dir;
+    for (bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "finished" : "never finished");
+        MovieWriterSettings settings;
+        settings.container = Container::mov;
+        settings.fragmented = true;
+        settings.fragmentDuration = 1.5;
+        settings.firstFragmentDuration = 0.1;
+        VideoTrackSettings video;
+        video.width = 64;
+        video.height = 64;
+        video.frameRate = 60;
+        video.preset = "ultrafast";
+        settings.video = video;
+        settings.audio.push_back({});
+        auto path = dir / "capture.mov";
+        std::optional<MovieWriter> writer;
+        {
+            auto made = MovieWriter::create(path, settings);
+            ASSERT_TRUE(made) << made.error().message;
+            writer.emplace(std::move(made.value()));
+        }
+        std::vector<uint8_t> pixels(64 * 64 * 4, 40);
+        ImageView view;
+        view.format = PixelFormat::bgra;
+        view.width = 64;
+        view.height = 64;
+        view.data[0] = pixels.data();
+        view.stride[0] = 64 * 4;
+        std::vector<float> sound(2 * 4800, 0.25f);
+        const int steps = 50;  // a picture and 0.1 s of sound at a time, for 5 s
+        for (int n = 0; n < steps; ++n) {
+            ASSERT_TRUE(writer->writeVideo(view, n * 0.1));
+            ASSERT_TRUE(writer->writeAudio(0, sound.data(), 4800, n * 0.1));
+        }
+        if (finished) {
+            ASSERT_TRUE(writer->finish());
+        }
+        writer.reset();
+
+        auto decoder = VideoDecoder::open(path);
+        ASSERT_TRUE(decoder) << decoder.error().message;
+        int decoded = 0;
+        for (;; ++decoded) {
+            auto frame = decoder->next();
+            ASSERT_TRUE(frame) << frame.error().message;
+            if (!*frame) {
+                break;
+            }
+            EXPECT_NEAR((*frame)->pts(), decoded * 0.1, 1e-4) << "picture " << decoded;
+        }
+        EXPECT_GE(decoded, finished ? steps : 30);
+    }
+}
+
 TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
     struct Case {
         const char* name;
         double seconds;
         bool accepted;
+        double first = 0;
     };
     const Case cases[] = {
         {"five seconds", 5, true},
@@ -207,6 +271,11 @@ TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
         {"not a number", std::numeric_limits<double>::quiet_NaN(), false},
         {"infinite", std::numeric_limits<double>::infinity(), false},
         {"beyond the muxer's clock", 1e20, false},
+        {"a shorter first fragment", 2, true, 0.5},
+        {"a first fragment as long as the others", 2, true, 2},
+        {"a first fragment longer than the others", 2, false, 3},
+        {"a negative first fragment", 2, false, -1},
+        {"a first fragment of no number", 2, false, std::numeric_limits<double>::quiet_NaN()},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -215,6 +284,7 @@ TEST(MovieFragmentsTest, FragmentLengthsOutOfRangeAreRefused) {
         settings.container = Container::mov;
         settings.fragmented = true;
         settings.fragmentDuration = c.seconds;
+        settings.firstFragmentDuration = c.first;
         settings.audio.push_back({});
         auto writer = MovieWriter::create(dir / "capture.mov", settings);
         ASSERT_EQ(writer.ok(), c.accepted);

@@ -276,16 +276,23 @@ class RoadTest : public ::testing::Test {
 
     // No panel here takes a tray icon: the application says so at each start, and keeps
     // the editor as its window. The notice is closed with its OK button.
-    bool dismissTrayNotice() {
-        if (!await("label", "This desktop has no system tray")) {
-            ADD_FAILURE() << "no notice of the missing tray";
-            return false;
+    bool dismissTrayNotice() { return dismissNotices({"This desktop has no system tray"}); }
+
+    // Closes the notices that say `texts` with their OK buttons; each must come up. Notices
+    // of one start come up together, the later over the earlier.
+    bool dismissNotices(const std::vector<QString>& texts) {
+        for (const auto& text : texts) {
+            if (!await("label", text)) {
+                ADD_FAILURE() << "no notice: " << text.toStdString();
+                return false;
+            }
         }
         return testing::runEventsUntil(
             [&] {
                 if (auto ok = await("push button", "OK", 1s))
                     click(ok->centre());
-                return !await("label", "This desktop has no system tray", 0s);
+                return std::none_of(texts.begin(), texts.end(),
+                                    [&](const QString& text) { return await("label", text, 0s); });
             },
             30);
     }
@@ -798,8 +805,20 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             savedEdit = readFile(folder_ / "edit.json");
             ASSERT_FALSE(savedEdit.empty()) << "no edit was saved";
             errors();
+            // A recording cut off by a crash before any of its movie reached the disk: the
+            // start tells of it and sets its folder aside with all it holds.
+            const fs::path lost = recordingsRoot() / "2020-01-01 10.00.00";
+            fs::create_directories(lost);
+            std::ofstream(lost / "capture.mov").close();
+            std::ofstream(lost / "events.journal")
+                << "vellomark-journal 1\nmeta 1920 1080 1\nzero 5\n";
             startApp();
-            ASSERT_TRUE(dismissTrayNotice());
+            ASSERT_TRUE(dismissNotices(
+                {"This desktop has no system tray", "A recording couldn\u2019t be recovered"}));
+            const fs::path aside = recordingsRoot() / "2020-01-01 10.00.00 (not recovered)";
+            EXPECT_TRUE(fs::exists(aside / "events.journal"));
+            EXPECT_FALSE(fs::exists(lost));
+            fs::remove_all(aside);
             ASSERT_TRUE(await("label", "1 recording")) << "the library does not list the recording";
             // The recording's card, with its thumbnail: its Edit button shows on hover.
             const QRect picture = cardPicture();

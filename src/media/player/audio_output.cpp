@@ -103,7 +103,8 @@ AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
     context_ = new QObject;
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    thread_.setObjectName("vellomark.player.audio");
+    // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
+    thread_.setObjectName("player-audio");
     thread_.start();
 }
 

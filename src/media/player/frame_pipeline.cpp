@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/thread_name.h"
 #include "image/resample.h"
 #include "image/thread_pool.h"
 
@@ -127,6 +128,7 @@ bool FramePipeline::isCurrent(uint64_t job) const {
 }
 
 void FramePipeline::decodeLoop() {
+    nameCurrentThread("play-decode");
     uint64_t done = 0;
     for (;;) {
         Job job;
@@ -307,6 +309,7 @@ bool FramePipeline::push(Decoded decoded) {
 }
 
 void FramePipeline::renderLoop(Renderer& renderer) {
+    nameCurrentThread("play-render");
     for (;;) {
         Decoded decoded;
         Mode mode;
@@ -354,6 +357,7 @@ bool FramePipeline::hasRoomFor(size_t bytes) const {
 }
 
 void FramePipeline::presentLoop() {
+    nameCurrentThread("play-present");
     for (;;) {
         Composed composed;
         {

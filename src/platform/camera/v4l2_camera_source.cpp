@@ -1,4 +1,3 @@
-#include <pthread.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +12,7 @@ extern "C" {
 }
 
 #include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 #include "platform/camera/camera_source.h"
 #include "platform/camera/v4l2_devices.h"
 
@@ -94,7 +94,7 @@ class V4l2CameraSource final : public CameraSource {
     }
 
     void run(SerialQueue& queue, const FrameHandler& handler) {
-        pthread_setname_np(pthread_self(), "vellomark-webcam");
+        nameCurrentThread("vellomark-cam");
         std::unique_ptr<AVPacket, AvDeleter> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, AvDeleter> picture(av_frame_alloc());
         while (running_) {

@@ -89,32 +89,43 @@ RecordShortcutHint::RecordShortcutHint(QWidget* parent) : QWidget(parent) {
     row->setSpacing(4);
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
+    auto label = [&](const QString& words) {
+        auto* part = new QLabel(words, this);
+        part->setFont(font);
+        part->setWordWrap(false);
+        row->addWidget(part);
+        return part;
+    };
+    words_.push_back(label(QStringLiteral("Press")));
+    key_ = label(QStringLiteral("Ctrl+Alt+R"));
+    key_->setObjectName(QStringLiteral("keyCap"));
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    key_->setFont(bold);
+    words_.push_back(label(QStringLiteral("to start recording on any screen")));
+    restyle();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(QString::fromUtf8(kHelp));
+    setAccessibleName(QStringLiteral("Press Ctrl+Alt+R to start recording on any screen"));
+}
+
+void RecordShortcutHint::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void RecordShortcutHint::restyle() {
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.55);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.1);
     const QString text = QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb));
-    auto label = [&](const QString& words) {
-        auto* part = new QLabel(words, this);
-        part->setFont(font);
-        part->setStyleSheet(text);
-        part->setWordWrap(false);
-        row->addWidget(part);
-        return part;
-    };
-    label(QStringLiteral("Press"));
-    QLabel* key = label(QStringLiteral("Ctrl+Alt+R"));
-    key->setObjectName(QStringLiteral("keyCap"));
-    QFont bold = font;
-    bold.setWeight(QFont::DemiBold);
-    key->setFont(bold);
-    key->setStyleSheet(text +
-                       QStringLiteral("background: %1; border-radius: 4px; padding: 1px 4px;")
-                           .arg(fill.name(QColor::HexArgb)));
-    label(QStringLiteral("to start recording on any screen"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(QString::fromUtf8(kHelp));
-    setAccessibleName(QStringLiteral("Press Ctrl+Alt+R to start recording on any screen"));
+    for (QLabel* words : words_)
+        words->setStyleSheet(text);
+    key_->setStyleSheet(text +
+                        QStringLiteral("background: %1; border-radius: 4px; padding: 1px 4px;")
+                            .arg(fill.name(QColor::HexArgb)));
 }
 
 HoverHighlight::HoverHighlight(QWidget* target, double cornerRadius)

@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QWidget>
 
+#include <vector>
+
 class QBoxLayout;
 class QGraphicsEffect;
+class QLabel;
 
 namespace vm {
 
@@ -40,6 +43,16 @@ class RecordShortcutHint : public QWidget {
         "Starts at once, from any app: records the screen under the pointer — or, in Window "
         "mode, the window under it. Press Ctrl+Alt+R again to stop.";
     explicit RecordShortcutHint(QWidget* parent = nullptr);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // Colours the words and the key cap from the palette, now and at every appearance change.
+    void restyle();
+
+    std::vector<QLabel*> words_;
+    QLabel* key_ = nullptr;
 };
 
 // Hover effects for borderless buttons; each watches the widget it is installed on and

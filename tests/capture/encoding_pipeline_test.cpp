@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/monotonic_clock.h"
+#include "capture/encoding_pipeline.h"
+
+namespace vm {
+namespace {
+
+// A writer that holds every call until released: an encoder that has fallen far behind.
+class HeldWriter final : public CaptureMovieWriter {
+  public:
+    Result<void> writeVideo(const ScreenFrame&, double pts) override {
+        wait();
+        std::lock_guard lock(mutex_);
+        pictures_.push_back(pts);
+        return {};
+    }
+    Result<void> writeAudio(int, const AudioChunk&, double pts) override {
+        wait();
+        std::lock_guard lock(mutex_);
+        sounds_.push_back(pts);
+        return {};
+    }
+    Result<void> finish() override { return {}; }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+    std::vector<double> pictures() {
+        std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+    std::vector<double> sounds() {
+        std::lock_guard lock(mutex_);
+        return sounds_;
+    }
+
+  private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return released_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::vector<double> pictures_;
+    std::vector<double> sounds_;
+};
+
+// Ten small pictures a second fit the queue's frame count many times over, yet a picture that
+// has waited more than two seconds when its turn comes is dropped rather than written, so
+// what a crash would lose stays bounded in time however far the encoder falls behind; sound
+// is never dropped for it, and what is written keeps its order.
+TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
+    auto writer = std::make_unique<HeldWriter>();
+    HeldWriter& held = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
+    // One every 0.1 s for 2.7 s; the first is taken at once and held in the writer.
+    const int offered = 27;
+    std::vector<double> offeredAt;
+    for (int n = 0; n < offered; ++n) {
+        offeredAt.push_back(nanosecondsToSeconds(monotonicNanoseconds()));
+        auto frame = std::make_shared<ScreenFrame>(
+            ScreenFrame{16, 16, std::vector<uint8_t>(1024), monotonicNanoseconds()});
+        EXPECT_TRUE(pipeline.offerVideo(frame, n / 10.0)) << "picture at " << n / 10.0 << " s";
+        EXPECT_TRUE(pipeline.offerAudio(0, chunk, n / 10.0)) << "sound at " << n / 10.0 << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double releasedAt = nanosecondsToSeconds(monotonicNanoseconds());
+    held.release();
+    ASSERT_TRUE(pipeline.finish());
+    // The last picture may be written again if the stop comes late.
+    const auto written = held.pictures();
+    std::vector<double> pictures;
+    std::copy_if(written.begin(), written.end(), std::back_inserter(pictures),
+                 [](double pts) { return pts <= 2.6; });
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.front(), 0.0) << "taken before the writer was held";
+    for (int n = 1; n < offered; ++n) {
+        const bool written =
+            std::find(pictures.begin(), pictures.end(), n / 10.0) != pictures.end();
+        SCOPED_TRACE("picture at " + std::to_string(n / 10.0) + " s");
+        // Its turn comes once the writer is released, within moments.
+        const double waited = releasedAt - offeredAt[n];
+        if (waited > 2.05) {
+            EXPECT_FALSE(written) << "waited more than 2 s";
+        }
+        if (waited < 1.6) {
+            EXPECT_TRUE(written) << "waited less than 2 s";
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()));
+    EXPECT_EQ(held.sounds().size(), size_t(offered));
+    EXPECT_EQ(pipeline.counters().framesWritten, written.size());
+    EXPECT_EQ(pipeline.counters().framesDropped, offered - pictures.size());
+}
+
+// Takes every call at once and notes when each picture came.
+class NotingWriter final : public CaptureMovieWriter {
+  public:
+    struct Picture {
+        const ScreenFrame* frame;
+        double pts;
+        int64_t writtenNs;
+    };
+    Result<void> writeVideo(const ScreenFrame& frame, double pts) override {
+        std::lock_guard lock(mutex_);
+        pictures_.push_back({&frame, pts, monotonicNanoseconds()});
+        return {};
+    }
+    Result<void> writeAudio(int, const AudioChunk&, double) override { return {}; }
+    Result<void> finish() override { return {}; }
+    std::vector<Picture> pictures() {
+        std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Picture> pictures_;
+};
+
+// A still screen sends no pictures, yet the movie must keep reaching the file: the last
+// picture is written again at every 0.1 s of its time, each no sooner than 0.1 s after that
+// time (so a picture still on its way comes first), and a picture that comes in after a
+// repeat of the one before it anyway follows the repeat instead of failing the movie with
+// a time that goes back. Once the recording stops, nothing is written again.
+TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
+    auto writer = std::make_unique<NotingWriter>();
+    NotingWriter& noting = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    const int64_t takenNs = monotonicNanoseconds();
+    auto still =
+        std::make_shared<ScreenFrame>(ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs});
+    ASSERT_TRUE(pipeline.offerVideo(still, 1.0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (noting.pictures().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Taken 50 ms after the still one, it was held up on its way until now.
+    auto late = std::make_shared<ScreenFrame>(
+        ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + 50'000'000});
+    ASSERT_TRUE(pipeline.offerVideo(late, 1.05));
+    // The stop: taken long ago, the late picture would be due again at once.
+    pipeline.endStill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pipeline.finish());
+
+    const auto pictures = noting.pictures();
+    ASSERT_GE(pictures.size(), 5u);
+    EXPECT_EQ(pictures.front().pts, 1.0);
+    double before = 1.0;
+    for (size_t i = 1; i + 1 < pictures.size(); ++i) {
+        const auto& repeat = pictures[i];
+        SCOPED_TRACE("repeat at " + std::to_string(repeat.pts) + " s");
+        EXPECT_EQ(repeat.frame, still.get());
+        EXPECT_GT(repeat.pts, before);
+        const double periods = (repeat.pts - 1.0) / EncodingPipeline::kStillRepeatSeconds;
+        EXPECT_NEAR(periods, std::round(periods), 1e-9) << "on the 0.1 s beat";
+        EXPECT_GE(nanosecondsToSeconds(repeat.writtenNs - takenNs), repeat.pts - 1.0 + 0.1);
+        before = repeat.pts;
+    }
+    EXPECT_EQ(pictures.back().frame, late.get()) << "written again after the stop";
+    EXPECT_GT(pictures.back().pts, before);
+    EXPECT_LT(pictures.back().pts, before + 0.01);
+    EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
+    EXPECT_EQ(pipeline.counters().framesDropped, 0u);
+}
+
+}  // namespace
+}  // namespace vm
