@@ -77,6 +77,7 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
 }
 
 EditorModel::~EditorModel() {
+    endExport();
     proxyJob_.reset();
     player_->removeObserver(timeObserver_);
     if (audioStop_)
