@@ -14,7 +14,9 @@
 #include "app/recording_flow.h"
 #include "app/teleprompter_controller.h"
 #include "base/paths.h"
+#include "editor/editor_model.h"
 #include "editor/main_thread.h"
+#include "editor/narration_controller.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
 
@@ -25,11 +27,6 @@ namespace {
 constexpr int kEditorRetryMs = 350;
 
 }  // namespace
-
-AppState& AppState::shared() {
-    static auto* state = new AppState(Options{}, qApp);
-    return *state;
-}
 
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent),
@@ -74,6 +71,8 @@ AppState::AppState(Options options, QObject* parent)
 }
 
 AppState::~AppState() {
+    // The model goes before the preferences it reads; it ends its export as it goes.
+    editorModel_.reset();
     // The flow's windows and hot keys go before the controller they watch, and the
     // teleprompter before the preferences it reads.
     delete flow_;
@@ -263,6 +262,15 @@ void AppState::presentCaptureError(const std::string& message, bool canOpenSetti
     }
 }
 
+EditorModel& AppState::editorModel() {
+    if (!editorModel_) {
+        editorModel_ = std::make_unique<EditorModel>(*preferences_, [](EditorModel& model) {
+            return std::make_unique<NarrationController>(model);
+        });
+    }
+    return *editorModel_;
+}
+
 void AppState::finishForQuit(std::function<void()> done) {
     if (readyToQuit_) {
         done();
@@ -299,6 +307,8 @@ void AppState::checkQuit() {
             break;
     }
     readyToQuit_ = true;
+    if (editorModel_)
+        editorModel_->finishForQuit();
     for (auto& done : std::exchange(quitCallbacks_, {}))
         done();
 }

@@ -4,6 +4,11 @@
 
 namespace vm {
 
+WindowRegistry::~WindowRegistry() {
+    for (const QPointer<QWidget>& made : std::as_const(windows_))
+        delete made.data();
+}
+
 void WindowRegistry::add(const QString& identifier, Factory factory) {
     factories_.insert(identifier, std::move(factory));
 }
