@@ -24,11 +24,13 @@
 #include <span>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
 #include <nlohmann/json.hpp>
 
+#include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/movie_info.h"
 #include "models/edit_document.h"
@@ -108,6 +110,93 @@ class MovingPicture {
     testing::TestDesktop desktop_;
     xcb_window_t field_ = 0, square_ = 0;
     std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A system tray on the test display, as a desktop's panel keeps one: it owns the screen's
+// tray selection and embeds each icon that asks to dock into a small window of its own at
+// the screen's top right corner, where a click reaches it.
+class SystemTray {
+  public:
+    static constexpr int kSize = 24;
+
+    SystemTray() {
+        auto opened = x11::Connection::open();
+        if (!opened) {
+            ADD_FAILURE() << opened.error().message;
+            return;
+        }
+        connection_ = std::move(opened.value());
+        xcb_connection_t* c = connection_->get();
+        const xcb_screen_t& screen = connection_->screen();
+        at_ = QPoint(screen.width_in_pixels - kSize, 0);
+        host_ = xcb_generate_id(c);
+        const uint32_t values[] = {screen.black_pixel, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, host_, screen.root, int16_t(at_.x()),
+                          int16_t(at_.y()), kSize, kSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        xcb_map_window(c, host_);
+        const xcb_atom_t selection = connection_->atom("_NET_SYSTEM_TRAY_S0");
+        xcb_set_selection_owner(c, host_, selection, XCB_CURRENT_TIME);
+        // Clients started earlier learn of the new tray from the MANAGER message.
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = screen.root;
+        manager.type = connection_->atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = host_;
+        xcb_send_event(c, 0, screen.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&manager));
+        xcb_flush(c);
+        opcode_ = connection_->atom("_NET_SYSTEM_TRAY_OPCODE");
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SystemTray() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SystemTray(const SystemTray&) = delete;
+    SystemTray& operator=(const SystemTray&) = delete;
+
+    // Whether an icon has docked; the centre of the tray's one place on screen.
+    bool docked() const { return docked_; }
+    QPoint iconCentre() const { return at_ + QPoint(kSize / 2, kSize / 2); }
+
+  private:
+    void serve() {
+        xcb_connection_t* c = connection_->get();
+        while (!stop_) {
+            std::unique_ptr<xcb_generic_event_t, x11::FreeDeleter> event(xcb_poll_for_event(c));
+            if (!event) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                continue;
+            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
+            constexpr uint32_t kRequestDock = 0;
+            if (message->type != opcode_ || message->data.data32[1] != kRequestDock)
+                continue;
+            const xcb_window_t icon = message->data.data32[2];
+            xcb_reparent_window(c, icon, host_, 0, 0);
+            const uint32_t size[] = {kSize, kSize};
+            xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb_map_window(c, icon);
+            xcb_flush(c);
+            docked_ = true;
+        }
+    }
+
+    std::unique_ptr<x11::Connection> connection_;
+    xcb_window_t host_ = 0;
+    xcb_atom_t opcode_ = 0;
+    QPoint at_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> docked_{false};
     std::thread thread_;
 };
 
@@ -563,6 +652,79 @@ class RoadTest : public ::testing::Test {
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // A home where the welcome was completed and the library holds one recording of
+    // `seconds`, as a finished capture leaves it; its folder goes to folder_.
+    void prepareHome(double seconds) {
+        fs::create_directories(home() / ".config" / "Vellomark");
+        std::ofstream(home() / ".config" / "Vellomark" / "Vellomark.conf")
+            << "[General]\ndidOnboard=true\n";
+        testing::RecordingSpec spec;
+        spec.capture.width = 1280;
+        spec.capture.height = 720;
+        spec.capture.duration = seconds;
+        folder_ = recordingsRoot() / "2026-12-16 10.00.00";
+        ASSERT_TRUE(testing::makeRecordingFolder(folder_, spec));
+        duration_ = seconds;
+    }
+
+    // Starts the application on the prepared home and opens its recording from the library;
+    // the scrubber's bar.
+    // Without `tray` the application says the desktop has none, and the notice is closed.
+    std::optional<QRect> openPreparedRecording(bool tray = false) {
+        startApp();
+        if (!tray && !dismissTrayNotice())
+            return std::nullopt;
+        const QRect picture = cardPicture();
+        if (picture.isEmpty()) {
+            ADD_FAILURE() << "no recording's card in the library";
+            return std::nullopt;
+        }
+        desktop_.movePointer(picture.center().x(), picture.center().y());
+        std::this_thread::sleep_for(400ms);
+        click({picture.center().x() + 30, picture.center().y()});
+        auto scrubber = awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+        if (!scrubber) {
+            ADD_FAILURE() << "the recording did not open";
+            return std::nullopt;
+        }
+        if (!testing::runEventsUntil([&] { return endTime(scrubber->extents) > 0; }, 30)) {
+            ADD_FAILURE() << "no length beside the scrubber";
+            return std::nullopt;
+        }
+        return scrubber->extents;
+    }
+
+    // Cuts the second after the middle out of the open recording (split, split, pick the
+    // clip between, delete) and returns once the shorter length shows.
+    void cutOutASecond(const QRect& bar) {
+        const int knob = bar.height();
+        const auto seek = [&](double seconds) {
+            key(kHome);
+            const QPoint from(bar.left() + knob / 2, bar.center().y());
+            drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
+        };
+        const int before = endTime(bar);
+        seek(duration_ / 2);
+        ASSERT_TRUE(clickOn("push button", "Split"));
+        seek(duration_ / 2 + 1);
+        ASSERT_TRUE(clickOn("push button", "Split"));
+        auto split = await("push button", "Split");
+        ASSERT_TRUE(split);
+        click({18 + int((duration_ / 2 + 0.5) / duration_ * 790), split->extents.bottom() + 24});
+        ASSERT_TRUE(clickOn("push button", "Delete"));
+        ASSERT_TRUE(testing::runEventsUntil([&] { return endTime(bar) == before - 1; }, 10))
+            << "the cut does not show";
+    }
+
+    // Waits for the application to end; it must end normally with code 0 and leave no
+    // crash report.
+    void expectCleanExit() {
+        ASSERT_TRUE(app_->waitForFinished(60000)) << "the application did not end";
+        EXPECT_EQ(app_->exitStatus(), QProcess::NormalExit) << errors();
+        EXPECT_EQ(app_->exitCode(), 0) << errors();
+        EXPECT_EQ(crashReports(), "");
     }
 
     testing::TempDir dir_;
@@ -1049,6 +1211,82 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                 << "unexpected on standard error: " << line;
         }
     });
+}
+
+// Every way a quit reaches the running application (the tray icon's menu, SIGTERM as at
+// the session's end or from `kill`, SIGINT from a terminal, SIGHUP when its terminal
+// goes): the cut made just before is in "edit.json" for the next start.
+TEST_F(RoadTest, AnEditMadeJustBeforeQuittingIsThereAtTheNextStart) {
+    prepareHome(6);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int kTrayQuit = 0;
+    for (const auto& [number, name] :
+         {std::pair{kTrayQuit, "the tray icon's Quit"}, std::pair{SIGTERM, "SIGTERM"},
+          std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        fs::remove(folder_ / "edit.json");
+        std::optional<SystemTray> tray;
+        if (number == kTrayQuit)
+            tray.emplace();
+        const auto bar = openPreparedRecording(tray.has_value());
+        ASSERT_TRUE(bar);
+        cutOutASecond(*bar);
+        ASSERT_FALSE(HasFatalFailure());
+        if (tray) {
+            ASSERT_TRUE(tray->docked()) << "the application's icon never docked in the tray";
+            const QPoint icon = tray->iconCentre();
+            desktop_.movePointer(icon.x(), icon.y());
+            std::this_thread::sleep_for(100ms);
+            desktop_.button(3, true);
+            std::this_thread::sleep_for(40ms);
+            desktop_.button(3, false);
+            ASSERT_TRUE(clickOn("menu item", "Quit Vellomark"));
+        } else {
+            ::kill(static_cast<pid_t>(app_->processId()), number);
+        }
+        expectCleanExit();
+        const auto edit = nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+        ASSERT_TRUE(edit.is_object()) << readFile(folder_ / "edit.json");
+        ASSERT_EQ(edit.value("keptRanges", nlohmann::json()).size(), 2u) << edit.dump();
+        double kept = 0;
+        for (const auto& range : edit["keptRanges"])
+            kept += range.value("end", 0.0) - range.value("start", 0.0);
+        EXPECT_NEAR(kept, duration_ - 1, 0.1) << edit.dump();
+        errors();
+        app_.reset();
+    }
+}
+
+// A quit while an export replaces an earlier file: the application ends cleanly once the
+// export has stopped, the earlier file is as it was, and nothing half-written is left.
+TEST_F(RoadTest, QuittingDuringAnExportKeepsTheEarlierFile) {
+    prepareHome(40);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path earlier = home() / (folder_.filename().string() + ".mp4");
+    const std::string earlierBytes = "the export of an earlier day";
+    std::ofstream(earlier) << earlierBytes;
+    ASSERT_TRUE(openPreparedRecording());
+    ASSERT_TRUE(clickOn("push button", "Export"));
+    // The save panel proposes the earlier file's name in the working folder; Return takes
+    // it and the panel asks before replacing it.
+    ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
+    std::this_thread::sleep_for(300ms);
+    key(kReturn);
+    ASSERT_TRUE(clickOn("push button", "Yes")) << "no question before replacing";
+    ASSERT_TRUE(logged("export started", 30s)) << activityLog();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(activityLog().find("export finished"), std::string::npos)
+        << "the export ended before the quit";
+    ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+    expectCleanExit();
+    EXPECT_EQ(readFile(earlier), earlierBytes) << "the earlier file was touched";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(home()))
+        if (entry.is_regular_file())
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{earlier.filename().string()})
+        << "a partial file is left beside the earlier one";
+    EXPECT_EQ(activityLog().find("export finished"), std::string::npos) << activityLog();
 }
 
 }  // namespace
