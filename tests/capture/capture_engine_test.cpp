@@ -443,7 +443,9 @@ TEST_F(CaptureEngineTest, StoppingWhileDisplaysChangeSavesEveryRecording) {
             TestDesktop other;
             while (!stopped) {
                 ExtraMonitor monitor(other, "VELLOMARK-TEST3", {0, 0, 320, 240});
+                pause(10);
                 monitor.remove();
+                pause(10);
             }
         });
         pause(150 + round * 10);
