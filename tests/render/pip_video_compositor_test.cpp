@@ -68,7 +68,7 @@ testing::RecordingSpec PiPVideoCompositorTest::spec_;
 TEST_F(PiPVideoCompositorTest, ACompositorWithoutAComposerFailsWith50) {
     media::RenderContext context(64, 64);
     media::VideoCompositionRequest request(0, 1, {}, context);
-    PiPVideoCompositor({}).startRequest(request);
+    PiPVideoCompositor(PiPVideoCompositor::Config()).startRequest(request);
     ASSERT_TRUE(request.outcome());
     ASSERT_FALSE(request.outcome()->ok());
     EXPECT_EQ(request.outcome()->error().code, PiPVideoCompositor::kNoFrameCode);
