@@ -66,9 +66,13 @@ TempDir* PiPVideoCompositorTest::dir_ = nullptr;
 testing::RecordingSpec PiPVideoCompositorTest::spec_;
 
 TEST_F(PiPVideoCompositorTest, ACompositorWithoutAComposerFailsWith50) {
+    Preview preview = rebuild({kept(0, 3)}, 640);
+    preview.config.composer.reset();
     media::RenderContext context(64, 64);
-    media::VideoCompositionRequest request(0, 1, {}, context);
-    PiPVideoCompositor(PiPVideoCompositor::Config()).startRequest(request);
+    media::VideoCompositionRequest request(0, preview.config.videoCompositionID,
+                                           {{preview.built.screenTrackID, screenFrame(0)}},
+                                           context);
+    PiPVideoCompositor(preview.config).startRequest(request);
     ASSERT_TRUE(request.outcome());
     ASSERT_FALSE(request.outcome()->ok());
     EXPECT_EQ(request.outcome()->error().code, PiPVideoCompositor::kNoFrameCode);
