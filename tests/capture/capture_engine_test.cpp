@@ -427,9 +427,14 @@ TEST_F(CaptureEngineTest, ARecordingStopsAndIsSavedWhenItsDisplayGoesAway) {
 // The recorded display never changes, so every recording is stopped by the caller and
 // saved whole. Run under the tsan preset it shows the stop and the checks apart.
 TEST_F(CaptureEngineTest, StoppingWhileDisplaysChangeSavesEveryRecording) {
+    ExtraMonitor kept(test_, "VELLOMARK-KEPT", {0, 0, 800, 600});
     engine_->refreshDisplays();
-    ASSERT_TRUE(engine_->selectedDisplayID());
-    const uint32_t recorded = *engine_->selectedDisplayID();
+    const auto displays = engine_->availableDisplays();
+    const auto found = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) {
+        return d.name == "VELLOMARK-KEPT";
+    });
+    ASSERT_NE(found, displays.end());
+    const uint32_t recorded = found->id;
     constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -438,11 +443,11 @@ TEST_F(CaptureEngineTest, StoppingWhileDisplaysChangeSavesEveryRecording) {
             << engine_->lastError().value_or("");
         const auto folder = this->folder();
         std::atomic<bool> stopped{false};
-        // A monitor of its own X connection comes and goes beside the recorded one.
+        // A monitor of another X connection comes and goes beside the recorded one.
         std::thread changes([&] {
             TestDesktop other;
             while (!stopped) {
-                ExtraMonitor monitor(other, "VELLOMARK-TEST3", {0, 0, 320, 240});
+                ExtraMonitor monitor(other, "VELLOMARK-TEST3", {800, 0, 320, 240});
                 pause(10);
                 monitor.remove();
                 pause(10);
