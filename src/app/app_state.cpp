@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFutureWatcher>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "editor/editor_model.h"
 #include "editor/main_thread.h"
 #include "editor/narration_controller.h"
+#include "media/media_error.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
 
@@ -25,6 +27,8 @@ namespace vm {
 namespace {
 
 constexpr int kEditorRetryMs = 350;
+// The import alert's width: its title and a sentence on one line each.
+constexpr int kAlertMinimumWidth = 380;
 
 }  // namespace
 
@@ -150,6 +154,26 @@ void AppState::importNext() {
     }));
 }
 
+QString importFailureText(const std::filesystem::path& file, const Error& error) {
+    const QString name =
+        QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(file.filename().string()));
+    using Import = RecordingSession::ImportError;
+    if (error.domain == RecordingSession::kImportErrorDomain) {
+        return error.code == static_cast<int>(Import::noVideoTrack)
+                   ? name + QStringLiteral(" has no video in it.")
+                   : name + QStringLiteral(
+                                " can\u2019t be read: its picture size or length "
+                                "is missing.");
+    }
+    if (media::isCutShort(error))
+        return name + QStringLiteral(" is cut short: the file ends before the video does.");
+    if (media::isDamagedData(error) || error.domain == media::kMediaErrorDomain ||
+        error.domain == media::kFFmpegErrorDomain)
+        return name + QStringLiteral(" is not a video file Vellomark can read.");
+    // The file layer's own errors already name the file, not its folder, in plain words.
+    return QString::fromStdString(error.message);
+}
+
 void AppState::importEnded(const QString& file, Result<RecordingSession> result) {
     if (result) {
         Diagnostics::log("imported video \u2713 " + result->folderName());
@@ -157,11 +181,18 @@ void AppState::importEnded(const QString& file, Result<RecordingSession> result)
         setEditingSession(*result);
         openEditorWindow();
     } else {
-        Diagnostics::log("video import failed \u2014 " + result.error().message);
+        Diagnostics::log("video import failed \u2014 " + file.toStdString() + ": " +
+                         result.error().message);
         activate();
         QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t open that video",
                           "Couldn\u2019t open that video", QMessageBox::Ok);
-        alert.setInformativeText(QString::fromStdString(result.error().message));
+        alert.setInformativeText(importFailureText(file.toStdString(), result.error()));
+        // Wide enough for its title and a sentence, rather than a narrow column that wraps
+        // both.
+        if (auto* grid = qobject_cast<QGridLayout*>(alert.layout()))
+            grid->addItem(new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         alert.exec();
     }
     setImporting(false);

@@ -31,6 +31,11 @@ class EditorModel;
 class RecordingFlow;
 class TeleprompterController;
 
+// What the alert says when `file` could not be imported because of `error`: the file's
+// name (never its folder) and what is wrong in words a user reads; the technical detail
+// goes to the activity log instead.
+QString importFailureText(const std::filesystem::path& file, const Error& error);
+
 class AppState : public QObject {
     Q_OBJECT
 

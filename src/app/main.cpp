@@ -92,15 +92,21 @@ int main(int argc, char* argv[]) {
     vm::registerAppWindows(windows, state);
     vm::AppDelegate delegate(state, windows);
     const vm::LoginItem loginItem = vm::LoginItem::forApplication();
-    windows.add("welcome", [&state]() -> QWidget* {
-        return new vm::WelcomeView(state.preferences(),
-                                   [&state] { state.capture().refreshDisplays(); });
-    });
-    windows.add("settings", [&state, &loginItem]() -> QWidget* {
-        return new vm::SettingsView(state.preferences(), loginItem, [&state] {
-            state.bugReporter().presentReportDialog(std::nullopt);
-        });
-    });
+    windows.add(
+        "welcome",
+        [&state]() -> QWidget* {
+            return new vm::WelcomeView(state.preferences(),
+                                       [&state] { state.capture().refreshDisplays(); });
+        },
+        vm::WindowRegistry::Placement::centred);
+    windows.add(
+        "settings",
+        [&state, &loginItem]() -> QWidget* {
+            return new vm::SettingsView(state.preferences(), loginItem, [&state] {
+                state.bugReporter().presentReportDialog(std::nullopt);
+            });
+        },
+        vm::WindowRegistry::Placement::centred);
     QObject::connect(&instance, &vm::SingleInstance::filesReceived, &delegate,
                      &vm::AppDelegate::openFiles);
     QObject::connect(&instance, &vm::SingleInstance::reopenRequested, &delegate,

@@ -1,16 +1,34 @@
 #include "app/window_registry.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 
 namespace vm {
+
+namespace {
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window->adjustSize();
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+}  // namespace
 
 WindowRegistry::~WindowRegistry() {
     for (const QPointer<QWidget>& made : std::as_const(windows_))
         delete made.data();
 }
 
-void WindowRegistry::add(const QString& identifier, Factory factory) {
-    factories_.insert(identifier, std::move(factory));
+void WindowRegistry::add(const QString& identifier, Factory factory, Placement placement) {
+    factories_.insert(identifier, Maker{std::move(factory), placement});
 }
 
 QWidget* WindowRegistry::open(const QString& identifier) {
@@ -19,9 +37,14 @@ QWidget* WindowRegistry::open(const QString& identifier) {
         const auto factory = factories_.constFind(identifier);
         if (factory == factories_.cend())
             return nullptr;
-        made = (*factory)();
+        made = factory->factory();
         windows_.insert(identifier, made);
+        if (factory->placement == Placement::centred)
+            centreOnScreen(made);
     }
+    // A minimised window comes back as it was before, not just as an icon that was shown.
+    if (made->isMinimized())
+        made->setWindowState(made->windowState() & ~Qt::WindowMinimized);
     made->show();
     made->raise();
     made->activateWindow();
@@ -34,8 +57,11 @@ QWidget* WindowRegistry::window(const QString& identifier) const {
 
 bool WindowRegistry::hasVisibleWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::Popup) &&
-            widget->windowType() != Qt::ToolTip) {
+        // A minimised window is not one the user can see: a second launch must bring it back.
+        // (Popup's flag value includes Window's: a mask test would take every window for
+        // a popup.)
+        if (widget->isVisible() && !widget->isMinimized() && widget->isWindow() &&
+            widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
             return true;
         }
     }

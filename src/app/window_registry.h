@@ -16,6 +16,9 @@ namespace vm {
 class WindowRegistry {
   public:
     using Factory = std::function<QWidget*()>;
+    // Where a window goes when it is first made: where the window places itself, or
+    // centred on the screen under the pointer at its content's size.
+    enum class Placement { asMade, centred };
 
     WindowRegistry() = default;
     // Deletes the windows it made that still exist.
@@ -24,7 +27,7 @@ class WindowRegistry {
     WindowRegistry& operator=(const WindowRegistry&) = delete;
 
     // Registers how the window `identifier` is made (replacing an earlier factory).
-    void add(const QString& identifier, Factory factory);
+    void add(const QString& identifier, Factory factory, Placement placement = Placement::asMade);
     bool has(const QString& identifier) const { return factories_.contains(identifier); }
 
     // Makes the window if needed, shows it, raises it and gives it the focus. Nothing for
@@ -32,11 +35,15 @@ class WindowRegistry {
     QWidget* open(const QString& identifier);
     // The window if it has been made and still exists.
     QWidget* window(const QString& identifier) const;
-    // Whether any of the application's top-level windows is visible.
+    // Whether any of the application's top-level windows is visible and not minimised.
     static bool hasVisibleWindows();
 
   private:
-    QHash<QString, Factory> factories_;
+    struct Maker {
+        Factory factory;
+        Placement placement = Placement::asMade;
+    };
+    QHash<QString, Maker> factories_;
     QHash<QString, QPointer<QWidget>> windows_;
 };
 

@@ -260,6 +260,9 @@ void EditorModel::load(const RecordingSession& session) {
 
     statusMessage_.reset();
     player_->pause();
+    // The stage shows nothing of the previous recording while this one loads, nor after,
+    // when no frame of it can be decoded where the playhead stands.
+    player_->replaceCurrentItem(nullptr);
     loadError_.reset();
     lastExportURL_.reset();
     exportProgress_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,12 +14,16 @@ namespace vm {
 // second, kept within 8 … 60 Mbit/s.
 double estimatedExportBytes(double longSide, double outputDuration, bool gif, int fps, bool hevc);
 
-// "~42 MB" in decimal megabytes, from 1000 MB on "~1.0 GB".
+// "~42 MB" in decimal megabytes, from 1000 MB on "~1.0 GB"; exact halves round to even.
 QString byteString(double bytes);
 
 // The proposed name of an export: the custom name and a space when there is one (a "/"
 // in it made "-", so it cannot name a folder), the folder name, "." and "mp4" or "gif".
 QString exportFileName(const std::optional<std::string>& customName, const std::string& folderName,
                        bool gif);
+
+// The file an export writes for the name chosen in the save panel: the name as it is when
+// it ends in the format's extension (any case), else with ".mp4" or ".gif" added.
+std::filesystem::path exportTargetWithExtension(std::filesystem::path chosen, bool gif);
 
 }  // namespace vm

@@ -20,6 +20,10 @@ bool isDamagedData(const Error& error) {
            (error.code == AVERROR_INVALIDDATA || error.code == AVERROR_PATCHWELCOME);
 }
 
+bool isCutShort(const Error& error) {
+    return error.domain == kFFmpegErrorDomain && error.code == AVERROR_EOF;
+}
+
 namespace av {
 
 void quietLogs() {

@@ -24,5 +24,7 @@ Error mediaError(MediaErrorCode code, std::string message);
 // True for FFmpeg's answers to damaged bytes: invalid data, or what reads as a feature the
 // codec does not support. A fresh reader meets such damage again at the same place.
 bool isDamagedData(const Error& error);
+// True for FFmpeg's answer to a file that ends before its own structure does.
+bool isCutShort(const Error& error);
 
 }  // namespace vm::media

@@ -172,12 +172,4 @@ void RecordingSession::setFavorite(bool favorite) const {
     fs::remove(folderURL / kFavoriteFile, ignored);
 }
 
-std::string RecordingSession::title() const {
-    if (auto name = customName())
-        return *name;
-    // Month names follow the user's LC_TIME once the application has adopted the
-    // environment's locale.
-    return format(createdAt(), "%b %-d, %Y at %H:%M");
-}
-
 }  // namespace vm

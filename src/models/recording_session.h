@@ -102,9 +102,9 @@ struct RecordingSession {
     static Result<RecordingSession> importVideo(const std::filesystem::path& file,
                                                 const std::filesystem::path& root, Date now);
 
-    // What the interface calls the recording: the custom name, else createdAt as a medium
-    // date and a short time in the user's locale and time zone ("Mar 9, 2025 at 14:05").
-    std::string title() const;
+    // What the interface calls the recording (the custom name, else createdAt as a medium
+    // date and a short time in the user's locale) is recordingTitle in the windows' kit,
+    // the one formatter every window uses.
 };
 
 }  // namespace vm

@@ -12,6 +12,7 @@
 #include "app_test_support.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
+#include "media/media_error.h"
 #include "models/activity_log.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
@@ -74,12 +75,13 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
     EXPECT_EQ(importingWhileFinished, (QList<bool>{false, false, false}));
     EXPECT_FALSE(state.isImportingVideo());
     ASSERT_EQ(alerts_.size(), 1);
-    EXPECT_TRUE(alerts_.front().startsWith("Couldn\u2019t open that video | "))
-        << alerts_.front().toStdString();
+    EXPECT_EQ(alerts_.front(),
+              QStringLiteral("Couldn\u2019t open that video | \u201Csecond.mov\u201D "
+                             "is not a video file Vellomark can read."));
     EXPECT_EQ(opened, (QStringList{"editor", "editor"}));
     ASSERT_EQ(state.sessions().size(), 2u);
     ASSERT_TRUE(state.editingSession());
-    EXPECT_EQ(state.editingSession()->title(), "third");
+    EXPECT_EQ(state.editingSession()->customName(), "third");
 
     Diagnostics::shared().flush();
     const std::string log = Diagnostics::recent(10);
@@ -89,6 +91,38 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
     ASSERT_NE(failed, std::string::npos) << log;
     EXPECT_LT(first, failed);
     EXPECT_NE(log.find("imported video \u2713 ", failed), std::string::npos);
+}
+
+// The alert names the file, never its folder, in words a user reads.
+TEST(ImportFailureTextTest, SaysWhatIsWrongWithTheFileByName) {
+    struct Case {
+        const char* name;
+        Error error;
+        const char* text;
+    };
+    // FFmpeg's codes for invalid data and for an early end (AVERROR_INVALIDDATA, AVERROR_EOF).
+    constexpr int kInvalidData = -1094995529;
+    constexpr int kEndOfFile = -541478725;
+    const Case cases[] = {
+        {"no video", RecordingSession::importError(RecordingSession::ImportError::noVideoTrack),
+         "\u201Cclip.mov\u201D has no video in it."},
+        {"no size", RecordingSession::importError(RecordingSession::ImportError::unreadable),
+         "\u201Cclip.mov\u201D can\u2019t be read: its picture size or length is missing."},
+        {"damaged", Error{media::kFFmpegErrorDomain, kInvalidData, "Invalid data", {}},
+         "\u201Cclip.mov\u201D is not a video file Vellomark can read."},
+        {"cut short", Error{media::kFFmpegErrorDomain, kEndOfFile, "End of file", {}},
+         "\u201Cclip.mov\u201D is cut short: the file ends before the video does."},
+        {"full disk",
+         Error::make(5,
+                     "The file \u201Cclip.mov\u201D couldn\u2019t be copied: "
+                     "No space left on device."),
+         "The file \u201Cclip.mov\u201D couldn\u2019t be copied: No space left on device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importFailureText("/home/someone/Videos/clip.mov", c.error),
+                  QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(AppStateTest, TheEditorOpensOnceTheWindowActionArrivesWithinTheRetry) {

@@ -28,6 +28,30 @@ TEST(EditorTextTest, ExportSizeEstimates) {
     EXPECT_EQ(byteString(41'990'400), "~42 MB");
     EXPECT_EQ(byteString(1e9), "~1.0 GB");
     EXPECT_EQ(byteString(999'400'000), "~999 MB");
+    // Exact halves as the C library rounds them.
+    EXPECT_EQ(byteString(500'000), "~0 MB");
+    EXPECT_EQ(byteString(2'500'000), "~2 MB");
+    EXPECT_EQ(byteString(1.25e9), "~1.2 GB");
+}
+
+TEST(EditorTextTest, AnExportNameWithoutItsFormatsExtensionGetsIt) {
+    struct Case {
+        const char* chosen;
+        bool gif;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/v/Demo", false, "/v/Demo.mp4"},
+        {"/v/Demo", true, "/v/Demo.gif"},
+        {"/v/Demo.mp4", false, "/v/Demo.mp4"},
+        {"/v/Demo.MP4", false, "/v/Demo.MP4"},
+        {"/v/Demo.gif", false, "/v/Demo.gif.mp4"},
+        {"/v/take 2025.03.01", true, "/v/take 2025.03.01.gif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(exportTargetWithExtension(c.chosen, c.gif), std::filesystem::path(c.written));
+    }
 }
 
 TEST(EditorTextTest, ExportFileNames) {

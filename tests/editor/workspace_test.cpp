@@ -63,7 +63,8 @@ class WorkspaceTest : public ::testing::Test {
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
+        if (!QCoreApplication::instance())
+            new QGuiApplication(argc, argv);
         QDesktopServices::setUrlHandler("file", &opener_, "open");
     }
     static void TearDownTestSuite() {

@@ -177,6 +177,18 @@ TEST_F(PlayerTest, ANewItemShowsItsFirstFrameAtZero) {
     EXPECT_NEAR(player_->duration(), 3.5, 1e-9);
 }
 
+// Taking the item away clears the picture, so a view never keeps showing a recording that
+// is no longer there (the next one may have no frame to show where the playhead stands).
+TEST_F(PlayerTest, NoItemShowsNoPicture) {
+    ASSERT_FALSE(player_->currentFrame().isNull());
+    bool cleared = false;
+    QObject::connect(player_.get(), &Player::frameShown, player_.get(),
+                     [&](const QImage& frame, double) { cleared = frame.isNull(); });
+    player_->replaceCurrentItem(nullptr);
+    EXPECT_TRUE(player_->currentFrame().isNull());
+    EXPECT_TRUE(cleared);
+}
+
 TEST_F(PlayerTest, PlayingShowsTheFramesOfTheEditAtTheTimesItReports) {
     struct Report {
         double time;

@@ -145,7 +145,7 @@ TEST_F(RecordingFolders, ListingIsNewestFirstAndRenamingKeepsThePlace) {
     auto after = RecordingSession::loadAll(root);
     EXPECT_EQ(names(after), (std::vector<std::string>{"a", "c", "b"}));
     EXPECT_EQ(after[2], made[0]);
-    EXPECT_EQ(after[2].title(), "Zebra");
+    EXPECT_EQ(after[2].customName(), "Zebra");
 }
 
 TEST_F(RecordingFolders, CreationDateOfANewFolderIsNow) {
@@ -180,13 +180,6 @@ TEST_F(RecordingFolders, CustomNameIsTrimmed) {
         if (c.file)
             touch(folder_ / "name.txt", *c.file);
         EXPECT_EQ(session.customName(), c.expected);
-        if (c.expected)
-            EXPECT_EQ(session.title(), *c.expected);
-        else
-            EXPECT_NE(session.title().find(
-                          RecordingSession::folderName(session.createdAt()).substr(0, 4)),
-                      std::string::npos)
-                << session.title();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -53,6 +55,25 @@ TEST(EditorTracksScrollerTest, ReportsItsContentAndShowsWhatLiesBeyondTheEdges) 
     ASSERT_TRUE(runEventsUntil([&] { return reported.back() == 374; }));
     ASSERT_TRUE(runEventsUntil([&] { return scroller.canScrollDown(); }));
     EXPECT_FALSE(scroller.canScrollUp());
+    // The "More tracks" pill sits at the bottom centre of the tracks, whatever width they
+    // had when it was first placed.
+    QPushButton* pill = nullptr;
+    for (auto* button : scroller.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == "Show more tracks")
+            pill = button;
+    }
+    ASSERT_NE(pill, nullptr);
+    for (int width : {400, 640, 300}) {
+        SCOPED_TRACE(width);
+        scroller.resize(width, 300);
+        testing::runEventsFor(0.05);
+        EXPECT_TRUE(pill->isVisible());
+        EXPECT_GE(pill->x(), 0);
+        EXPECT_LE(std::abs(pill->geometry().center().x() - width / 2), 12);
+        EXPECT_EQ(pill->geometry().bottom(), 300 - 4);
+    }
+    scroller.resize(400, 300);
+    testing::runEventsFor(0.05);
 
     scroller.scrollToEnd();
     ASSERT_TRUE(runEventsUntil([&] { return !scroller.canScrollDown(); }));

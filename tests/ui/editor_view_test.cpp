@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -25,6 +27,7 @@
 #include "ui/editor/stage/preview_overlays.h"
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/editor/timeline/editor_track_stack.h"
+#include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
 #include "widget_app.h"
@@ -141,6 +144,47 @@ TEST_F(EditorViewTest, OpensTheRecordingAndTheKeysDriveTheModel) {
     view_->setEditingSession(recording());
     EXPECT_EQ(model.keptRanges().size(), 2u);
     EXPECT_TRUE(model.canUndo());
+}
+
+// Switching the appearance while the editing screen shows repaints it at once: every label
+// keeps its contrast against what lies behind it (a light surface under the dark theme's
+// white text was unreadable until a restart).
+TEST_F(EditorViewTest, TheEditingScreenFollowsALiveAppearanceSwitch) {
+    applyAppTheme("light");
+    ASSERT_TRUE(openAndSettle());
+    for (const char* theme : {"dark", "light", "dark"}) {
+        SCOPED_TRACE(theme);
+        applyAppTheme(theme);
+        testing::runEventsFor(0.3);
+        const bool dark = std::string(theme) == "dark";
+        EXPECT_EQ(isDarkAppearance(view_->palette()), dark);
+        const QImage screen = view_->grab().toImage();
+        int labels = 0;
+        for (QLabel* label : view_->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            // What of the label shows: labels scrolled out of their column are left out.
+            const QRect area = label->visibleRegion()
+                                   .boundingRect()
+                                   .translated(label->mapTo(view_.get(), QPoint()))
+                                   .intersected(screen.rect());
+            if (area.width() < 8 || area.height() < 8)
+                continue;
+            double lightest = 0;
+            double darkest = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const double l = QColor(screen.pixel(x, y)).lightnessF();
+                    lightest = std::max(lightest, l);
+                    darkest = std::min(darkest, l);
+                }
+            }
+            ++labels;
+            EXPECT_GT(lightest - darkest, 0.3) << label->text().toStdString();
+        }
+        EXPECT_GT(labels, 3);
+    }
+    applyAppTheme("system");
 }
 
 TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +82,11 @@ TEST(LibraryTextTest, DatesUseTheLocalesMediumDateAndShortTime) {
     const QString english = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString german = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
+    // A locale whose short time has seconds: a title never shows them.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString british = recordingDateText(Date::fromUnix(local.toSecsSinceEpoch()));
     QLocale::setDefault(before);
+    EXPECT_EQ(british, "9 Mar 2025, 14:05");
     // Newer locale data puts a narrow blank before "PM".
     EXPECT_EQ(QString(english).replace(QChar(0x202F), ' '), "Mar 9, 2025, 2:05 PM");
     EXPECT_TRUE(german.startsWith("9. März 2025")) << german.toStdString();
@@ -144,6 +150,25 @@ TEST_F(LibraryViewTest, CountsAndContentFollowTheListAndTheFavouritesFilter) {
     emit view.cards()[0]->toggleFavoriteRequested();
     EXPECT_FALSE(fs::exists(second.folderURL / "favorite"));
     EXPECT_EQ(view.content(), LibraryView::Content::noFavorites);
+}
+
+// A click on a card's heart rebuilds the cards under a pointer that has not moved: the card
+// under it still shows its hover state (its buttons), without waiting for the pointer to move.
+TEST_F(LibraryViewTest, TheCardUnderThePointerKeepsItsHoverAfterTheHeart) {
+    auto host = hostWith(2);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    view.show();
+    testing::runEventsFor(0.1);
+    ASSERT_EQ(view.cards().size(), 2u);
+    RecordingCard* first = view.cards()[0];
+    QCursor::setPos(first->mapToGlobal(first->favoriteButtonRect().center().toPoint()));
+    testing::runEventsFor(0.05);
+    emit first->toggleFavoriteRequested();
+    testing::runEventsFor(0.05);
+    ASSERT_EQ(view.cards().size(), 2u);
+    EXPECT_TRUE(view.cards()[0]->hovering());
+    EXPECT_FALSE(view.cards()[1]->hovering());
 }
 
 TEST_F(LibraryViewTest, RenamingStoresTheTrimmedNameAndABlankOneRemovesIt) {

@@ -456,6 +456,35 @@ TEST_F(SegmentBarsTest, BlurTrackGestures) {
                        [](const EditDocument& d) { return toSpans(d.blurRegions); });
 }
 
+// The zoom and scenes bars label their delete "Delete" beside the trash; the text and blur
+// bars show the trash alone.
+TEST_F(SegmentBarsTest, DeleteButtonsAreLabelledAsEachBarAsks) {
+    struct Case {
+        QWidget* bar;
+        const char* toolTip;
+        const char* text;
+    };
+    const Case cases[] = {
+        {zoom_, "Delete the selected zoom (⌫)", "Delete"},
+        {scenes_, "Delete the selected scene (⌫)", "Delete"},
+        {text_, "Delete the selected text (⌫)", ""},
+        {blur_, "Delete the selected blur (⌫)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolTip);
+        TimelineBarButton* found = nullptr;
+        for (auto* button : c.bar->findChildren<TimelineBarButton*>()) {
+            if (button->toolTip() == QString::fromUtf8(c.toolTip))
+                found = button;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(found->toolButtonStyle(),
+                  *c.text ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(found->icon().isNull());
+    }
+}
+
 TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     EXPECT_FALSE(zoom_->levelButton()->isVisibleTo(zoom_));
     model_->addZoom(1);

@@ -326,6 +326,9 @@ class TimelineBarsTest : public testing::EditedRecordingTest<TimelineBarsTest> {
 TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     EXPECT_FALSE(clips_->speedButton()->isVisible());
     EXPECT_FALSE(clips_->deleteButton()->isEnabled());
+    // A delete that cannot be pressed is drawn as disabled, not in its bright red.
+    EXPECT_EQ(clips_->deleteButton()->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              host_->palette().color(QPalette::Disabled, QPalette::ButtonText));
     EXPECT_EQ(clips_->autoButton()->toolTip(), "Automatically cut out idle pauses");
     EXPECT_TRUE(audio_->removeSilenceButton()->isEnabled());
     EXPECT_EQ(audio_->removeSilenceButton()->toolTip(), "Cut the quiet gaps out of the timeline");

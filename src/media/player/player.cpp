@@ -47,6 +47,12 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
     clock_.pause(0);
     if (!item_) {
         job_ = 0;
+        // Nothing to play shows nothing: the last item's picture must not stay up as if it
+        // belonged to whatever comes next.
+        if (!frame_.isNull()) {
+            frame_ = QImage();
+            emit frameShown(frame_, 0);
+        }
     } else if (rate_ > 0) {
         startPlayback(0, PlaybackClock::hostNow());
     } else {

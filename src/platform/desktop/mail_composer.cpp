@@ -58,10 +58,17 @@ void watch(pid_t pid, QPointer<QObject> context, std::function<void(bool)> done)
 
 void composeInMailProgram(const MailDraft& draft, QObject* context,
                           std::function<void(bool accepted)> done) {
-    QStringList arguments{"--utf8", "--subject", draft.subject, "--body", draft.body};
+    // xdg-email refuses an option with an empty value and an empty address as a syntax
+    // error, so only what the draft has goes on the command line.
+    QStringList arguments{"--utf8"};
+    if (!draft.subject.isEmpty())
+        arguments << "--subject" << draft.subject;
+    if (!draft.body.isEmpty())
+        arguments << "--body" << draft.body;
     if (!draft.attachment.isEmpty())
         arguments << "--attach" << draft.attachment;
-    arguments << draft.recipient;
+    if (!draft.recipient.isEmpty())
+        arguments << draft.recipient;
     const pid_t pid = spawn(arguments);
     if (pid < 0) {
         QTimer::singleShot(0, context, [done = std::move(done)] { done(false); });

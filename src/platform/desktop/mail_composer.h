@@ -9,6 +9,7 @@
 
 namespace vm {
 
+// Empty members are left out of the message (no recipient: the user picks one).
 struct MailDraft {
     QString recipient;
     QString subject;

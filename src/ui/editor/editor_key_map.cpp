@@ -122,6 +122,10 @@ EditorKeyDecision decideEditorKey(const EditorKeyPress& p, const EditorKeyContex
         }
         return decided;
     }
+    // Another window of ours (the tray window, a popover, settings) answers its own keys:
+    // Escape there closes that window, never the recording open in the editor.
+    if (p.window == Window::other)
+        return kPass;
     if (c.silencePanelOpen) {
         if (p.key != EditorKey::escape) {
             return kPass;

@@ -9,10 +9,12 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
+#include "editor/editor_text.h"
 #include "editor/narration_controller.h"
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
@@ -34,6 +36,7 @@
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"
+#include "ui/kit/recording_title.h"
 
 namespace vm {
 
@@ -262,7 +265,7 @@ void EditorView::refresh() {
     bool narrating = narrationActive();
     TopBarState bar;
     if (editingSession_) {
-        bar.title = QString::fromStdString(editingSession_->title());
+        bar.title = recordingTitle(*editingSession_);
     }
     bar.isExporting = model_->isExporting();
     bar.narrationActive = narrating;
@@ -446,15 +449,24 @@ void EditorView::exportWithPanel() {
     if (model_->isExporting() || narrationActive()) {
         return;
     }
+    // A recording that did not open has nothing to export: say so rather than offer a save
+    // panel whose file would never be written.
+    if (const auto& error = model_->loadError()) {
+        model_->flash(QStringLiteral("Nothing to export: ") + *error);
+        return;
+    }
     bool gif = model_->exportFormat() == EditorModel::ExportFormat::gif;
+    // The folder of the last export, else the user's Videos folder (never the process's
+    // working folder).
     QString folder = QString::fromStdString(
         model_->exportStartFolder().value_or(std::filesystem::path()).string());
-    QString proposed = folder.isEmpty() ? model_->proposedExportFileName()
-                                        : folder + "/" + model_->proposedExportFileName();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QString proposed = folder + "/" + model_->proposedExportFileName();
     QString file = QFileDialog::getSaveFileName(this, "Export", proposed,
                                                 gif ? "GIF image (*.gif)" : "MPEG-4 movie (*.mp4)");
     if (!file.isEmpty()) {
-        model_->exportTo(file.toStdString());
+        model_->exportTo(exportTargetWithExtension(file.toStdString(), gif));
     }
 }
 
@@ -474,9 +486,13 @@ void EditorView::changeEvent(QEvent* event) {
 }
 
 void EditorView::applyAppearance() {
-    // The editing screen lies on the editor's own surface colour, light or dark.
+    // The editing screen lies on the editor's own surface colour, light or dark, as its
+    // labels are: judged by the text colour it inherits. Its window colour is the surface
+    // it set last, and judging by that kept a light surface under the dark theme's white
+    // labels.
     QPalette surface = palette();
-    surface.setColor(QPalette::Window, editorSurface(isDarkAppearance(palette())));
+    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    surface.setColor(QPalette::Window, editorSurface(dark));
     if (surface != palette()) {
         setPalette(surface);
     }

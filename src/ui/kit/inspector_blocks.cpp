@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -178,18 +179,35 @@ void ContinuousSlider::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ContinuousSlider::keyPressEvent(QKeyEvent* event) {
-    int step = 0;
+    int steps = 0;
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) {
-        step = -kSliderSteps / 100;
+        steps = -kSliderSteps / 100;
     } else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) {
-        step = kSliderSteps / 100;
+        steps = kSliderSteps / 100;
     }
-    if (step == 0 || dragging_) {
+    if (steps == 0 || dragging_) {
         QSlider::keyPressEvent(event);
         return;
     }
+    step(steps);
+}
+
+void ContinuousSlider::wheelEvent(QWheelEvent* event) {
+    // The inspector is a scrolling column of sliders: a wheel passing over one must scroll
+    // the column, not move a value the user never picked.
+    const QPoint delta = event->angleDelta();
+    const int notches = (std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x()) / 120;
+    if (!hasFocus() || dragging_ || notches == 0) {
+        event->ignore();
+        return;
+    }
+    step(notches * kSliderSteps / 100);
+    event->accept();
+}
+
+void ContinuousSlider::step(int steps) {
     emit interactionStarted();
-    setValue(value() + step);
+    setValue(value() + steps);
     emit moved(realValue());
     emit interactionEnded();
 }

@@ -81,7 +81,8 @@ class SectionHeader : public QWidget {
 
 // A slider without steps over a real range that says when a drag starts and ends. A press
 // anywhere on it puts the value there; keys move it in hundredths of the range, each key
-// press an interaction of its own.
+// press an interaction of its own, and so does each wheel notch while it has the focus.
+// Without the focus a wheel over it scrolls what holds it.
 class ContinuousSlider : public QSlider {
     Q_OBJECT
 
@@ -101,9 +102,11 @@ class ContinuousSlider : public QSlider {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void moveTo(int x);
+    void step(int steps);
 
     double lo_;
     double hi_;

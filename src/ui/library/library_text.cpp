@@ -1,9 +1,6 @@
 #include "ui/library/library_text.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include <algorithm>
@@ -11,40 +8,11 @@
 
 namespace vm {
 
-namespace {
-
-// The locale's medium date pattern: its long pattern without the weekday and with the
-// month's short name ("MMMM d, yyyy" → "MMM d, yyyy", "d. MMMM yyyy" → "d. MMM yyyy").
-QString mediumDateFormat(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
-
-}  // namespace
-
 QString libraryCountText(std::size_t count) {
     if (count == 0) {
         return QStringLiteral("Screen recorder");
     }
     return count == 1 ? QStringLiteral("1 recording") : QStringLiteral("%1 recordings").arg(count);
-}
-
-QString recordingDateText(Date date) {
-    QLocale locale;
-    QDateTime local =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.unixTime() * 1000.0)));
-    return locale.toString(local.date(), mediumDateFormat(locale)) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
-}
-
-QString recordingTitle(const RecordingSession& session) {
-    if (auto name = session.customName()) {
-        return QString::fromStdString(*name);
-    }
-    return recordingDateText(session.createdAt());
 }
 
 std::optional<QString> recordingSubtitle(const RecordingSession& session,

@@ -8,6 +8,7 @@
 
 #include "base/date.h"
 #include "models/recording_session.h"
+#include "ui/kit/recording_title.h"
 
 class QScreen;
 
@@ -17,10 +18,6 @@ namespace vm {
 
 // "1 recording", "3 recordings"; "Screen recorder" with none.
 QString libraryCountText(std::size_t count);
-// `date` in the user's locale: the medium date and the short time ("Mar 9, 2025, 2:05 PM").
-QString recordingDateText(Date date);
-// The recording's custom name, else its creation date as recordingDateText says.
-QString recordingTitle(const RecordingSession& session);
 // A card's second line: the date (only under a custom name) and the picture's size in
 // pixels ("640×480"), joined by " · "; nothing when neither is known.
 std::optional<QString> recordingSubtitle(const RecordingSession& session,

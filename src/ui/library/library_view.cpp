@@ -384,6 +384,8 @@ void LibraryView::rebuildCards() {
         card->show();
     }
     layoutCards();
+    for (RecordingCard* card : cards_)
+        card->followPointer();
 }
 
 // The pill fades in and out over 0.25 s as an offer comes and goes; a library not on

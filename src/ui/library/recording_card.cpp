@@ -1,6 +1,7 @@
 #include "ui/library/recording_card.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -162,6 +163,15 @@ void RecordingCard::setHovering(bool hovering) {
     hoverAnimation_->setEndValue(hovering ? 1.0 : 0.0);
     hoverAnimation_->start();
     update();
+}
+
+void RecordingCard::followPointer() {
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) {
+        setHovering(true);
+        hoverAnimation_->stop();
+        hoverProgress_ = 1;
+        update();
+    }
 }
 
 void RecordingCard::enterEvent(QEnterEvent*) {

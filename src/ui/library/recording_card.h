@@ -41,6 +41,10 @@ class RecordingCard : public QWidget {
     bool hovering() const { return hovering_; }
     // Shows the context menu at `global` (secondary click).
     void showMenu(const QPoint& global);
+    // Hovers when the pointer is over the card now. A card made or moved under a pointer
+    // that holds still gets no enter event (the library rebuilds its cards after a click
+    // on a heart), so its owner asks it once the card is in place.
+    void followPointer();
 
   signals:
     void playRequested();

@@ -29,6 +29,7 @@
 #include "ui/kit/glyphs.h"
 #include "ui/kit/picker_symbols.h"
 #include "ui/kit/preference_controls.h"
+#include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"
 
 namespace vm {
@@ -475,7 +476,7 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = new QLabel(open);
-    const QString fullTitle = QString::fromStdString(session.title());
+    const QString fullTitle = recordingTitle(session);
     title->setText(title->fontMetrics().elidedText(fullTitle, Qt::ElideRight, 170));
     texts->addWidget(title);
     if (item.duration)

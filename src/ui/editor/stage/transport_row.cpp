@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
 
 #include <algorithm>
@@ -24,6 +25,18 @@ QFont monospacedFont(double pointSize) {
     return font;
 }
 
+// A press anywhere on the scrubber's track puts the playhead there and goes on as a drag of
+// the knob; the platform's styles otherwise only step a page towards the press.
+class JumpToPressStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 }  // namespace
 
 TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(look) {
@@ -39,6 +52,10 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
         label->setFont(monospacedFont(fullscreen ? 11 : 9));
     }
     scrubber_ = new QSlider(Qt::Horizontal, this);
+    scrubber_->setObjectName("scrubber");
+    auto* style = new JumpToPressStyle;
+    style->setParent(scrubber_);
+    scrubber_->setStyle(style);
     scrubber_->setRange(0, static_cast<int>(0.1 * kScrubberSteps));
     button_ = fullscreen ? new GlyphButton(Glyph::exitFullscreen, 28, 14, this)
                          : new GlyphButton(Glyph::enterFullscreen, 24, 12, this);
@@ -60,7 +77,12 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
 
     connect(play_, &QAbstractButton::clicked, this, &TransportRow::togglePlayback);
     connect(button_, &QAbstractButton::clicked, this, &TransportRow::buttonClicked);
-    connect(scrubber_, &QSlider::sliderPressed, this, [this] { emit scrubbingChanged(true); });
+    connect(scrubber_, &QSlider::sliderPressed, this, [this] {
+        emit scrubbingChanged(true);
+        // A press on the track has already put the knob under the pointer.
+        emit seekRequested(static_cast<double>(scrubber_->sliderPosition()) / kScrubberSteps,
+                           false);
+    });
     connect(scrubber_, &QSlider::sliderMoved, this, [this](int value) {
         emit seekRequested(static_cast<double>(value) / kScrubberSteps, false);
     });

@@ -133,6 +133,9 @@ bool EditorTracksScroller::eventFilter(QObject* watched, QEvent* event) {
         if (watched == content_) {
             contentChanged();
         } else {
+            // The viewport's width is known only once it is laid out (and changes with the
+            // scroll bar): the overlays are placed from it every time.
+            layoutOverlays();
             updateEdges();
         }
     }
@@ -163,6 +166,8 @@ void EditorTracksScroller::updateEdges() {
     if (down != canScrollDown_) {
         canScrollDown_ = down;
         bottomFade_->setVisible(down);
+        if (down)
+            layoutOverlays();
         pill_->setVisible(down);
     }
 }

@@ -220,9 +220,10 @@ TimelineBarButton* SegmentBar::addMenuButton(std::string_view symbol, const QStr
     return button;
 }
 
-TimelineBarButton* SegmentBar::addDeleteButton(const QString& toolTip,
-                                               std::function<void()> action) {
-    auto* button = new TimelineBarButton("trash", "Delete", this);
+TimelineBarButton* SegmentBar::addDeleteButton(const QString& toolTip, std::function<void()> action,
+                                               DeleteLabel label) {
+    auto* button = new TimelineBarButton(
+        "trash", label == DeleteLabel::textAndSymbol ? QStringLiteral("Delete") : QString(), this);
     button->setDestructive(true);
     button->setToolTip(toolTip);
     connect(button, &QToolButton::clicked, this, std::move(action));
@@ -463,8 +464,9 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
         });
     });
     addPickers();
-    delete_ =
-        addDeleteButton("Delete the selected text (⌫)", [this] { model_.deleteSelectedText(); });
+    delete_ = addDeleteButton(
+        "Delete the selected text (⌫)", [this] { model_.deleteSelectedText(); },
+        DeleteLabel::symbolOnly);
     add_ = addMenuButton("plus", "Text", [this](QMenu& menu) {
         for (TextStyle style : {TextStyle::caption, TextStyle::lowerThird, TextStyle::title}) {
             const Kind& k = kindOf(kTextStyles, style);
@@ -701,10 +703,9 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
         });
     }
     addControl(swatches_);
-    delete_ =
-        addDeleteButton("Delete the selected blur (⌫)", [this] { model_.deleteSelectedBlur(); });
-    delete_->setText("");
-    delete_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    delete_ = addDeleteButton(
+        "Delete the selected blur (⌫)", [this] { model_.deleteSelectedBlur(); },
+        DeleteLabel::symbolOnly);
     add_ = addMenuButton("plus", "Blur", [this](QMenu& menu) {
         for (RedactStyle style : {RedactStyle::blur, RedactStyle::pixelate, RedactStyle::block}) {
             const Kind& k = kindOf(kRedactStyles, style);

@@ -49,7 +49,11 @@ class SegmentBar : public TimelineBar {
     // A pull-down of the header whose menu is rebuilt each time it opens.
     TimelineBarButton* addMenuButton(std::string_view symbol, const QString& text,
                                      std::function<void(QMenu&)> fill);
-    TimelineBarButton* addDeleteButton(const QString& toolTip, std::function<void()> action);
+    // The header's destructive delete button: "Delete" beside the trash symbol, or the
+    // symbol alone (the text and blur bars).
+    enum class DeleteLabel { textAndSymbol, symbolOnly };
+    TimelineBarButton* addDeleteButton(const QString& toolTip, std::function<void()> action,
+                                       DeleteLabel label = DeleteLabel::textAndSymbol);
 
     EditorModel& model_;
 

@@ -102,8 +102,11 @@ void TimelineBarButton::setSymbol(std::string_view symbol) {
 void TimelineBarButton::setDestructive(bool destructive) {
     destructive_ = destructive;
     QPalette p = palette();
-    if (destructive)
-        p.setColor(QPalette::ButtonText, destructiveRed());
+    // Red only while it can be pressed: a disabled delete reads as disabled.
+    if (destructive) {
+        p.setColor(QPalette::Active, QPalette::ButtonText, destructiveRed());
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, destructiveRed());
+    }
     setPalette(p);
     updateIcon();
 }
@@ -115,7 +118,9 @@ void TimelineBarButton::changeEvent(QEvent* event) {
 }
 
 void TimelineBarButton::updateIcon() {
-    QColor color = destructive_ ? destructiveRed() : palette().color(QPalette::ButtonText);
+    QColor color = destructive_ && isEnabled()
+                       ? destructiveRed()
+                       : palette().color(QPalette::Active, QPalette::ButtonText);
     if (!isEnabled())
         color.setAlphaF(0.35f);
     setIcon(symbolIcon(symbol_, color, iconSize().width(), devicePixelRatioF()));
