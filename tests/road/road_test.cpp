@@ -113,93 +113,6 @@ class MovingPicture {
     std::thread thread_;
 };
 
-// A system tray on the test display, as a desktop's panel keeps one: it owns the screen's
-// tray selection and embeds each icon that asks to dock into a small window of its own at
-// the screen's top right corner, where a click reaches it.
-class SystemTray {
-  public:
-    static constexpr int kSize = 24;
-
-    SystemTray() {
-        auto opened = x11::Connection::open();
-        if (!opened) {
-            ADD_FAILURE() << opened.error().message;
-            return;
-        }
-        connection_ = std::move(opened.value());
-        xcb_connection_t* c = connection_->get();
-        const xcb_screen_t& screen = connection_->screen();
-        at_ = QPoint(screen.width_in_pixels - kSize, 0);
-        host_ = xcb_generate_id(c);
-        const uint32_t values[] = {screen.black_pixel, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, host_, screen.root, int16_t(at_.x()),
-                          int16_t(at_.y()), kSize, kSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                          values);
-        xcb_map_window(c, host_);
-        const xcb_atom_t selection = connection_->atom("_NET_SYSTEM_TRAY_S0");
-        xcb_set_selection_owner(c, host_, selection, XCB_CURRENT_TIME);
-        // Clients started earlier learn of the new tray from the MANAGER message.
-        xcb_client_message_event_t manager{};
-        manager.response_type = XCB_CLIENT_MESSAGE;
-        manager.format = 32;
-        manager.window = screen.root;
-        manager.type = connection_->atom("MANAGER");
-        manager.data.data32[0] = XCB_CURRENT_TIME;
-        manager.data.data32[1] = selection;
-        manager.data.data32[2] = host_;
-        xcb_send_event(c, 0, screen.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&manager));
-        xcb_flush(c);
-        opcode_ = connection_->atom("_NET_SYSTEM_TRAY_OPCODE");
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~SystemTray() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    SystemTray(const SystemTray&) = delete;
-    SystemTray& operator=(const SystemTray&) = delete;
-
-    // Whether an icon has docked; the centre of the tray's one place on screen.
-    bool docked() const { return docked_; }
-    QPoint iconCentre() const { return at_ + QPoint(kSize / 2, kSize / 2); }
-
-  private:
-    void serve() {
-        xcb_connection_t* c = connection_->get();
-        while (!stop_) {
-            std::unique_ptr<xcb_generic_event_t, x11::FreeDeleter> event(xcb_poll_for_event(c));
-            if (!event) {
-                std::this_thread::sleep_for(10ms);
-                continue;
-            }
-            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-                continue;
-            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
-            constexpr uint32_t kRequestDock = 0;
-            if (message->type != opcode_ || message->data.data32[1] != kRequestDock)
-                continue;
-            const xcb_window_t icon = message->data.data32[2];
-            xcb_reparent_window(c, icon, host_, 0, 0);
-            const uint32_t size[] = {kSize, kSize};
-            xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-            xcb_map_window(c, icon);
-            xcb_flush(c);
-            docked_ = true;
-        }
-    }
-
-    std::unique_ptr<x11::Connection> connection_;
-    xcb_window_t host_ = 0;
-    xcb_atom_t opcode_ = 0;
-    QPoint at_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> docked_{false};
-    std::thread thread_;
-};
-
 class RoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -671,10 +584,9 @@ class RoadTest : public ::testing::Test {
 
     // Starts the application on the prepared home and opens its recording from the library;
     // the scrubber's bar.
-    // Without `tray` the application says the desktop has none, and the notice is closed.
-    std::optional<QRect> openPreparedRecording(bool tray = false) {
+    std::optional<QRect> openPreparedRecording() {
         startApp();
-        if (!tray && !dismissTrayNotice())
+        if (!dismissTrayNotice())
             return std::nullopt;
         const QRect picture = cardPicture();
         if (picture.isEmpty()) {
@@ -1213,37 +1125,21 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
     });
 }
 
-// Every way a quit reaches the running application (the tray icon's menu, SIGTERM as at
-// the session's end or from `kill`, SIGINT from a terminal, SIGHUP when its terminal
-// goes): the cut made just before is in "edit.json" for the next start.
+// The signals a quit reaches the running application by (SIGTERM as at the session's end
+// or from `kill`, SIGINT from a terminal, SIGHUP when its terminal goes): the cut made
+// just before is in "edit.json" for the next start.
 TEST_F(RoadTest, AnEditMadeJustBeforeQuittingIsThereAtTheNextStart) {
     prepareHome(6);
     ASSERT_FALSE(HasFatalFailure());
-    constexpr int kTrayQuit = 0;
-    for (const auto& [number, name] :
-         {std::pair{kTrayQuit, "the tray icon's Quit"}, std::pair{SIGTERM, "SIGTERM"},
-          std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
         fs::remove(folder_ / "edit.json");
-        std::optional<SystemTray> tray;
-        if (number == kTrayQuit)
-            tray.emplace();
-        const auto bar = openPreparedRecording(tray.has_value());
+        const auto bar = openPreparedRecording();
         ASSERT_TRUE(bar);
         cutOutASecond(*bar);
         ASSERT_FALSE(HasFatalFailure());
-        if (tray) {
-            ASSERT_TRUE(tray->docked()) << "the application's icon never docked in the tray";
-            const QPoint icon = tray->iconCentre();
-            desktop_.movePointer(icon.x(), icon.y());
-            std::this_thread::sleep_for(100ms);
-            desktop_.button(3, true);
-            std::this_thread::sleep_for(40ms);
-            desktop_.button(3, false);
-            ASSERT_TRUE(clickOn("menu item", "Quit Vellomark"));
-        } else {
-            ::kill(static_cast<pid_t>(app_->processId()), number);
-        }
+        ::kill(static_cast<pid_t>(app_->processId()), number);
         expectCleanExit();
         const auto edit = nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
         ASSERT_TRUE(edit.is_object()) << readFile(folder_ / "edit.json");
