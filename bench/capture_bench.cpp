@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,8 +26,7 @@
 
 #include "capture/capture_engine.h"
 #include "capture/capture_rates.h"
-#include "fixtures/frame_code.h"
-#include "media/video_decoder.h"
+#include "capture_side_by_side.h"
 #include "support/frame_number_painter.h"
 #include "support/private_x_server.h"
 
@@ -53,20 +51,6 @@ double processCpu(pid_t pid) {
             ticks += std::stod(field);
     }
     return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-// The first two processors this process may run on.
-cpu_set_t twoCores() {
-    cpu_set_t all, two;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    }
-    return two;
 }
 
 // The painter in a process of its own, so its work never counts as a recorder's.
@@ -97,25 +81,10 @@ struct Outcome {
     double serverCpu = 0;
 };
 
-// Reads the frame numbers back from a movie.
 void countKept(const std::filesystem::path& movie, Outcome& o) {
-    auto decoder = media::VideoDecoder::open(movie);
-    if (!decoder) {
-        std::fprintf(stderr, "%s: %s\n", movie.c_str(), decoder.error().message.c_str());
-        return;
-    }
-    std::set<uint32_t> numbers;
-    for (;;) {
-        auto frame = decoder->next();
-        if (!frame || !*frame)
-            break;
-        if (auto number = testing::readFrameCode((*frame)->view()))
-            numbers.insert(*number);
-    }
-    if (!numbers.empty()) {
-        o.shown = *numbers.rbegin() - *numbers.begin() + 1;
-        o.kept = numbers.size();
-    }
+    auto k = bench::countKept(movie);
+    o.shown = k.shown;
+    o.kept = k.kept;
 }
 
 Outcome recordWithEngine(const std::filesystem::path& root, int seconds, pid_t server) {
@@ -123,7 +92,7 @@ Outcome recordWithEngine(const std::filesystem::path& root, int seconds, pid_t s
     std::filesystem::path movie;
     {
         Painter painter;
-        cpu_set_t before, two = twoCores();
+        cpu_set_t before, two = bench::twoCores();
         sched_getaffinity(0, sizeof before, &before);
         sched_setaffinity(0, sizeof two, &two);
         CaptureEngine::Options options;
@@ -153,50 +122,12 @@ Outcome recordWithEngine(const std::filesystem::path& root, int seconds, pid_t s
 Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds, pid_t server) {
     auto out = folder / "ffmpeg.mov";
     std::string display = std::getenv("DISPLAY");
-    std::string bitRate = std::to_string(videoBitRate(1920, 1080));
-    std::vector<std::string> args = {"ffmpeg",
-                                     "-hide_banner",
-                                     "-loglevel",
-                                     "error",
-                                     "-y",
-                                     "-f",
-                                     "x11grab",
-                                     "-framerate",
-                                     "60",
-                                     "-video_size",
-                                     "1920x1080",
-                                     "-draw_mouse",
-                                     "0",
-                                     "-i",
-                                     display,
-                                     "-t",
-                                     std::to_string(seconds),
-                                     "-c:v",
-                                     "libx264",
-                                     "-preset",
-                                     "ultrafast",
-                                     "-b:v",
-                                     bitRate,
-                                     "-g",
-                                     "120",
-                                     "-pix_fmt",
-                                     "yuv420p",
-                                     out.string()};
+    auto args = bench::ffmpegX11grab(display, seconds, out);
     Outcome o;
     {
         Painter painter;
         double serverStart = processCpu(server);
-        pid_t pid = fork();
-        if (pid == 0) {
-            cpu_set_t two = twoCores();
-            sched_setaffinity(0, sizeof two, &two);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("ffmpeg", argv.data());
-            _exit(127);
-        }
+        pid_t pid = bench::startFfmpegOnTwoCores(args);
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);

@@ -130,9 +130,8 @@ int main(int argc, char** argv) {
         "over %zu opens\n",
         median(opens), median(blocking), opens.size());
 
-    model.snapshotForUndo();
-    model.setSettings(busyEdit(model.settings(), spec.capture.duration));
-    model.persistEdit();
+    const ComposeSettings busy = busyEdit(model.settings(), spec.capture.duration);
+    model.editSettings([&](ComposeSettings& settings) { settings = busy; });
     model.addZoom(1);
     std::vector<double> steps;
     for (int i = 0; i < 200; ++i) {

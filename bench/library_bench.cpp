@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
                               scroll->viewport()->size());
             for (RecordingCard* card : view.cards()) {
                 if (card->geometry().intersects(shown) &&
-                    !thumbnails.items().contains(
-                        QString::fromStdString(card->session().folderURL.string()))) {
+                    !thumbnails.items().contains(ThumbnailStore::keyOf(card->session()))) {
                     return false;
                 }
             }

@@ -1,7 +1,8 @@
 // Movie-layer throughput beside the ffmpeg command-line tool doing the same work in the
 // same run. Inputs are written at start with our own writer into a temporary folder.
 //
-//   media_bench [--quick]     (--quick: shorter inputs, for a smoke run)
+//   media_bench [--quick] [decode|composition|analysis]
+//     --quick: shorter inputs, for a smoke run; a part's name runs that part alone
 
 #include <cmath>
 #include <cstdio>
@@ -108,7 +109,8 @@ void compositionRead(const std::filesystem::path& movie, double sourceSeconds, d
 
 // The envelope of a recording's audio (decode, mix to 22,050 Hz mono, levels per 1/50 s);
 // ffmpeg resamples, folds to mono and measures peak and RMS per 441 samples.
-void audioAnalysis(const std::filesystem::path& movie, double seconds) {
+void audioAnalysis(const std::filesystem::path& movie, double seconds,
+                   const char* what = "recording") {
     double ours = secondsOf([&] {
         auto outcome = AudioWaveformExtractor::analyze(movie, seconds);
         return outcome.kind == AudioWaveformExtractor::Outcome::Kind::envelope;
@@ -120,51 +122,76 @@ void audioAnalysis(const std::filesystem::path& movie, double seconds) {
                          "measure_overall=none'");
     });
     char label[96];
-    std::snprintf(label, sizeof label, "audio analysis, %.0f min recording", seconds / 60);
+    std::snprintf(label, sizeof label, "audio analysis, %.0f min %s", seconds / 60, what);
     report(label, seconds, "audio s", ours, theirs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--quick") {
+            quick = true;
+        } else if (arg == "decode" || arg == "composition" || arg == "analysis") {
+            only = arg;
+        } else {
+            std::fprintf(stderr, "usage: media_bench [--quick] [decode|composition|analysis]\n");
+            return 2;
+        }
+    }
+    auto runs = [&](const char* part) { return only.empty() || only == part; };
     testing::TempDir dir;
 
-    testing::TestMovieSpec hd;
-    hd.width = 1920;
-    hd.height = 1080;
-    hd.frameRate = 60;
-    hd.duration = quick ? 1 : 10;
-    hd.codec = media::VideoCodec::hevc;
-    bench::writeInput(dir / "hd.mov", hd);
-    decodeThroughput(dir / "hd.mov", "decode 1920x1080 60 fps HEVC");
+    if (runs("decode")) {
+        testing::TestMovieSpec hd;
+        hd.width = 1920;
+        hd.height = 1080;
+        hd.frameRate = 60;
+        hd.duration = quick ? 1 : 10;
+        hd.codec = media::VideoCodec::hevc;
+        bench::writeInput(dir / "hd.mov", hd);
+        decodeThroughput(dir / "hd.mov", "decode 1920x1080 60 fps HEVC");
 
-    testing::TestMovieSpec retina = hd;
-    retina.width = 2880;
-    retina.height = 1800;
-    retina.duration = quick ? 1 : 4;
-    bench::writeInput(dir / "retina.mov", retina);
-    decodeThroughput(dir / "retina.mov", "decode 2880x1800 60 fps HEVC");
+        testing::TestMovieSpec retina = hd;
+        retina.width = 2880;
+        retina.height = 1800;
+        retina.duration = quick ? 1 : 4;
+        bench::writeInput(dir / "retina.mov", retina);
+        decodeThroughput(dir / "retina.mov", "decode 2880x1800 60 fps HEVC");
+    }
 
-    testing::TestMovieSpec edit;
-    edit.width = 640;
-    edit.height = 360;
-    edit.frameRate = 30;
-    edit.duration = quick ? 70 : 660;
-    edit.audio.clear();
-    bench::writeInput(dir / "long.mov", edit);
-    compositionRead(dir / "long.mov", edit.duration, quick ? 60 : 600, 20);
+    if (runs("composition")) {
+        testing::TestMovieSpec edit;
+        edit.width = 640;
+        edit.height = 360;
+        edit.frameRate = 30;
+        edit.duration = quick ? 70 : 660;
+        edit.audio.clear();
+        bench::writeInput(dir / "long.mov", edit);
+        compositionRead(dir / "long.mov", edit.duration, quick ? 60 : 600, 20);
+    }
 
-    testing::TestMovieSpec hour;
-    hour.video = false;
-    hour.duration = quick ? 120 : 3600;
-    bench::writeInput(dir / "hour.mov", hour);
-    audioAnalysis(dir / "hour.mov", hour.duration);
+    if (runs("analysis")) {
+        testing::TestMovieSpec hour;
+        hour.video = false;
+        hour.duration = quick ? 120 : 3600;
+        bench::writeInput(dir / "hour.mov", hour);
+        audioAnalysis(dir / "hour.mov", hour.duration);
 
-    // Matroska whose sound ends long before its picture: past the sound is silence.
-    const double pictureSeconds = quick ? 60 : 600;
-    if (testing::writeShortSoundMovie(dir / "short.mkv", 5, pictureSeconds)) {
-        audioAnalysis(dir / "short.mkv", pictureSeconds);
+        // Matroska whose sound ends long before its picture: past the sound is silence.
+        const double pictureSeconds = quick ? 60 : 600;
+        if (testing::writeShortSoundMovie(dir / "short.mkv", 5, pictureSeconds)) {
+            audioAnalysis(dir / "short.mkv", pictureSeconds, "MKV, 5 s of sound");
+        }
+        // Ten seconds of sound whose second half is stamped long after the first, under a
+        // picture that runs to its end: the gap is silence, read through once.
+        const double gapSeconds = quick ? 50 : 595;
+        if (testing::writeSoundGapMovie(dir / "gap.mkv", 10, 5, gapSeconds)) {
+            audioAnalysis(dir / "gap.mkv", 10 + gapSeconds, "MKV, sound gap");
+        }
     }
     return 0;
 }

@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
     ok &= testing::writeChannelSwitchMovie(root / "movie" / "switch.ts", 0.3).ok();
     ok &= testing::writeShortSoundMovie(root / "movie" / "short.mkv", 0.2, 1).ok();
     ok &= testing::writeShortSoundMovie(root / "movie" / "short.webm", 0.2, 1).ok();
+    ok &= testing::writeTransportStreamCopy(root / "movie" / "capture.mov",
+                                            root / "movie" / "clock.ts", 1000, 0.2)
+              .ok();
+    ok &= testing::writeSoundGapMovie(root / "movie" / "gap.mkv", 1, 0.5, 4).ok();
 
     auto analysis = AudioWaveformExtractor::analyze(root / "movie" / "capture.mov", 0);
     ok &= analysis.envelope.has_value() &&

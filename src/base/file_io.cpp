@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace vm {
@@ -30,6 +32,11 @@ class FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
 
   private:
     int fd_;
@@ -48,6 +55,51 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+Error notRegularError(const char* verb, const std::filesystem::path& path, mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no ordinary file";
+    return Error::make(kFileReadErrorCode, std::string("The file “") + path.filename().string() +
+                                               "” couldn’t be " + verb + ": it is " + kind +
+                                               ", not a regular file.");
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    for (auto [shift, unit] : {std::pair{30, " GB"}, {20, " MB"}, {10, " KB"}}) {
+        if (bytes >= (std::uint64_t{1} << shift))
+            return std::to_string(bytes >> shift) + unit;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+Error tooLargeError(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return Error::make(kFileReadErrorCode, std::string("The file “") + path.filename().string() +
+                                               "” couldn’t be read: it is larger than " +
+                                               sizeText(maxBytes) + ".");
+}
+
+// Opens `path` for reading into `out` when it is a regular file; otherwise the error. The
+// type is checked before opening, so no device is ever opened, and again on the opened
+// descriptor; the open itself does not wait, so a FIFO swapped in between is still refused
+// at once rather than waited on for a writer.
+std::optional<Error> openRegularFile(const std::filesystem::path& path, const char* verb,
+                                     FileDescriptor& out) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return notRegularError(verb, path, info.st_mode);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return fileError(kFileReadErrorCode, verb, path, errno);
+    if (::fstat(fd.get(), &info) != 0)
+        return fileError(kFileReadErrorCode, verb, path, errno);
+    if (!S_ISREG(info.st_mode))
+        return notRegularError(verb, path, info.st_mode);
+    out.reset(fd.release());
+    return std::nullopt;
+}
+
 void syncFolder(const std::filesystem::path& folder) {
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
@@ -56,16 +108,28 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-Result<std::string> readFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+Result<void> requireRegularFile(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
         return fileError(kFileReadErrorCode, "opened", path, errno);
+    if (!S_ISREG(info.st_mode))
+        return notRegularError("opened", path, info.st_mode);
+    return {};
+}
+
+Result<std::string> readFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    FileDescriptor fd(-1);
+    if (auto refused = openRegularFile(path, "read", fd))
+        return *refused;
     // Read in one go into a string of the file's size; a file that grows meanwhile (or
-    // reports no size, as some special files do) is read on in pieces until its end.
+    // reports no size, as the kernel's files do) is read on in pieces until its end.
     struct stat info {};
     std::string out;
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+            return tooLargeError(path, maxBytes);
         out.resize(static_cast<size_t>(info.st_size));
+    }
     size_t size = 0;
     char piece[1 << 16];
     for (;;) {
@@ -80,6 +144,8 @@ Result<std::string> readFile(const std::filesystem::path& path) {
         if (n == 0)
             break;
         if (!whole) {
+            if (size + static_cast<size_t>(n) > maxBytes)
+                return tooLargeError(path, maxBytes);
             out.resize(size);
             out.append(piece, static_cast<size_t>(n));
         }
@@ -87,6 +153,24 @@ Result<std::string> readFile(const std::filesystem::path& path) {
     }
     out.resize(size);
     return out;
+}
+
+Result<void> readFilePieces(const std::filesystem::path& path,
+                            const std::function<bool(std::string_view)>& take) {
+    FileDescriptor fd(-1);
+    if (auto refused = openRegularFile(path, "read", fd))
+        return *refused;
+    char piece[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fileError(kFileReadErrorCode, "read", path, errno);
+        }
+        if (n == 0 || !take(std::string_view(piece, static_cast<size_t>(n))))
+            return {};
+    }
 }
 
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
@@ -113,9 +197,9 @@ Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_
 }
 
 Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return fileError(kFileReadErrorCode, "copied", from, errno);
+    FileDescriptor in(-1);
+    if (auto refused = openRegularFile(from, "copied", in))
+        return *refused;
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0)
         return fileError(kFileWriteErrorCode, "copied", from, errno);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +18,26 @@ inline constexpr int kFileWriteErrorCode = 512;
 // file errors.
 inline constexpr const char* kPosixErrorDomain = "POSIX";
 
-// Reads a whole file. A missing or unreadable file is an error naming the path.
-Result<std::string> readFile(const std::filesystem::path& path);
+// What readFile takes when its caller names no limit of its own.
+inline constexpr std::uint64_t kDefaultReadLimit = std::uint64_t{256} << 20;
+
+// Reads a whole file. A missing or unreadable file is an error naming the path, and so is
+// anything but a regular file (a FIFO, a device such as /dev/zero, a socket, a folder,
+// also behind a link: refused at once, without waiting on a writer) and a file longer
+// than `maxBytes` (refused before its contents are held in memory).
+Result<std::string> readFile(const std::filesystem::path& path,
+                             std::uint64_t maxBytes = kDefaultReadLimit);
+
+// Reads a file from its start in pieces, handing each to `take` until the file ends or
+// `take` returns false: for readers that need only the beginning of a file, or walk it
+// once without holding it whole. Refuses what readFile refuses, whatever the file's size.
+Result<void> readFilePieces(const std::filesystem::path& path,
+                            const std::function<bool(std::string_view)>& take);
+
+// Succeeds when `path` leads (through links) to a regular file; otherwise the error
+// readFile gives for it. For readers that open the file themselves and would block on a
+// FIFO or read a device without end.
+Result<void> requireRegularFile(const std::filesystem::path& path);
 
 // Replaces a file whole: writes a temporary file in the same folder, flushes it to disk
 // and renames it over the target, so a reader sees either the old or the new contents,
@@ -25,8 +45,9 @@ Result<std::string> readFile(const std::filesystem::path& path);
 Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 // Copies `from` to the new file `to` (made with the permissions of a new file; an existing
-// `to` is an error). A failure names `from` and carries the system's error number, so a
-// full disk reads "No space left on device"; a partial copy is removed.
+// `to` is an error, and so is a `from` that is no regular file). A failure names `from` and carries
+// the system's error number, so a full disk reads "No space left on device"; a partial copy is
+// removed.
 Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A file that a writer fills under a temporary name beside its target and that replaces

@@ -101,14 +101,70 @@ Value Coder<Bytes>::encode(const Bytes& v) {
     return base64::encode(v.data);
 }
 
+namespace {
+
+// The library's own tree builder, with a count of the open arrays and objects: one that
+// would open past kMaxDepth ends the parse at once.
+class DepthLimitedBuilder {
+  public:
+    explicit DepthLimitedBuilder(Value& root) : tree_(root) {}
+
+    bool null() { return tree_.null(); }
+    bool boolean(bool v) { return tree_.boolean(v); }
+    bool number_integer(Value::number_integer_t v) { return tree_.number_integer(v); }
+    bool number_unsigned(Value::number_unsigned_t v) { return tree_.number_unsigned(v); }
+    bool number_float(Value::number_float_t v, const Value::string_t& text) {
+        return tree_.number_float(v, text);
+    }
+    bool string(Value::string_t& v) { return tree_.string(v); }
+    bool binary(Value::binary_t& v) { return tree_.binary(v); }
+    bool key(Value::string_t& v) { return tree_.key(v); }
+    bool start_object(std::size_t size) {
+        enter();
+        return tree_.start_object(size);
+    }
+    bool end_object() {
+        --depth_;
+        return tree_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        enter();
+        return tree_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return tree_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return tree_.parse_error(at, token, e);
+    }
+
+  private:
+    void enter() {
+        if (++depth_ > kMaxDepth) {
+            throw DecodeError("The data couldn’t be read: it nests arrays and objects more than " +
+                              std::to_string(kMaxDepth) + " levels deep.");
+        }
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Value> tree_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
 Value parse(std::string_view text) {
+    Value root;
+    DepthLimitedBuilder builder(root);
     try {
-        return Value::parse(text);
+        Value::sax_parse(text, &builder);
     } catch (const nlohmann::json::parse_error& e) {
         throw DecodeError(
             std::string("The data couldn’t be read because it isn’t in the correct format: ") +
             e.what());
     }
+    return root;
 }
 
 std::string serialize(const Value& value) {

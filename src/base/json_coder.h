@@ -40,6 +40,11 @@ using Value = nlohmann::json;
 inline constexpr int kDecodeErrorCode = 4864;
 inline constexpr int kEncodeErrorCode = 4866;
 
+// How deep arrays and objects may nest in a text, the outermost one counted: far more than
+// any document of ours holds (a handful of levels), and few enough that a text of millions
+// of brackets is refused when the limit is crossed, before anything is built of it.
+inline constexpr int kMaxDepth = 256;
+
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -266,7 +271,7 @@ struct Coder<T> {
     }
 };
 
-// Parses UTF-8 JSON text; a syntax error is a DecodeError.
+// Parses UTF-8 JSON text; a syntax error, or nesting deeper than kMaxDepth, is a DecodeError.
 Value parse(std::string_view text);
 // Compact text with every solidus escaped.
 std::string serialize(const Value& value);

@@ -50,9 +50,13 @@ std::filesystem::path recordingsRoot() {
     return videosFolder() / "Vellomark";
 }
 
-std::filesystem::path applicationSupport() {
+std::filesystem::path dataHome() {
     auto data = envPath("XDG_DATA_HOME");
-    return (data.empty() ? home() / ".local" / "share" : data) / "Vellomark";
+    return data.empty() ? home() / ".local" / "share" : data;
+}
+
+std::filesystem::path applicationSupport() {
+    return dataHome() / "Vellomark";
 }
 
 }  // namespace vm::paths

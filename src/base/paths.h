@@ -11,7 +11,10 @@ std::filesystem::path home();
 // "Vellomark": the root under which every recording is one folder. Not created here.
 std::filesystem::path recordingsRoot();
 
-// $XDG_DATA_HOME (else ~/.local/share) + "Vellomark": the activity log, the click sound
+// $XDG_DATA_HOME, else ~/.local/share. Not created here.
+std::filesystem::path dataHome();
+
+// dataHome() + "Vellomark": the activity log, the click sound
 // and crash reports live here. Not created here.
 std::filesystem::path applicationSupport();
 

@@ -19,6 +19,8 @@ namespace vm {
 namespace {
 
 constexpr const char* kHead = "vellomark-journal 1";
+// Over two days of pointer samples at 120 a second, with the cursor images beside them.
+constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{2} << 30;
 
 Error journalError(const std::filesystem::path& path, int err) {
     return Error::make(kFileWriteErrorCode,
@@ -253,7 +255,7 @@ void EventJournal::remove() {
 }
 
 Result<EventJournal::Contents> EventJournal::read(const std::filesystem::path& file) {
-    auto text = readFile(file);
+    auto text = readFile(file, kMaxJournalBytes);
     if (!text)
         return text.error();
     std::string_view all = *text;

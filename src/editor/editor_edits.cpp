@@ -1,6 +1,7 @@
 // The editor model's edit operations: selection and deletion, clips, timed items and the
-// on-canvas geometry, looks, music and export choices. Each completed edit follows one
-// order: undo snapshot, the change through the setters, selection, save, notice.
+// on-canvas geometry, looks, music and export choices. Each edit changes the document
+// inside applyEdit (which snapshots and saves, or leaves that to the open gesture), then
+// sets the selection and shows its notice.
 #include <QPointer>
 
 #include <algorithm>
@@ -105,13 +106,11 @@ void EditorModel::deleteSelectedItem(std::optional<Uuid>& selected,
     if (!selected)
         return;
     const Uuid id = *selected;
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) {
+    editSettings([&](ComposeSettings& s) {
         std::erase_if(s.*list, [&](const T& item) { return item.id == id; });
     });
     selected.reset();
     emit changed();
-    persistEdit();
     flash(notice);
 }
 
@@ -143,15 +142,13 @@ void EditorModel::deleteSelectedClip() {
     if (keptRanges_.size() < 2 || !selection_.clip)
         return;
     const Uuid id = *selection_.clip;
-    snapshotForUndo();
     std::optional<double> anchor;
     if (auto clip = findByID(keptRanges_, selection_.clip))
         anchor = ClipMap(keptRanges_, sourceDuration_).outputTime(clip->start + 0.0005);
     std::vector<KeptRange> ranges = keptRanges_;
     std::erase_if(ranges, [&](const KeptRange& r) { return r.id == id; });
-    setKeptRanges(ranges);
+    editClips(ranges);
     setSelectedClipID(std::nullopt);
-    persistEdit();
     if (anchor) {
         const double end = ClipMap(keptRanges_, sourceDuration_).outputDuration();
         seek(std::min(*anchor, end - 0.001), true);
@@ -179,15 +176,13 @@ void EditorModel::splitAtPlayhead() {
     if (clip == keptRanges_.end())
         return;
     const auto index = clip - keptRanges_.begin();
-    snapshotForUndo();
     std::vector<KeptRange> ranges = keptRanges_;
     const KeptRange whole = ranges[static_cast<size_t>(index)];
     const KeptRange second{Uuid::random(), t, whole.end, whole.speed};
     ranges[static_cast<size_t>(index)] = KeptRange{Uuid::random(), whole.start, t, whole.speed};
     ranges.insert(ranges.begin() + index + 1, second);
-    setKeptRanges(ranges);
+    editClips(ranges);
     setSelectedClipID(second.id);
-    persistEdit();
     flash(QStringLiteral("Split — %1 clips").arg(keptRanges_.size()));
 }
 
@@ -197,9 +192,8 @@ void EditorModel::setSelectedClipSpeed(double speed) {
     std::vector<KeptRange> ranges = keptRanges_;
     if (KeptRange* clip = findIn(ranges, *selection_.clip)) {
         clip->speed = speed;
-        setKeptRanges(ranges);
+        editClips(ranges);
     }
-    persistEdit();
 }
 
 void EditorModel::removeIdleSections(double minPause) {
@@ -208,19 +202,15 @@ void EditorModel::removeIdleSections(double minPause) {
     std::vector<KeptRange> ranges = IdleTrimmer::activeRanges(*events_, minPause, 0.3);
     if (ranges.empty())
         return;
-    snapshotForUndo();
-    setKeptRanges(ranges);
+    editClips(ranges);
     setSelectedClipID(std::nullopt);
     seek(0, true);
-    persistEdit();
     flash(QStringLiteral("Removed idle pauses — %1 clips").arg(ranges.size()));
 }
 
 void EditorModel::resetTrim() {
-    snapshotForUndo();
-    setKeptRanges({KeptRange{Uuid::random(), 0, sourceDuration_, std::nullopt}});
+    editClips({KeptRange{Uuid::random(), 0, sourceDuration_, std::nullopt}});
     setSelectedClipID(std::nullopt);
-    persistEdit();
     flash(QStringLiteral("Trim reset"));
 }
 
@@ -233,7 +223,6 @@ EditorModel::SourceRange EditorModel::segmentRange(double t, double length) cons
 }
 
 void EditorModel::addText(TextStyle style) {
-    snapshotForUndo();
     static const struct {
         double length;
         const char* text;
@@ -252,9 +241,8 @@ void EditorModel::addText(TextStyle style) {
     if (kind.subtext)
         text.subtext = kind.subtext;
     text.style = style;
-    applySettingsEdit([&](ComposeSettings& s) { s.textSegments.push_back(text); });
+    editSettings([&](ComposeSettings& s) { s.textSegments.push_back(text); });
     setSelectedTextID(text.id);
-    persistEdit();
     flash(QString::fromUtf8(kind.name) +
           QStringLiteral(" added — type the text on the right of the track"));
 }
@@ -262,7 +250,6 @@ void EditorModel::addText(TextStyle style) {
 void EditorModel::addBlurRegion(RedactStyle style) {
     if (!events_)
         return;
-    snapshotForUndo();
     const SourceRange range = segmentRange(playheadSourceTime(), 3.0);
     const int overlapping = static_cast<int>(std::count_if(
         settings_.blurRegions.begin(), settings_.blurRegions.end(),
@@ -271,66 +258,97 @@ void EditorModel::addBlurRegion(RedactStyle style) {
         defaultBlurRect(events_->meta.pixelWidth, events_->meta.pixelHeight, overlapping);
     BlurRegion region{Uuid::random(), range.start, range.end, rect.x, rect.y,
                       rect.width,     rect.height, style,     0.5,    std::nullopt};
-    applySettingsEdit([&](ComposeSettings& s) { s.blurRegions.push_back(region); });
+    editSettings([&](ComposeSettings& s) { s.blurRegions.push_back(region); });
     setSelectedBlurID(region.id);
-    persistEdit();
     flash(QStringLiteral("Blur added — drag it over what you want to hide"));
 }
 
 void EditorModel::addZoom(double sourceTime) {
-    snapshotForUndo();
     const SourceRange range = segmentRange(sourceTime, 1.5);
     ZoomSegment zoom{Uuid::random(),         range.start,  range.end,
                      settings_.zoom.maxZoom, std::nullopt, std::nullopt};
-    applySettingsEdit([&](ComposeSettings& s) { s.zoomSegments.push_back(zoom); });
-    applySettingsEdit([](ComposeSettings& s) { s.zoom.enabled = true; });
+    editSettings([&](ComposeSettings& s) {
+        s.zoomSegments.push_back(zoom);
+        s.zoom.enabled = true;
+    });
     setSelectedSegmentID(zoom.id);
-    persistEdit();
     flash(QStringLiteral("Zoom added"));
 }
 
 void EditorModel::addScene(double sourceTime, CameraLayout mode) {
-    snapshotForUndo();
     const SourceRange range = segmentRange(sourceTime, 2.5);
     LayoutSegment scene{Uuid::random(), range.start, range.end, mode};
-    applySettingsEdit([&](ComposeSettings& s) { s.layoutSegments.push_back(scene); });
+    editSettings([&](ComposeSettings& s) { s.layoutSegments.push_back(scene); });
     setSelectedLayoutID(scene.id);
-    persistEdit();
     static const char* kNames[] = {"Camera + Screen", "Camera only", "Screen only"};
     flash(QString::fromUtf8(kNames[static_cast<int>(mode)]) + QStringLiteral(" scene added"));
 }
 
 void EditorModel::setBlurStyle(const Uuid& id, RedactStyle style) {
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) {
+    editSettings([&](ComposeSettings& s) {
         if (BlurRegion* region = findIn(s.blurRegions, id))
             region->style = style;
     });
-    persistEdit();
 }
 
 void EditorModel::setSegmentScale(const Uuid& id, double scale) {
     if (!findByID(settings_.zoomSegments, std::optional(id)))
         return;
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->scale = scale; });
+    editSettings([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->scale = scale; });
     setSelectedSegmentID(id);
-    persistEdit();
 }
 
 void EditorModel::setSceneMode(const Uuid& id, CameraLayout mode) {
     if (!findByID(settings_.layoutSegments, std::optional(id)))
         return;
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.layoutSegments, id)->mode = mode; });
+    editSettings([&](ComposeSettings& s) { findIn(s.layoutSegments, id)->mode = mode; });
     setSelectedLayoutID(id);
-    persistEdit();
+}
+
+void EditorModel::setTextStyle(const Uuid& id, TextStyle style) {
+    editSettings([&](ComposeSettings& s) {
+        if (TextSegment* text = findIn(s.textSegments, id))
+            text->style = style;
+    });
+}
+
+void EditorModel::setTextWords(const Uuid& id, const std::string& words) {
+    editSettings([&](ComposeSettings& s) {
+        if (TextSegment* text = findIn(s.textSegments, id))
+            text->text = words;
+    });
+}
+
+void EditorModel::setTextSubtext(const Uuid& id, const std::string& subtext) {
+    editSettings([&](ComposeSettings& s) {
+        if (TextSegment* text = findIn(s.textSegments, id))
+            text->subtext = subtext;
+    });
+}
+
+void EditorModel::setSceneTransition(double seconds) {
+    editSettings([&](ComposeSettings& s) { s.sceneTransition = seconds; });
+}
+
+void EditorModel::setSegmentTimes(const Uuid& id, double start, double end) {
+    const auto retime = [&](auto& list) {
+        if (auto* item = findIn(list, id)) {
+            item->start = start;
+            item->end = end;
+        }
+    };
+    editSettings([&](ComposeSettings& s) {
+        retime(s.zoomSegments);
+        retime(s.layoutSegments);
+        retime(s.textSegments);
+        retime(s.blurRegions);
+    });
 }
 
 void EditorModel::setSelectedScale(double scale) {
     if (!selectedSegment())
         return;
-    applySettingsEdit(
+    editSettings(
         [&](ComposeSettings& s) { findIn(s.zoomSegments, *selection_.zoom)->scale = scale; });
 }
 
@@ -341,8 +359,10 @@ void EditorModel::setSelectedTarget(QPointF point) {
     const double x = unit(point.x()) * events_->meta.pixelWidth;
     const double y = unit(point.y()) * events_->meta.pixelHeight;
     const Uuid id = *selection_.zoom;
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->targetX = x; });
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->targetY = y; });
+    editSettings([&](ComposeSettings& s) {
+        findIn(s.zoomSegments, id)->targetX = x;
+        findIn(s.zoomSegments, id)->targetY = y;
+    });
 }
 
 void EditorModel::clearSelectedTarget() {
@@ -350,10 +370,10 @@ void EditorModel::clearSelectedTarget() {
     if (!zoom || !zoom->targetX)
         return;
     const Uuid id = zoom->id;
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->targetX.reset(); });
-    applySettingsEdit([&](ComposeSettings& s) { findIn(s.zoomSegments, id)->targetY.reset(); });
-    persistEdit();
+    editSettings([&](ComposeSettings& s) {
+        findIn(s.zoomSegments, id)->targetX.reset();
+        findIn(s.zoomSegments, id)->targetY.reset();
+    });
 }
 
 std::optional<QPointF> EditorModel::selectedTargetNorm() const {
@@ -370,12 +390,10 @@ std::optional<QPointF> EditorModel::selectedTargetNorm() const {
 void EditorModel::resetZoomToAuto() {
     if (!events_)
         return;
-    snapshotForUndo();
-    applySettingsEdit([&](ComposeSettings& s) {
+    editSettings([&](ComposeSettings& s) {
         s.zoomSegments = CameraTimeline::initialZoomSegments(*events_, s.zoom);
     });
     setSelectedSegmentID(std::nullopt);
-    persistEdit();
     flash(QStringLiteral("Zoom reset to auto"));
 }
 
@@ -407,7 +425,7 @@ void EditorModel::setBlurCanvasRect(const Uuid& id, const CanvasRect& rect) {
     const PixelRect r =
         sourceRectOfCanvas(rect, previewComposer_->viewport(t), previewComposer_->geometry(),
                            events_->meta.pixelWidth, events_->meta.pixelHeight);
-    applySettingsEdit([&](ComposeSettings& s) {
+    editSettings([&](ComposeSettings& s) {
         BlurRegion* region = findIn(s.blurRegions, id);
         region->x = r.x;
         region->y = r.y;
@@ -443,7 +461,7 @@ void EditorModel::moveText(const Uuid& id, QPointF canvasCenter) {
     const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
     const double nx = canvasCenter.x() / previewComposer_->canvasW();
     const double ny = canvasCenter.y() / previewComposer_->canvasH();
-    applySettingsEdit([&](ComposeSettings& s) {
+    editSettings([&](ComposeSettings& s) {
         TextSegment* text = findIn(s.textSegments, id);
         text->posX = unit(nx);
         text->posY = unit(1 - ny);
@@ -459,7 +477,9 @@ void EditorModel::ensureFocusFrame() {
         return;
     }
     const double mid = (zoom->start + zoom->end) * 0.5;
-    const QString key = QString::fromStdString(session_->folderURL.string()) + QLatin1Char('@') +
+    // The load, not the folder's path as text: two folders whose names differ only in
+    // bytes that are no valid UTF-8 would share that text.
+    const QString key = QString::number(loadGeneration_) + QLatin1Char('@') +
                         QString::number(static_cast<long long>(mid * 2));
     if (focusFrameKey_ == key)
         return;
@@ -482,9 +502,7 @@ void EditorModel::ensureFocusFrame() {
 // --- Looks, music, export choices
 
 void EditorModel::applyStylePreset(const StylePreset& preset) {
-    snapshotForUndo();
-    applySettingsEdit(preset.apply);
-    persistEdit();
+    editSettings(preset.apply);
     flash(QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())) +
           QStringLiteral(" style"));
 }
@@ -533,9 +551,11 @@ const ExportPreset* EditorModel::activeExportPreset() const {
 }
 
 void EditorModel::applyExportPreset(const ExportPreset& preset) {
-    if (preset.aspect)
-        applySettingsEdit([&](ComposeSettings& s) { s.aspect = *preset.aspect; });
-    applySettingsEdit([&](ComposeSettings& s) { s.resolutionCap = preset.resolutionCap; });
+    editSettings([&](ComposeSettings& s) {
+        if (preset.aspect)
+            s.aspect = *preset.aspect;
+        s.resolutionCap = preset.resolutionCap;
+    });
     exportFPS_ = preset.fps;
     exportHEVC_ = preset.hevc;
     emit changed();

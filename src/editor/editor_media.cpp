@@ -147,11 +147,9 @@ void EditorModel::applySilencePlan() {
         flash(QStringLiteral("No silence to remove at this setting"));
         return;
     }
-    snapshotForUndo();
-    setKeptRanges(plan.keep);
+    editClips(plan.keep);
     setSelectedClipID(std::nullopt);
     setShowSilencePanel(false);
-    persistEdit();
     seek(0, true);
     flash(QStringLiteral("Removed %1 of silence — %2 clips")
               .arg(QString::fromStdString(silenceDurationString(removed)))

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "editor/main_thread.h"
 #include "media/player/player.h"
@@ -136,7 +137,7 @@ void EditorModel::setMusicURL(const std::optional<std::filesystem::path>& url) {
     emit changed();
 }
 
-void EditorModel::setMusicVolume(double volume) {
+void EditorModel::storeMusicVolume(double volume) {
     if (volume == musicVolume_)
         return;
     musicVolume_ = volume;
@@ -249,9 +250,17 @@ std::optional<std::filesystem::path> EditorModel::folder() const {
 
 // --- Loading and saving
 
+// What opening a recording reads from its folder, off the main thread.
+struct EditorModel::OpenedFiles {
+    Result<EventsFile> events;
+    Result<std::optional<EditDocument>> document;
+};
+
 void EditorModel::load(const RecordingSession& session) {
     if (session_ && session_->folderURL.string() == session.folderURL.string())
         return;
+    // A gesture still open belongs to the recording open until now: it is saved there.
+    closeGesture();
     if (voice_)
         voice_->reset();
     session_ = session;
@@ -278,27 +287,55 @@ void EditorModel::load(const RecordingSession& session) {
     showSilencePanel_ = false;
     audioState_ = {};
     proxyJob_.reset();
+    // Nothing of the recording opened before stays while this one's files are read: no
+    // event log (so nothing is saved or built), no preview build, no music.
+    events_.reset();
+    sourceDuration_ = 0;
+    ++rebuildGeneration_;
+    isPreparingPreview_ = true;
+    musicURL_.reset();
+    settings_ = ComposeSettings::newProject();
+    keptRanges_.clear();
+    selection_ = {};
+    filmstrip_.clear();
+    emit changed();
 
-    auto events = EventsFile::load(f / RecordingSession::kEventsFile);
-    if (!events) {
-        events_.reset();
+    // The files are read off the main thread: a log of hours takes seconds, and a folder
+    // may hold anything under these names. A save of this folder still on its way is
+    // written first, so the edit read back is never an older one.
+    saver_.flush();
+    const uint64_t generation = loadGeneration_;
+    QPointer<EditorModel> model(this);
+    runInBackground([f, generation, model] {
+        auto opened = std::make_shared<OpenedFiles>(OpenedFiles{
+            EventsFile::load(f / RecordingSession::kEventsFile), std::optional<EditDocument>()});
+        if (opened->events)
+            opened->document = readEditDocument(f);
+        postToMain([model, generation, opened] {
+            if (model && model->loadGeneration_ == generation)
+                model->finishLoad(std::move(*opened));
+        });
+    });
+}
+
+void EditorModel::finishLoad(OpenedFiles opened) {
+    const std::filesystem::path f = session_->folderURL;
+    if (!opened.events) {
+        Diagnostics::log("events.json unreadable — " + f.filename().string() + ": " +
+                         opened.events.error().message);
         audioState_ = {AudioTrackState::Kind::failed, 0};
-        ++rebuildGeneration_;
         isPreparingPreview_ = false;
-        player_->replaceCurrentItem(nullptr);
         loadError_ = QStringLiteral(
             "This recording couldn’t be opened — its data may be missing or damaged.");
         emit changed();
         return;
     }
-    events_ = std::make_shared<const EventsFile>(std::move(*events));
+    events_ = std::make_shared<const EventsFile>(std::move(opened.events).value());
     sourceDuration_ = events_->meta.duration;
 
     // Music never carries over from the recording opened before: only this recording's
     // own edit chooses it.
-    musicURL_.reset();
-    saver_.flush();  // a save of this folder still on its way is read back, not an older one
-    auto document = readEditDocument(f);
+    const auto& document = opened.document;
     if (document && *document) {
         AppliedEdit edit = applyEditDocument(**document, ComposeSettings::newProject(),
                                              sourceDuration_, MusicLibrary::tracks());
@@ -325,10 +362,11 @@ void EditorModel::load(const RecordingSession& session) {
         settings_.zoomSegments = CameraTimeline::initialZoomSegments(*events_, settings_.zoom);
         keptRanges_ = {fullClip(sourceDuration_)};
     }
+    // Whatever was done while the files were read is no step to undo into this recording.
+    history_.clear();
     selection_ = {};
     if (voice_)
         voice_->refreshTakes(settings_.voiceovers);
-    filmstrip_.clear();
     emit changed();
     generateFilmstrip();
     analyzeAudio();
@@ -347,17 +385,14 @@ void EditorModel::persistEdit() {
 
 // --- Undo
 
-void EditorModel::snapshotForUndo() {
-    history_.snapshot({settings_, keptRanges_});
-    emit changed();
-}
-
 void EditorModel::undo() {
+    closeGesture();
     if (auto entry = history_.undo({settings_, keptRanges_}))
         restore(*entry);
 }
 
 void EditorModel::redo() {
+    closeGesture();
     if (auto entry = history_.redo({settings_, keptRanges_}))
         restore(*entry);
 }
@@ -369,6 +404,101 @@ void EditorModel::restore(const UndoHistory::Entry& entry) {
     if (voice_)
         voice_->refreshTakes(settings_.voiceovers);
     persistEdit();
+}
+
+// --- The door of every edit
+
+bool EditorModel::undoableDiffers(const UndoHistory::Entry& entry) const {
+    return settings_ != entry.settings || keptRanges_ != entry.ranges;
+}
+
+void EditorModel::applyEdit(const std::function<void()>& change) {
+    if (gesture_) {
+        change();
+        // The gesture's first change of the undoable part takes its one snapshot.
+        if (!gesture_->historyBefore && undoableDiffers(gesture_->before)) {
+            gesture_->historyBefore = history_;
+            history_.snapshot(gesture_->before);
+            emit changed();
+        }
+        return;
+    }
+    const UndoHistory::Entry before{settings_, keptRanges_};
+    const double volumeBefore = musicVolume_;
+    change();
+    const bool undoable = undoableDiffers(before);
+    if (!undoable && musicVolume_ == volumeBefore)
+        return;
+    // The music's level is saved but not undone.
+    if (undoable)
+        history_.snapshot(before);
+    persistEdit();
+    emit changed();
+}
+
+uint64_t EditorModel::beginGesture() {
+    if (!gesture_)
+        gesture_ = Gesture{++gestureSerial_, 0, {settings_, keptRanges_}, musicVolume_, {}};
+    ++gesture_->depth;
+    return gesture_->id;
+}
+
+void EditorModel::endGesture(uint64_t id, bool cancel) {
+    if (!gesture_ || gesture_->id != id || --gesture_->depth > 0)
+        return;
+    Gesture gesture = std::move(*gesture_);
+    gesture_.reset();
+    const bool undoable = undoableDiffers(gesture.before);
+    const bool edited = undoable || musicVolume_ != gesture.musicVolumeBefore;
+    // A gesture that ends where it began (or is cancelled) leaves no undo step behind.
+    if ((cancel || !undoable) && gesture.historyBefore)
+        history_ = std::move(*gesture.historyBefore);
+    if (cancel) {
+        const bool narration = settings_.voiceovers != gesture.before.settings.voiceovers;
+        setSettings(gesture.before.settings);
+        setKeptRanges(gesture.before.ranges);
+        storeMusicVolume(gesture.musicVolumeBefore);
+        if (narration && voice_)
+            voice_->refreshTakes(settings_.voiceovers);
+    } else if (edited) {
+        persistEdit();
+    }
+    emit changed();
+}
+
+void EditorModel::closeGesture() {
+    if (gesture_) {
+        gesture_->depth = 1;
+        endGesture(gesture_->id, false);
+    }
+}
+
+void EditorModel::editSettings(const std::function<void(ComposeSettings&)>& change) {
+    applyEdit([&] { applySettingsEdit(change); });
+}
+
+void EditorModel::editClips(const std::vector<KeptRange>& ranges) {
+    applyEdit([&] { setKeptRanges(ranges); });
+}
+
+void EditorModel::setMusicVolume(double volume) {
+    applyEdit([&] { storeMusicVolume(volume); });
+}
+
+EditGesture::EditGesture(EditorModel& model) : model_(&model), id_(model.beginGesture()) {}
+
+EditGesture::~EditGesture() {
+    end();
+}
+
+void EditGesture::end() {
+    if (std::exchange(open_, false) && model_)
+        model_->endGesture(id_, false);
+}
+
+void EditGesture::cancel() {
+    if (std::exchange(open_, false) && model_)
+        model_->endGesture(id_, true);
 }
 
 }  // namespace vm

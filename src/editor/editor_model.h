@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -56,21 +57,25 @@ struct AudioTrackState {
 
 // The one state object of the editor window: the open recording, its edit with the undo
 // history, the preview player, the audio analysis, the export, and every edit operation.
-// Windows read its members, assign them through the setters and call its operations; it
-// draws nothing.
+// Windows read its members and call its operations; it draws nothing.
 //
 // Main thread only. Background work (filmstrip, audio analysis, preview builds, export)
 // runs on the global thread pool or threads of its own and comes back as queued calls on
 // this object, dropped when the model is gone or the open recording has changed since.
 //
-// Change rules: a setter that stores a different `settings`, `keptRanges`, music or music
-// volume schedules one preview rebuild 120 ms later (a newer change postpones it); setting
-// one of the six selections to an identifier clears the other five; new silence options
-// recompute the silence plan and store the shortest pause and the padding in the
-// preferences. Every completed edit operation snapshots for undo first and saves
-// "edit.json" after (persistEdit); the live steps of a drag (setSelectedScale,
-// setSelectedTarget, setBlurCanvasRect, moveText, the setters) do neither: their caller
-// snapshots when the gesture starts and calls persistEdit when it ends.
+// Change rules: a change of `settings`, `keptRanges`, music or music volume schedules one
+// preview rebuild 120 ms later (a newer change postpones it); setting one of the six
+// selections to an identifier clears the other five; new silence options recompute the
+// silence plan and store the shortest pause and the padding in the preferences.
+//
+// Edits have one door. The document (settings, clips, music volume) changes only through
+// the edit operations below, and each runs the undo protocol itself: outside a gesture one
+// call is one edit, which takes the undo snapshot of the state before, changes, and saves
+// "edit.json", once and in that order; a call that changes nothing takes neither, and the
+// music level is saved but never part of a snapshot. A drag
+// or typing opens an EditGesture: its first change takes the snapshot, its end saves, and
+// its cancel puts back the state before it (history included). Views never snapshot or
+// save by themselves.
 class EditorModel : public QObject {
     Q_OBJECT
 
@@ -91,9 +96,7 @@ class EditorModel : public QObject {
 
     // --- State (published: changed() follows every change, playheadChanged() the playhead's)
     const ComposeSettings& settings() const { return settings_; }
-    void setSettings(const ComposeSettings& settings);
     const std::vector<KeptRange>& keptRanges() const { return keptRanges_; }
-    void setKeptRanges(const std::vector<KeptRange>& ranges);
 
     const std::optional<Uuid>& selectedClipID() const { return selection_.clip; }
     const std::optional<Uuid>& selectedSegmentID() const { return selection_.zoom; }
@@ -111,6 +114,7 @@ class EditorModel : public QObject {
     const std::optional<std::filesystem::path>& musicURL() const { return musicURL_; }
     void setMusicURL(const std::optional<std::filesystem::path>& url);
     double musicVolume() const { return musicVolume_; }
+    // An edit (see the class comment): the music's level, 0 … 1.
     void setMusicVolume(double volume);
 
     double currentTime() const { return currentTime_; }  // playhead, output seconds
@@ -157,26 +161,27 @@ class EditorModel : public QObject {
     void flash(const QString& message);
 
     // --- Loading and saving
-    // Opens a recording: nothing when its folder is already open. Reads "events.json"
-    // (when that fails: loadError, audio failed, no preview; nothing is saved until a
-    // recording opens), then "edit.json" over the default look (none or damaged: a new
-    // edit with automatic zooms and one clip, deleting no narration file: only an edit that
-    // was read decides which narration files are orphans),
-    // and starts the filmstrip, the audio analysis and the preview build.
+    // Opens a recording: nothing when its folder is already open. Lets go of the one open
+    // before at once (no event log, no preview, the preview preparing) and reads the files
+    // in the background; back on the main thread, unless another load came since, it
+    // takes "events.json" (when that fails: loadError, audio failed, no preview; nothing
+    // is saved until a recording opens), then "edit.json" over the default look (none or
+    // damaged: a new edit with automatic zooms and one clip, deleting no narration file:
+    // only an edit that was read decides which narration files are orphans), and starts
+    // the filmstrip, the audio analysis and the preview build. events() tells when the log
+    // is in, loadError() when it failed.
     void load(const RecordingSession& session);
-    // Saves "edit.json" of the open recording from the current edit: the document is made
-    // here and written (atomically) on the save queue, so the call never waits for the
-    // disk. Does nothing without an open recording and event log. A failed write is logged
-    // in the activity log with its reason; the edit stays in memory and the next save
-    // writes it whole again.
-    void persistEdit();
     // Waits until every saved edit is on disk (before quitting; loading waits by itself).
     void waitForSaves() { saver_.flush(); }
 
-    // --- Undo (snapshots of settings and clips, 50 deep)
-    void snapshotForUndo();
+    // --- Undo (snapshots of settings and clips, 50 deep). Both first end an open gesture.
     void undo();
     void redo();
+
+    // --- The generic edits, for values that have no operation of their own: `change`
+    // edits a copy of the settings; the clips are replaced whole.
+    void editSettings(const std::function<void(ComposeSettings&)>& change);
+    void editClips(const std::vector<KeptRange>& ranges);
 
     // --- Audio analysis and silence removal
     void recomputeSilencePlan();
@@ -224,6 +229,14 @@ class EditorModel : public QObject {
     void setBlurStyle(const Uuid& id, RedactStyle style);
     void setSegmentScale(const Uuid& id, double scale);
     void setSceneMode(const Uuid& id, CameraLayout mode);
+    void setTextStyle(const Uuid& id, TextStyle style);
+    // The text's words, or the second line of a lower third.
+    void setTextWords(const Uuid& id, const std::string& words);
+    void setTextSubtext(const Uuid& id, const std::string& subtext);
+    // Seconds of the blend from one scene to the next.
+    void setSceneTransition(double seconds);
+    // New times (source seconds) of the zoom, scene, text or blur `id`.
+    void setSegmentTimes(const Uuid& id, double start, double end);
     void setSelectedScale(double scale);
     // `point`: fractions of the recording's width and height, y from the top.
     void setSelectedTarget(QPointF point);
@@ -301,6 +314,9 @@ class EditorModel : public QObject {
     void playheadChanged(double time);
 
   private:
+    friend class EditGesture;
+
+    struct OpenedFiles;
     struct Selection {
         std::optional<Uuid> clip, zoom, scene, text, blur, voice;
     };
@@ -315,10 +331,35 @@ class EditorModel : public QObject {
     void onTick(double time);
     void readStoredSilenceOptions();
     void restore(const UndoHistory::Entry& entry);
+    // The raw writes of the document, used only inside applyEdit: each stores, asks for a
+    // preview rebuild and says changed(), and never snapshots or saves.
+    void setSettings(const ComposeSettings& settings);
+    void setKeptRanges(const std::vector<KeptRange>& ranges);
+    void storeMusicVolume(double volume);
     void applySettingsEdit(const std::function<void(ComposeSettings&)>& change);
+    // The door every edit goes through: runs `change` (raw writes) as one edit, or as a
+    // step of the open gesture.
+    void applyEdit(const std::function<void()>& change);
+    // Whether the settings or the clips (what undo restores) differ from `entry`.
+    bool undoableDiffers(const UndoHistory::Entry& entry) const;
+    // Opens a gesture, or joins the open one; gives the open gesture's number.
+    uint64_t beginGesture();
+    // Ends gesture `id` (nothing when that gesture is no longer open); the outermost end
+    // saves, or with `cancel` puts back the state and the history from before it.
+    void endGesture(uint64_t id, bool cancel);
+    // Ends the open gesture whatever joined it, keeping its changes.
+    void closeGesture();
+    // Saves "edit.json" of the open recording from the current edit: the document is made
+    // here and written (atomically) on the save queue, so the call never waits for the
+    // disk. Does nothing without an open recording and event log. A failed write is logged
+    // in the activity log with its reason; the edit stays in memory and the next save
+    // writes it whole again.
+    void persistEdit();
     template <class T>
     void deleteSelectedItem(std::optional<Uuid>& selected, std::vector<T> ComposeSettings::*list,
                             const QString& notice);
+    // The rest of load() on the main thread, with the files read.
+    void finishLoad(OpenedFiles opened);
     void generateFilmstrip();
     void analyzeAudio();
     void adopt(const AudioEnvelope& envelope);
@@ -362,6 +403,17 @@ class EditorModel : public QObject {
     bool exportHEVC_ = false;
     ExportFormat exportFormat_ = ExportFormat::mp4;
     UndoHistory history_;
+    // The gesture open now: how many EditGestures joined it, the document before it, and
+    // the history before its first change took the snapshot.
+    struct Gesture {
+        uint64_t id = 0;
+        int depth = 0;
+        UndoHistory::Entry before;
+        double musicVolumeBefore = 0;
+        std::optional<UndoHistory> historyBefore;
+    };
+    std::optional<Gesture> gesture_;
+    uint64_t gestureSerial_ = 0;
     EditSaver saver_;
     std::shared_ptr<const FrameComposer> previewComposer_;
     QImage focusFrame_;
@@ -392,6 +444,27 @@ class EditorModel : public QObject {
     std::thread exportThread_;
     std::function<void(const std::filesystem::path&)> reveal_;
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> exportFailures_;
+};
+
+// One drag or one stretch of typing on `model`, as one undo step and one save: the model's
+// edits made while it is open are its steps. Ends when it goes (or at end()); cancel()
+// puts back the document from before it. A gesture opened while another is open joins
+// that one: only the outermost end saves, and a joined gesture's cancel only ends it.
+// Undo, redo and loading a recording end an open gesture first. Main thread.
+class EditGesture {
+  public:
+    explicit EditGesture(EditorModel& model);
+    ~EditGesture();
+    EditGesture(const EditGesture&) = delete;
+    EditGesture& operator=(const EditGesture&) = delete;
+
+    void end();
+    void cancel();
+
+  private:
+    QPointer<EditorModel> model_;
+    uint64_t id_;
+    bool open_ = true;
 };
 
 }  // namespace vm

@@ -522,12 +522,11 @@ void NarrationController::insertVoiceovers(const std::vector<VoiceoverSegment>& 
                                            const std::optional<Uuid>& replacing) {
     if (segments.empty())
         return;
-    model_.snapshotForUndo();
-    ComposeSettings settings = model_.settings();
-    settings.voiceovers = VoiceoverPlanner::withInserted(settings.voiceovers, segments, replacing);
-    model_.setSettings(settings);
+    model_.editSettings([&](ComposeSettings& settings) {
+        settings.voiceovers =
+            VoiceoverPlanner::withInserted(settings.voiceovers, segments, replacing);
+    });
     model_.setSelectedVoiceID(segments.front().id);
-    model_.persistEdit();
 }
 
 void NarrationController::addMuteAtPlayhead() {
@@ -544,16 +543,14 @@ void NarrationController::addMuteAtPlayhead() {
 }
 
 void NarrationController::setVoiceOriginalVolume(const Uuid& id, double volume) {
-    model_.snapshotForUndo();
-    ComposeSettings settings = model_.settings();
-    for (auto& segment : settings.voiceovers) {
-        if (segment.id == id) {
-            segment.originalVolume = volume;
-            break;
+    model_.editSettings([&](ComposeSettings& settings) {
+        for (auto& segment : settings.voiceovers) {
+            if (segment.id == id) {
+                segment.originalVolume = volume;
+                break;
+            }
         }
-    }
-    model_.setSettings(settings);
-    model_.persistEdit();
+    });
 }
 
 std::vector<ReplacedAudioSpan> NarrationController::replacedAudioSpans() const {

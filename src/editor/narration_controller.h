@@ -73,8 +73,8 @@ class NarrationController final : public VoiceoverController {
     // (replacing it); cancelRecording discards a take being prepared, counted down or
     // recorded; abandonTake drops any take silently (the window going away).
     void startRecording();
-    void cancelRecording();
-    void abandonTake();
+    void cancelRecording() override;
+    void abandonTake() override;
 
     // Places the audio file `file` at the playhead (the window asks for it).
     void importAudioFile(const std::filesystem::path& file);

@@ -28,7 +28,7 @@ struct VoiceoverPhase {
 // What the editor model needs of its narration controller, which records takes against
 // the playing preview and keeps the takes' level envelopes. The model makes exactly one
 // while it is built (EditorModel's factory) and keeps it for its life; the controller may
-// call back into the model (waitForPreviewToSettle, seekExactly, snapshotForUndo, …).
+// call back into the model (waitForPreviewToSettle, seekExactly, its edit operations, …).
 // Main thread only.
 class VoiceoverController : public QObject {
     Q_OBJECT
@@ -45,8 +45,14 @@ class VoiceoverController : public QObject {
     virtual bool pinsPlayerItem() const = 0;
 
     // Abandons a take being prepared or recorded and forgets the envelopes, the missing
-    // files and the narration notice. Called before a recording is loaded.
+    // files and the narration notice. Called before another recording is loaded.
     virtual void reset() = 0;
+    // Drops a take being prepared, counted down or recorded without a word (the editing
+    // screen going away); the envelopes and the missing files stay.
+    virtual void abandonTake() = 0;
+    // Throws away a take being prepared, counted down or recorded and says "Voiceover
+    // cancelled"; nothing at other times.
+    virtual void cancelRecording() = 0;
     // The edit's narration segments changed (load, undo, redo): find the missing files and
     // load the envelopes of the others in the background.
     virtual void refreshTakes(const std::vector<VoiceoverSegment>& segments) = 0;

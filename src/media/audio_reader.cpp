@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "media/media_error.h"
 #include "media/stream_decoder.h"
@@ -66,6 +67,9 @@ struct AudioReader::State {
     std::vector<float> buffer;  // decoded frames kept for read(), from bufferStart
     int64_t bufferStart = 0;
     bool bufferValid = false;
+    // Frames from here to bufferStart hold no sound: decoding went through them without a
+    // break (a gap in the track, or the stretch before its first sound) and found nothing.
+    int64_t silentFrom = 0;
     bool atStart = true;  // opened and not yet moved: reading from the start needs no seek
 
     Result<void> makeResampler();
@@ -81,7 +85,20 @@ struct AudioReader::State {
     int64_t bufferEnd() const {
         return bufferStart + static_cast<int64_t>(buffer.size()) / format.channels;
     }
+    // Copies what the buffer holds of the frames [startFrame, endFrame) to `out`, which
+    // starts at startFrame.
+    void copyOut(int64_t startFrame, int64_t endFrame, float* out) const;
 };
+
+void AudioReader::State::copyOut(int64_t startFrame, int64_t endFrame, float* out) const {
+    const int ch = format.channels;
+    int64_t from = std::max(startFrame, bufferStart);
+    int64_t to = std::min(endFrame, bufferEnd());
+    if (to > from) {
+        std::memcpy(out + (from - startFrame) * ch, buffer.data() + (from - bufferStart) * ch,
+                    static_cast<size_t>(to - from) * ch * sizeof(float));
+    }
+}
 
 Result<void> AudioReader::State::makeResampler() {
     return makeResampler(inputLayout, inputFormat, inputRate);
@@ -265,7 +282,7 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
     int64_t endFrame = startFrame + frameCount;
     int64_t farAhead = static_cast<int64_t>(kSeekAheadSeconds * s.format.sampleRate);
     bool known = s.bufferValid || s.outPos || s.atStart;
-    int64_t position = s.bufferValid ? s.bufferStart : s.outPos.value_or(0);
+    int64_t position = s.bufferValid ? s.silentFrom : s.outPos.value_or(0);
     int64_t reached = s.bufferValid ? s.bufferEnd() : position;
     bool before = known && startFrame < position;
     bool ahead = !known || startFrame > reached + farAhead;
@@ -285,6 +302,16 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
         AudioChunk& c = *chunk.value();
         if (!s.bufferValid || c.startFrame < s.bufferStart ||
             c.startFrame > s.bufferEnd() + farAhead) {
+            // A new run: the first since decoding started (for decodeFrom, so what comes
+            // before the chunk from there is silent), one that goes back in time, or one
+            // after a long gap, which stays silent without being held as samples. The
+            // request takes what it needs of the old run first.
+            if (s.bufferValid) {
+                s.copyOut(startFrame, endFrame, out);
+            }
+            s.silentFrom = !s.bufferValid                 ? std::min(s.decodeFrom, c.startFrame)
+                           : c.startFrame < s.bufferStart ? c.startFrame
+                                                          : s.bufferEnd();
             s.buffer = std::move(c.samples);
             s.bufferStart = c.startFrame;
             s.bufferValid = true;
@@ -299,26 +326,32 @@ Result<void> AudioReader::read(int64_t startFrame, int64_t frameCount, float* ou
         }
     }
     if (s.bufferValid) {
-        int64_t from = std::max(startFrame, s.bufferStart);
-        int64_t to = std::min(endFrame, s.bufferEnd());
-        if (to > from) {
-            std::memcpy(out + (from - startFrame) * ch,
-                        s.buffer.data() + (from - s.bufferStart) * ch,
-                        static_cast<size_t>(to - from) * ch * sizeof(float));
-        }
+        s.copyOut(startFrame, endFrame, out);
         // Keep a little before the request so a slightly earlier read needs no seek.
         int64_t keepFrom =
-            std::clamp(startFrame - s.format.sampleRate / 10, s.bufferStart, s.bufferEnd());
+            std::clamp(startFrame - s.format.sampleRate / 10, s.silentFrom, s.bufferEnd());
         if (keepFrom > s.bufferStart) {
             s.buffer.erase(s.buffer.begin(), s.buffer.begin() + (keepFrom - s.bufferStart) * ch);
             s.bufferStart = keepFrom;
         }
+        s.silentFrom = keepFrom;
     }
     return {};
 }
 
 std::optional<int64_t> AudioReader::endFrame() const {
     return state_->trackEnd;
+}
+
+int64_t AudioReader::soundFrom(int64_t frame) const {
+    const State& s = *state_;
+    if (s.trackEnd && frame >= *s.trackEnd) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (s.bufferValid && frame >= s.silentFrom && frame < s.bufferStart) {
+        return s.bufferStart;
+    }
+    return frame;
 }
 
 }  // namespace vm::media

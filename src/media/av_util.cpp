@@ -1,5 +1,6 @@
 #include "media/av_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "media/media_error.h"
 
 namespace vm::media {
@@ -106,6 +108,9 @@ std::optional<uint64_t> endOfCompleteBoxes(const char* path) {
 }  // namespace
 
 Result<InputPtr> openInput(const char* path) {
+    // FFmpeg would wait for ever on a FIFO nobody writes and read a device without end.
+    if (auto regular = requireRegularFile(path); !regular)
+        return regular.error();
     quietLogs();
     auto input = openUrl(path, path);
     if (input) {
@@ -122,6 +127,17 @@ Result<InputPtr> openInput(const char* path) {
         }
     }
     return input;
+}
+
+bool hasRunningClock(const AVFormatContext* input) {
+    return (input->iformat->flags & AVFMT_TS_DISCONT) != 0;
+}
+
+int64_t movieStart(const AVFormatContext* input) {
+    if (!hasRunningClock(input) || input->start_time == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    return std::max<int64_t>(input->start_time, 0);
 }
 
 Result<CodecPtr> openDecoder(const AVStream* stream, int threads) {

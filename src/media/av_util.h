@@ -57,8 +57,23 @@ Error error(int averror, std::string_view what);
 
 // Opens a file for reading and reads its stream information. An MP4/QuickTime file whose
 // last top-level box is cut short (a fragmented movie whose writer died mid-fragment) opens
-// as if it ended before that box when FFmpeg refuses it whole.
+// as if it ended before that box when FFmpeg refuses it whole. Anything but a regular file
+// (a FIFO, a device) is refused before FFmpeg opens it.
 Result<InputPtr> openInput(const char* path);
+
+// Whether the container's timestamps are a clock that was already running when the
+// recording began (MPEG transport and program streams, ...: FFmpeg marks them as allowing
+// timestamp jumps), rather than counting from the programme's start (MP4/QuickTime,
+// Matroska, ...). Such containers keep no index either: what FFmpeg gathers while seeking
+// in them takes every packet it meets for a key frame.
+bool hasRunningClock(const AVFormatContext* input);
+
+// Where the movie's own time starts, in AV_TIME_BASE units of the file's timestamps: every
+// track's times are taken from there, so its picture and sound stay in step. A container
+// that counts from the programme's start starts at 0, and a track of it that starts later
+// starts late on purpose; one with a running clock starts at its earliest timestamp. Never
+// before 0: what comes earlier in a file is a codec's start-up, not the programme.
+int64_t movieStart(const AVFormatContext* input);
 
 // A decoder for one stream of an opened input. threads: 0 lets FFmpeg choose.
 Result<CodecPtr> openDecoder(const AVStream* stream, int threads);

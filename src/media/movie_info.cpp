@@ -1,5 +1,6 @@
 #include "media/movie_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -24,11 +25,20 @@ Transform transformOf(const AVStream* stream) {
     return {fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7])};
 }
 
-std::optional<double> streamDuration(const AVStream* stream) {
+// Where the track ends, in seconds from the movie's start. A container that counts from the
+// programme's start states that (a track starting late counts its lead-in); where the movie
+// starts at its earliest timestamp instead, the track's duration runs from its own first
+// one, and a track that starts after the movie's start ends that much later.
+std::optional<double> streamDuration(const AVStream* stream, int64_t movieStart) {
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) {
         return std::nullopt;
     }
-    return av::seconds(stream->duration, stream->time_base);
+    double seconds = av::seconds(stream->duration, stream->time_base);
+    if (movieStart > 0 && stream->start_time != AV_NOPTS_VALUE) {
+        seconds += std::max(0.0, av::seconds(stream->start_time, stream->time_base) -
+                                     static_cast<double>(movieStart) / AV_TIME_BASE);
+    }
+    return seconds;
 }
 
 // The average rate, or the stream's base rate when the two nearly agree: in fragmented
@@ -43,12 +53,12 @@ double frameRateOf(const AVStream* stream) {
     return average;
 }
 
-TrackInfo trackOf(const AVStream* stream) {
+TrackInfo trackOf(const AVStream* stream, int64_t movieStart) {
     const AVCodecParameters* par = stream->codecpar;
     TrackInfo track;
     track.index = stream->index;
     track.codec = avcodec_get_name(par->codec_id);
-    track.duration = streamDuration(stream);
+    track.duration = streamDuration(stream, movieStart);
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         track.kind = TrackKind::video;
         track.pixelWidth = par->width;
@@ -81,13 +91,14 @@ constexpr double kClaimSlack = 1.0;
 // the file cannot seek to its end) and believes the header.
 constexpr int kMaxScannedPackets = 400'000;
 
-// Where the file's packets really end, in seconds from its start, read from the last key
-// frame before the stated end. A header may claim far more than the file holds (a duration
-// left at "unknown", a damaged or hostile file), and whatever is sized by the duration
-// would follow the claim.
+// Where the file's packets really end, in seconds from the movie's start, read from the
+// last key frame before the stated end. A header may claim far more than the file holds (a
+// duration left at "unknown", a damaged or hostile file), and whatever is sized by the
+// duration would follow the claim.
 std::optional<double> packetsEnd(AVFormatContext* ctx) {
-    const int64_t start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
-    const bool sought = av_seek_frame(ctx, -1, start + ctx->duration, AVSEEK_FLAG_BACKWARD) >= 0;
+    const int64_t start = av::movieStart(ctx);
+    const bool sought = ctx->duration <= INT64_MAX - start &&
+                        av_seek_frame(ctx, -1, start + ctx->duration, AVSEEK_FLAG_BACKWARD) >= 0;
     if (!sought && av_seek_frame(ctx, -1, INT64_MIN, AVSEEK_FLAG_BACKWARD) < 0) {
         return std::nullopt;
     }
@@ -156,9 +167,10 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
         info.duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
     }
+    const int64_t start = av::movieStart(ctx);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         if (isPlayable(ctx->streams[i])) {
-            info.tracks.push_back(trackOf(ctx->streams[i]));
+            info.tracks.push_back(trackOf(ctx->streams[i], start));
         }
     }
     if (info.duration) {

@@ -1,5 +1,8 @@
 #include "media/stream_decoder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "media/media_error.h"
 
 namespace vm::media::av {
@@ -14,6 +17,16 @@ bool isTrack(const AVStream* s, AVMediaType type) {
 // "not implemented" where the damage reads as a feature the codec does not support.
 bool isDamage(int rc) {
     return rc == AVERROR_INVALIDDATA || rc == AVERROR_PATCHWELCOME;
+}
+
+// ts + by, held short of the ends of the range (whose lowest value means "no time")
+// rather than wrapping: a damaged file's timestamps may lie anywhere.
+int64_t shifted(int64_t ts, int64_t by) {
+    int64_t out = 0;
+    if (__builtin_add_overflow(ts, by, &out)) {
+        return by < 0 ? INT64_MIN + 1 : INT64_MAX;
+    }
+    return std::max(out, INT64_MIN + 1);
 }
 
 }  // namespace
@@ -43,6 +56,10 @@ Result<StreamDecoder> StreamDecoder::open(const char* path, StreamDecoderOptions
             d.input_->streams[i]->discard = AVDISCARD_ALL;
         }
     }
+    // A start too far out for the track's time base (FFmpeg's rescaling then fails) is none.
+    d.origin_ = std::max<int64_t>(
+        0, av_rescale_q(movieStart(d.input_.get()), AV_TIME_BASE_Q, d.stream_->time_base));
+    d.keyFrameIndex_ = !hasRunningClock(d.input_.get());
     auto codec = openDecoder(d.stream_, options.threads);
     if (!codec) {
         return codec.error();
@@ -76,6 +93,12 @@ Result<bool> StreamDecoder::receive(AVFrame* frame) {
             return error(rc, texts_.read);
         }
         if (packet_->stream_index == stream_->index) {
+            // The codec, and every frame it hands out, counts from the movie's start.
+            for (int64_t* ts : {&packet_->pts, &packet_->dts}) {
+                if (*ts != AV_NOPTS_VALUE) {
+                    *ts = shifted(*ts, -origin_);
+                }
+            }
             rc = avcodec_send_packet(codec_.get(), packet_.get());
         }
         av_packet_unref(packet_.get());
@@ -87,7 +110,9 @@ Result<bool> StreamDecoder::receive(AVFrame* frame) {
 }
 
 Result<void> StreamDecoder::seek(int64_t ts) {
-    if (int rc = av_seek_frame(input_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD); rc < 0) {
+    if (int rc =
+            av_seek_frame(input_.get(), stream_->index, shifted(ts, origin_), AVSEEK_FLAG_BACKWARD);
+        rc < 0) {
         // Some files refuse a backward seek near the start; going to the beginning is
         // always right, only slower.
         if (int again =
@@ -99,6 +124,19 @@ Result<void> StreamDecoder::seek(int64_t ts) {
     avcodec_flush_buffers(codec_.get());
     flushed_ = false;
     return {};
+}
+
+std::optional<int64_t> StreamDecoder::indexedKeyFrame(int64_t ts, bool after) const {
+    if (!keyFrameIndex_) {
+        return std::nullopt;
+    }
+    // The index belongs to the demuxer, which only reads it here.
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(
+        stream_, shifted(ts, origin_), after ? 0 : AVSEEK_FLAG_BACKWARD);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return shifted(entry->timestamp, -origin_);
 }
 
 }  // namespace vm::media::av

@@ -38,6 +38,9 @@ struct StreamDecoderOptions {
 
 // Owns an opened file, reduced to one track (the others are discarded by the demuxer),
 // and that track's decoder. One owner thread at a time; movable.
+//
+// Timestamps in and out (of frames, seeks and key frames) are in the track's time base and
+// count from the movie's own start (movieStart), not from the file's zero.
 class StreamDecoder {
   public:
     // Fails with FFmpeg's error for a file that cannot be opened or a track without a
@@ -53,6 +56,11 @@ class StreamDecoder {
     // its start when the demuxer refuses that, and empties the codec.
     Result<void> seek(int64_t ts);
 
+    // The time of the key frame at or before `ts` (the first one after it with `after`)
+    // from the demuxer's index; nullopt when the index knows of none, or the container
+    // keeps no index of key frames (hasRunningClock).
+    std::optional<int64_t> indexedKeyFrame(int64_t ts, bool after) const;
+
     const AVStream* stream() const { return stream_; }
     const AVCodecContext* codec() const { return codec_.get(); }
 
@@ -63,6 +71,8 @@ class StreamDecoder {
     CodecPtr codec_;
     AVStream* stream_ = nullptr;
     PacketPtr packet_ = makePacket();
+    int64_t origin_ = 0;  // movieStart in the track's time base
+    bool keyFrameIndex_ = true;
     DamagedPackets damaged_ = DamagedPackets::fail;
     StreamTexts texts_{};
     bool flushed_ = false;  // the end of the file has been sent to the codec

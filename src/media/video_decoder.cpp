@@ -17,6 +17,8 @@ constexpr double kSeekAheadSeconds = 3.0;
 // A frame this many frames ahead of the decoder, with no key frame between, is at hand for
 // a scrub: decoding up to it costs about as much as decoding a key frame alone.
 constexpr double kNearFrames = 4;
+// Seeks further back, a second and then twice as far each time, before one to the start.
+constexpr int kMaxSeekTries = 8;
 
 constexpr av::StreamTexts kTexts{
     .noTrack = "The movie has no video track",
@@ -55,9 +57,14 @@ struct VideoDecoder::State {
     Result<std::optional<Decoded>> decodeNext();
     Result<VideoFrame> wrap(int64_t pts);
     Result<void> seekTo(int64_t pts);
+    // Seeks so that decoding starts at or before the target and decodes the first frame
+    // from there into `lookahead`.
+    Result<void> seekBefore(const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts);
     // The timestamp of the key frame at or before `pts` (after it with `after`), from the
     // demuxer's index; nullopt when there is none or the index is unknown.
-    std::optional<int64_t> keyFrame(int64_t pts, bool after) const;
+    std::optional<int64_t> keyFrame(int64_t pts, bool after) const {
+        return decoder.indexedKeyFrame(pts, after);
+    }
     // The timestamp of the newest frame decoded: the frame the decoder goes on from.
     std::optional<int64_t> position() const {
         return lookahead ? std::optional(lookahead->pts)
@@ -95,17 +102,6 @@ std::optional<VideoFrame> VideoDecoder::State::recentAt(
         }
     }
     return std::nullopt;
-}
-
-std::optional<int64_t> VideoDecoder::State::keyFrame(int64_t pts, bool after) const {
-    // The index belongs to the demuxer, which only reads it here.
-    auto* indexed = const_cast<AVStream*>(stream);
-    const AVIndexEntry* entry =
-        avformat_index_get_entry_from_timestamp(indexed, pts, after ? 0 : AVSEEK_FLAG_BACKWARD);
-    if (!entry) {
-        return std::nullopt;
-    }
-    return entry->timestamp;
 }
 
 Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
@@ -175,6 +171,32 @@ Result<void> VideoDecoder::State::seekTo(int64_t pts) {
     return {};
 }
 
+Result<void> VideoDecoder::State::seekBefore(const std::function<bool(int64_t)>& atOrBefore,
+                                             int64_t targetPts) {
+    // A demuxer without an index of key frames (a transport stream) may land past the key
+    // frame before the target, and the codec then hands out nothing until the next one: the
+    // first frame lies after the target, or there is none. Then the seek goes further back,
+    // twice as far each time, and at last to the start.
+    const int64_t second =
+        std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, stream->time_base));
+    int64_t back = 0;
+    for (int tries = 0;; ++tries) {
+        const bool start = targetPts - back <= 0 || tries == kMaxSeekTries;
+        if (auto sought = seekTo(start ? INT64_MIN : targetPts - back); !sought) {
+            return sought;
+        }
+        auto first = decodeNext();
+        if (!first) {
+            return first.error();
+        }
+        if (start || (first.value() && atOrBefore(first.value()->pts))) {
+            lookahead = std::move(first.value());
+            return {};
+        }
+        back = back == 0 ? second : back * 2;
+    }
+}
+
 Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
     const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts,
     const VideoDecoder::Interrupted& interrupted) {
@@ -199,7 +221,7 @@ Result<std::optional<VideoFrame>> VideoDecoder::State::frameWhere(
         }
     }
     if (seek) {
-        if (auto sought = seekTo(targetPts); !sought) {
+        if (auto sought = seekBefore(atOrBefore, targetPts); !sought) {
             return sought.error();
         }
     }

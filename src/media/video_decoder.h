@@ -27,7 +27,8 @@ struct VideoDecoderOptions {
 // Frames are handed out as VideoFrame values that share the decoder's buffers (no copy).
 // Pictures already in NV12, 4:2:0 or BGRA come out as they are; any other layout (10-bit,
 // 4:4:4, ...) is converted to yuv420p. Frame times are the track's presentation times in
-// seconds, with the movie's edit list applied by FFmpeg.
+// seconds from the movie's start (a transport stream's clock reading when it began is
+// taken off), with the movie's edit list applied by FFmpeg.
 //
 // One decoder belongs to one thread at a time; it may be moved between threads. The
 // frames it hands out may be used on any thread and outlive the decoder.

@@ -228,10 +228,24 @@ std::string EventsFile::toJson() const {
 }
 
 Result<EventsFile> EventsFile::load(const std::filesystem::path& file) {
-    auto text = readFile(file);
+    auto text = readFile(file, kMaxFileBytes);
     if (!text)
         return text.error();
     return fromJson(*text);
+}
+
+Result<SessionMeta> EventsFile::loadMeta(const std::filesystem::path& file) {
+    EventsMetaScanner scanner;
+    auto read =
+        readFilePieces(file, [&scanner](std::string_view piece) { return scanner.feed(piece); });
+    if (!read)
+        return read.error();
+    auto text = scanner.text();
+    if (!text) {
+        return Error::make(json::kDecodeErrorCode,
+                           "The event log “" + file.filename().string() + "” holds no meta.");
+    }
+    return json::decodeDocument<SessionMeta>(*text);
 }
 
 Result<void> EventsFile::save(const std::filesystem::path& file) const {

@@ -91,6 +91,9 @@ struct CursorShape {
 
 struct EventsFile {
     static constexpr const char* kFileName = "events.json";
+    // The longest log read: over two days of pointer samples at 120 a second. Anything
+    // longer is no log of ours, and holding it would cost several times its size.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
     SessionMeta meta;
     std::vector<MouseSample> samples;  // in time order
@@ -116,8 +119,13 @@ struct EventsFile {
     // Compact JSON text; never fails (see encode).
     std::string toJson() const;
 
-    // Reads and decodes a whole file. Never writes: a damaged file stays as it is.
+    // Reads and decodes a whole file. Never writes: a damaged file stays as it is. A file
+    // over kMaxFileBytes, or anything but a regular file, is an error at once.
     static Result<EventsFile> load(const std::filesystem::path& file);
+    // Reads only the meta: the file is read from its start until the meta's end (within the
+    // first piece for a log of ours, however long), and nothing after it is decoded, so
+    // damage there goes unseen. An error when the meta is missing or does not decode.
+    static Result<SessionMeta> loadMeta(const std::filesystem::path& file);
     // Replaces the file whole (temporary file, flush, rename), so an interrupted save
     // keeps the previous file and a reader never sees a torn one. Any thread.
     Result<void> save(const std::filesystem::path& file) const;

@@ -104,8 +104,10 @@ class Scanner {
         return text_.substr(start, pos_++ - start);
     }
 
-    // Moves past one value without examining it: strings and nested containers are
-    // skipped as a whole, anything else runs to the next delimiter. The coder checks it.
+    // Moves past one value of the document's object without examining it: strings and
+    // nested containers are skipped as a whole, anything else runs to the next delimiter.
+    // The coder checks it, and refuses nesting past its limit: a value that nests that deep
+    // is left to it at once.
     bool skipValue() {
         skipSpace();
         if (pos_ == text_.size())
@@ -128,8 +130,8 @@ class Scanner {
                 continue;
             }
             ++pos_;
-            if (c == '{' || c == '[')
-                ++depth;
+            if ((c == '{' || c == '[') && ++depth >= json::kMaxDepth)
+                return false;
             if ((c == '}' || c == ']') && --depth == 0)
                 return true;
         }
@@ -358,6 +360,99 @@ std::optional<EventsFile> decodeEventsQuickly(std::string_view text) {
     events->samples = std::move(samples);
     events->clicks = std::move(clicks);
     return std::move(events).value();
+}
+
+bool EventsMetaScanner::feed(std::string_view piece) {
+    for (char c : piece) {
+        if (stopped_)
+            break;
+        stopped_ = !step(c);
+    }
+    return !stopped_;
+}
+
+std::optional<std::string> EventsMetaScanner::text() const {
+    return found_ ? std::optional(meta_) : std::nullopt;
+}
+
+bool EventsMetaScanner::step(char c) {
+    if (capturing_) {
+        // Whatever ends the member (a comma or the object's brace at the top level) is
+        // taken off again below.
+        meta_ += c;
+        if (meta_.size() > kMaxMetaBytes)
+            return false;
+    }
+    const bool topLevel = depth_ == 1;
+    if (inString_) {
+        if (escaped_) {
+            escaped_ = false;
+        } else if (c == '\\') {
+            escaped_ = true;
+            // A name spelled with escapes is never taken for "meta"; our writer uses none.
+            if (topLevel && key_ == Key::reading)
+                keyText_ = "\\";
+        } else if (c == '"') {
+            inString_ = false;
+            if (topLevel && key_ == Key::reading)
+                key_ = Key::read;
+        } else if (topLevel && key_ == Key::reading && keyText_.size() <= 4) {
+            keyText_ += c;
+        }
+        return true;
+    }
+    auto endMember = [&] {
+        if (!capturing_)
+            return true;
+        meta_.pop_back();
+        capturing_ = false;
+        found_ = true;
+        return false;
+    };
+    switch (c) {
+        case ' ':
+        case '\n':
+        case '\r':
+        case '\t':
+            return true;
+        case '"':
+            inString_ = true;
+            if (topLevel && key_ == Key::expected) {
+                key_ = Key::reading;
+                keyText_.clear();
+            }
+            return depth_ > 0;
+        case '{':
+        case '[':
+            if (depth_ == 0 && c != '{')
+                return false;
+            if (++depth_ == 1)
+                key_ = Key::expected;
+            return true;
+        case '}':
+        case ']':
+            if (topLevel && !endMember())
+                return false;
+            return --depth_ > 0;
+        case ',':
+            if (topLevel) {
+                if (!endMember())
+                    return false;
+                key_ = Key::expected;
+            }
+            return depth_ > 0;
+        case ':':
+            if (topLevel && key_ == Key::read) {
+                key_ = Key::none;
+                if (keyText_ == "meta") {
+                    capturing_ = true;
+                    meta_.clear();
+                }
+            }
+            return depth_ > 0;
+        default:
+            return depth_ > 0;
+    }
 }
 
 }  // namespace vm

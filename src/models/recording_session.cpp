@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iomanip>
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxSameSecondFolders = 1000;
+// A name is a line of text; a longer "name.txt" is no name of ours.
+constexpr std::uint64_t kMaxNameBytes = 64 * 1024;
 constexpr std::string_view kFolderPattern = "%Y-%m-%d %H.%M.%S";
 
 std::tm localTime(Date at) {
@@ -140,7 +143,7 @@ Date RecordingSession::createdAt() const {
 }
 
 std::optional<std::string> RecordingSession::customName() const {
-    auto text = readFile(folderURL / kNameFile);
+    auto text = readFile(folderURL / kNameFile, kMaxNameBytes);
     if (!text)
         return std::nullopt;
     auto name = trimmed(*text, TrimSet::whitespaceAndLineBreaks);

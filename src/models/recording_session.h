@@ -73,7 +73,7 @@ struct RecordingSession {
     Date createdAt() const;
 
     // "name.txt" trimmed of white space and line breaks; nothing when the file cannot be
-    // read or holds only white space.
+    // read (also when it is no regular file or longer than 64 KB) or holds only white space.
     std::optional<std::string> customName() const;
     // Trims the name; a non-empty result replaces "name.txt" whole, an empty one (or
     // nothing) deletes it. Write and delete errors are ignored: the previous state stays.

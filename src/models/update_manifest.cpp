@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/json_coder.h"
+
 namespace vm {
 
 namespace {
@@ -47,9 +49,18 @@ std::vector<int64_t> versionParts(std::string_view text) {
 
 }  // namespace
 
-std::optional<UpdateManifest> parseUpdateManifest(std::string_view json) {
-    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-    if (document.is_discarded() || !document.is_object())
+std::optional<UpdateManifest> parseUpdateManifest(std::string_view text) {
+    // Through the document coder's parser, which refuses nesting past its limit at once: the
+    // manifest comes from the network.
+    nlohmann::json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    if (!document.is_object())
         return std::nullopt;
     const auto version = document.find("version");
     const auto url = document.find("url");

@@ -18,9 +18,10 @@ struct UpdateManifest {
     std::optional<std::vector<std::string>> notes;
 };
 
-// The manifest in `json`; nothing when it is no JSON object, a required member is missing
-// or a member has the wrong type (an optional member that is null counts as absent).
-std::optional<UpdateManifest> parseUpdateManifest(std::string_view json);
+// The manifest in `text`; nothing when it is no JSON object (or nests deeper than the
+// document coder allows), a required member is missing or a member has the wrong type (an
+// optional member that is null counts as absent).
+std::optional<UpdateManifest> parseUpdateManifest(std::string_view text);
 
 // Whether version `a` is later than `b`: both split at "." (empty parts dropped), each
 // part read as a decimal integer with an optional sign (anything else counts as 0), the

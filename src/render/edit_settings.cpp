@@ -1,6 +1,7 @@
 #include "render/edit_settings.h"
 
 #include <system_error>
+#include <type_traits>
 
 #include "base/json_coder.h"
 
@@ -14,10 +15,51 @@ void take(const std::optional<T>& stored, T& setting) {
         setting = *stored;
 }
 
+// Enumerations are stored as their raw texts; a text that is no raw value leaves the setting.
 template <class E>
-void takeEnum(std::optional<E> stored, E& setting) {
-    if (stored)
-        setting = *stored;
+requires std::is_enum_v<E>
+void take(const std::optional<std::string>& stored, E& setting) {
+    if (const std::optional<E> value = stored ? json::enumFromRaw<E>(*stored) : std::nullopt)
+        setting = *value;
+}
+
+template <class T>
+void store(const T& setting, std::optional<T>& stored) {
+    stored = setting;
+}
+
+template <class E>
+requires std::is_enum_v<E>
+void store(E setting, std::optional<std::string>& stored) {
+    stored = json::enumRaw(setting);
+}
+
+// The style's members, each once: the document's member and the setting it stands for.
+// Applying a document, making one and the presets all go through this list. The webcam
+// bubble's outline and rim are decided together (see StyleDocument) and come after it.
+template <class Document, class Settings, class Visit>
+void visitStyleMembers(Document& d, Settings& s, Visit&& visit) {
+    visit(d.background, s.background);
+    visit(d.backgroundBlur, s.backgroundBlur);
+    visit(d.paddingFraction, s.paddingFraction);
+    visit(d.cornerRadius, s.cornerRadius);
+    visit(d.shadow, s.shadow);
+    visit(d.windowFrame, s.windowFrame);
+    visit(d.aspect, s.aspect);
+    visit(d.zoomMaxZoom, s.zoom.maxZoom);
+    visit(d.cursorSize, s.cursorSize);
+    visit(d.cursorSmoothing, s.cursorSmoothing);
+    visit(d.hideCursor, s.hideCursor);
+    visit(d.clickRipples, s.clickRipples);
+    visit(d.cursorHalo, s.cursorHalo);
+    visit(d.clickSound, s.clickSound);
+    visit(d.cursorSpotlight, s.cursorSpotlight);
+    visit(d.spotlightDim, s.spotlightDim);
+    visit(d.showKeystrokes, s.showKeystrokes);
+    visit(d.cameraEnabled, s.cameraEnabled);
+    visit(d.cameraPosition, s.cameraPosition);
+    visit(d.cameraSize, s.cameraSize);
+    visit(d.cameraShadow, s.cameraShadow);
 }
 
 std::optional<std::filesystem::path> resolvedMusic(const std::string& stored,
@@ -36,57 +78,17 @@ std::optional<std::filesystem::path> resolvedMusic(const std::string& stored,
 }  // namespace
 
 void applyStyle(const StyleDocument& style, ComposeSettings& s) {
-    take(style.background, s.background);
-    take(style.backgroundBlur, s.backgroundBlur);
-    take(style.paddingFraction, s.paddingFraction);
-    take(style.cornerRadius, s.cornerRadius);
-    take(style.shadow, s.shadow);
-    takeEnum(style.windowFrameValue(), s.windowFrame);
-    takeEnum(style.aspectValue(), s.aspect);
-    take(style.zoomMaxZoom, s.zoom.maxZoom);
-    take(style.cursorSize, s.cursorSize);
-    take(style.cursorSmoothing, s.cursorSmoothing);
-    take(style.hideCursor, s.hideCursor);
-    take(style.clickRipples, s.clickRipples);
-    take(style.cursorHalo, s.cursorHalo);
-    take(style.clickSound, s.clickSound);
-    take(style.cursorSpotlight, s.cursorSpotlight);
-    take(style.spotlightDim, s.spotlightDim);
-    take(style.showKeystrokes, s.showKeystrokes);
-    take(style.cameraEnabled, s.cameraEnabled);
-    takeEnum(style.cameraPositionValue(), s.cameraPosition);
-    take(style.cameraSize, s.cameraSize);
+    visitStyleMembers(style, s, [](const auto& stored, auto& setting) { take(stored, setting); });
     const CameraBubbleStyle bubble =
         style.applyCameraStyle({s.cameraShape, s.cameraBorder, s.cameraBorderWidth});
     s.cameraShape = bubble.shape;
     s.cameraBorder = bubble.border;
     s.cameraBorderWidth = bubble.borderWidth;
-    take(style.cameraShadow, s.cameraShadow);
 }
 
 StyleDocument styleDocumentOf(const ComposeSettings& s) {
     StyleDocument style;
-    style.background = s.background;
-    style.backgroundBlur = s.backgroundBlur;
-    style.paddingFraction = s.paddingFraction;
-    style.cornerRadius = s.cornerRadius;
-    style.shadow = s.shadow;
-    style.windowFrame = json::enumRaw(s.windowFrame);
-    style.aspect = json::enumRaw(s.aspect);
-    style.zoomMaxZoom = s.zoom.maxZoom;
-    style.cursorSize = s.cursorSize;
-    style.cursorSmoothing = s.cursorSmoothing;
-    style.hideCursor = s.hideCursor;
-    style.clickRipples = s.clickRipples;
-    style.cursorHalo = s.cursorHalo;
-    style.clickSound = s.clickSound;
-    style.cursorSpotlight = s.cursorSpotlight;
-    style.spotlightDim = s.spotlightDim;
-    style.showKeystrokes = s.showKeystrokes;
-    style.cameraEnabled = s.cameraEnabled;
-    style.cameraPosition = json::enumRaw(s.cameraPosition);
-    style.cameraSize = s.cameraSize;
-    style.cameraShadow = s.cameraShadow;
+    visitStyleMembers(style, s, [](auto& stored, const auto& setting) { store(setting, stored); });
     style.setCameraStyle({s.cameraShape, s.cameraBorder, s.cameraBorderWidth});
     return style;
 }
@@ -106,7 +108,7 @@ AppliedEdit applyEditDocument(const EditDocument& d, const ComposeSettings& defa
     s.blurRegions = d.blurRegions.value_or(std::vector<BlurRegion>{});
     s.voiceovers = d.voiceovers.value_or(std::vector<VoiceoverSegment>{});
     take(d.sceneTransition, s.sceneTransition);
-    takeEnum(d.cameraBackdropValue(), s.cameraBackdrop);
+    take(d.cameraBackdrop, s.cameraBackdrop);
     take(d.cameraScene, s.cameraScene);
     if (d.style)
         applyStyle(*d.style, s);

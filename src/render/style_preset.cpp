@@ -2,33 +2,38 @@
 
 #include <vector>
 
+#include "base/json_coder.h"
+#include "render/edit_settings.h"
+
 namespace vm {
 namespace {
 
-struct Look {
-    BackgroundChoice background;
-    CanvasAspect aspect;
-    double padding;
-    double corners;
-    bool shadow;
-    bool spotlight;
-    std::optional<double> dim;
-    double maxZoom;
-};
-
-StylePreset preset(std::string_view id, std::string_view name, Look look) {
-    return {id, name, look.background, [look](ComposeSettings& s) {
-                s.background = look.background;
-                s.aspect = look.aspect;
-                s.paddingFraction = look.padding;
-                s.cornerRadius = look.corners;
-                s.shadow = look.shadow;
-                s.cursorSpotlight = look.spotlight;
-                if (look.dim)
-                    s.spotlightDim = *look.dim;
+// A preset's look names the members it sets, as a style document does, so it is applied
+// by the same member list as a saved style; every preset also turns automatic zoom on.
+StylePreset preset(std::string_view id, std::string_view name, StyleDocument look) {
+    const BackgroundChoice background = *look.background;
+    return {id, name, background, look, [look](ComposeSettings& s) {
+                applyStyle(look, s);
                 s.zoom.enabled = true;
-                s.zoom.maxZoom = look.maxZoom;
             }};
+}
+
+StyleDocument lookOf(BackgroundChoice background, CanvasAspect aspect, double padding,
+                     double corners, bool shadow, bool spotlight, double maxZoom) {
+    StyleDocument style;
+    style.background = std::move(background);
+    style.aspect = json::enumRaw(aspect);
+    style.paddingFraction = padding;
+    style.cornerRadius = corners;
+    style.shadow = shadow;
+    style.cursorSpotlight = spotlight;
+    style.zoomMaxZoom = maxZoom;
+    return style;
+}
+
+StyleDocument withDim(StyleDocument style, double dim) {
+    style.spotlightDim = dim;
+    return style;
 }
 
 }  // namespace
@@ -36,35 +41,18 @@ StylePreset preset(std::string_view id, std::string_view name, Look look) {
 std::span<const StylePreset> StylePreset::presets() {
     static const std::vector<StylePreset> table{
         preset("clean", "Clean",
-               {BackgroundChoice::gradient("graphite"),
-                CanvasAspect::automatic,
-                0.06,
-                20,
-                true,
-                false,
-                {},
-                1.7}),
+               lookOf(BackgroundChoice::gradient("graphite"), CanvasAspect::automatic, 0.06, 20,
+                      true, false, 1.7)),
         preset("vibrant", "Vibrant",
-               {BackgroundChoice::gradient("candy"),
-                CanvasAspect::automatic,
-                0.09,
-                28,
-                true,
-                false,
-                {},
-                1.9}),
+               lookOf(BackgroundChoice::gradient("candy"), CanvasAspect::automatic, 0.09, 28, true,
+                      false, 1.9)),
         preset("focus", "Focus",
-               {BackgroundChoice::solid("black"), CanvasAspect::automatic, 0.05, 16, false, true,
-                0.5, 2.1}),
+               withDim(lookOf(BackgroundChoice::solid("black"), CanvasAspect::automatic, 0.05, 16,
+                              false, true, 2.1),
+                       0.5)),
         preset("social", "Social",
-               {BackgroundChoice::gradient("sunset"),
-                CanvasAspect::vertical,
-                0.08,
-                30,
-                true,
-                false,
-                {},
-                2.0}),
+               lookOf(BackgroundChoice::gradient("sunset"), CanvasAspect::vertical, 0.08, 30, true,
+                      false, 2.0)),
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "models/background_choice.h"
+#include "models/style_document.h"
 #include "render/compose_settings.h"
 
 namespace vm {
@@ -15,6 +16,9 @@ struct StylePreset {
     std::string_view id;
     std::string_view name;
     BackgroundChoice previewBackground;  // the background `apply` sets, for the card
+    // The members the preset sets; the others are absent.
+    StyleDocument look;
+    // Applies `look` as a saved style is applied, and turns automatic zoom on.
     std::function<void(ComposeSettings&)> apply;
 
     // "clean", "vibrant", "focus", "social", in that order; made once, thread-safely.

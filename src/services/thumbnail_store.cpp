@@ -6,8 +6,6 @@
 #include <QThreadPool>
 #include <cmath>
 
-#include "base/file_io.h"
-#include "base/json_coder.h"
 #include "editor/main_thread.h"
 #include "media/still_image.h"
 #include "models/events_file.h"
@@ -20,27 +18,8 @@ constexpr int kMaxWidth = 720;
 constexpr int kMaxHeight = 480;
 constexpr int kUtilityPriority = -1;  // below the pool's default of 0
 
-// Only the event log's meta: a log whose other members are damaged still yields it.
-struct MetaOnly {
-    SessionMeta meta;
-    static MetaOnly decode(const json::ObjectReader& r) {
-        return {r.required<SessionMeta>("meta")};
-    }
-    // The coder takes documents that go both ways.
-    void encode(json::ObjectWriter& w) const { w.set("meta", meta); }
-};
-
-std::optional<SessionMeta> readMeta(const std::filesystem::path& file) {
-    auto text = readFile(file);
-    if (!text) {
-        return std::nullopt;
-    }
-    auto decoded = json::decodeDocument<MetaOnly>(*text);
-    return decoded ? std::optional<SessionMeta>(decoded->meta) : std::nullopt;
-}
-
 // Half the duration but at most 1 s, so short recordings are pictured in their middle.
-double stillTime(const std::optional<SessionMeta>& meta) {
+double stillTime(const Result<SessionMeta>& meta) {
     if (!meta) {
         return 1.0;
     }
@@ -49,7 +28,8 @@ double stillTime(const std::optional<SessionMeta>& meta) {
 }
 
 ThumbnailStore::Item compute(const std::filesystem::path& folder) {
-    auto meta = readMeta(folder / RecordingSession::kEventsFile);
+    // Only the meta: the card shows nothing of the pointer lists, which are most of a log.
+    const auto meta = EventsFile::loadMeta(folder / RecordingSession::kEventsFile);
     // Times are taken at 1/600 s, the grid the movie layer keeps stills on.
     double at = std::round(stillTime(meta) * 600) / 600;
     ThumbnailStore::Item item;
@@ -76,8 +56,12 @@ ThumbnailStore& ThumbnailStore::shared() {
 
 ThumbnailStore::ThumbnailStore(QObject* parent) : QObject(parent) {}
 
+QByteArray ThumbnailStore::keyOf(const RecordingSession& session) {
+    return QByteArray::fromStdString(session.folderURL.native());
+}
+
 ThumbnailStore::Item ThumbnailStore::item(const RecordingSession& session) {
-    QString key = QString::fromStdString(session.id());
+    const QByteArray key = keyOf(session);
     if (auto found = items_.find(key); found != items_.end()) {
         return *found;
     }
@@ -86,7 +70,7 @@ ThumbnailStore::Item ThumbnailStore::item(const RecordingSession& session) {
 }
 
 void ThumbnailStore::load(const RecordingSession& session) {
-    QString key = QString::fromStdString(session.id());
+    const QByteArray key = keyOf(session);
     if (inFlight_.contains(key)) {
         return;
     }
@@ -108,7 +92,7 @@ void ThumbnailStore::load(const RecordingSession& session) {
         kUtilityPriority);
 }
 
-void ThumbnailStore::store(const QString& key, Item item) {
+void ThumbnailStore::store(const QByteArray& key, Item item) {
     items_.insert(key, std::move(item));
     inFlight_.remove(key);
     emit itemChanged(key);

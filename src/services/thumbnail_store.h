@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
-#include <QString>
 #include <optional>
 
 #include "models/recording_session.h"
@@ -28,6 +28,10 @@ class ThumbnailStore : public QObject {
 
     // The instance every window uses; made on first use (main thread), never destroyed.
     static ThumbnailStore& shared();
+    // What results are stored under: the folder's path as the bytes the system knows it
+    // by, so two folders whose names differ only in bytes that are no valid UTF-8 never
+    // share one result.
+    static QByteArray keyOf(const RecordingSession& session);
 
     explicit ThumbnailStore(QObject* parent = nullptr);
 
@@ -36,19 +40,19 @@ class ThumbnailStore : public QObject {
     // result is stored. Main thread only.
     Item item(const RecordingSession& session);
 
-    const QHash<QString, Item>& items() const { return items_; }
-    const QSet<QString>& inFlight() const { return inFlight_; }
+    const QHash<QByteArray, Item>& items() const { return items_; }
+    const QSet<QByteArray>& inFlight() const { return inFlight_; }
 
   signals:
-    // A result was stored under `key` (the folder's path); windows redraw.
-    void itemChanged(const QString& key);
+    // A result was stored under `key` (keyOf the recording); windows redraw.
+    void itemChanged(const QByteArray& key);
 
   private:
     void load(const RecordingSession& session);
-    void store(const QString& key, Item item);
+    void store(const QByteArray& key, Item item);
 
-    QHash<QString, Item> items_;
-    QSet<QString> inFlight_;
+    QHash<QByteArray, Item> items_;
+    QSet<QByteArray> inFlight_;
 };
 
 }  // namespace vm

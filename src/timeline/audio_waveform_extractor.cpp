@@ -152,6 +152,13 @@ Outcome analyze(const std::filesystem::path& url, double duration,
         if (++counted % kProgressEvery == 0 && progress) {
             progress(std::clamp(static_cast<double>(start) / kSampleRate / length, 0.0, 1.0));
         }
+        // Where every track is silent for a while (a gap, a late start) the levels stay at
+        // the floor: the blocks up to the next sound are passed over, not read.
+        int64_t next = endFrame;
+        for (const auto& reader : readers) {
+            next = std::min(next, reader.soundFrom(start + kBlockFrames));
+        }
+        start = std::max(start, next / kBlockFrames * kBlockFrames - kBlockFrames);
     }
     // Past the end of the sound the envelope keeps a second of floor, so it reads as silence
     // there, and never runs on for what a header claims.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "support/no_icon_theme.h"
 
 namespace vm::testing {
 
@@ -14,8 +15,10 @@ inline void ensureAppTestApplication() {
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
+        useNoIconTheme();
+    }
 }
 
 // Preferences of the test's own under `folder`/"config", so a test never reads or changes

@@ -142,6 +142,24 @@ TEST_F(RecorderMenuViewTest, TrashingTheOpenRecordingClosesItInTheEditorFirst) {
     EXPECT_TRUE(state_->editingSession().has_value());
 }
 
+TEST_F(RecorderMenuViewTest, TrashTakesTheFolderByItsBytesNotItsSpelling) {
+    // "\xFF" is no UTF-8; text made of its bytes spells it U+FFFD, the other folder's name.
+    const auto raw = dir_ / "Videos" / "2026-12-09 14.05.07 \xFF";
+    const auto spelled = dir_ / "Videos" / "2026-12-09 14.05.07 \uFFFD";
+    for (const auto& folder : {raw, spelled}) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "capture.mov") << "movie";
+        std::ofstream(folder / "events.json") << "{}";
+    }
+    state_->reloadSessions();
+    ASSERT_EQ(state_->sessions().size(), 7u);
+    view_->trashRecording(RecordingSession{raw});
+    EXPECT_FALSE(std::filesystem::exists(raw));
+    EXPECT_TRUE(std::filesystem::exists(spelled / "capture.mov"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "Trash" / "files" / raw.filename()));
+    EXPECT_EQ(state_->sessions().size(), 6u);
+}
+
 TEST_F(RecorderMenuViewTest, OpeningARecentRecordingOpensTheEditorAndSettingsOpen) {
     view_->popUp(QRect());
     recentRows();
@@ -199,6 +217,24 @@ TEST_F(RecorderMenuViewTest, TheTeleprompterRowTogglesItAndShowsACheckWhileItIsS
     QTest::mouseClick(row(), Qt::LeftButton);
     QTest::mouseClick(row(), Qt::LeftButton);
     EXPECT_FALSE(state_->teleprompter().isVisible());
+}
+
+// The display has no icon theme; the buttons' symbols are drawn all the same.
+TEST_F(RecorderMenuViewTest, StartRecordingAndSettingsShowTheirSymbolsWithoutAnIconTheme) {
+    ASSERT_FALSE(QIcon::hasThemeIcon("media-record"));
+    view_->popUp(QRect());
+    recentRows();
+    for (const char* name : {"startRecording", "openSettings"}) {
+        auto* button = view_->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const QImage icon = button->icon().pixmap(16, 16).toImage();
+        int inked = 0;
+        for (int x = 0; x < icon.width(); ++x)
+            for (int y = 0; y < icon.height(); ++y)
+                inked += qAlpha(icon.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 16) << name;
+    }
+    view_->close();
 }
 
 TEST_F(RecorderMenuViewTest, Screenshots) {

@@ -23,6 +23,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/login_item.h"
 #include "platform/desktop/preferences.h"
+#include "support/no_icon_theme.h"
 #include "ui/kit/app_theme.h"
 #include "ui/settings/settings_view.h"
 
@@ -33,8 +34,10 @@ void ensureApp() {
     static int argc = 1;
     static char name[] = "settings_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
+        testing::useNoIconTheme();
+    }
     QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
 
@@ -195,6 +198,29 @@ TEST_F(SettingsWindowTest, AboutTabReportsBugsAndShowsTheVersion) {
     EXPECT_TRUE(find<QLabel>("versionLine")->text().startsWith("Version "));
     QTest::mouseClick(find<QPushButton>("reportBug"), Qt::LeftButton);
     EXPECT_EQ(bugReports_, 1);
+}
+
+// The tabs and "Report a Bug…" carry their symbols on a display without an icon theme.
+TEST_F(SettingsWindowTest, TabsAndReportABugShowTheirSymbolsWithoutAnIconTheme) {
+    ASSERT_FALSE(QIcon::hasThemeIcon("preferences-system"));
+    auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    ASSERT_EQ(view_->count(), 3);
+    QList<QImage> pictures;
+    for (int tab = 0; tab < view_->count(); ++tab) {
+        SCOPED_TRACE(view_->tabText(tab).toStdString());
+        EXPECT_GT(inked(view_->tabIcon(tab)), 16);
+        const QImage picture = view_->tabIcon(tab).pixmap(16, 16).toImage();
+        EXPECT_FALSE(pictures.contains(picture));
+        pictures << picture;
+    }
+    EXPECT_GT(inked(find<QPushButton>("reportBug")->icon()), 16);
 }
 
 TEST_F(SettingsWindowTest, Screenshots) {

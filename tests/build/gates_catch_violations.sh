@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code-shape gates fail on deliberate violations, each named in their output: an include
 # running up the layers, one between folders of one layer, two headers including each other,
-# a wrapped library's header outside its folder, and a file clang-format would change.
+# a wrapped library's header outside its folder, a file clang-format would change, and a
+# view that snapshots or saves by itself.
 # Usage: gates_catch_violations.sh <source dir> <scratch dir>
 set -euo pipefail
 source_dir=$1
@@ -55,5 +56,24 @@ fi
 grep -qx 'bad.cpp' <<<"$output" || { echo "the format gate did not name bad.cpp: $output" >&2; exit 1; }
 if grep -qx 'good.cpp' <<<"$output"; then
     echo "the format gate named a formatted file" >&2
+    exit 1
+fi
+
+# The edit door: a view that saves or snapshots by itself is named; a model call is not.
+tree="$scratch/door"
+mkdir -p "$tree/src/ui/editor" "$tree/src/editor"
+printf 'void f(EditorModel& m) {\n    m.setTextStyle(id, style);\n}\n' >"$tree/src/ui/editor/good.cpp"
+printf 'void g(EditorModel& m) {\n    m.snapshotForUndo();\n    m.persistEdit ();\n}\n' \
+    >"$tree/src/ui/editor/bad.cpp"
+printf 'void EditorModel::h() {\n    persistEdit();\n}\n' >"$tree/src/editor/model.cpp"
+if output=$("$source_dir/tools/gates/check_edit_door.sh" "$tree"); then
+    echo "the edit-door gate passed a view that snapshots and saves" >&2
+    exit 1
+fi
+for line in 'src/ui/editor/bad.cpp:2:' 'src/ui/editor/bad.cpp:3:'; do
+    grep -qF -- "$line" <<<"$output" || { echo "the edit-door gate did not name $line: $output" >&2; exit 1; }
+done
+if grep -qE 'good.cpp|src/editor/' <<<"$output"; then
+    echo "the edit-door gate named a file that keeps to the door: $output" >&2
     exit 1
 fi

@@ -16,6 +16,7 @@
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"
+#include "support/special_files.h"
 #include "timeline/camera_timeline.h"
 #include "timeline/clip_map.h"
 #include "timeline/waveform_cache.h"
@@ -90,7 +91,7 @@ TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
     const RecordingSession r = h.makeRecording("damaged");
     writeText(r.folderURL / "edit.json", "{not json");
     writeText(r.folderURL / "voiceover" / "take-A.m4a", "x");
-    h.model().load(r);
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(h.model().keptRanges().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-A.m4a"));
     // The first save keeps the damaged file aside.
@@ -108,19 +109,49 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     const RecordingSession bad = h.makeRecording("bad", broken);
     ASSERT_TRUE(h.loadAndSettle(good));
     h.model().addZoom(1);
-    h.model().load(bad);
+    ASSERT_TRUE(h.loadFiles(bad));
     EditorModel& m = h.model();
     EXPECT_EQ(m.loadError(),
               QString("This recording couldn’t be opened — its data may be missing or damaged."));
     EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::failed);
     EXPECT_FALSE(m.player().currentItem());
     m.addZoom(1);
-    m.persistEdit();
     m.undo();
     runEventsFor(0.3);
     m.waitForSaves();
     EXPECT_FALSE(std::filesystem::exists(bad.folderURL / "edit.json"));
     EXPECT_FALSE(m.isPreparingPreview());
+}
+
+TEST(EditorModelTest, OpeningReadsTheFolderOffTheMainThreadAndRefusesSpecialFiles) {
+    using namespace std::chrono_literals;
+    ModelHarness h;
+    EditorModel& m = h.model();
+    const RecordingSession good = h.makeRecording("good");
+    ASSERT_TRUE(h.loadAndSettle(good));
+    const auto cases = testing::specialFileCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RecordingSession r = h.makeRecording("special " + std::to_string(i));
+        const auto log = r.folderURL / RecordingSession::kEventsFile;
+        ASSERT_TRUE(testing::makeSpecialFile(log, cases[i].kind));
+        // The call returns before a byte of the folder is read, and leaves nothing of the
+        // recording open before.
+        EXPECT_TRUE(testing::returnsWithin(10s, [&] { m.load(r); }, {log}));
+        EXPECT_EQ(m.events(), nullptr);
+        EXPECT_FALSE(m.loadError());
+        EXPECT_TRUE(m.isPreparingPreview());
+        EXPECT_FALSE(m.player().currentItem());
+        ASSERT_TRUE(runEventsUntil([&] { return m.loadError().has_value(); }));
+        EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::failed);
+        EXPECT_FALSE(m.isPreparingPreview());
+    }
+    // Opening a good one again reads it, also after the failures.
+    m.load(good);
+    EXPECT_EQ(m.events(), nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return m.events() != nullptr; }));
+    EXPECT_EQ(m.events()->meta.duration, 4);
+    EXPECT_FALSE(m.loadError());
 }
 
 TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
@@ -154,22 +185,21 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     m.addText(TextStyle::lowerThird);
     m.addBlurRegion(RedactStyle::pixelate);
     m.addScene(0.5, CameraLayout::screenOnly);
-    ComposeSettings look = m.settings();
-    look.cameraShape = CameraShape::circle;
-    look.windowFrame = WindowFrameStyle::browser;
-    look.cameraBackdrop = CameraBackdrop::blur;
-    m.setSettings(look);
+    m.editSettings([](ComposeSettings& look) {
+        look.cameraShape = CameraShape::circle;
+        look.windowFrame = WindowFrameStyle::browser;
+        look.cameraBackdrop = CameraBackdrop::blur;
+    });
     ASSERT_FALSE(MusicLibrary::tracks().empty());
     m.setMusic(MusicLibrary::tracks().front().url);
     m.setMusicVolume(0.55);
     m.applyExportPreset(ExportPreset::presets()[0]);  // the cap is not saved
-    m.persistEdit();
     const ComposeSettings settings = m.settings();
     const auto ranges = m.keptRanges();
 
-    m.load(other);
+    ASSERT_TRUE(h.loadFiles(other));
     EXPECT_FALSE(m.musicURL());  // music never carries over
-    m.load(r);
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(m.settings(), savedPart(settings));
     EXPECT_EQ(m.settings().resolutionCap, 2560);
     EXPECT_EQ(m.keptRanges(), ranges);
@@ -182,8 +212,8 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     auto document = *readEditDocument(r.folderURL);
     document->musicPath = "/gone/away/" + MusicLibrary::tracks().front().url.filename().string();
     ASSERT_TRUE(writeEditDocument(r.folderURL, *document));
-    m.load(other);
-    m.load(r);
+    ASSERT_TRUE(h.loadFiles(other));
+    ASSERT_TRUE(h.loadFiles(r));
     EXPECT_EQ(m.musicURL(), MusicLibrary::tracks().front().url);
 }
 
@@ -233,6 +263,128 @@ TEST(EditorModelTest, UndoAndRedoWalkBackAndForthThroughEqualStates) {
     EXPECT_FALSE(m.canRedo());
 }
 
+// What a gesture leaves behind: how many undo steps, whether it saved, the state after it,
+// and whether Redo still has the step that was undone before it.
+TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("gestures");
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    const auto corners = [&](double radius) {
+        m.editSettings([radius](ComposeSettings& s) { s.cornerRadius = radius; });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        std::size_t steps;    // undo steps it adds
+        bool saves;           // whether "edit.json" is written
+        double cornersAfter;  // the corner radius it leaves (it starts at 10)
+        bool redoSurvives;    // a step undone before it can still be redone
+    };
+    const Case cases[] = {
+        {"several changes in one gesture",
+         [&] {
+             EditGesture drag(m);
+             corners(11);
+             corners(12);
+             corners(13);
+         },
+         1, true, 13, false},
+        {"a gesture that comes back where it began",
+         [&] {
+             EditGesture drag(m);
+             corners(20);
+             corners(10);
+         },
+         0, false, 10, true},
+        {"a gesture without a change", [&] { EditGesture drag(m); }, 0, false, 10, true},
+        {"a cancelled gesture",
+         [&] {
+             EditGesture drag(m);
+             corners(30);
+             drag.cancel();
+         },
+         0, false, 10, true},
+        {"a gesture joined by another",
+         [&] {
+             EditGesture outer(m);
+             corners(14);
+             {
+                 EditGesture inner(m);
+                 corners(15);
+             }
+             corners(16);
+         },
+         1, true, 16, false},
+        {"a joined gesture's cancel only ends it",
+         [&] {
+             EditGesture outer(m);
+             EditGesture inner(m);
+             corners(17);
+             inner.cancel();
+         },
+         1, true, 17, false},
+        {"the discrete edit", [&] { corners(18); }, 1, true, 18, false},
+        {"a discrete edit that changes nothing", [&] { corners(10); }, 0, false, 10, true},
+        {"the music level: saved, never undone",
+         [&] {
+             EditGesture drag(m);
+             m.setMusicVolume(0.1);
+             m.setMusicVolume(0.7);
+         },
+         0, true, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from corners of 10 with one step to redo and no saved file.
+        corners(10);
+        corners(99);
+        m.undo();
+        ASSERT_TRUE(m.canRedo());
+        m.waitForSaves();
+        std::filesystem::remove(r.folderURL / "edit.json");
+        const std::size_t steps = m.undoCount();
+        const ComposeSettings before = m.settings();
+
+        c.gesture();
+        EXPECT_EQ(m.undoCount(), steps + c.steps);
+        m.waitForSaves();
+        EXPECT_EQ(std::filesystem::exists(r.folderURL / "edit.json"), c.saves);
+        EXPECT_EQ(m.settings().cornerRadius, c.cornersAfter);
+        EXPECT_EQ(m.canRedo(), c.redoSurvives);
+        if (c.steps == 1) {
+            m.undo();
+            EXPECT_EQ(m.settings(), before);
+        }
+    }
+}
+
+// Undo in the middle of a drag ends the drag first, so the drag is its own step and is what
+// the undo takes back; the drag's later end changes nothing.
+TEST(EditorModelTest, UndoDuringAGestureEndsItFirst) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("undo-mid-drag");
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    m.addZoom(1);
+    const ComposeSettings afterAdd = m.settings();
+    const std::size_t steps = m.undoCount();
+    {
+        EditGesture drag(m);
+        m.setSelectedScale(2.9);
+        m.undo();
+        EXPECT_EQ(m.settings(), afterAdd);
+        EXPECT_EQ(m.undoCount(), steps);
+        m.setSelectedSegmentID(m.settings().zoomSegments.back().id);
+        m.setSelectedScale(1.4);  // after the end: an edit of its own
+    }
+    EXPECT_EQ(m.undoCount(), steps + 1);
+    m.waitForSaves();
+    const auto saved = readEditDocument(r.folderURL);
+    ASSERT_TRUE(saved.ok() && *saved);
+    EXPECT_EQ((*saved)->zoomSegments, m.settings().zoomSegments);
+}
+
 TEST(EditorModelTest, SelectionsAreExclusiveAndDeletionsSayWhatTheyDid) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("select")));
@@ -256,9 +408,9 @@ TEST(EditorModelTest, SelectionsAreExclusiveAndDeletionsSayWhatTheyDid) {
     EXPECT_EQ(m.statusMessage(), QString("Zoom removed"));
 
     // Deleting the middle of three 10 s clips seeks just inside the next one.
-    m.setKeptRanges({{Uuid::random(), 0, 1, std::nullopt},
-                     {Uuid::random(), 1, 2, std::nullopt},
-                     {Uuid::random(), 2, 3, std::nullopt}});
+    m.editClips({{Uuid::random(), 0, 1, std::nullopt},
+                 {Uuid::random(), 1, 2, std::nullopt},
+                 {Uuid::random(), 2, 3, std::nullopt}});
     ASSERT_TRUE(h.waitForPreview());
     m.setSelectedClipID(m.keptRanges()[1].id);
     m.deleteSelection();
@@ -279,7 +431,7 @@ TEST(EditorModelTest, ClipOperations) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("clips")));
     EditorModel& m = h.model();
-    m.setKeptRanges({{Uuid::random(), 0, 4, 2.0}});
+    m.editClips({{Uuid::random(), 0, 4, 2.0}});
     ASSERT_TRUE(h.waitForPreview());
     m.seek(1, true);  // output 1 s is source 2 s at double speed
     ASSERT_TRUE(m.canSplit());
@@ -291,10 +443,10 @@ TEST(EditorModelTest, ClipOperations) {
     EXPECT_EQ(m.selectedClipID(), m.keptRanges()[1].id);
     EXPECT_EQ(m.statusMessage(), QString("Split — 2 clips"));
 
-    const size_t steps = m.canUndo();
+    const size_t steps = m.undoCount();
     m.setSelectedClipSpeed(3);
     EXPECT_EQ(m.keptRanges()[1].speed, 3.0);
-    EXPECT_EQ(m.canUndo(), steps);  // a speed change takes no snapshot of its own
+    EXPECT_EQ(m.undoCount(), steps + 1);  // a speed change is an undo step of its own
 
     m.removeIdleSections(1.5);
     EXPECT_FALSE(m.keptRanges().empty());
@@ -333,13 +485,11 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
     int longGaps = 0;
     auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
-        ComposeSettings s = m.settings();
-        s.cornerRadius = 30 + i;
         const auto now = std::chrono::steady_clock::now();
         if (i > 0 && now - last > std::chrono::milliseconds(110))
             ++longGaps;
         last = now;
-        m.setSettings(s);
+        m.editSettings([i](ComposeSettings& s) { s.cornerRadius = 30 + i; });
         EXPECT_TRUE(m.isPreparingPreview());
         runEventsFor(0.05);
     }
@@ -349,7 +499,7 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
     EXPECT_LE(installs, 1 + longGaps);
     EXPECT_EQ(m.previewComposer().get(), composer.get());
     EXPECT_EQ(m.settings().cornerRadius, 39);
-    m.setSettings(m.settings());  // an equal value asks for nothing
+    m.editSettings([](ComposeSettings&) {});  // an equal value asks for nothing
     EXPECT_FALSE(m.isPreparingPreview());
 }
 
@@ -435,9 +585,7 @@ TEST(EditorModelTest, ExportChoicesAndEstimates) {
     EXPECT_EQ(m.statusMessage(), QString("High preset — Native · HEVC"));
     m.setExportFPS(30);
     EXPECT_EQ(m.activeExportPreset(), nullptr);
-    ComposeSettings s = m.settings();
-    s.resolutionCap = 2560;
-    m.setSettings(s);
+    m.editSettings([](ComposeSettings& s) { s.resolutionCap = 2560; });
     m.setExportFormat(EditorModel::ExportFormat::gif);
     // A GIF is estimated at the 900-pixel canvas it is really drawn at.
     EXPECT_EQ(m.estimatedSizeString(),
@@ -450,9 +598,7 @@ TEST(EditorModelTest, CanvasHandlesFindAndMoveWhatTheyShow) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("canvas")));
     EditorModel& m = h.model();
-    ComposeSettings s = m.settings();
-    s.zoomSegments.clear();
-    m.setSettings(s);
+    m.editSettings([](ComposeSettings& s) { s.zoomSegments.clear(); });
     ASSERT_TRUE(h.waitForPreview());
     m.seek(0.5, true);
     m.addBlurRegion(RedactStyle::blur);

@@ -65,6 +65,11 @@ bool ModelHarness::waitForPreview() {
         [this] { return !model_->isPreparingPreview() && model_->previewComposer() != nullptr; });
 }
 
+bool ModelHarness::loadFiles(const RecordingSession& session) {
+    model_->load(session);
+    return runEventsUntil([this] { return model_->events() || model_->loadError(); });
+}
+
 bool ModelHarness::loadAndSettle(const RecordingSession& session) {
     model_->load(session);
     return waitForPreview() && runEventsUntil([this] {

@@ -25,6 +25,8 @@ class ScriptedVoice : public VoiceoverController {
     const std::map<std::string, AudioEnvelope>& envelopes() const override { return envelopes_; }
     bool pinsPlayerItem() const override { return pins_; }
     void reset() override { ++resets; }
+    void abandonTake() override { ++abandons; }
+    void cancelRecording() override { ++cancels; }
     void refreshTakes(const std::vector<VoiceoverSegment>& segments) override {
         refreshed = segments;
         ++refreshes;
@@ -42,6 +44,8 @@ class ScriptedVoice : public VoiceoverController {
     void setPins(bool pins) { pins_ = pins; }
 
     int resets = 0;
+    int abandons = 0;
+    int cancels = 0;
     int refreshes = 0;
     int finishes = 0;
     std::vector<VoiceoverSegment> refreshed;
@@ -75,6 +79,9 @@ class ModelHarness {
     // Loads and waits until the preview is installed, the filmstrip made and the audio
     // analysed. Returns whether all three happened.
     bool loadAndSettle(const RecordingSession& session);
+    // Loads and waits until the recording's files are read (its event log is in, or the
+    // load failed). Returns whether that happened.
+    bool loadFiles(const RecordingSession& session);
     bool waitForPreview();
 
     std::vector<std::filesystem::path> revealed;

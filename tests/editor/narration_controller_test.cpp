@@ -262,7 +262,7 @@ TEST_F(NarrationTest, RefusesToStartWhereNothingCanBeNarrated) {
     KeptRange rest = first;
     rest.id = Uuid::random();
     rest.start = 2;
-    m.setKeptRanges({kept, rest});
+    m.editClips({kept, rest});
     VoiceoverSegment mute{Uuid::random(), 1.2, 1.8, std::nullopt, 0, std::nullopt, 1, 0};
     voice().insertVoiceovers({mute}, std::nullopt);
     EXPECT_EQ(m.selectedVoiceID(), mute.id);
@@ -276,7 +276,7 @@ TEST_F(NarrationTest, ATakeOverASpedUpClipIsRefusedAndLeavesNoFile) {
     EditorModel& m = h.model();
     KeptRange fast = m.keptRanges()[0];
     fast.speed = 2.0;
-    m.setKeptRanges({fast});
+    m.editClips({fast});
     ASSERT_TRUE(h.waitForPreview());
     m.seek(0.2, true);
     voice().startRecording();
@@ -320,7 +320,7 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
     m.waitForSaves();
     ModelHarness other{ModelHarness::Narration::real};
-    other.model().load(recording);
+    ASSERT_TRUE(other.loadFiles(recording));
     EXPECT_FALSE(fs::exists(recording.folderURL / *placed.file));
 
     const fs::path text = h.root() / "notes.txt";

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "fixtures/foreign_movies.h"
@@ -18,7 +19,10 @@
 #include "media/media_error.h"
 #include "media/movie_info.h"
 #include "media/movie_writer.h"
+#include "media/preview_proxy.h"
+#include "media/still_image.h"
 #include "media/video_decoder.h"
+#include "support/special_files.h"
 
 namespace vm::media {
 namespace {
@@ -308,6 +312,28 @@ TEST(MovieInputTest, BadFilesGiveErrorsNotCrashes) {
     }
 }
 
+TEST(MovieInputTest, SpecialFilesAreRefusedBeforeFFmpegOpensThem) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const std::filesystem::path movie = dir / "capture.mov";
+    for (const auto& c : testing::specialFileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::makeSpecialFile(movie, c.kind));
+        EXPECT_TRUE(testing::returnsWithin(
+            10s,
+            [&] {
+                auto info = probeMovie(movie);
+                ASSERT_FALSE(info);
+                EXPECT_NE(info.error().message.find(c.mentions), std::string::npos)
+                    << info.error().message;
+                EXPECT_FALSE(VideoDecoder::open(movie));
+                EXPECT_FALSE(AudioReader::open(movie, {}));
+                EXPECT_FALSE(stillImage(movie, 0, 64, 64));
+            },
+            {movie}));
+    }
+}
+
 TEST(MovieInputTest, TruncatedFragmentedMovieReadsUpToTheCut) {
     TempDir dir;
     TestMovieSpec spec;
@@ -445,6 +471,120 @@ TEST(AudioReaderTest, ReadsPastTheEndOfTheSoundAreSilenceWithoutReadingTheFile) 
         char event[sizeof(inotify_event) + NAME_MAX + 1];
         EXPECT_LT(::read(watch, event, sizeof event), 0) << "the file was read again";
         ::close(watch);
+    }
+}
+
+// Reads within a gap in the sound, once the reader has decoded past its start, are silence
+// that needs no further reading of the file; the sound after the gap is where its
+// timestamps put it.
+TEST(AudioReaderTest, AGapInTheSoundIsSilenceReadOnce) {
+    TempDir dir;
+    ASSERT_TRUE(testing::writeSoundGapMovie(dir / "gap.mkv", 10, 5, 25));
+    const AudioFormat format{22050, 1};
+    auto reader = AudioReader::open(dir / "gap.mkv", format);
+    ASSERT_TRUE(reader);
+    // Block by block as the analysis reads, up to and across the gap's start.
+    const int64_t block = 1024;
+    std::vector<float> samples(block);
+    float before = 0;
+    int64_t at = 0;
+    for (; at < static_cast<int64_t>(5.5 * format.sampleRate); at += block) {
+        ASSERT_TRUE(reader->read(at, block, samples.data()));
+        if (at + block <= 5 * format.sampleRate) {
+            before = std::max(before, *std::max_element(samples.begin(), samples.end()));
+        }
+    }
+    EXPECT_NEAR(before, 0.5f, 0.05f);
+    // From here on the kernel reports every read of the file.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "gap.mkv").c_str(), IN_ACCESS), 0);
+    for (; at < static_cast<int64_t>(29.5 * format.sampleRate); at += block) {
+        std::fill(samples.begin(), samples.end(), 1.0f);
+        ASSERT_TRUE(reader->read(at, block, samples.data()));
+        ASSERT_EQ(*std::max_element(samples.begin(), samples.end()), 0.0f) << at;
+    }
+    char event[sizeof(inotify_event) + NAME_MAX + 1];
+    EXPECT_LT(::read(watch, event, sizeof event), 0) << "the gap was read from the file";
+    ::close(watch);
+    // The reader tells where the silence it knows of ends, so a reader of it can move on.
+    const double soundAt = static_cast<double>(reader->soundFrom(at)) / format.sampleRate;
+    EXPECT_NEAR(soundAt, 30, 0.05);
+    EXPECT_EQ(reader->soundFrom(31 * format.sampleRate), 31 * format.sampleRate);
+    EXPECT_NEAR(peakOf(*reader, format, 30.2, 34.8), 0.5f, 0.05f) << "the tone after the gap";
+    EXPECT_LT(peakOf(*reader, format, 29.0, 29.9), 0.02f);
+    ASSERT_TRUE(reader->read(40 * format.sampleRate, block, samples.data()));
+    EXPECT_EQ(reader->soundFrom(40 * format.sampleRate), std::numeric_limits<int64_t>::max())
+        << "past the end of the sound";
+}
+
+// A transport stream's timestamps count on a clock that was running before the recording
+// began: every reader works from the movie's own start, with its picture and sound in step,
+// whichever of its tracks starts first.
+TEST(MovieInputTest, TransportStreamsPlayFromTheirOwnStart) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 3;
+    spec.audio = {ToneSpec(440, 0.5f, 2, 48000, 1.0)};
+    ASSERT_TRUE(writeTestMovie(dir / "source.mov", spec));
+    struct Case {
+        const char* name;
+        double clockOffset;
+        double soundDelay;
+    };
+    const Case cases[] = {
+        {"the ffmpeg tool's clock start", 0, 0},
+        {"a clock at 1,000 s", 1000, 0},
+        {"sound starting half a second after the picture", 1000, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto movie = dir / (std::to_string(&c - cases) + ".ts");
+        ASSERT_TRUE(testing::writeTransportStreamCopy(dir / "source.mov", movie, c.clockOffset,
+                                                      c.soundDelay));
+        auto info = probeMovie(movie);
+        ASSERT_TRUE(info && info->duration);
+        EXPECT_NEAR(*info->duration, 3 + c.soundDelay, 0.1);
+        for (const auto& track : info->tracks) {
+            EXPECT_NEAR(track.duration.value_or(0), 3 + (track.index == 1 ? c.soundDelay : 0),
+                        0.15);
+        }
+
+        auto decoder = VideoDecoder::open(movie);
+        ASSERT_TRUE(decoder);
+        auto first = decoder->next();
+        ASSERT_TRUE(first && first.value());
+        EXPECT_EQ(codeOf(*first.value()), 0u);
+        // The sound may start a codec's delay before the picture, no more.
+        const double start = first.value()->pts();
+        EXPECT_GE(start, 0);
+        EXPECT_LT(start, 0.05);
+        for (uint32_t n : {60u, 89u, 15u}) {
+            SCOPED_TRACE(n);
+            auto frame = decoder->frameAt(start + (n + 0.5) / 30);
+            ASSERT_TRUE(frame && frame.value());
+            EXPECT_EQ(codeOf(*frame.value()), n);
+        }
+        auto still = stillImage(movie, start + 60.5 / 30, 320, 240);
+        ASSERT_TRUE(still);
+        EXPECT_EQ(testing::readFrameCode(still->view()), 60u);
+
+        // The tone starts with frame 30 (and later by the sound's delay).
+        const AudioFormat format{48000, 2};
+        auto reader = AudioReader::open(movie, format);
+        ASSERT_TRUE(reader);
+        const double onset = start + 1 + c.soundDelay;
+        EXPECT_LT(peakOf(*reader, format, onset - 0.5, onset - 0.1), 0.02f);
+        EXPECT_NEAR(peakOf(*reader, format, onset + 0.1, onset + 0.5), 0.5f, 0.05f);
+
+        // The preview's copy keeps the frames' times.
+        auto proxy = PreviewProxy::make(movie, {});
+        ASSERT_TRUE(proxy);
+        auto copy = VideoDecoder::open(*proxy);
+        ASSERT_TRUE(copy);
+        auto copied = copy->next();
+        ASSERT_TRUE(copied && copied.value());
+        EXPECT_NEAR(copied.value()->pts(), start, 0.001);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/file_io.h"
 #include "models/events_file.h"
 #include "models/events_json_reader.h"
+#include "support/special_files.h"
 #include "temp_folder.h"
 
 namespace vm {
@@ -182,11 +184,120 @@ TEST_F(EventsFileOnDisk, DamagedLogIsAClearErrorAndStaysUntouched) {
     }
 }
 
+TEST(EventsFile, NestingPastTheCodersLimitIsRefusedByBothReaders) {
+    const std::string head =
+        R"({"meta":{"pixelWidth":8,"pixelHeight":6,"scale":1,"duration":2,"createdAt":0},)"
+        R"("samples":[],"clicks":[],"unknown":)";
+    auto nested = [&](size_t arrays) {
+        return head + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    };
+    // Within the limit the quick reader takes an unknown member as it is.
+    EXPECT_TRUE(decodeEventsQuickly(nested(json::kMaxDepth - 1)));
+    for (size_t arrays : {size_t{json::kMaxDepth}, size_t{10'000'000}}) {
+        SCOPED_TRACE(arrays);
+        EXPECT_FALSE(decodeEventsQuickly(nested(arrays)));
+        auto events = EventsFile::fromJson(nested(arrays));
+        EXPECT_FALSE(events);
+        if (!events) {
+            EXPECT_EQ(events.error().code, json::kDecodeErrorCode);
+            EXPECT_NE(events.error().message.find("levels deep"), std::string::npos)
+                << events.error().message;
+        }
+    }
+}
+
 TEST_F(EventsFileOnDisk, MissingLogIsAReadError) {
     auto events = EventsFile::load(folder_ / EventsFile::kFileName);
     ASSERT_FALSE(events.ok());
     EXPECT_EQ(events.error().code, kFileReadErrorCode);
     EXPECT_NE(events.error().message.find("events.json"), std::string::npos);
+}
+
+TEST_F(EventsFileOnDisk, SpecialFilesAndOverlongLogsAreRefusedAtOnce) {
+    using namespace std::chrono_literals;
+    const fs::path file = folder_ / EventsFile::kFileName;
+    for (const auto& c : testing::specialFileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::makeSpecialFile(file, c.kind));
+        EXPECT_TRUE(testing::returnsWithin(
+            10s,
+            [&] {
+                auto events = EventsFile::load(file);
+                ASSERT_FALSE(events.ok());
+                EXPECT_EQ(events.error().code, kFileReadErrorCode);
+                EXPECT_NE(events.error().message.find(c.mentions), std::string::npos);
+                auto meta = EventsFile::loadMeta(file);
+                ASSERT_FALSE(meta.ok());
+                EXPECT_NE(meta.error().message.find(c.mentions), std::string::npos);
+            },
+            {file}));
+    }
+    // A log longer than any of ours is refused before a byte of it is held; its start
+    // still gives the meta. (The file is sparse: it takes no room on the disk.)
+    fs::remove_all(file);
+    ASSERT_TRUE(writeFileAtomically(file, importedLog().toJson()));
+    fs::resize_file(file, EventsFile::kMaxFileBytes + 1);
+    auto events = EventsFile::load(file);
+    ASSERT_FALSE(events.ok());
+    EXPECT_NE(events.error().message.find("larger than 1 GB"), std::string::npos)
+        << events.error().message;
+    auto meta = EventsFile::loadMeta(file);
+    ASSERT_TRUE(meta.ok()) << meta.error().message;
+    EXPECT_EQ(*meta, importedLog().meta);
+}
+
+TEST_F(EventsFileOnDisk, TheMetaAloneIsReadFromTheStartOfTheLog) {
+    const std::string ours = fullLog().toJson();
+    const std::string meta =
+        R"("meta":{"pixelWidth":1920,"pixelHeight":1080,"scale":1,"duration":3,"createdAt":0})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<SessionMeta> expected;  // nothing: an error
+    };
+    const Case cases[] = {
+        {"a log of ours", ours, fullLog().meta},
+        {"cut short after the meta", ours.substr(0, ours.find("\"samples\"") + 30), fullLog().meta},
+        {"damaged after the meta", "{" + meta + R"(,"samples":[{"t":"x"}],"clicks":5})",
+         importedLog().meta},
+        {"meta last, after strings with braces, quotes and escapes",
+         R"( { "samples" : [ {"t":0,"x":1,"y":2} ], "note" : "}{\"]\\", )"
+         R"("nested":{"meta":{"pixelWidth":1}}, )" +
+             meta + " } ",
+         importedLog().meta},
+        {"meta only inside another member", R"({"other":{)" + meta + "}}", std::nullopt},
+        {"meta no object", R"({"meta":5,"samples":[]})", std::nullopt},
+        {"meta cut short", ours.substr(0, 30), std::nullopt},
+        {"no object", "[" + ours + "]", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"meta longer than any of ours",
+         R"({"meta":{"pixelWidth":1920,"pixelHeight":1080,"scale":1,"duration":3,"createdAt":0,)"
+         R"("padding":")" +
+             std::string(EventsMetaScanner::kMaxMetaBytes, 'x') + "\"}}",
+         std::nullopt},
+    };
+    const fs::path file = folder_ / EventsFile::kFileName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileAtomically(file, c.bytes));
+        auto read = EventsFile::loadMeta(file);
+        if (!c.expected) {
+            EXPECT_FALSE(read.ok());
+            continue;
+        }
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ(*read, *c.expected);
+    }
+    // However the text arrives in pieces, the same meta comes out.
+    for (std::size_t size : {1, 2, 7, 64}) {
+        SCOPED_TRACE(size);
+        EventsMetaScanner scanner;
+        for (std::size_t at = 0; at < ours.size() && scanner.feed(ours.substr(at, size));
+             at += size) {
+        }
+        ASSERT_TRUE(scanner.text());
+        EXPECT_EQ(json::decodeDocument<SessionMeta>(*scanner.text()).value(), fullLog().meta);
+    }
 }
 
 TEST_F(EventsFileOnDisk, SaveReplacesTheWholeFileAndLoadsBack) {

@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "models/recording_session.h"
+#include "support/special_files.h"
 #include "temp_folder.h"
 
 namespace vm {
@@ -181,6 +182,23 @@ TEST_F(RecordingFolders, CustomNameIsTrimmed) {
             touch(folder_ / "name.txt", *c.file);
         EXPECT_EQ(session.customName(), c.expected);
     }
+}
+
+TEST_F(RecordingFolders, ANameThatIsNoFileOfOursIsNoName) {
+    using namespace std::chrono_literals;
+    RecordingSession session{folder_};
+    const fs::path name = folder_ / RecordingSession::kNameFile;
+    for (const auto& c : testing::specialFileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::makeSpecialFile(name, c.kind));
+        EXPECT_TRUE(testing::returnsWithin(
+            10s, [&] { EXPECT_EQ(session.customName(), std::nullopt); }, {name}));
+    }
+    fs::remove_all(name);
+    touch(name, std::string(64 * 1024, 'n'));
+    EXPECT_EQ(session.customName(), std::string(64 * 1024, 'n'));
+    touch(name, std::string(64 * 1024 + 1, 'n'));
+    EXPECT_EQ(session.customName(), std::nullopt);
 }
 
 TEST_F(RecordingFolders, SettingTheCustomNameWritesTrimmedOrDeletes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_coder.h"
 #include "models/release_notes.h"
 
 namespace vm {
@@ -49,6 +50,14 @@ TEST(UpdateManifest, RequiredMembersAndTypes) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseUpdateManifest(bad));
     }
+    // An unknown member is ignored, unless it nests past the coder's limit.
+    auto nested = [](size_t arrays) {
+        return R"({"version":"1","url":"u","extra":)" + std::string(arrays, '[') +
+               std::string(arrays, ']') + "}";
+    };
+    EXPECT_TRUE(parseUpdateManifest(nested(json::kMaxDepth - 1)));
+    EXPECT_FALSE(parseUpdateManifest(nested(json::kMaxDepth)));
+    EXPECT_FALSE(parseUpdateManifest(nested(10'000'000)));
 }
 
 TEST(ReleaseNotes, NewestFirstWithUniqueVersions) {

@@ -9,6 +9,7 @@
 
 #include "base/file_io.h"
 #include "base/paths.h"
+#include "support/special_files.h"
 
 namespace vm {
 namespace {
@@ -91,6 +92,76 @@ TEST_F(FileIo, ReadingMissingFileIsAnError) {
     auto result = readFile(folder_ / "nothing");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, kFileReadErrorCode);
+}
+
+TEST_F(FileIo, SpecialFilesAreRefusedAtOnceAndNamedForWhatTheyAre) {
+    using namespace std::chrono_literals;
+    const fs::path file = folder_ / "events.json";
+    for (const auto& c : testing::specialFileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::makeSpecialFile(file, c.kind));
+        const auto expectRefused = [&](const Error& error) {
+            EXPECT_EQ(error.code, kFileReadErrorCode);
+            EXPECT_NE(error.message.find("events.json"), std::string::npos) << error.message;
+            EXPECT_NE(error.message.find(c.mentions), std::string::npos) << error.message;
+        };
+        EXPECT_TRUE(testing::returnsWithin(
+            10s,
+            [&] {
+                auto read = readFile(file);
+                ASSERT_FALSE(read.ok());
+                expectRefused(read.error());
+                bool handedAPiece = false;
+                auto pieces = readFilePieces(file, [&](std::string_view) {
+                    handedAPiece = true;
+                    return true;
+                });
+                ASSERT_FALSE(pieces.ok());
+                expectRefused(pieces.error());
+                EXPECT_FALSE(handedAPiece);
+                auto regular = requireRegularFile(file);
+                ASSERT_FALSE(regular.ok());
+                expectRefused(regular.error());
+                auto copied = copyFile(file, folder_ / "copy");
+                ASSERT_FALSE(copied.ok());
+                EXPECT_NE(copied.error().message.find(c.mentions), std::string::npos);
+                EXPECT_FALSE(fs::exists(folder_ / "copy"));
+            },
+            {file}));
+    }
+}
+
+TEST_F(FileIo, ReadsStopAtTheCallersLimit) {
+    const fs::path file = folder_ / "name.txt";
+    ASSERT_TRUE(writeFileAtomically(file, std::string(1000, 'n')));
+    EXPECT_EQ(readFile(file, 1000).value().size(), 1000u);
+    auto over = readFile(file, 999);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().code, kFileReadErrorCode);
+    EXPECT_NE(over.error().message.find("“name.txt” couldn’t be read: it is larger than 999 bytes"),
+              std::string::npos)
+        << over.error().message;
+    // A file that states no size is cut off as it is read.
+    auto status = readFile("/proc/self/status", 64);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("larger than 64 bytes"), std::string::npos);
+}
+
+TEST_F(FileIo, PiecesComeInOrderUntilTheReaderHasEnough) {
+    const fs::path file = folder_ / "log";
+    std::string text(300'000, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(writeFileAtomically(file, text));
+    std::string whole;
+    ASSERT_TRUE(readFilePieces(file, [&](std::string_view piece) {
+        whole += piece;
+        return true;
+    }));
+    EXPECT_EQ(whole, text);
+    int pieces = 0;
+    ASSERT_TRUE(readFilePieces(file, [&](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
 }
 
 using Paths = TempFolder;

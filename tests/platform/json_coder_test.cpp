@@ -137,6 +137,41 @@ TEST(JsonCoder, StrictReadingFailsTheWholeDocument) {
     }
 }
 
+// Nesting is refused past the limit, where the bracket that crosses it opens, whatever
+// follows: a text of ten million brackets costs no more than a short one.
+TEST(JsonCoder, NestingPastTheLimitIsRefusedWithATextThatSaysSo) {
+    // The document's own object is the first level; an unknown member adds its arrays.
+    auto nested = [](size_t arrays, bool closed) {
+        return R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","count":1,"level":1,)"
+               R"("createdAt":0,"label":"","unknown":)" +
+               std::string(arrays, '[') + (closed ? std::string(arrays, ']') + "}" : "");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"at the limit", nested(json::kMaxDepth - 1, true), true},
+        {"one level past it", nested(json::kMaxDepth, true), false},
+        {"ten million levels", nested(10'000'000, true), false},
+        {"ten million levels, never closed", nested(10'000'000, false), false},
+        {"ten million levels at the root", std::string(10'000'000, '['), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = json::decodeDocument<Sample>(c.text);
+        EXPECT_EQ(result.ok(), c.ok);
+        if (!result.ok()) {
+            EXPECT_EQ(result.error().code, json::kDecodeErrorCode);
+            EXPECT_NE(result.error().message.find("more than " + std::to_string(json::kMaxDepth) +
+                                                  " levels deep"),
+                      std::string::npos)
+                << result.error().message;
+        }
+    }
+}
+
 TEST(JsonCoder, IntegersOutside64BitsFailWithATextThatSaysSo) {
     struct Case {
         const char* count;

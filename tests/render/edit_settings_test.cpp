@@ -52,6 +52,51 @@ TEST(EditSettingsTest, EveryStyleMemberSurvivesSavingAndApplying) {
     EXPECT_EQ(styleDocumentOf(circle).cameraCircle, true);
 }
 
+// Each member alone: changed in the settings, it is the document's member of that name
+// that carries it, and applying the document changes that setting and no other.
+TEST(EditSettingsTest, EachStyleMemberTravelsUnderItsOwnName) {
+    struct Case {
+        const char* key;
+        void (*change)(ComposeSettings&);
+        json::Value stored;
+    };
+    const Case cases[] = {
+        {"backgroundBlur", [](ComposeSettings& s) { s.backgroundBlur = 3; }, 3.0},
+        {"paddingFraction", [](ComposeSettings& s) { s.paddingFraction = 0.11; }, 0.11},
+        {"cornerRadius", [](ComposeSettings& s) { s.cornerRadius = 7; }, 7.0},
+        {"windowFrame", [](ComposeSettings& s) { s.windowFrame = WindowFrameStyle::dark; }, "Dark"},
+        {"aspect", [](ComposeSettings& s) { s.aspect = CanvasAspect::vertical; }, "9:16"},
+        {"zoomMaxZoom", [](ComposeSettings& s) { s.zoom.maxZoom = 2.4; }, 2.4},
+        {"cursorSize", [](ComposeSettings& s) { s.cursorSize = 1.6; }, 1.6},
+        {"cursorSmoothing", [](ComposeSettings& s) { s.cursorSmoothing = 0.2; }, 0.2},
+        {"spotlightDim", [](ComposeSettings& s) { s.spotlightDim = 0.3; }, 0.3},
+        {"cameraPosition", [](ComposeSettings& s) { s.cameraPosition = PiPPosition::topLeft; },
+         "Top Left"},
+        {"cameraSize", [](ComposeSettings& s) { s.cameraSize = 0.31; }, 0.31},
+        {"cameraBorderWidth", [](ComposeSettings& s) { s.cameraBorderWidth = 3; }, 3.0},
+    };
+    const ComposeSettings base = ComposeSettings::newProject();
+    const json::Value before = json::encodeValue(styleDocumentOf(base));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ComposeSettings changed = base;
+        c.change(changed);
+        ASSERT_NE(changed, base);
+        const json::Value after = json::encodeValue(styleDocumentOf(changed));
+        EXPECT_EQ(after.at(c.key), c.stored);
+        for (const auto& [key, value] : before.items()) {
+            if (key != c.key) {
+                EXPECT_EQ(after.at(key), value) << key << " moved too";
+            }
+        }
+        ComposeSettings applied = base;
+        applyStyle(json::decodeValue<StyleDocument>(after, "style"), applied);
+        EXPECT_EQ(applied, changed);
+    }
+    // The document of any settings holds every member: the 25 of the saved style.
+    EXPECT_EQ(before.size(), 25u);
+}
+
 TEST(EditSettingsTest, OlderAndUnknownStyleTexts) {
     struct Case {
         const char* name;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "render/compose_settings.h"
+#include "render/edit_settings.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
 
@@ -98,6 +102,34 @@ TEST(StylePreset, PresetsChangeOnlyTheirOwnMembers) {
         preset.apply(applied);
         EXPECT_EQ(applied.background, preset.previewBackground);
         EXPECT_TRUE(applied.zoom.enabled);
+    }
+}
+
+// A preset is a partial style: applying it is applying its look as a saved style is applied,
+// plus automatic zoom; the members it does not name are absent from the look.
+TEST(StylePreset, APresetIsAStyleOfTheMembersItNames) {
+    for (const StylePreset& preset : StylePreset::presets()) {
+        SCOPED_TRACE(std::string(preset.id));
+        ComposeSettings viaPreset = ComposeSettings::newProject();
+        viaPreset.zoom.enabled = false;
+        ComposeSettings viaStyle = viaPreset;
+        preset.apply(viaPreset);
+        applyStyle(preset.look, viaStyle);
+        viaStyle.zoom.enabled = true;
+        EXPECT_EQ(viaPreset, viaStyle);
+        EXPECT_EQ(preset.look.background, preset.previewBackground);
+        std::vector<std::string> named;
+        const json::Value look = json::encodeValue(preset.look);
+        for (const auto& [key, value] : look.items())
+            named.push_back(key);
+        std::vector<std::string> expected{"background",     "paddingFraction", "cornerRadius",
+                                          "shadow",         "aspect",          "zoomMaxZoom",
+                                          "cursorSpotlight"};
+        if (preset.id == "focus")
+            expected.push_back("spotlightDim");
+        std::sort(named.begin(), named.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(named, expected);
     }
 }
 

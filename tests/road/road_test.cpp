@@ -677,7 +677,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             const QRect area(1200, 600, 640, 360);
             MovingPicture picture(area.x(), area.y(), area.width(), area.height());
             testing::TonePlayer tone(440, 14);
-            ASSERT_TRUE(clickOn("push button", "\u25CF  New Recording"));
+            ASSERT_TRUE(clickOn("push button", "New Recording"));
             // The picker covers the screen; the area is dragged out over the picture and
             // Start begins the countdown (Ctrl+Alt+R, in contrast, records the screen under
             // the pointer at once).
@@ -901,18 +901,18 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
 
     if (!step("export", [&] {
             ASSERT_TRUE(clickOn("push button", "Export"));
-            // The save panel proposes a file in the working folder; Return takes it.
+            // The first save panel proposes a file in the Videos folder; Return takes it.
             ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
             std::this_thread::sleep_for(300ms);
             key(kReturn);
             ASSERT_TRUE(await("label", "Export finished \u2713", 120s))
                 << "the MP4 export did not finish";
             std::vector<fs::path> movies;
-            for (const auto& entry : fs::directory_iterator(home()))
+            for (const auto& entry : fs::directory_iterator(home() / "Videos"))
                 if (entry.path().extension() == ".mp4" &&
                     !entry.path().filename().string().starts_with("."))
                     movies.push_back(entry.path());
-            ASSERT_EQ(movies.size(), 1u) << "no single exported MP4 in " << home();
+            ASSERT_EQ(movies.size(), 1u) << "no single exported MP4 in " << home() / "Videos";
             const auto info = media::probeMovie(movies.front());
             ASSERT_TRUE(info) << info.error().message;
             ASSERT_TRUE(info->duration);
@@ -1051,7 +1051,7 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             fs::path animation;
             ASSERT_TRUE(testing::runEventsUntil(
                 [&] {
-                    for (const auto& entry : fs::directory_iterator(home()))
+                    for (const auto& entry : fs::directory_iterator(home() / "Videos"))
                         // Not the hidden file the export writes before it takes the name.
                         if (entry.path().extension() == ".gif" &&
                             !entry.path().filename().string().starts_with("."))

@@ -152,6 +152,45 @@ TEST(AudioWaveformExtractorTest, HostileFilesAreAnalysedAsFarAsTheyReallyRun) {
     }
 }
 
+// Levels where a transport stream's own clock puts its sound, whatever the clock read when
+// it began, and long silences (a gap, a late start) at the floor: they are passed over once
+// the reader knows where the sound goes on (before, a gap made the analysis seek back for
+// every block, and an hour of silence before the sound took as long as an hour of sound).
+TEST(AudioWaveformExtractorTest, LevelsFollowTheMoviesOwnTime) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 3;
+    spec.audio = {ToneSpec(440, 0.5f, 2, 48000, 1.0)};
+    ASSERT_TRUE(testing::writeTestMovie(dir / "source.mov", spec));
+    ASSERT_TRUE(testing::writeTransportStreamCopy(dir / "source.mov", dir / "default.ts", 0));
+    ASSERT_TRUE(testing::writeTransportStreamCopy(dir / "source.mov", dir / "late.ts", 1000, 0.5));
+    ASSERT_TRUE(testing::writeTransportStreamCopy(dir / "source.mov", dir / "hour.ts", 0, 3600));
+    ASSERT_TRUE(testing::writeSoundGapMovie(dir / "gap.mkv", 10, 5, 25));
+    struct Case {
+        const char* file;
+        double length;
+        std::vector<std::pair<size_t, double>> peaks;  // hop → expected peak dB
+    };
+    const Case cases[] = {
+        {"default.ts", 3, {{35, -100}, {65, -6.02}, {140, -6.02}}},
+        {"late.ts", 3.5, {{60, -100}, {90, -6.02}, {165, -6.02}}},
+        {"hour.ts", 3603, {{0, -100}, {90000, -100}, {180040, -100}, {180075, -6.02}}},
+        {"gap.mkv", 35, {{100, -6.02}, {260, -100}, {1000, -100}, {1490, -100}, {1620, -6.02}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto outcome = AudioWaveformExtractor::analyze(dir / c.file, 0);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        const AudioEnvelope& e = *outcome.envelope;
+        EXPECT_NEAR(e.duration, c.length, 0.1);
+        for (auto [hop, peak] : c.peaks) {
+            SCOPED_TRACE(hop);
+            ASSERT_LT(hop, e.peakDB.size());
+            EXPECT_NEAR(e.peakDB[hop], peak, 0.5);
+        }
+    }
+}
+
 TEST(AudioWaveformExtractorTest, ProgressRisesToOneAndStopsEndTheAnalysis) {
     TempDir dir;
     ASSERT_TRUE(testing::writeTestMovie(dir / "long.m4a", audioOnly(40, {ToneSpec(440, 0.5f, 1)})));

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "media/audio_mix_renderer.h"
 #include "media/composition_video_reader.h"
+#include "media/video_decoder.h"
 
 namespace vm {
 namespace {
@@ -331,6 +333,51 @@ TEST_F(ClipCompositionBuilderTest, BuiltCompositionPlaysTheClipMapsFramesAndAudi
     };
     EXPECT_NEAR(loudest(0.5), 0.5f, 0.03f) << "the normal-speed clip plays the recording";
     EXPECT_EQ(loudest(2.5), 0.0f) << "the sped-up clip is silent";
+}
+
+// An export of a transport stream whose clock stood at 1,000 s: the picture and the sound
+// from the movie's own start, in step.
+TEST(ClipCompositionBuilderExportTest, TransportStreamsExportFromTheirOwnStart) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.duration = 3;
+    spec.audio = {ToneSpec(440, 0.5f, 2, 48000, 1.0)};
+    ASSERT_TRUE(testing::writeTestMovie(dir / "source.mov", spec));
+    const auto movie = dir / "capture.ts";
+    ASSERT_TRUE(testing::writeTransportStreamCopy(dir / "source.mov", movie, 1000));
+    auto decoder = media::VideoDecoder::open(movie);
+    ASSERT_TRUE(decoder);
+    auto first = decoder->next();
+    ASSERT_TRUE(first && first.value());
+    const double start = first.value()->pts();
+    ASSERT_LT(start, 0.05);
+
+    Builder::Request r;
+    r.asset = movie;
+    r.keptRanges = {range(0, 3)};
+    r.fullDuration = 3;
+    auto built = Builder::build(r);
+    ASSERT_TRUE(built);
+    auto reader = media::CompositionVideoReader::open(built->composition, built->screenTrackID);
+    ASSERT_TRUE(reader);
+    for (uint32_t n : {0u, 30u, 45u, 88u}) {
+        SCOPED_TRACE(n);
+        auto frame = reader->frameAt(start + (n + 0.5) / 30);
+        ASSERT_TRUE(frame && frame.value());
+        EXPECT_EQ(testing::readFrameCode(frame.value()->view()), n);
+    }
+    auto mixer = media::AudioMixRenderer::open(built->composition,
+                                               built->audioMix.value_or(media::AudioMix{}));
+    ASSERT_TRUE(mixer);
+    std::vector<float> out(2 * 19200);
+    auto loudest = [&](double from) {
+        EXPECT_TRUE(mixer->render(media::ticksFromSeconds(from), 19200, out.data()));
+        return std::abs(*std::max_element(
+            out.begin(), out.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
+    };
+    EXPECT_LT(loudest(start + 0.5), 0.02f) << "silence before the tone";
+    EXPECT_NEAR(loudest(start + 1.1), 0.5f, 0.05f) << "the tone from frame 30 on";
+    EXPECT_NEAR(loudest(start + 2.5), 0.5f, 0.05f) << "to the end";
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ TEST(EditorKeyMap, DecidesByStageInOrder) {
     };
     auto repeat = [&](EditorKeyPress p) { return with(p, [](auto& q) { q.autoRepeat = true; }); };
     auto ctrl = [&](EditorKeyPress p) { return with(p, [](auto& q) { q.control = true; }); };
+    auto alt = [&](EditorKeyPress p) { return with(p, [](auto& q) { q.alt = true; }); };
+    auto super = [&](EditorKeyPress p) { return with(p, [](auto& q) { q.meta = true; }); };
     auto shift = [&](EditorKeyPress p) { return with(p, [](auto& q) { q.shift = true; }); };
 
     struct Case {
@@ -137,6 +139,22 @@ TEST(EditorKeyMap, DecidesByStageInOrder) {
          ctrl(press(EditorKey::other, "z")),
          countdown,
          {false, Action::none}},
+        {"ctrl+escape cancels the take",
+         ctrl(press(EditorKey::escape)),
+         recording,
+         {true, Action::cancelNarration}},
+        {"alt+escape cancels the take",
+         alt(press(EditorKey::escape)),
+         countdown,
+         {true, Action::cancelNarration}},
+        {"super+escape cancels the take",
+         super(press(EditorKey::escape)),
+         recording,
+         {true, Action::cancelNarration}},
+        {"held ctrl+escape during a take acts once",
+         repeat(ctrl(press(EditorKey::escape))),
+         recording,
+         {true, Action::none}},
         {"another window's keys pass during a take",
          press(EditorKey::space, "", Window::other),
          countdown,

@@ -206,9 +206,11 @@ TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
     press(Qt::Key_Space, " ");
     testing::runEventsFor(0.1);
     EXPECT_EQ(model.isPlaying(), playing);  // swallowed during the countdown
-    int resets = voice_->resets;
+    // Escape cancels the take (with its notice), keeping the takes' waveforms.
+    const int resets = voice_->resets;
     press(Qt::Key_Escape, "\x1b");
-    EXPECT_EQ(voice_->resets, resets + 1);
+    EXPECT_EQ(voice_->cancels, 1);
+    EXPECT_EQ(voice_->resets, resets);
     EXPECT_TRUE(view_->isEditing());
 
     VoiceoverPhase recording;

@@ -15,6 +15,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
 #include "platform/x11/key_grab.h"
+#include "support/no_icon_theme.h"
 #include "support/x11_test_support.h"
 
 namespace vm::testing {
@@ -27,6 +28,7 @@ inline QApplication* flowApplication() {
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         new QApplication(argc, argv);
+        useNoIconTheme();
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }

@@ -35,6 +35,7 @@
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
+#include "ui/kit/symbols.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -208,15 +209,15 @@ TEST_F(InspectorTest, UndoStepsAndSavesPerControlKind) {
     EXPECT_EQ(model().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
 
-    // An export preset: no snapshot, nothing saved.
+    // An export preset that changes the edit's resolution cap: one step, saved.
     forgetSave();
     undo = model().undoCount();
     auto* fast = find<PillButton>(Panel::exportSettings, "Fast");
     QTest::mouseClick(fast, Qt::LeftButton);
     EXPECT_EQ(model().settings().resolutionCap, 1920);
     EXPECT_EQ(model().exportFPS(), 30);
-    EXPECT_EQ(model().undoCount(), undo);
-    EXPECT_FALSE(saved());
+    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_TRUE(saved());
     EXPECT_TRUE(fast->isSelected());
     EXPECT_EQ(model().statusMessage(), QString("Fast preset — 1080p · 30"));
 
@@ -531,6 +532,52 @@ TEST_F(InspectorTest, MusicRowsFollowTheChosenTrack) {
     QTest::mouseClick(find<QPushButton>(Panel::music, "Remove"), Qt::LeftButton);
     EXPECT_FALSE(model().musicURL());
     EXPECT_FALSE(volume->isVisibleTo(music));
+}
+
+// With no icon theme on the display, every header and button symbol is still drawn.
+TEST_F(InspectorTest, SectionHeadersAndButtonsShowTheirSymbolsWithoutAnIconTheme) {
+    ASSERT_FALSE(QIcon::hasThemeIcon("user-trash"));
+    std::vector<SectionHeader*> headers;
+    for (QWidget* widget : view_->findChildren<QWidget*>()) {
+        if (auto* header = dynamic_cast<SectionHeader*>(widget))
+            headers.push_back(header);
+    }
+    ASSERT_GE(headers.size(), 8u);
+    for (SectionHeader* header : headers) {
+        SCOPED_TRACE(header->accessibleName().toStdString());
+        ASSERT_NE(findSymbol(header->symbol().toStdString()), nullptr);
+        // The symbol's box, left of the title, holds the accent's hue.
+        const QImage shot = header->grab().toImage();
+        const QColor accent = header->palette().color(QPalette::Highlight);
+        int tinted = 0;
+        for (int x = 0; x < 14 * shot.devicePixelRatio(); ++x)
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor seen = shot.pixelColor(x, y);
+                tinted +=
+                    std::abs(seen.hsvHue() - accent.hsvHue()) < 12 && seen.hsvSaturation() > 80;
+            }
+        EXPECT_GT(tinted, 4);
+    }
+    std::vector<QAbstractButton*> buttons{
+        view_->findChild<QPushButton*>("deleteZoom"),
+        view_->findChild<QPushButton*>("addOwnMusic"),
+        find<QToolButton>(Panel::music, "Choose a track…"),
+    };
+    for (QPushButton* button : card(Panel::music)->findChildren<QPushButton*>()) {
+        if (button->text() == "Music credits")
+            buttons.push_back(button);
+    }
+    ASSERT_EQ(buttons.size(), 4u);
+    for (QAbstractButton* button : buttons) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage icon = button->icon().pixmap(16, 16).toImage();
+        int inked = 0;
+        for (int x = 0; x < icon.width(); ++x)
+            for (int y = 0; y < icon.height(); ++y)
+                inked += qAlpha(icon.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 16);
+    }
 }
 
 TEST_F(InspectorTest, NarrationMakesTheColumnInert) {

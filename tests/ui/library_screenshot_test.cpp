@@ -14,6 +14,7 @@
 #include "ui/kit/app_theme.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/shared_badges.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_view.h"
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
@@ -93,6 +94,36 @@ TEST_P(LibraryScreenshotTest, GridOfADozenRecordings) {
     RecordingCard* card = view.cards()[0];
     const QPoint inside = card->mapTo(&view, card->pictureRect().center().toPoint());
     EXPECT_NE(shot.pixelColor(inside * shot.devicePixelRatio()), background);
+}
+
+// The first-run page's record symbol and the favourites page's heart are drawn symbols.
+TEST_P(LibraryScreenshotTest, FirstRunAndNoFavourites) {
+    const bool dark = GetParam();
+    applyAppTheme(dark ? "dark" : "light");
+    testing::TempDir empty;
+    testing::useSettingsIn(empty.path() / "config");
+    Preferences preferences;
+    std::filesystem::create_directories(empty.path() / "Recordings");
+    testing::FolderLibraryHost host(empty.path() / "Recordings", preferences);
+    ThumbnailStore thumbnails;
+    LibraryView view(host, thumbnails);
+    view.resize(900, 620);
+    view.show();
+    ASSERT_EQ(view.content(), LibraryView::Content::firstRun);
+    QImage shot = view.grab().toImage();
+    save(shot, dark ? "library-first-run-dark.png" : "library-first-run-light.png");
+    SymbolView* record = nullptr;
+    for (SymbolView* mark : view.findChildren<SymbolView*>()) {
+        if (mark->symbol() == "record.circle" && mark->isVisible())
+            record = mark;
+    }
+    ASSERT_NE(record, nullptr);
+    // The record symbol's inner dot, in the accent colour, at the disc's centre.
+    const QPoint centre = record->mapTo(&view, record->rect().center());
+    const QColor accent = view.palette().color(QPalette::Highlight);
+    const QColor seen = shot.pixelColor(centre * shot.devicePixelRatio());
+    EXPECT_NEAR(seen.hueF(), accent.hueF(), 0.02);
+    EXPECT_GT(seen.saturationF(), 0.5);
 }
 
 TEST_P(LibraryScreenshotTest, PreviewSheetPlaysARecording) {

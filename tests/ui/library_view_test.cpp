@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
-
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +20,12 @@
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
 #include "services/thumbnail_store.h"
+#include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
 #include "support/local_http_server.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 #include "ui/library/library_view.h"
 #include "ui/library/preview_sheet.h"
@@ -247,6 +250,45 @@ TEST_F(LibraryViewTest, TrashClosesTheOpenRecordingFirstAndMovesTheFolderToTheTr
     EXPECT_EQ(view.countText(), "1 recording");
 }
 
+TEST_F(LibraryViewTest, TrashTakesTheFolderByItsBytesAndSaysWhenItCannot) {
+    testing::EnvironmentOverride data("XDG_DATA_HOME", (dir_ / "share").string());
+    // "\xFF" is no UTF-8; text made of its bytes spells it U+FFFD, the other folder's name.
+    const fs::path raw = root() / "2025-03-09 14.05.07 \xFF";
+    const fs::path spelled = root() / "2025-03-09 14.05.07 \uFFFD";
+    for (const fs::path& folder : {raw, spelled}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / RecordingSession::kCaptureMovie) << folder.filename().string();
+        std::ofstream(folder / RecordingSession::kEventsFile) << "{}";
+    }
+    auto host = std::make_unique<FolderHost>(root(), *preferences_);
+    LibraryView view(*host, thumbnails_);
+    ASSERT_EQ(host->sessions().size(), 2u);
+    view.moveToTrash(RecordingSession{raw});
+    EXPECT_FALSE(fs::exists(raw));
+    ASSERT_TRUE(fs::exists(spelled / RecordingSession::kCaptureMovie));
+    EXPECT_TRUE(fs::exists(dir_ / "share" / "Trash" / "files" / raw.filename()));
+    ASSERT_EQ(host->sessions().size(), 1u);
+    EXPECT_EQ(host->sessions()[0].folderURL, spelled);
+
+    // A folder gone meanwhile: the alert says so, and the list is read again.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        shown = alert->text() + " / " + alert->informativeText();
+        alert->accept();
+    });
+    fs::remove_all(spelled);
+    const int reloads = host->reloads;
+    view.moveToTrash(RecordingSession{spelled});
+    EXPECT_EQ(shown, QString::fromStdString("Couldn’t move the recording to the Trash / “" +
+                                            spelled.filename().string() +
+                                            "” couldn’t be moved to the Trash: No such file or "
+                                            "directory."));
+    EXPECT_EQ(host->reloads, reloads + 1);
+    EXPECT_TRUE(host->sessions().empty());
+}
+
 TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHost) {
     auto host = hostWith(1);
     LibraryView view(*host, thumbnails_);
@@ -294,6 +336,87 @@ TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHos
     button("New Recording")->click();
     EXPECT_EQ(host->imports, 1);
     EXPECT_EQ(host->recordings, 1);
+}
+
+// The card's widget reaches 10 points past the card for its shadow, and its square corners
+// past the rounded ones: only the rounded outline is the card to the pointer.
+TEST_F(LibraryViewTest, OnlyTheCardsRoundedOutlineTakesHoverClicksAndTheMenu) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_EQ(view.cards().size(), 1u);
+    RecordingCard* card = view.cards()[0];
+    const QRectF outline = card->cardRect();
+    // Whether the card's context menu opened for a secondary click at `at`.
+    auto menuOpensAt = [&](QPoint at) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+        QApplication::sendEvent(card, &event);
+        QApplication::processEvents();
+        return opened;
+    };
+    struct Case {
+        const char* where;
+        QPointF at;
+    };
+    for (const Case& c : {
+             Case{"the top-left corner's cut", outline.topLeft() + QPointF(2, 2)},
+             Case{"the bottom-right corner's cut", outline.bottomRight() - QPointF(2, 2)},
+             Case{"the shadow's room on the left", {outline.left() - 5, outline.center().y()}},
+             Case{"the shadow's room below", {outline.center().x(), outline.bottom() + 6}},
+         }) {
+        SCOPED_TRACE(c.where);
+        const QPoint at = c.at.toPoint();
+        ASSERT_TRUE(card->rect().contains(at));
+        EXPECT_FALSE(card->insideOutline(c.at));
+        QTest::mouseMove(card, at);
+        EXPECT_FALSE(card->hovering());
+        QTest::mouseClick(card, Qt::LeftButton, {}, at);
+        EXPECT_FALSE(host->editing.has_value());
+        EXPECT_FALSE(menuOpensAt(at));
+    }
+    // Just inside the rounded corner the card answers.
+    const QPoint inside = (outline.topLeft() + QPointF(12, 12)).toPoint();
+    EXPECT_TRUE(card->insideOutline(inside));
+    QTest::mouseMove(card, inside);
+    EXPECT_TRUE(card->hovering());
+    EXPECT_TRUE(menuOpensAt(inside));
+    QTest::mouseMove(card, (outline.topLeft() + QPointF(1, 1)).toPoint());
+    EXPECT_FALSE(card->hovering());
+}
+
+// Every symbol of the header and the empty pages is drawn, none a character of the font.
+TEST_F(LibraryViewTest, TheHeadersButtonsCarryTheirSymbols) {
+    auto host = hostWith(1);
+    LibraryView view(*host, thumbnails_);
+    view.resize(900, 600);
+    for (const char* name : {"newRecording", "openVideo", "favoritesOnly"}) {
+        auto* button = view.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_FALSE(button->icon().pixmap(16, 16).toImage().isNull()) << name;
+        for (QChar c : button->text())
+            EXPECT_TRUE(c.unicode() < 0x2190 || c.unicode() > 0x2BFF)
+                << name << " shows a symbol character";
+    }
+    EXPECT_FALSE(view.updatePill()->icon().isNull());
+    QStringList drawn;
+    for (SymbolView* mark : view.findChildren<SymbolView*>())
+        drawn << QString::fromStdString(mark->symbol());
+    EXPECT_TRUE(drawn.contains("record.circle"));
+    EXPECT_TRUE(drawn.contains("heart"));
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        for (QChar c : label->text())
+            EXPECT_TRUE(c.unicode() < 0x2190 || c.unicode() > 0x2BFF)
+                << label->text().toStdString() << " shows a symbol character";
+    }
 }
 
 TEST_F(LibraryViewTest, TheUpdateSheetShowsTheOfferAndDownloadsOnlyHttps) {

@@ -141,10 +141,7 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
 
     // Puts `segments` into the edit (saved) and waits for the takes' envelopes.
     void place(const std::vector<VoiceoverSegment>& segments) {
-        ComposeSettings settings = model().settings();
-        settings.voiceovers = segments;
-        model().setSettings(settings);
-        model().persistEdit();
+        model().editSettings([&](ComposeSettings& settings) { settings.voiceovers = segments; });
         narration().refreshTakes(segments);
         ASSERT_TRUE(runEventsUntil([&] {
             for (const VoiceoverSegment& s : segments) {
@@ -438,6 +435,77 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     // It goes again by itself, fading out.
     ASSERT_TRUE(runEventsUntil([&] { return overlay->noticeOpacity() == 0; }, 10));
     EXPECT_TRUE(overlay->contentRect().isEmpty());
+}
+
+// Escape with Ctrl, Alt or Super held during a take cancels it as plain Escape does: the
+// notice says so and the takes keep their waveforms.
+TEST_F(NarrationBarTest, EscapeWithAModifierCancelsATakeWithItsNotice) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
+    place({take});
+    model().setSelectedVoiceID(std::nullopt);
+    const std::pair<const char*, Qt::KeyboardModifier> modifiers[] = {
+        {"ctrl", Qt::ControlModifier}, {"alt", Qt::AltModifier}, {"super", Qt::MetaModifier}};
+    for (const auto& [name, modifier] : modifiers) {
+        SCOPED_TRACE(name);
+        model().seek(5.0, true);
+        ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 5.0; }));
+        narration().startRecording();
+        ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
+        QWidget* preview = view_->stageColumn()->stage()->playerView();
+        preview->setFocus();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, modifier);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : preview,
+                                &escape);
+        ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
+        EXPECT_EQ(narration().notice(), std::optional<QString>("Voiceover cancelled"));
+        EXPECT_TRUE(narration().envelopes().contains(*take.file));
+        EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+    }
+}
+
+// Going back to the library drops a take in progress without a word; opening the same
+// recording again shows its takes with their waveforms, and Remove Silence plans the same
+// cuts as before leaving.
+TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePlan) {
+    const VoiceoverSegment take = takeSegment("take-b.m4a", 1.0, 3.5, 0, 3.0);
+    place({take});
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return model().audioState().kind != AudioTrackState::Kind::analyzing; }, 30));
+    model().setShowSilencePanel(true);
+    model().recomputeSilencePlan();
+    ASSERT_TRUE(model().silencePlan());
+    const SilencePlan plan = *model().silencePlan();
+    const AudioEnvelope envelope = narration().envelopes().at(*take.file);
+    if (testing::soundServerConfigured()) {
+        model().seek(5.0, true);
+        narration().startRecording();
+        ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
+    }
+
+    view_->setEditingSession(std::nullopt);
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
+    EXPECT_FALSE(narration().notice());
+    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+
+    view_->setEditingSession(RecordingSession{folder()});
+    runEventsFor(0.2);
+    ASSERT_TRUE(narration().envelopes().contains(*take.file));
+    EXPECT_EQ(narration().envelopes().at(*take.file), envelope);
+    EXPECT_TRUE(narration().missingFiles().empty());
+    model().setShowSilencePanel(true);
+    model().recomputeSilencePlan();
+    ASSERT_TRUE(model().silencePlan());
+    // The kept clips get fresh identities each time the plan is made; their times count.
+    const SilencePlan& again = *model().silencePlan();
+    EXPECT_EQ(again.cuts, plan.cuts);
+    ASSERT_EQ(again.keep.size(), plan.keep.size());
+    for (std::size_t i = 0; i < plan.keep.size(); ++i) {
+        EXPECT_EQ(again.keep[i].start, plan.keep[i].start);
+        EXPECT_EQ(again.keep[i].end, plan.keep[i].end);
+    }
+    EXPECT_EQ(again.resultDuration, plan.resultDuration);
 }
 
 TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {

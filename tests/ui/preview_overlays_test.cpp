@@ -137,7 +137,7 @@ class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysT
     // Stores `settings` and waits for the preview built from them.
     bool apply(const ComposeSettings& settings) {
         const FrameComposer* before = model_->previewComposer().get();
-        model_->setSettings(settings);
+        model_->editSettings([&](ComposeSettings& s) { s = settings; });
         return runEventsUntil([&] {
             return model_->previewComposer().get() != before && !model_->isPreparingPreview();
         });
@@ -312,12 +312,13 @@ TEST_F(PreviewOverlaysTest, APressGoesToTheTopmostItemUnderIt) {
     EXPECT_EQ(model_->settings().textSegments, settings.textSegments);
     model_->redo();
 
-    // A click on the region away from the card selects the region and saves once.
+    // A click on the region away from the card selects the region; it moves nothing, so
+    // it takes no undo step.
     const std::size_t before = model_->undoCount();
     const QPointF onRegion = region.topLeft() + QPointF(20, 20);
     drag(*blurs_, onRegion, {});
     EXPECT_EQ(model_->selectedBlurID(), blurID);
-    EXPECT_EQ(model_->undoCount(), before + 1);
+    EXPECT_EQ(model_->undoCount(), before);
 
     // The selected region's edge lies above the card: a press on it resizes the region.
     model_->setSelectedBlurID(blurID);

@@ -352,9 +352,7 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         EditedRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ComposeSettings settings = model_->settings();
-        settings.zoomSegments.clear();
-        model_->setSettings(settings);
+        model_->editSettings([](ComposeSettings& settings) { settings.zoomSegments.clear(); });
     }
 
     // Adds one segment through the bar's add control, drags it by 60 points (one undo
@@ -616,7 +614,7 @@ TEST_F(SegmentBarsTest, Screenshots) {
     settings.blurRegions = {region(0.8, 3.6, RedactStyle::blur),
                             region(2.0, 5.2, RedactStyle::pixelate),
                             region(5.5, 6.0, RedactStyle::block)};
-    model_->setSettings(settings);
+    model_->editSettings([&](ComposeSettings& s) { s = settings; });
     model_->seek(2.3, true);
     const QString names[] = {"segment-tracks-light.png", "segment-tracks-dark.png"};
     for (bool dark : {false, true}) {

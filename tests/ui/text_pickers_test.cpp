@@ -138,7 +138,6 @@ TEST_F(TextBarPickersTest, ThePositionPickerSetsTheAnchorAndRemovesAFreePosition
     const Uuid id = *model_->selectedTextID();
     // A free position, as a drag on the preview leaves it.
     model_->moveText(id, {400, 300});
-    model_->persistEdit();
     const ComposeSettings before = model_->settings();
     const std::size_t undos = model_->undoCount();
 
@@ -171,7 +170,7 @@ TEST_F(TextBarPickersTest, ThePositionPickerSetsTheAnchorAndRemovesAFreePosition
     stored = savedText();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->anchor, TextAnchor::topRight);
-    EXPECT_EQ(model_->undoCount(), opened) << "the opening took the step";
+    EXPECT_EQ(model_->undoCount(), opened + 1) << "the pick is the step, the opening none";
     EXPECT_EQ(bar_->positionButton()->toolTip(), "Position on the video");
 
     // The current anchor again changes nothing: no step, no save.
@@ -194,17 +193,15 @@ TEST_F(TextBarPickersTest, TheStylePickerShowsRoundedPercentsAndSavesEachChange)
     EXPECT_EQ(picker->textColor()->color(), QColor(Qt::white));
     EXPECT_EQ(picker->background()->color(), QColor(Qt::black));
 
-    ComposeSettings settings = model_->settings();
-    settings.textSegments[0].scale = 1.234;
-    settings.textSegments[0].textColorHex = "not a colour";
-    model_->setSettings(settings);
+    model_->editSettings([](ComposeSettings& settings) {
+        settings.textSegments[0].scale = 1.234;
+        settings.textSegments[0].textColorHex = "not a colour";
+    });
     EXPECT_EQ(picker->sizeText(), "123%");
     EXPECT_EQ(picker->textColor()->color(), QColor(Qt::white));
-    settings.textSegments[0].scale = 2.5;
-    model_->setSettings(settings);
+    model_->editSettings([](ComposeSettings& settings) { settings.textSegments[0].scale = 2.5; });
     EXPECT_EQ(picker->sizeText(), "180%");
     EXPECT_DOUBLE_EQ(picker->sizeSlider()->realValue(), 1.8);
-    model_->persistEdit();
 
     // A colour choice: one step, saved at once; the same colour again: nothing.
     std::size_t undos = model_->undoCount();

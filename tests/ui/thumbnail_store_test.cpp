@@ -9,6 +9,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "support/image_frame_code.h"
+#include "support/special_files.h"
 
 namespace vm {
 namespace {
@@ -28,7 +29,7 @@ class ThumbnailStoreTest : public ::testing::Test {
 
     // Asks until the store holds the folder's result, running the main loop meanwhile.
     static ThumbnailStore::Item waitFor(ThumbnailStore& store, const RecordingSession& session) {
-        QString key = QString::fromStdString(session.id());
+        const QByteArray key = ThumbnailStore::keyOf(session);
         auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!store.items().contains(key) && std::chrono::steady_clock::now() < giveUp) {
             store.item(session);
@@ -148,6 +149,17 @@ TEST_F(ThumbnailStoreTest, FailuresAreSilentAndStored) {
     item = waitFor(store, brokenSamples);
     EXPECT_EQ(item.duration, 1.0);
 
+    // Meta fine, the rest cut short (a disk that filled up): the card reads only the meta,
+    // so it still shows the duration and the size.
+    RecordingSession cutShort{dir_ / "cut-short"};
+    ASSERT_TRUE(testing::makeRecordingFolder(cutShort.folderURL, spec(320, 240, 2)));
+    json = testing::eventsFor(spec(320, 240, 2)).toJson();
+    std::ofstream(cutShort.folderURL / "events.json")
+        << json.substr(0, json.find("\"samples\"") + 12);
+    item = waitFor(store, cutShort);
+    EXPECT_EQ(item.duration, 2.0);
+    EXPECT_EQ(item.pixelSize, QSizeF(320, 240));
+
     // Unreadable movie: no picture, and that stays so for the life of the store.
     RecordingSession badMovie{dir_ / "bad-movie"};
     ASSERT_TRUE(testing::makeRecordingFolder(badMovie.folderURL, spec(320, 240, 1)));
@@ -158,6 +170,42 @@ TEST_F(ThumbnailStoreTest, FailuresAreSilentAndStored) {
     ASSERT_TRUE(testing::makeRecordingFolder(badMovie.folderURL, spec(320, 240, 1)));
     EXPECT_FALSE(store.item(badMovie).image);
     EXPECT_TRUE(store.inFlight().isEmpty());
+}
+
+TEST_F(ThumbnailStoreTest, SpecialFilesInTheFolderGiveAnEmptyPartAtOnce) {
+    using namespace std::chrono_literals;
+    ThumbnailStore store;
+    const auto cases = testing::specialFileCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (const char* name : {RecordingSession::kEventsFile, RecordingSession::kCaptureMovie}) {
+            SCOPED_TRACE(name);
+            RecordingSession session{dir_ / (std::to_string(i) + " " + name)};
+            ASSERT_TRUE(testing::makeRecordingFolder(session.folderURL, spec(320, 240, 2)));
+            const auto special = session.folderURL / name;
+            ASSERT_TRUE(testing::makeSpecialFile(special, cases[i].kind));
+            testing::StuckReaderRelease release(10s, {special});
+            const auto item = waitFor(store, session);
+            EXPECT_FALSE(release.fired());
+            const bool log = name == std::string(RecordingSession::kEventsFile);
+            EXPECT_EQ(item.image.has_value(), log);
+            EXPECT_EQ(item.duration, log ? std::nullopt : std::optional(2.0));
+        }
+    }
+}
+
+TEST_F(ThumbnailStoreTest, FoldersWhoseNamesDifferOnlyInBytesThatAreNoUtf8KeepTheirOwnResults) {
+    // "\xFF" is no UTF-8, and text made of its bytes spells it U+FFFD, the other name.
+    RecordingSession raw{dir_ / "2025-03-09 14.05.07 \xFF"};
+    RecordingSession spelled{dir_ / "2025-03-09 14.05.07 \uFFFD"};
+    ASSERT_TRUE(testing::makeRecordingFolder(raw.folderURL, spec(320, 240, 2)));
+    ASSERT_TRUE(testing::makeRecordingFolder(spelled.folderURL, spec(640, 360, 3)));
+    ThumbnailStore store;
+    EXPECT_EQ(waitFor(store, raw).duration, 2.0);
+    const auto item = waitFor(store, spelled);
+    EXPECT_EQ(item.duration, 3.0);
+    EXPECT_EQ(item.pixelSize, QSizeF(640, 360));
+    EXPECT_EQ(store.items().size(), 2);
 }
 
 }  // namespace

@@ -391,7 +391,7 @@ TEST_F(TimelineBarsTest, Screenshots) {
     // Two clips with a cut between them, the second at 2×; a narration span over the first
     // that lowers the recording to a quarter; the Remove Silence plan pending.
     std::vector<KeptRange> clips = {{Uuid::random(), 0, 2.6, {}}, {Uuid::random(), 3.0, 6.0, 2.0}};
-    model_->setKeptRanges(clips);
+    model_->editClips(clips);
     ComposeSettings settings = model_->settings();
     VoiceoverSegment voice;
     voice.id = Uuid::random();
@@ -399,7 +399,7 @@ TEST_F(TimelineBarsTest, Screenshots) {
     voice.end = 1.8;
     voice.originalVolume = 0.25;
     settings.voiceovers = {voice};
-    model_->setSettings(settings);
+    model_->editSettings([&](ComposeSettings& s) { s = settings; });
     model_->setSelectedClipID(clips[1].id);
     model_->recomputeSilencePlan();
     model_->setShowSilencePanel(true);

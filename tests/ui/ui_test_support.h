@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <filesystem>
+#include "support/no_icon_theme.h"
 
 namespace vm::testing {
 
@@ -15,8 +16,10 @@ inline void ensureWidgetApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
+        useNoIconTheme();
+    }
 }
 
 // Points the application's settings at a file under `folder`, so tests never read or

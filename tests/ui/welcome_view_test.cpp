@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/symbols.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -75,6 +78,55 @@ TEST_F(WelcomeViewTest, ClosingWithoutGetStartedLeavesTheFlagUnset) {
     // Opening again starts on the first page.
     view_->show();
     EXPECT_EQ(view_->step(), 0);
+}
+
+// Continue and Back slide the pages: the one going out moves towards the leading edge and
+// fades, the one coming in arrives from the trailing edge, over 0.25 s, easing in and out.
+TEST_F(WelcomeViewTest, PagesSlideFromTheTrailingEdgeWhileFading) {
+    view_->show();
+    QVariantAnimation* transition = view_->pageTransition();
+    EXPECT_EQ(transition->duration(), 250);
+    EXPECT_EQ(transition->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_FALSE(view_->pageSlide()->isVisible());
+    for (const char* name : {"mainButton", "back"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        EXPECT_EQ(transition->state(), QAbstractAnimation::Running);
+        EXPECT_TRUE(view_->pageSlide()->isVisible());
+        // Half-way, the slide covers the pages with both pictures, each half faded.
+        transition->setCurrentTime(125);
+        const QImage half = view_->pageSlide()->grab().toImage();
+        const QColor ground = view_->palette().color(QPalette::Window);
+        int marked = 0;
+        for (int x = 0; x < half.width(); x += 4)
+            for (int y = 0; y < half.height(); y += 4)
+                marked += half.pixelColor(x, y) != ground;
+        EXPECT_GT(marked, 0);
+        transition->setCurrentTime(250);
+        EXPECT_FALSE(view_->pageSlide()->isVisible());
+    }
+    EXPECT_EQ(view_->step(), 0);
+    // Showing a page directly does not slide.
+    view_->setStep(2);
+    EXPECT_FALSE(view_->pageSlide()->isVisible());
+}
+
+// An X11 session asks for no permission: the page says so in words, with no buttons.
+TEST_F(WelcomeViewTest, ThePermissionsPageSaysNoPermissionIsNeeded) {
+    view_->show();
+    view_->setStep(1);
+    const auto rows = view_->findChildren<QWidget*>("permission");
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(row->findChildren<QPushButton*>().isEmpty());
+        bool says = false;
+        for (QLabel* label : row->findChildren<QLabel*>())
+            says = says || label->text() == "No permission needed";
+        EXPECT_TRUE(says);
+        auto* mark = row->findChild<SymbolView*>();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->symbol(), "checkmark.circle.fill");
+    }
 }
 
 TEST_F(WelcomeViewTest, Screenshots) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "support/no_icon_theme.h"
+
 namespace vm::testing {
 
 // Makes the process's QApplication (widget tests need one); false when another test of
@@ -12,6 +14,7 @@ inline bool ensureWidgetApplication() {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
+        useNoIconTheme();
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "base/monotonic_clock.h"
 #include "platform/x11/own_windows.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_window_exclusion.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 
@@ -165,6 +169,109 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
         for (int y = 150; y < 250; y += 7) {
             ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;
         }
+    }
+}
+
+// The server is not held while grabbing, so our window can move between the picture and
+// the question of where it is; such a picture is taken again rather than delivered.
+TEST_F(GrabberTest, AnOwnWindowMovingWithoutPauseNeverShowsAndFramesKeepComing) {
+    window(200, 200, 600, 500, pixelOf(255, 0, 0));
+    startRegion(200, 200, 600, 500);
+    ASSERT_TRUE(frameShows(10, 10, {255, 0, 0}));
+    size_t before = sink_.count();
+    std::atomic<bool> moving{true};
+    std::thread mover([&] {
+        TestDesktop desktop;
+        xcb_window_t own =
+            desktop.makeWindow(100, 250, 120, 90, pixelOf(0, 0, 255), "", uint32_t(getpid()));
+        for (int step = 0; moving; ++step)
+            desktop.move(own, 100 + (step * 7) % 700, 150 + (step * 3) % 500);
+        desktop.destroy(own);
+    });
+    bool framesCame = eventually([&] { return sink_.count() >= before + 60; });
+    moving = false;
+    mover.join();
+    EXPECT_TRUE(framesCame) << sink_.count() - before << " frames while our window moved";
+    auto frames = sink_.all();
+    for (size_t i = before; i < frames.size(); ++i) {
+        int blue = 0;
+        for (int y = 0; y < frames[i]->height; ++y) {
+            for (int x = 0; x < frames[i]->width; ++x)
+                blue += at(*frames[i], x, y) == Rgb{0, 0, 255};
+        }
+        ASSERT_EQ(blue, 0) << "frame " << i - before << " shows our window";
+    }
+}
+
+// Another client changes the windows between the two questions that bracket a picture,
+// as it may while the server is not held: the picture is refused exactly when it may show
+// one of our windows where the answers do not place it.
+TEST(WindowExclusionTake, APictureIsRefusedWhenOurWindowsChangedAroundIt) {
+    VM_REQUIRE_DISPLAY();
+    const x11::PixelRect region{0, 0, 400, 400};
+    const uint32_t ours = uint32_t(getpid());
+    struct Case {
+        const char* name;
+        int x, y;  // where our window starts
+        std::function<void(TestDesktop&, xcb_window_t own, std::vector<xcb_window_t>& made)> change;
+        bool still;
+    };
+    const Case cases[] = {
+        {"nothing changed", 100, 100, [](auto&, auto, auto&) {}, true},
+        {"moved over the region", 100, 100, [](auto& d, auto own, auto&) { d.move(own, 101, 100); },
+         false},
+        {"moved into the region", 500, 100, [](auto& d, auto own, auto&) { d.move(own, 350, 100); },
+         false},
+        {"moved outside the region", 500, 500,
+         [](auto& d, auto own, auto&) { d.move(own, 600, 500); }, true},
+        {"changed size", 100, 100,
+         [](auto& d, auto own, auto&) {
+             uint32_t size[] = {81, 80};
+             xcb_configure_window(d.c(), own, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                  size);
+             d.sync();
+         },
+         false},
+        {"hidden", 100, 100,
+         [](auto& d, auto own, auto&) {
+             xcb_unmap_window(d.c(), own);
+             d.sync();
+         },
+         false},
+        {"another of ours appeared", 100, 100,
+         [ours](auto& d, auto, auto& made) {
+             made.push_back(d.makeWindow(200, 200, 50, 50, pixelOf(0, 0, 255), "", ours));
+         },
+         false},
+        {"a foreign window appeared", 100, 100,
+         [](auto& d, auto, auto& made) {
+             made.push_back(d.makeWindow(200, 200, 50, 50, pixelOf(255, 0, 0)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop;
+        ASSERT_TRUE(desktop.ok());
+        std::vector<xcb_window_t> made{
+            desktop.makeWindow(c.x, c.y, 80, 80, pixelOf(0, 0, 255), "", ours)};
+        auto connection = x11::Connection::open();
+        ASSERT_TRUE(connection);
+        xcb_connection_t* own = (*connection)->get();
+        x11::WindowExclusion exclusion(**connection);
+        auto take = exclusion.askBefore();
+        // The first questions are answered before the change, the others after it.
+        std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+        c.change(desktop, made.front(), made);
+        exclusion.askAfter(take);
+        std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(own)) {
+            exclusion.noteEvent(*event);
+            std::free(event);
+        }
+        EXPECT_EQ(exclusion.settle(take, region), c.still);
+        for (xcb_window_t w : made)
+            desktop.destroy(w);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -14,6 +15,16 @@ namespace {
 
 constexpr const char* kFileManagerService = "org.freedesktop.FileManager1";
 constexpr int kCallTimeoutMs = 2000;
+
+QByteArray bytesOf(const std::filesystem::path& path) {
+    return QByteArray::fromStdString(path.native());
+}
+
+// The file URI of the path's own bytes, percent-encoded. Not through QUrl, which reads
+// its path as UTF-8 and would turn a byte that is none into U+FFFD, naming another file.
+QString exactFileUri(const std::filesystem::path& file) {
+    return QString::fromLatin1("file://" + QUrl::toPercentEncoding(bytesOf(file), "/"));
+}
 
 bool showItemOverBus(const std::filesystem::path& file) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -28,9 +39,7 @@ bool showItemOverBus(const std::filesystem::path& file) {
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         kFileManagerService, "/org/freedesktop/FileManager1", kFileManagerService, "ShowItems");
-    const QString uri =
-        QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
-    call << QStringList{uri} << QString();
+    call << QStringList{exactFileUri(file)} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -42,7 +51,12 @@ bool revealFile(const std::filesystem::path& file) {
 }
 
 bool openFolder(const std::filesystem::path& folder) {
-    return openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    // A URL handed to the desktop is text: a name whose bytes do not survive that is
+    // refused rather than opening whatever its spelling names.
+    const QString name = QFile::decodeName(bytesOf(folder));
+    if (QFile::encodeName(name) != bytesOf(folder))
+        return false;
+    return openUrl(QUrl::fromLocalFile(name));
 }
 
 bool openUrl(const QUrl& url) {

@@ -9,10 +9,13 @@ namespace vm::workspace {
 // Shows `file` selected in the desktop's file manager: the freedesktop FileManager1
 // ShowItems call on the session bus; where no file manager answers it (no bus, no such
 // service, an error reply within 2 s), the folder holding the file is opened instead.
-// Returns whether either way was taken. Main thread; blocks at most for the bus call.
+// Returns whether either way was taken. The file is named to the file manager by its own
+// bytes, also when they are no valid UTF-8. Main thread; blocks at most for the bus call.
 bool revealFile(const std::filesystem::path& file);
 
-// Opens a folder in the desktop's file manager. Returns whether the desktop took it.
+// Opens a folder in the desktop's file manager. Returns whether the desktop took it; false
+// without asking it for a folder whose name's bytes are no valid UTF-8, since the desktop
+// takes only text and a spelling of that name could name another folder.
 bool openFolder(const std::filesystem::path& folder);
 
 // Opens a web page, mail address or file with its default application.

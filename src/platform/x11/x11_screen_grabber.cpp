@@ -10,7 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
@@ -30,6 +32,9 @@ using x11::Reply;
 namespace {
 
 constexpr int kBurstFrames = 3;
+// Pictures taken for one frame while our windows keep moving during them; past that the
+// frame is given up, and the change it would have shown is taken at the next chance.
+constexpr int kTakes = 3;
 constexpr int kGrabNice = -10;
 constexpr uint8_t kDamageNotifyMore = 0x80;
 
@@ -92,7 +97,10 @@ class X11ScreenGrabber final : public ScreenGrabber {
   private:
     void run();
     void ended(Error error);
-    void readEvents();
+    // Handles the events read so far; with `before`, only those the server sent before it
+    // began that request (the rest wait for the next call).
+    void readEvents(std::optional<uint32_t> before = std::nullopt);
+    void noteEvent(const xcb_generic_event_t& event);
     void noteWindowEvent(const xcb_generic_event_t& event);
     void noteDamage(const xcb_damage_notify_event_t& notify);
     // Whether a frame was grabbed.
@@ -100,7 +108,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
     std::optional<PixelRect> windowSource(xcb_pixmap_t& pixmap);
     bool grabRegion(ScreenFrame& frame);
     bool grabWindow(ScreenFrame& frame);
-    bool grabInto(xcb_drawable_t drawable, const PixelRect& source);
+    xcb_shm_get_image_cookie_t askPicture(xcb_drawable_t drawable, const PixelRect& source);
+    // Whether the picture came; the events sent before it are handled.
+    bool pictureTaken(xcb_shm_get_image_cookie_t asked, const PixelRect& source);
     void deliver(std::shared_ptr<ScreenFrame> frame);
     std::shared_ptr<ScreenFrame> reusableFrame();
 
@@ -113,6 +123,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
     xcb_damage_damage_t damage_ = 0;
     uint8_t damageEvent_ = 0;
     bool redirected_ = false;
+    xcb_generic_event_t* held_ = nullptr;  // read, but sent after the picture taken last
 
     SerialQueue* queue_ = nullptr;
     FrameHandler handler_;
@@ -202,6 +213,7 @@ void X11ScreenGrabber::stop() {
     running_ = false;
     thread_.join();
     xcb_connection_t* c = connection_->get();
+    std::free(std::exchange(held_, nullptr));
     xcb_damage_destroy(c, damage_);
     if (redirected_) {
         xcb_composite_unredirect_subwindows(c, connection_->root(),
@@ -241,18 +253,32 @@ void X11ScreenGrabber::noteDamage(const xcb_damage_notify_event_t& notify) {
     changed_ = true;
 }
 
-void X11ScreenGrabber::readEvents() {
+// An event carries the number of the last of our requests the server had begun when it
+// sent it, so whether drawing came before a picture or after is known without holding the
+// server.
+void X11ScreenGrabber::readEvents(std::optional<uint32_t> before) {
     xcb_connection_t* c = connection_->get();
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-        if ((event->response_type & 0x7F) == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-            noteDamage(*reinterpret_cast<xcb_damage_notify_event_t*>(event));
-        } else {
-            exclusion_.noteEvent(*event);
-            if (target_.window)
-                noteWindowEvent(*event);
+    for (;;) {
+        xcb_generic_event_t* event = held_ ? std::exchange(held_, nullptr) : xcb_poll_for_event(c);
+        if (!event)
+            return;
+        if (before && int32_t(event->full_sequence - *before) >= 0) {
+            held_ = event;
+            return;
         }
+        noteEvent(*event);
         std::free(event);
     }
+}
+
+void X11ScreenGrabber::noteEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+        noteDamage(reinterpret_cast<const xcb_damage_notify_event_t&>(event));
+        return;
+    }
+    exclusion_.noteEvent(event);
+    if (target_.window)
+        noteWindowEvent(event);
 }
 
 void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
@@ -319,20 +345,13 @@ void X11ScreenGrabber::run() {
     }
 }
 
-// Under one server grab: the damage up to now is read, so the frame is known to show it,
-// then the picture and our windows' places are read, which cannot change in between.
+// The server is not held: the damage sent before the picture is what the frame shows, and
+// our windows' places are asked for around the picture (WindowExclusion).
 bool X11ScreenGrabber::grabAndDeliver() {
-    xcb_connection_t* c = connection_->get();
     auto frame = reusableFrame();
     frame->width = target_.size.width;
     frame->height = target_.size.height;
-    xcb_grab_server(c);
-    xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    readEvents();
     bool grabbed = target_.window ? grabWindow(*frame) : grabRegion(*frame);
-    xcb_ungrab_server(c);
-    xcb_flush(c);
     if (!grabbed)
         return false;
     // The picture as it was after its latest drawing; the first frame is the screen as it
@@ -389,11 +408,21 @@ void X11ScreenGrabber::deliver(std::shared_ptr<ScreenFrame> frame) {
     });
 }
 
-bool X11ScreenGrabber::grabInto(xcb_drawable_t drawable, const PixelRect& source) {
+xcb_shm_get_image_cookie_t X11ScreenGrabber::askPicture(xcb_drawable_t drawable,
+                                                        const PixelRect& source) {
     xcb_connection_t* c = connection_->get();
-    auto cookie = xcb_shm_get_image(c, drawable, source.x, source.y, source.width, source.height,
-                                    ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_.id(), 0);
-    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
+    // Damage so far is known from the events; the server's own record of it would only
+    // grow.
+    xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    return xcb_shm_get_image(c, drawable, int16_t(source.x), int16_t(source.y),
+                             uint16_t(source.width), uint16_t(source.height), ~0u,
+                             XCB_IMAGE_FORMAT_Z_PIXMAP, shm_.id(), 0);
+}
+
+bool X11ScreenGrabber::pictureTaken(xcb_shm_get_image_cookie_t asked, const PixelRect& source) {
+    Reply<xcb_shm_get_image_reply_t> reply(
+        xcb_shm_get_image_reply(connection_->get(), asked, nullptr));
+    readEvents(asked.sequence);
     return reply && reply->size >= uint32_t(source.width) * source.height * 4;
 }
 
@@ -410,25 +439,36 @@ bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
     }
     if (visible.empty())
         return true;
-    if (!grabInto(connection_->root(), visible))
-        return false;
-    const uint8_t* src = shm_.data();
-    for (int row = 0; row < visible.height; ++row) {
-        uint8_t* dst =
-            frame.bgra.data() +
-            (size_t(visible.y - regionPx_.y + row) * frame.width + (visible.x - regionPx_.x)) * 4;
-        std::memcpy(dst, src + size_t(row) * visible.width * 4, size_t(visible.width) * 4);
+    for (int take = 0; take < kTakes; ++take) {
+        auto places = exclusion_.askBefore();
+        auto asked = askPicture(connection_->root(), visible);
+        exclusion_.askAfter(places);
+        bool taken = pictureTaken(asked, visible);
+        bool still = exclusion_.settle(places, regionPx_);
+        if (!taken)
+            return false;
+        if (!still)
+            continue;
+        const uint8_t* src = shm_.data();
+        for (int row = 0; row < visible.height; ++row) {
+            uint8_t* dst =
+                frame.bgra.data() +
+                (size_t(visible.y - regionPx_.y + row) * frame.width + (visible.x - regionPx_.x)) *
+                    4;
+            std::memcpy(dst, src + size_t(row) * visible.width * 4, size_t(visible.width) * 4);
+        }
+        exclusion_.apply(frame.bgra.data(), regionPx_, places);
+        return true;
     }
-    exclusion_.apply(frame.bgra.data(), regionPx_);
-    return true;
+    return false;
 }
 
 std::optional<PixelRect> X11ScreenGrabber::windowSource(xcb_pixmap_t& pixmap) {
     xcb_connection_t* c = connection_->get();
-    Reply<xcb_get_geometry_reply_t> window(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, target_.window), nullptr));
-    Reply<xcb_get_geometry_reply_t> top(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, topLevel_.window), nullptr));
+    auto windowAsked = xcb_get_geometry(c, target_.window);
+    auto topAsked = xcb_get_geometry(c, topLevel_.window);
+    Reply<xcb_get_geometry_reply_t> window(xcb_get_geometry_reply(c, windowAsked, nullptr));
+    Reply<xcb_get_geometry_reply_t> top(xcb_get_geometry_reply(c, topAsked, nullptr));
     if (!window || !top)
         return std::nullopt;
     pixmap = xcb_generate_id(c);
@@ -446,8 +486,10 @@ bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
     auto source = windowSource(pixmap);
     if (!source)
         return false;
-    bool ok = grabInto(pixmap, *source);
+    // A window that changed size since its size was asked is taken at the next chance.
+    auto asked = askPicture(pixmap, *source);
     xcb_free_pixmap(connection_->get(), pixmap);
+    bool ok = pictureTaken(asked, *source);
     if (!ok)
         return false;
 

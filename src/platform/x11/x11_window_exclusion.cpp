@@ -24,13 +24,11 @@ void copyInto(uint8_t* bgra, const PixelRect& region, const PixelRect& part, con
     }
 }
 
-// Reads `part` (root pixels) of a drawable whose top-left corner lies at `origin` into
-// the picture; false when the server cannot give it in 4 bytes a pixel.
-bool readInto(xcb_connection_t* c, xcb_drawable_t drawable, int originX, int originY, uint8_t* bgra,
-              const PixelRect& region, const PixelRect& part) {
-    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, part.x - originX,
-                                part.y - originY, part.width, part.height, ~0u);
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
+// Copies an answered picture of `part` into the grabbed picture; false when there is
+// none or the server could not give it in 4 bytes a pixel.
+bool copyAnswer(xcb_connection_t* c, xcb_get_image_cookie_t asked, uint8_t* bgra,
+                const PixelRect& region, const PixelRect& part) {
+    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, asked, nullptr));
     if (!image || image->depth < 24 ||
         xcb_get_image_data_length(image.get()) < part.width * part.height * 4) {
         return false;
@@ -43,12 +41,30 @@ bool viewable(const xcb_get_window_attributes_reply_t* attributes) {
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_window_t window) {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+PixelRect outerOf(const xcb_get_geometry_reply_t& g) {
+    return {g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width};
+}
+
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_query_tree_cookie_t asked) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, asked, nullptr));
     if (!tree)
         return {};
     auto* children = xcb_query_tree_children(tree.get());
     return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+WindowExclusion::Take::Asked askPlace(xcb_connection_t* c, xcb_window_t window) {
+    return {xcb_get_window_attributes(c, window), xcb_get_geometry(c, window)};
+}
+
+// Where a window lies, border included; empty when it is not viewable or gone.
+PixelRect placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked) {
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, asked.attributes, nullptr));
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked.geometry, nullptr));
+    if (!viewable(attributes.get()) || !g)
+        return {};
+    return outerOf(*g);
 }
 
 }  // namespace
@@ -168,85 +184,167 @@ std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
         std::lock_guard lock(mutex_);
         notifications = excludeNotifications_;
     }
-    if (windowsChanged_) {
-        kinds_ = classifyTopLevels(connection_, childrenOf(connection_.get(), connection_.root()));
+    std::vector<uint32_t> registered = registeredOwnWindows();
+    if (windowsChanged_ || registered != registered_) {
+        xcb_connection_t* c = connection_.get();
+        if (windowsChanged_)
+            kinds_ = classifyTopLevels(connection_,
+                                       childrenOf(c, xcb_query_tree(c, connection_.root())));
+        registeredTops_.clear();
+        for (uint32_t id : registered) {
+            if (auto top = topLevelOf(connection_, id))
+                registeredTops_.push_back(top->window);
+        }
+        registered_ = std::move(registered);
         windowsChanged_ = false;
     }
-    std::vector<xcb_window_t> excluded = registeredTopLevels(connection_);
-    excluded.insert(excluded.end(), kinds_.own.begin(), kinds_.own.end());
+    std::vector<xcb_window_t> excluded = registeredTops_;
+    auto note = [&](xcb_window_t w) {
+        if (std::find(excluded.begin(), excluded.end(), w) == excluded.end())
+            excluded.push_back(w);
+    };
+    std::for_each(kinds_.own.begin(), kinds_.own.end(), note);
     if (notifications)
-        excluded.insert(excluded.end(), kinds_.notifications.begin(), kinds_.notifications.end());
+        std::for_each(kinds_.notifications.begin(), kinds_.notifications.end(), note);
     return excluded;
 }
 
-void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region) {
-    std::vector<xcb_window_t> excluded = excludedTopLevels();
-    if (excluded.empty())
+WindowExclusion::Take WindowExclusion::askBefore() {
+    Take take;
+    take.windows = excludedTopLevels();
+    for (xcb_window_t window : take.windows)
+        take.before.push_back(askPlace(connection_.get(), window));
+    return take;
+}
+
+void WindowExclusion::askAfter(Take& take) {
+    xcb_connection_t* c = connection_.get();
+    for (xcb_window_t window : take.windows)
+        take.after.push_back(askPlace(c, window));
+    if (!take.windows.empty())
+        take.stacking = xcb_query_tree(c, connection_.root());
+}
+
+bool WindowExclusion::settle(Take& take, const PixelRect& region) {
+    xcb_connection_t* c = connection_.get();
+    bool still = true;
+    take.places.clear();
+    for (size_t i = 0; i < take.windows.size(); ++i) {
+        PixelRect before = placeOf(c, take.before[i]);
+        PixelRect after = placeOf(c, take.after[i]);
+        // A window that moved wholly outside the region cannot show in it.
+        if (before != after &&
+            (!before.intersect(region).empty() || !after.intersect(region).empty())) {
+            still = false;
+        }
+        take.places.push_back(after);
+    }
+    if (!take.windows.empty())
+        take.stackedUp = childrenOf(c, take.stacking);
+    // A window to keep out that came before the picture, unasked about.
+    if (windowsChanged_ && excludedTopLevels() != take.windows)
+        still = false;
+    return still;
+}
+
+void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& take) {
+    std::vector<PixelRect> areas;
+    for (const PixelRect& place : take.places) {
+        PixelRect overlap = place.intersect(region);
+        if (!overlap.empty())
+            areas.push_back(overlap);
+    }
+    if (areas.empty())
         return;
     xcb_connection_t* c = connection_.get();
-    std::vector<xcb_window_t> stacking = childrenOf(c, connection_.root());
-    for (xcb_window_t window : excluded) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        if (!viewable(attributes.get()) || !g)
-            continue;
-        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
-                        g->height + 2 * g->border_width};
-        PixelRect overlap = outer.intersect(region);
-        if (!overlap.empty())
-            paintBelow(bgra, region, overlap, stacking, excluded);
-    }
-}
 
-// The desktop's background picture, as desktop-background tools publish it on the root
-// window; false when there is none (then black stands for it).
-bool WindowExclusion::paintBackground(uint8_t* bgra, const PixelRect& region,
-                                      const PixelRect& area) {
+    // What lies below, all asked at once: the other windows' places, and the desktop's
+    // background picture as desktop-background tools publish it on the root window.
+    std::vector<xcb_window_t> others;
+    for (xcb_window_t window : take.stackedUp) {
+        if (std::find(take.windows.begin(), take.windows.end(), window) == take.windows.end())
+            others.push_back(window);
+    }
+    std::vector<Take::Asked> asked;
+    for (xcb_window_t window : others)
+        asked.push_back(askPlace(c, window));
+    std::vector<xcb_get_property_cookie_t> backgroundAsked;
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
-        auto ids = connection_.cardinals(connection_.root(), name);
-        if (!ids.empty() && ids[0] != XCB_NONE &&
-            readInto(connection_.get(), ids[0], 0, 0, bgra, region, area)) {
-            return true;
-        }
+        backgroundAsked.push_back(xcb_get_property(c, 0, connection_.root(), connection_.atom(name),
+                                                   XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
     }
-    return false;
-}
-
-// Rebuilds one area of the picture from every other window's own picture, bottom to top:
-// the screen as it would look without the excluded windows.
-void WindowExclusion::paintBelow(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
-                                 const std::vector<xcb_window_t>& stacking,
-                                 const std::vector<xcb_window_t>& excluded) {
-    xcb_connection_t* c = connection_.get();
-    if (!paintBackground(bgra, region, area)) {
-        for (int row = 0; row < area.height; ++row) {
-            std::memset(
-                bgra + (size_t(area.y - region.y + row) * region.width + (area.x - region.x)) * 4,
-                0, size_t(area.width) * 4);
-        }
-    }
-    for (xcb_window_t window : stacking) {
-        if (std::find(excluded.begin(), excluded.end(), window) != excluded.end())
-            continue;
+    struct Below {
+        xcb_window_t window;
+        PixelRect outer;
+    };
+    std::vector<Below> below;  // bottom to top
+    for (size_t i = 0; i < others.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (!viewable(attributes.get()) || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
-            continue;
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        if (!g || g->depth < 24)
-            continue;
-        PixelRect outer{g->x, g->y, g->width + 2 * g->border_width,
-                        g->height + 2 * g->border_width};
-        PixelRect part = outer.intersect(area);
-        if (part.empty())
-            continue;
-        xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_composite_name_window_pixmap(c, window, pixmap);
-        readInto(c, pixmap, outer.x, outer.y, bgra, region, part);
-        xcb_free_pixmap(c, pixmap);
+            xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked[i].geometry, nullptr));
+        if (viewable(attributes.get()) && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+            g && g->depth >= 24) {
+            below.push_back({others[i], outerOf(*g)});
+        }
+    }
+    std::vector<xcb_pixmap_t> backgrounds;
+    for (auto cookie : backgroundAsked) {
+        Reply<xcb_get_property_reply_t> id(xcb_get_property_reply(c, cookie, nullptr));
+        if (id && id->format == 32 && id->value_len > 0) {
+            auto pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(id.get()));
+            if (pixmap != XCB_NONE)
+                backgrounds.push_back(pixmap);
+        }
+    }
+
+    // Then every picture needed, all asked at once, and painted bottom to top: the
+    // background (else black), then each window's own picture.
+    struct Piece {
+        PixelRect part;
+        xcb_get_image_cookie_t image;
+    };
+    std::vector<std::vector<Piece>> backgroundPieces(areas.size()), windowPieces(areas.size());
+    for (size_t a = 0; a < areas.size(); ++a) {
+        const PixelRect& area = areas[a];
+        for (xcb_pixmap_t pixmap : backgrounds) {
+            backgroundPieces[a].push_back(
+                {area,
+                 xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(area.x),
+                               int16_t(area.y), uint16_t(area.width), uint16_t(area.height), ~0u)});
+        }
+        for (const Below& window : below) {
+            PixelRect part = window.outer.intersect(area);
+            if (part.empty())
+                continue;
+            xcb_pixmap_t pixmap = xcb_generate_id(c);
+            xcb_composite_name_window_pixmap(c, window.window, pixmap);
+            windowPieces[a].push_back(
+                {part,
+                 xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+                               int16_t(part.x - window.outer.x), int16_t(part.y - window.outer.y),
+                               uint16_t(part.width), uint16_t(part.height), ~0u)});
+            xcb_free_pixmap(c, pixmap);
+        }
+    }
+    for (size_t a = 0; a < areas.size(); ++a) {
+        const PixelRect& area = areas[a];
+        bool painted = false;
+        for (const Piece& piece : backgroundPieces[a]) {
+            if (painted)
+                xcb_discard_reply(c, piece.image.sequence);
+            else
+                painted = copyAnswer(c, piece.image, bgra, region, piece.part);
+        }
+        if (!painted) {
+            for (int row = 0; row < area.height; ++row) {
+                std::memset(
+                    bgra +
+                        (size_t(area.y - region.y + row) * region.width + (area.x - region.x)) * 4,
+                    0, size_t(area.width) * 4);
+            }
+        }
+        for (const Piece& piece : windowPieces[a])
+            copyAnswer(c, piece.image, bgra, region, piece.part);
     }
 }
 

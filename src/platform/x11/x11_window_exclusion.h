@@ -48,10 +48,14 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection);
 // rebuilt from the windows below it (their own pictures, kept by Composite), over the
 // desktop's background picture where no window is.
 //
-// The caller holds the server (GrabServer) from before it reads the pending events until
-// after apply, so the windows' places, the grabbed picture and the pictures below agree
-// even while windows move. The notification setting may change from any thread;
-// everything else runs on the grabbing thread, which owns the connection.
+// The server is never held: holding it stalls every other client, the recorded
+// application among them, for as long as a grab takes. Instead the kept-out windows'
+// places are asked for just before and just after the picture, in one batch with it
+// (Take). Where one of them over the region moved, changed size, appeared or went in
+// between, or a kept-out window came that the batch did not ask about, the picture may
+// show it where the answers do not place it, and the caller takes the picture again.
+// The notification setting may change from any thread; everything else runs on the
+// grabbing thread, which owns the connection.
 class WindowExclusion {
   public:
     // Watches the root window's children on `connection` (which must outlive this) so
@@ -63,16 +67,34 @@ class WindowExclusion {
     // Takes note of an event read from the connection (windows made, mapped, unmapped,
     // reparented, gone).
     void noteEvent(const xcb_generic_event_t& event);
+
+    // The questions that bracket one picture, and their answers.
+    struct Take {
+        struct Asked {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        std::vector<xcb_window_t> windows;  // kept out
+        std::vector<Asked> before, after;
+        xcb_query_tree_cookie_t stacking{};
+        std::vector<PixelRect> places;        // after the picture; empty where not viewable
+        std::vector<xcb_window_t> stackedUp;  // the root's children, bottom to top
+    };
+    // Asks where the kept-out windows are: just before asking for the picture.
+    Take askBefore();
+    // Asks again, and for the stacking order: just after asking for the picture.
+    void askAfter(Take& take);
+    // Reads the answers, once the events up to the picture were noted. False when the
+    // picture may show a kept-out window over `region` where the answers do not place it.
+    bool settle(Take& take, const PixelRect& region);
     // Rebuilds the parts of `bgra` (the picture of `region`, width × 4 bytes a row) that
-    // the excluded windows cover.
-    void apply(uint8_t* bgra, const PixelRect& region);
+    // the kept-out windows of a settled take cover.
+    void apply(uint8_t* bgra, const PixelRect& region, const Take& take);
 
   private:
+    // The kept-out top-level windows; asks the server only when windows came, went or
+    // were registered since the last time.
     std::vector<xcb_window_t> excludedTopLevels();
-    void paintBelow(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
-                    const std::vector<xcb_window_t>& stacking,
-                    const std::vector<xcb_window_t>& excluded);
-    bool paintBackground(uint8_t* bgra, const PixelRect& region, const PixelRect& area);
 
     Connection& connection_;
     std::mutex mutex_;  // guards the setting
@@ -81,6 +103,8 @@ class WindowExclusion {
     // Grabbing thread only.
     bool windowsChanged_ = true;
     TopLevelKinds kinds_;
+    std::vector<uint32_t> registered_;
+    std::vector<xcb_window_t> registeredTops_;
 };
 
 }  // namespace vm::x11

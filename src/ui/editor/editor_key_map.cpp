@@ -56,14 +56,15 @@ EditorKeyDecision narrationKey(const EditorKeyPress& p) {
     if (p.window != Window::none && p.window != Window::stage) {
         return kPass;
     }
+    // Escape cancels the take whatever modifier is held with it.
+    if (p.key == EditorKey::escape) {
+        return p.autoRepeat ? consume() : consume(Action::cancelNarration);
+    }
     if (commandHeld(p)) {
         return kPass;
     }
     if (p.autoRepeat) {
         return consume();
-    }
-    if (p.key == EditorKey::escape) {
-        return consume(Action::cancelNarration);
     }
     if (p.key == EditorKey::space) {
         return consume(Action::none);

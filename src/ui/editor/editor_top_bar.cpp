@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/glyphs.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -164,7 +164,7 @@ void RecordButton::paintEvent(QPaintEvent*) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(red);
             painter.drawRoundedRect(capsule, radius, radius);
-            paintGlyph(painter, Glyph::stop, {x, cy - 5}, 10, Qt::white);
+            drawSymbol(painter, "stop.fill", QRectF(x, cy - 5, 10, 10), Qt::white);
             x += 10 + 6;
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             mono.setWeight(QFont::DemiBold);
@@ -268,11 +268,11 @@ void EditorTopBar::changeEvent(QEvent* event) {
 void EditorTopBar::updateIcons() {
     double ratio = devicePixelRatioF();
     QColor text = palette().color(QPalette::ButtonText);
-    library_->setIcon(glyphIcon(Glyph::chevronLeft, text, 14, ratio));
-    undo_->setIcon(glyphIcon(Glyph::undo, text, 14, ratio));
-    redo_->setIcon(glyphIcon(Glyph::redo, text, 14, ratio));
+    library_->setIcon(symbolIcon("chevron.left", text, 14, ratio));
+    undo_->setIcon(symbolIcon("arrow.uturn.backward", text, 14, ratio));
+    redo_->setIcon(symbolIcon("arrow.uturn.forward", text, 14, ratio));
     export_->setIcon(
-        glyphIcon(Glyph::exportArrow, palette().color(QPalette::HighlightedText), 13, ratio));
+        symbolIcon("square.and.arrow.up", palette().color(QPalette::HighlightedText), 13, ratio));
     QColor accent = palette().color(QPalette::Highlight);
     export_->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; "
                                    "border-radius: 5px; padding: 3px 10px; }"

@@ -217,9 +217,10 @@ QWidget* EditorView::panelSlot(Panel panel) const {
 void EditorView::setEditingSession(const std::optional<RecordingSession>& session) {
     if (!session) {
         if (editingSession_) {
-            // Leaving the editing screen drops a take in progress and the full screen.
+            // Leaving the editing screen drops a take in progress and the full screen; the
+            // takes' waveforms stay for the next visit of the same recording.
             if (VoiceoverController* voice = model_->voice()) {
-                voice->reset();
+                voice->abandonTake();
             }
             if (fullscreen_->isActive()) {
                 fullscreen_->teardown(false);
@@ -381,12 +382,9 @@ void EditorView::perform(EditorKeyAction action) {
             }
             break;
         case EditorKeyAction::cancelNarration:
-            // The narration controller's own cancel keeps the takes' waveforms and says
-            // the take was thrown away; a reset would forget them.
-            if (auto* narration = qobject_cast<NarrationController*>(m.voice())) {
-                narration->cancelRecording();
-            } else if (VoiceoverController* voice = m.voice()) {
-                voice->reset();
+            // The cancel keeps the takes' waveforms and says the take was thrown away.
+            if (VoiceoverController* voice = m.voice()) {
+                voice->cancelRecording();
             }
             break;
         case EditorKeyAction::finishNarration:
@@ -423,7 +421,7 @@ void EditorView::perform(EditorKeyAction action) {
 void EditorView::handleEscape() {
     EditorModel& m = *model_;
     if (narrationActive()) {
-        m.voice()->reset();
+        m.voice()->cancelRecording();
     } else if (m.showSilencePanel()) {
         m.setShowSilencePanel(false);
     } else if (m.selectedClipID() || m.selectedSegmentID() || m.selectedLayoutID() ||

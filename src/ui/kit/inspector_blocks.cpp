@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/glyphs.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -51,22 +51,6 @@ QFont sized(QFont font, double points, QFont::Weight weight) {
 // The caption text styles, relative to the desktop's UI font.
 QFont captionFont(const QFont& base, bool small) {
     return sized(base, base.pointSizeF() * (small ? 0.8 : 0.88), QFont::Normal);
-}
-
-// The freedesktop icons standing in for the panels' symbols.
-QString themeIcon(const QString& symbol) {
-    static const std::pair<const char*, const char*> kIcons[] = {
-        {"wand.and.stars", "tools-wizard"}, {"photo.on.rectangle.angled", "image-x-generic"},
-        {"square.dashed", "view-grid"},     {"plus.magnifyingglass", "zoom-in"},
-        {"cursorarrow", "input-mouse"},     {"person.crop.square.badge.video", "camera-web"},
-        {"music.note", "audio-x-generic"},  {"square.and.arrow.up", "document-send"},
-    };
-    for (const auto& [name, icon] : kIcons) {
-        if (symbol == QLatin1String(name)) {
-            return QString::fromLatin1(icon);
-        }
-    }
-    return symbol;
 }
 
 }  // namespace
@@ -101,20 +85,7 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     double middle = (height() - 2) / 2.0;
-    QIcon icon = QIcon::fromTheme(themeIcon(icon_));
-    QRectF box(0, middle - 7, 14, 14);
-    if (!icon.isNull()) {
-        QPixmap pixmap = icon.pixmap(14, 14);
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), accent(palette()));
-        tint.end();
-        painter.drawPixmap(box.toRect(), pixmap);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent(palette()));
-        painter.drawEllipse(box.adjusted(3, 3, -3, -3));
-    }
+    drawSymbol(painter, icon_.toStdString(), QRectF(0, middle - 7, 14, 14), accent(palette()));
     QFont font = sized(this->font(), 8.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     painter.setFont(font);
@@ -234,12 +205,12 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double
     layout->addWidget(value_);
     setAccessibleName(label);
     connect(slider_, &ContinuousSlider::interactionStarted, this,
-            [&model] { model.snapshotForUndo(); });
+            [this, &model] { drag_ = std::make_unique<EditGesture>(model); });
     connect(slider_, &ContinuousSlider::moved, this, [this, write = std::move(write)](double v) {
         write(v);
         value_->setText(QString::fromStdString(format_(v)));
     });
-    connect(slider_, &ContinuousSlider::interactionEnded, this, [&model] { model.persistEdit(); });
+    connect(slider_, &ContinuousSlider::interactionEnded, this, [this] { drag_.reset(); });
     refresh();
 }
 
@@ -250,9 +221,7 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double ComposeSet
           model, label, lo, hi, std::move(format),
           [&model, field] { return model.settings().*field; },
           [&model, field](double value) {
-              ComposeSettings settings = model.settings();
-              settings.*field = value;
-              model.setSettings(settings);
+              model.editSettings([&](ComposeSettings& settings) { settings.*field = value; });
           },
           parent) {}
 
@@ -648,7 +617,8 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     constexpr double kGap = 6;
     double textWidth = QFontMetrics(bold).horizontalAdvance(text());
     double left = (width() - kGlyph - kGap - textWidth) / 2;
-    paintGlyph(painter, Glyph::exportArrow, QPointF(left, (height() - kGlyph) / 2), kGlyph, ink);
+    drawSymbol(painter, "square.and.arrow.up",
+               QRectF(left, (height() - kGlyph) / 2.0, kGlyph, kGlyph), ink);
     painter.setPen(ink);
     painter.drawText(QRectF(left + kGlyph + kGap, 0, textWidth + 2, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());

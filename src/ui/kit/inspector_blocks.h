@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "editor/editor_model.h"
@@ -21,11 +22,10 @@ namespace vm {
 
 // The parts every inspector panel is built from, and its two change paths. Main thread.
 //
-// Change path 1, discrete values (toggles, pickers, pills, swatches, choosers): writing
-// the value a field already holds does nothing; a new value takes the undo snapshot, is
-// written and saved at once. Change path 2, sliders: every value of a drag is written (the
-// preview follows), the snapshot is taken when the drag starts and the save made when it
-// ends, so a drag is one undo step and one save.
+// Change path 1, discrete values (toggles, pickers, pills, swatches, choosers): one edit
+// of the model each; writing the value a field already holds does nothing. Change path 2,
+// sliders: a drag is one edit gesture, every value of it is written (the preview follows),
+// so a drag is one undo step and one save.
 
 // One value inside the settings, for the controls that edit it.
 template <class T>
@@ -34,14 +34,7 @@ using SettingsField = std::function<T&(ComposeSettings&)>;
 // Change path 1 for one value of the settings.
 template <class T>
 void undoable(EditorModel& model, const SettingsField<T>& field, const T& value) {
-    ComposeSettings settings = model.settings();
-    if (field(settings) == value) {
-        return;
-    }
-    model.snapshotForUndo();
-    field(settings) = value;
-    model.setSettings(settings);
-    model.persistEdit();
+    model.editSettings([&](ComposeSettings& settings) { field(settings) = value; });
 }
 
 template <class T>
@@ -68,8 +61,10 @@ class SettingsGroup : public QWidget {
 // optionally a control at the trailing edge.
 class SectionHeader : public QWidget {
   public:
+    // `icon`: the name of the symbol drawn, in the accent colour, before the title.
     SectionHeader(const QString& title, const QString& icon, QWidget* parent = nullptr);
     void addTrailing(QWidget* widget);
+    const QString& symbol() const { return icon_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +127,7 @@ class SliderRow : public QWidget {
     std::function<double()> read_;
     ContinuousSlider* slider_;
     QLabel* value_;
+    std::unique_ptr<EditGesture> drag_;
 };
 
 // A labelled switch; a click writes the other state through change path 1.

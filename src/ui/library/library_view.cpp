@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,11 +21,14 @@
 #include <filesystem>
 
 #include "platform/desktop/preferences.h"
+#include "platform/desktop/trash.h"
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/editor_colors.h"
 #include "ui/kit/shared_badges.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
@@ -45,20 +47,23 @@ void addBusySpinner(QPushButton* button) {
     centre->addWidget(spinner, 0, Qt::AlignCenter);
 }
 
-// While an import runs, the button shows its spinner in place of its label, keeps the
-// size it had with the label and cannot be pressed.
-void showBusy(QPushButton* button, const QString& label, bool busy) {
+// While an import runs, the button shows its spinner in place of its label (text and
+// symbol), keeps the size it had with the label and cannot be pressed.
+void showBusy(QPushButton* button, const QString& label, const QIcon& icon, bool busy) {
     button->setEnabled(!busy);
+    button->setText(label);
+    button->setIcon(icon);
     if (busy) {
-        button->setText(label);
         button->setMinimumWidth(button->sizeHint().width());
         button->setText(QString());
+        button->setIcon(QIcon());
     } else {
         button->setMinimumWidth(0);
-        button->setText(label);
     }
     button->findChild<Spinner*>()->setVisible(busy);
 }
+
+const QColor kPink(0xff, 0x2e, 0x92);
 
 constexpr int kInset = 28;
 constexpr int kColumnMin = 260;
@@ -81,7 +86,9 @@ QString secondaryStyle(const QWidget* widget) {
 }
 
 QPushButton* newRecordingButton(QWidget* parent) {
-    auto* button = new QPushButton(QStringLiteral("●  New Recording"), parent);
+    auto* button = new QPushButton(QStringLiteral("New Recording"), parent);
+    button->setObjectName(QStringLiteral("newRecording"));
+    button->setIcon(symbolIcon("record.circle.fill", Qt::white, 16, parent->devicePixelRatioF()));
     button->setMinimumHeight(32);
     button->setFont(scaledFont(button->font(), 1.0, QFont::DemiBold));
     QColor accent = button->palette().color(QPalette::Highlight);
@@ -155,9 +162,9 @@ LibraryView::LibraryView(LibraryHost& host, ThumbnailStore& thumbnails, QWidget*
     contents_->addWidget(scroll_);
     column->addLayout(contents_, 1);
 
-    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, [this](const QString& key) {
+    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, [this](const QByteArray& key) {
         for (RecordingCard* card : cards_) {
-            if (QString::fromStdString(card->session().folderURL.string()) == key) {
+            if (ThumbnailStore::keyOf(card->session()) == key) {
                 card->update();
             }
         }
@@ -192,6 +199,8 @@ QWidget* LibraryView::makeHeader() {
     updatePill_ = new QPushButton(header);
     updatePill_->setToolTip(QStringLiteral("A newer version of Vellomark is available"));
     updatePill_->setFont(scaledFont(font(), 0.85, QFont::DemiBold));
+    updatePill_->setIcon(symbolIcon("arrow.up.circle.fill", Qt::white, 12, devicePixelRatioF()));
+    updatePill_->setIconSize(QSize(12, 12));
     updatePill_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                        "border-radius: 10px; padding: 3px 10px; }")
@@ -210,13 +219,16 @@ QWidget* LibraryView::makeHeader() {
     row->addWidget(updatePill_);
 
     favorites_ = new QPushButton(header);
+    favorites_->setObjectName(QStringLiteral("favoritesOnly"));
     favorites_->setFlat(true);
     favorites_->setCursor(Qt::PointingHandCursor);
+    favorites_->setIconSize(QSize(18, 18));
     connect(favorites_, &QPushButton::clicked, this,
             [this] { setFavoritesOnly(!favoritesOnly()); });
     row->addWidget(favorites_);
 
     openVideo_ = new QPushButton(QStringLiteral("Open Video…"), header);
+    openVideo_->setObjectName(QStringLiteral("openVideo"));
     openVideo_->setMinimumHeight(32);
     openVideo_->setFont(scaledFont(font(), 1.0, QFont::Medium));
     openVideo_->setToolTip(
@@ -236,15 +248,20 @@ QWidget* LibraryView::makeFirstRun() {
     auto* column = new QVBoxLayout(page);
     column->setSpacing(18);
     column->addStretch(1);
-    auto* disc = new QLabel(QStringLiteral("◉"), page);
+    auto* disc = new QLabel(page);
+    disc->setObjectName(QStringLiteral("firstRunDisc"));
     disc->setFixedSize(110, 110);
-    disc->setAlignment(Qt::AlignCenter);
     QColor accent = palette().color(QPalette::Highlight);
     QColor tinted = accent;
     tinted.setAlphaF(0.12);
     disc->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 55px; font-size: 46px;")
-            .arg(tinted.name(QColor::HexArgb), accent.name()));
+        QStringLiteral("QLabel#firstRunDisc { background: %1; border-radius: 55px; }")
+            .arg(tinted.name(QColor::HexArgb)));
+    auto* discCentre = new QHBoxLayout(disc);
+    discCentre->setContentsMargins(0, 0, 0, 0);
+    auto* record = new SymbolView("record.circle", 46, disc);
+    record->setColor(accent);
+    discCentre->addWidget(record, 0, Qt::AlignCenter);
     column->addWidget(disc, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Capture your first recording"), page);
     title->setFont(scaledFont(font(), 1.55, QFont::DemiBold));
@@ -258,9 +275,9 @@ QWidget* LibraryView::makeFirstRun() {
     auto* actions = new QVBoxLayout;
     actions->setSpacing(7);
     actions->setContentsMargins(0, 4, 0, 0);
-    auto* record = newRecordingButton(page);
-    connect(record, &QPushButton::clicked, this, [this] { host_.startRecording(); });
-    actions->addWidget(record, 0, Qt::AlignHCenter);
+    auto* start = newRecordingButton(page);
+    connect(start, &QPushButton::clicked, this, [this] { host_.startRecording(); });
+    actions->addWidget(start, 0, Qt::AlignHCenter);
     actions->addWidget(new RecordShortcutHint(page), 0, Qt::AlignHCenter);
     column->addLayout(actions);
     openVideoLink_ = new QPushButton(QStringLiteral("or open an existing video…"), page);
@@ -280,9 +297,9 @@ QWidget* LibraryView::makeNoFavorites() {
     auto* column = new QVBoxLayout(page);
     column->setSpacing(14);
     column->addStretch(1);
-    auto* heart = new QLabel(QStringLiteral("♡"), page);
-    heart->setStyleSheet(secondaryStyle(this) + QStringLiteral(" font-size: 40px;"));
-    column->addWidget(heart, 0, Qt::AlignHCenter);
+    noFavoritesHeart_ = new SymbolView("heart", 40, page);
+    noFavoritesHeart_->setColor(secondaryLabel(palette()));
+    column->addWidget(noFavoritesHeart_, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("No favorites yet"), page);
     title->setFont(scaledFont(font(), 1.3, QFont::DemiBold));
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -334,22 +351,25 @@ void LibraryView::refresh() {
     hint_->setVisible(!host_.sessions().empty());
     const auto& offer = host_.updateChecker().available();
     if (offer) {
-        updatePill_->setText(QStringLiteral("⬆  Update to ") + offer->version);
+        updatePill_->setText(QStringLiteral("Update to ") + offer->version);
     }
     if (offer.has_value() != pillOffered_) {
         pillOffered_ = offer.has_value();
         fadeUpdatePill();
     }
     const bool on = favoritesOnly();
-    favorites_->setText(on ? QStringLiteral("♥") : QStringLiteral("♡"));
-    favorites_->setStyleSheet(on ? QStringLiteral("color: #ff2e92; border: none; font-size: 16px;")
-                                 : secondaryStyle(this) +
-                                       QStringLiteral(" border: none; font-size: 16px;"));
+    const double ratio = devicePixelRatioF();
+    favorites_->setIcon(on ? symbolIcon("heart.fill", kPink, 18, ratio)
+                           : symbolIcon("heart", secondaryLabel(palette()), 18, ratio));
+    favorites_->setStyleSheet(QStringLiteral("border: none;"));
     favorites_->setToolTip(on ? QStringLiteral("Show all recordings")
                               : QStringLiteral("Show favorites only"));
     const bool importing = host_.isImportingVideo();
-    showBusy(openVideo_, QStringLiteral("Open Video…"), importing);
-    showBusy(openVideoLink_, QStringLiteral("or open an existing video…"), importing);
+    showBusy(
+        openVideo_, QStringLiteral("Open Video…"),
+        themedSymbolIcon("square.and.arrow.down", palette().color(QPalette::ButtonText), 16, ratio),
+        importing);
+    showBusy(openVideoLink_, QStringLiteral("or open an existing video…"), QIcon(), importing);
     rebuildCards();
     switch (content()) {
         case Content::firstRun:
@@ -443,6 +463,8 @@ void LibraryView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         applyBackground();
+        if (noFavoritesHeart_)
+            noFavoritesHeart_->setColor(secondaryLabel(palette()));
     }
 }
 
@@ -512,7 +534,13 @@ void LibraryView::moveToTrash(const RecordingSession& session) {
     if (auto open = host_.editingSession(); open && *open == session) {
         host_.setEditingSession(std::nullopt);
     }
-    QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
+    if (auto moved = vm::moveToTrash(session.folderURL); !moved) {
+        QMessageBox alert(QMessageBox::Warning, QString(),
+                          QStringLiteral("Couldn’t move the recording to the Trash"),
+                          QMessageBox::Ok, this);
+        alert.setInformativeText(QString::fromStdString(moved.error().message));
+        alert.exec();
+    }
     reload();
 }
 

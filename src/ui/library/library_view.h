@@ -20,6 +20,7 @@ namespace vm {
 
 class Preferences;
 class RecordingCard;
+class SymbolView;
 class ThumbnailStore;
 
 // What the library needs of the application state; the application shell implements it
@@ -79,7 +80,8 @@ class LibraryView : public QWidget {
     // Stores `text` as the custom name (a blank one removes "name.txt") and reloads.
     void renameTo(const RecordingSession& session, const QString& text);
     // Closes the recording in the editor when it is the open one, then moves its folder to
-    // the desktop's Trash; the list is reloaded whatever the outcome.
+    // the desktop's Trash (an alert says why when it cannot); the list is reloaded
+    // whatever the outcome.
     void moveToTrash(const RecordingSession& session);
     void toggleFavorite(const RecordingSession& session);
     void showUpdate();
@@ -109,6 +111,7 @@ class LibraryView : public QWidget {
     QVariantAnimation* pillFade_ = nullptr;
     bool pillOffered_ = false;
     QPushButton* favorites_ = nullptr;
+    SymbolView* noFavoritesHeart_ = nullptr;
     QPushButton* openVideo_ = nullptr;
     QPushButton* openVideoLink_ = nullptr;
     QStackedLayout* contents_ = nullptr;

@@ -18,6 +18,7 @@
 #include "models/kept_range.h"
 #include "timeline/clip_composition_builder.h"
 #include "ui/kit/player_view.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 
 namespace vm {
@@ -92,6 +93,8 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
     header->addLayout(names);
     header->addStretch(1);
     auto* edit = new QPushButton(QStringLiteral("Edit"), this);
+    edit->setObjectName(QStringLiteral("edit"));
+    edit->setIcon(symbolIcon("wand.and.stars", Qt::white, 14, devicePixelRatioF()));
     edit->setAutoDefault(false);
     edit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                        "border-radius: 6px; padding: 4px 14px; }")
@@ -147,10 +150,21 @@ void PreviewSheet::load() {
     }
     if (!built || !video) {
         unplayable_ = true;
-        auto* message = new QLabel(QStringLiteral("⚠\nThis recording can't be played."), area_);
+        const QColor ink = QColor::fromRgbF(1, 1, 1, 0.8f);
+        auto* notice = new QWidget(area_);
+        notice->setObjectName(QStringLiteral("unplayable"));
+        auto* lines = new QVBoxLayout(notice);
+        lines->setSpacing(6);
+        lines->addStretch(1);
+        auto* triangle = new SymbolView("exclamationmark.triangle", 26, notice);
+        triangle->setColor(ink);
+        lines->addWidget(triangle, 0, Qt::AlignHCenter);
+        auto* message = new QLabel(QStringLiteral("This recording can't be played."), notice);
         message->setAlignment(Qt::AlignCenter);
-        message->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.8);"));
-        stack->addWidget(message);
+        message->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name(QColor::HexArgb)));
+        lines->addWidget(message, 0, Qt::AlignHCenter);
+        lines->addStretch(1);
+        stack->addWidget(notice);
         return;
     }
     auto item = std::make_shared<media::PlayerItem>();

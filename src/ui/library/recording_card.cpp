@@ -19,6 +19,7 @@
 #include "models/duration_text.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/rounded_rect_fill.h"
+#include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 
 namespace vm {
@@ -36,67 +37,6 @@ QFont pillFont(const QFont& base) {
 
 double pillWidth(const QFont& base, const QString& title) {
     return QFontMetricsF(pillFont(base)).horizontalAdvance(title) + 12 + 5 + 28;
-}
-
-QPainterPath heartPath(const QRectF& box) {
-    const double w = box.width(), h = box.height();
-    const double x = box.x(), y = box.y();
-    QPainterPath path;
-    path.moveTo(x + w / 2, y + h * 0.95);
-    path.cubicTo(x - w * 0.15, y + h * 0.45, x + w * 0.2, y - h * 0.1, x + w / 2, y + h * 0.25);
-    path.cubicTo(x + w * 0.8, y - h * 0.1, x + w * 1.15, y + h * 0.45, x + w / 2, y + h * 0.95);
-    return path;
-}
-
-void paintHeart(QPainter& painter, const QRectF& box, bool filled, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path = heartPath(box);
-    if (filled) {
-        painter.fillPath(path, color);
-    } else {
-        painter.strokePath(path, QPen(color, 1.4));
-    }
-    painter.restore();
-}
-
-void paintTrash(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 1.3);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const double w = box.width(), h = box.height();
-    painter.drawLine(QPointF(box.x() + w * 0.12, box.y() + h * 0.22),
-                     QPointF(box.x() + w * 0.88, box.y() + h * 0.22));
-    painter.drawLine(QPointF(box.x() + w * 0.38, box.y() + h * 0.08),
-                     QPointF(box.x() + w * 0.62, box.y() + h * 0.08));
-    QPainterPath bin;
-    bin.moveTo(box.x() + w * 0.22, box.y() + h * 0.22);
-    bin.lineTo(box.x() + w * 0.3, box.y() + h * 0.95);
-    bin.lineTo(box.x() + w * 0.7, box.y() + h * 0.95);
-    bin.lineTo(box.x() + w * 0.78, box.y() + h * 0.22);
-    painter.drawPath(bin);
-    painter.restore();
-}
-
-void paintFilm(QPainter& painter, const QPointF& centre, double size, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF frame(centre.x() - size / 2, centre.y() - size * 0.4, size, size * 0.8);
-    painter.setPen(QPen(color, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(frame, 3, 3);
-    painter.drawLine(QPointF(frame.left() + size * 0.22, frame.top()),
-                     QPointF(frame.left() + size * 0.22, frame.bottom()));
-    painter.drawLine(QPointF(frame.right() - size * 0.22, frame.top()),
-                     QPointF(frame.right() - size * 0.22, frame.bottom()));
-    for (int i = 1; i < 4; ++i) {
-        double y = frame.top() + frame.height() * i / 4;
-        painter.drawLine(QPointF(frame.left(), y), QPointF(frame.left() + size * 0.22, y));
-        painter.drawLine(QPointF(frame.right() - size * 0.22, y), QPointF(frame.right(), y));
-    }
-    painter.restore();
 }
 
 }  // namespace
@@ -165,8 +105,14 @@ void RecordingCard::setHovering(bool hovering) {
     update();
 }
 
+bool RecordingCard::insideOutline(QPointF at) const {
+    QPainterPath outline;
+    outline.addRoundedRect(cardRect(), kCornerRadius, kCornerRadius);
+    return outline.contains(at);
+}
+
 void RecordingCard::followPointer() {
-    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) {
+    if (isVisible() && insideOutline(mapFromGlobal(QCursor::pos()))) {
         setHovering(true);
         hoverAnimation_->stop();
         hoverProgress_ = 1;
@@ -174,8 +120,19 @@ void RecordingCard::followPointer() {
     }
 }
 
-void RecordingCard::enterEvent(QEnterEvent*) {
-    setHovering(true);
+// The widget is larger than the card by the room its shadow takes; only the card's rounded
+// outline is the card to the pointer.
+void RecordingCard::enterEvent(QEnterEvent* event) {
+    setHovering(insideOutline(event->position()));
+}
+
+void RecordingCard::mouseMoveEvent(QMouseEvent* event) {
+    setHovering(insideOutline(event->position()));
+}
+
+void RecordingCard::mousePressEvent(QMouseEvent* event) {
+    if (!insideOutline(event->position()))
+        event->ignore();
 }
 
 void RecordingCard::leaveEvent(QEvent*) {
@@ -187,6 +144,10 @@ void RecordingCard::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPointF at = event->position();
+    if (!insideOutline(at)) {
+        event->ignore();
+        return;
+    }
     const bool favorite = session_.isFavorite();
     if (hovering_ || favorite) {
         if (favoriteButtonRect().adjusted(-3, -3, 3, 3).contains(at)) {
@@ -236,6 +197,10 @@ bool RecordingCard::event(QEvent* event) {
 }
 
 void RecordingCard::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse && !insideOutline(event->pos())) {
+        event->ignore();
+        return;
+    }
     showMenu(event->globalPos());
 }
 
@@ -312,7 +277,8 @@ const QImage& RecordingCard::pictureBase(const ThumbnailStore::Item& item) {
     if (hasStill) {
         paintStill(painter, *item.image, local);
     } else {
-        paintFilm(painter, local.center(), 34, QColor::fromRgbF(1, 1, 1, 0.4));
+        drawSymbol(painter, "film", QRectF(local.center() - QPointF(17, 17), QSizeF(34, 34)),
+                   QColor::fromRgbF(1, 1, 1, 0.4));
     }
     QLinearGradient shade(QPointF(0, local.center().y()), QPointF(0, local.bottom()));
     shade.setColorAt(0, Qt::transparent);
@@ -355,7 +321,7 @@ void RecordingCard::paintPicture(QPainter& painter, const ThumbnailStore::Item& 
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55));
         painter.drawEllipse(badge);
-        paintHeart(painter, badge.adjusted(5.5, 6, -5.5, -5), true, kPink);
+        drawSymbol(painter, "heart.fill", badge.adjusted(5, 5, -5, -5), kPink);
         painter.restore();
     }
     if (item.duration) {
@@ -394,26 +360,8 @@ void RecordingCard::paintPill(QPainter& painter, const QRectF& rect, const QStri
     painter.setBrush(fill);
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.15), 0.5));
     painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    QRectF symbol(rect.left() + 14, rect.center().y() - 6, 12, 12);
-    if (play) {
-        QPainterPath triangle;
-        triangle.moveTo(symbol.left() + 1, symbol.top());
-        triangle.lineTo(symbol.right(), symbol.center().y());
-        triangle.lineTo(symbol.left() + 1, symbol.bottom());
-        triangle.closeSubpath();
-        painter.fillPath(triangle, text);
-    } else {
-        // A wand with a spark.
-        QPen pen(text, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawLine(symbol.bottomLeft() + QPointF(1, -1), symbol.center() + QPointF(2, -2));
-        painter.setPen(QPen(text, 1.4));
-        painter.drawLine(QPointF(symbol.right() - 2, symbol.top()),
-                         QPointF(symbol.right() - 2, symbol.top() + 6));
-        painter.drawLine(QPointF(symbol.right() - 5, symbol.top() + 3),
-                         QPointF(symbol.right() + 1, symbol.top() + 3));
-    }
+    const QRectF symbol(rect.left() + 14, rect.center().y() - 6, 12, 12);
+    drawSymbol(painter, play ? "play.fill" : "wand.and.stars", symbol, text);
     painter.setFont(pillFont(font()));
     painter.setPen(text);
     painter.drawText(QRectF(symbol.right() + 5, rect.top(), rect.right() - symbol.right() - 5 - 14,
@@ -465,7 +413,7 @@ void RecordingCard::paintCard(QPainter& painter, const ThumbnailStore::Item& ite
     painter.translate(-card.center());
 
     QPainterPath outline;
-    outline.addRoundedRect(card, 14, 14);
+    outline.addRoundedRect(card, kCornerRadius, kCornerRadius);
     if (hoverProgress_ > 0) {
         paintBody(painter, card, hoverProgress_, dark);
     } else {
@@ -499,14 +447,14 @@ void RecordingCard::paintCard(QPainter& painter, const ThumbnailStore::Item& ite
     if (favorite || hoverProgress_ > 0) {
         painter.save();
         painter.setOpacity(favorite ? 1.0 : hoverProgress_);
-        paintHeart(painter, favoriteButtonRect().adjusted(1.5, 2, -1.5, -1), favorite,
-                   favorite ? kPink : secondary);
+        drawSymbol(painter, favorite ? "heart.fill" : "heart",
+                   favoriteButtonRect().adjusted(1, 1, -1, -1), favorite ? kPink : secondary);
         painter.restore();
     }
     if (hoverProgress_ > 0) {
         painter.save();
         painter.setOpacity(hoverProgress_);
-        paintTrash(painter, trashButtonRect().adjusted(2, 1, -2, -1), secondary);
+        drawSymbol(painter, "trash", trashButtonRect().adjusted(1, 1, -1, -1), secondary);
         painter.restore();
     }
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.06), 1));
@@ -527,7 +475,7 @@ void RecordingCard::paintBody(QPainter& painter, const QRectF& card, double hove
         painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, shadowAlpha / spread));
     }
     QPainterPath outline;
-    outline.addRoundedRect(card, 14, 14);
+    outline.addRoundedRect(card, kCornerRadius, kCornerRadius);
     painter.fillPath(outline, dark ? QColor::fromRgbF(0.171, 0.171, 0.192) : QColor(Qt::white));
     painter.restore();
 }

@@ -25,6 +25,7 @@ class RecordingCard : public QWidget {
     // Room around the card for its shadow and its hover growth.
     static constexpr int kMargin = 10;
     static constexpr double kTextAreaHeight = 58;
+    static constexpr double kCornerRadius = 14;
 
     RecordingCard(RecordingSession session, ThumbnailStore& thumbnails, QWidget* parent = nullptr);
 
@@ -39,6 +40,9 @@ class RecordingCard : public QWidget {
     QRectF favoriteButtonRect() const;
     QRectF trashButtonRect() const;
     bool hovering() const { return hovering_; }
+    // Whether `at` (widget coordinates) lies inside the card's rounded outline: only there
+    // do the pointer's hover, clicks and context menu reach the card.
+    bool insideOutline(QPointF at) const;
     // Shows the context menu at `global` (secondary click).
     void showMenu(const QPoint& global);
     // Hovers when the pointer is over the card now. A card made or moved under a pointer
@@ -59,6 +63,8 @@ class RecordingCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

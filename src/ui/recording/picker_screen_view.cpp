@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 #include "ui/recording/picker_style.h"
 #include "ui/recording/recording_picker_bar.h"
 

@@ -11,7 +11,7 @@
 
 #include "capture/capture_target_store.h"
 #include "platform/desktop/preferences.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 #include "ui/recording/picker_style.h"
 
 namespace vm {

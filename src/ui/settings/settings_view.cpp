@@ -28,6 +28,7 @@
 #include "ui/kit/app_theme.h"
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/preference_controls.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 namespace {
@@ -197,7 +198,8 @@ AboutSettings::AboutSettings(std::function<void()> reportBug, QWidget* parent) :
     auto* actions = new QVBoxLayout;
     actions->setSpacing(6);
     auto* report =
-        new QPushButton(QIcon::fromTheme("tools-report-bug"), "Report a Bug\u2026", this);
+        new QPushButton(themedSymbolIcon("ladybug", palette().color(QPalette::ButtonText)),
+                        "Report a Bug\u2026", this);
     report->setObjectName("reportBug");
     connect(report, &QPushButton::clicked, this, [reportBug] {
         if (reportBug)
@@ -288,9 +290,11 @@ SettingsView::SettingsView(Preferences& preferences, const LoginItem& loginItem,
     setFixedSize(460, 380);
     setDocumentMode(true);
     addTab(new GeneralSettings(preferences, loginItem, this),
-           QIcon::fromTheme("preferences-system"), "General");
-    addTab(new RecordingSettings(preferences, this), QIcon::fromTheme("media-record"), "Recording");
-    addTab(new AboutSettings(std::move(reportBug), this), QIcon::fromTheme("help-about"), "About");
+           themedSymbolIcon("gearshape", palette().color(QPalette::WindowText)), "General");
+    addTab(new RecordingSettings(preferences, this),
+           themedSymbolIcon("record.circle", palette().color(QPalette::WindowText)), "Recording");
+    addTab(new AboutSettings(std::move(reportBug), this),
+           themedSymbolIcon("info.circle", palette().color(QPalette::WindowText)), "About");
 }
 
 }  // namespace vm

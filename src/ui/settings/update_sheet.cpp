@@ -9,6 +9,7 @@
 
 #include "platform/desktop/workspace.h"
 #include "ui/kit/shared_badges.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -79,9 +80,10 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     for (const QString& note : update.notes) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* spark = new QLabel(QStringLiteral("✦"), notes);
-        spark->setStyleSheet(QStringLiteral("color: %1; padding-top: 3px;").arg(tint));
-        spark->setAlignment(Qt::AlignTop);
+        auto* spark = new SymbolView("sparkles", 12, notes);
+        spark->setColor(palette().color(QPalette::Highlight));
+        // Centred in 18 points, the symbol sits 3 points below the note's top.
+        spark->setFixedSize(12, 18);
         row->addWidget(spark, 0, Qt::AlignTop);
         auto* text = new QLabel(note, notes);
         text->setObjectName(QStringLiteral("note"));
@@ -119,6 +121,9 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     later->setAutoDefault(false);
     buttons->addWidget(later);
     auto* download = new QPushButton(QStringLiteral("Download Update"), this);
+    download->setObjectName(QStringLiteral("download"));
+    download->setIcon(themedSymbolIcon(
+        "arrow.down.circle.fill", palette().color(QPalette::ButtonText), 16, devicePixelRatioF()));
     download->setDefault(true);
     QFont semibold = download->font();
     semibold.setWeight(QFont::DemiBold);

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
 #include "platform/desktop/preferences.h"
 #include "ui/kit/brand_mark.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 namespace {
@@ -44,66 +46,42 @@ QLabel* titleText(const QString& text, QWidget* parent, double scale) {
     return label;
 }
 
-// A green disc with a white tick, as the granted rows and the last page show it.
-QPixmap checkmarkCircle(int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kGreen);
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    QPainterPath tick;
-    tick.moveTo(size * 0.28, size * 0.52);
-    tick.lineTo(size * 0.44, size * 0.68);
-    tick.lineTo(size * 0.72, size * 0.36);
-    painter.strokePath(tick, QPen(Qt::white, std::max(2.0, size * 0.09), Qt::SolidLine,
-                                  Qt::RoundCap, Qt::RoundJoin));
-    return pixmap;
+SymbolView* symbol(std::string_view name, double size, const QColor& color, QWidget* parent) {
+    auto* view = new SymbolView(name, size, parent);
+    view->setColor(color);
+    return view;
 }
 
-QPixmap accentDot(const QColor& accent, qreal ratio) {
-    QPixmap pixmap(QSize(28, 20) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accent);
-    painter.drawEllipse(QPointF(10, 10), 5, 5);
-    return pixmap;
-}
-
-QWidget* featureRow(const QString& text, QWidget* parent) {
+// The symbol in the accent colour in a column 28 points wide, then the text.
+QWidget* featureRow(std::string_view icon, const QString& text, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setMaximumWidth(360);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(
-        accentDot(parent->palette().color(QPalette::Highlight), parent->devicePixelRatioF()));
-    layout->addWidget(icon);
+    auto* mark = symbol(icon, 20, parent->palette().color(QPalette::Highlight), row);
+    mark->setObjectName(QStringLiteral("feature"));
+    mark->setFixedSize(28, 24);
+    layout->addWidget(mark);
     layout->addWidget(new QLabel(text, row));
     layout->addStretch();
     return row;
 }
 
-// A permission the session has: on X11 nothing is asked, so the row shows it granted.
+// A permission the session has. An X11 session is never asked for one, so the row says so
+// in words where a request button would stand.
 QWidget* permissionRow(const QString& title, QWidget* parent) {
     auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("permission"));
     row->setMaximumWidth(380);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto* mark = new QLabel(row);
-    mark->setPixmap(checkmarkCircle(16, parent->devicePixelRatioF()));
-    layout->addWidget(mark);
+    layout->addWidget(symbol("checkmark.circle.fill", 16, kGreen, row));
     layout->addWidget(new QLabel(title, row));
     layout->addStretch();
-    auto* button = new QPushButton("Granted", row);
-    button->setEnabled(false);
-    layout->addWidget(button);
+    auto* state = new QLabel(QStringLiteral("No permission needed"), row);
+    state->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(state);
     return row;
 }
 
@@ -119,6 +97,46 @@ QWidget* page(QWidget* parent) {
 void addCentred(QWidget* page, QWidget* child) {
     static_cast<QVBoxLayout*>(page->layout())->addWidget(child, 0, Qt::AlignHCenter);
 }
+
+// Drawn over the pages while they change: the page going out moves towards the leading
+// edge while it fades out, the page coming in moves in from the trailing edge while it fades
+// in. Pictures of both pages are taken when the change starts.
+class PageSlide : public QWidget {
+  public:
+    explicit PageSlide(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+    void start(QPixmap leaving, QPixmap entering) {
+        leaving_ = std::move(leaving);
+        entering_ = std::move(entering);
+        progress_ = 0;
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+    }
+
+    void setProgress(double progress) {
+        progress_ = progress;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        const double travel = width();
+        painter.setOpacity(1 - progress_);
+        painter.drawPixmap(QPointF(-travel * progress_, 0), leaving_);
+        painter.setOpacity(progress_);
+        painter.drawPixmap(QPointF(travel * (1 - progress_), 0), entering_);
+    }
+
+  private:
+    QPixmap leaving_, entering_;
+    double progress_ = 0;
+};
 
 }  // namespace
 
@@ -163,6 +181,16 @@ WelcomeView::WelcomeView(Preferences& preferences, std::function<void()> refresh
     pages_->addWidget(permissionStep());
     pages_->addWidget(doneStep());
     column->addWidget(pages_);
+    slide_ = new PageSlide(pages_);
+    transition_ = new QVariantAnimation(this);
+    transition_->setDuration(250);
+    transition_->setEasingCurve(QEasingCurve::InOutQuad);
+    transition_->setStartValue(0.0);
+    transition_->setEndValue(1.0);
+    connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        static_cast<PageSlide*>(slide_)->setProgress(value.toDouble());
+    });
+    connect(transition_, &QVariantAnimation::finished, slide_, &QWidget::hide);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 20, 20, 20);
@@ -170,7 +198,7 @@ WelcomeView::WelcomeView(Preferences& preferences, std::function<void()> refresh
     back_->setObjectName("back");
     back_->setFlat(true);
     back_->setForegroundRole(QPalette::PlaceholderText);
-    connect(back_, &QPushButton::clicked, this, [this] { setStep(step_ - 1); });
+    connect(back_, &QPushButton::clicked, this, [this] { changePage(step_ - 1); });
     bar->addWidget(back_);
     bar->addStretch();
     dots_ = new PageDots(3, this);
@@ -188,7 +216,7 @@ WelcomeView::WelcomeView(Preferences& preferences, std::function<void()> refresh
         if (step_ >= 2)
             finish();
         else
-            setStep(step_ + 1);
+            changePage(step_ + 1);
     });
     bar->addWidget(main_);
     column->addLayout(bar);
@@ -197,6 +225,8 @@ WelcomeView::WelcomeView(Preferences& preferences, std::function<void()> refresh
 }
 
 void WelcomeView::setStep(int step) {
+    transition_->stop();
+    slide_->hide();
     step_ = std::clamp(step, 0, 2);
     pages_->setCurrentIndex(step_);
     dots_->setIndex(step_);
@@ -207,6 +237,14 @@ void WelcomeView::setStep(int step) {
     back_->setVisible(step_ >= 1);
     main_->setText(step_ == 2 ? "Get Started" : "Continue");
     main_->setFocus();
+}
+
+void WelcomeView::changePage(int step) {
+    QPixmap leaving = pages_->currentWidget()->grab();
+    setStep(step);
+    transition_->stop();
+    static_cast<PageSlide*>(slide_)->start(std::move(leaving), pages_->currentWidget()->grab());
+    transition_->start();
 }
 
 void WelcomeView::finish() {
@@ -238,10 +276,12 @@ QWidget* WelcomeView::introStep() {
     auto* list = new QVBoxLayout(features);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
-    for (const char* text :
-         {"Auto-zooms and follows your cursor", "Gradient backgrounds, padding & shadow",
-          "Export to MP4 for web, YouTube, or Reels"})
-        list->addWidget(featureRow(text, features));
+    static constexpr std::pair<std::string_view, const char*> kFeatures[] = {
+        {"cursorarrow.motionlines", "Auto-zooms and follows your cursor"},
+        {"paintpalette", "Gradient backgrounds, padding & shadow"},
+        {"square.and.arrow.up", "Export to MP4 for web, YouTube, or Reels"}};
+    for (const auto& [icon, text] : kFeatures)
+        list->addWidget(featureRow(icon, text, features));
     addCentred(p, features);
     return p;
 }
@@ -268,13 +308,24 @@ QWidget* WelcomeView::permissionStep() {
 
 QWidget* WelcomeView::doneStep() {
     QWidget* p = page(this);
-    auto* mark = new QLabel(p);
-    mark->setPixmap(checkmarkCircle(54, devicePixelRatioF()));
-    addCentred(p, mark);
+    addCentred(p, symbol("checkmark.circle.fill", 54, kGreen, p));
     addCentred(p, titleText("You\u2019re all set", p, 1.5));
-    addCentred(p, centredText("Click the Vellomark icon in the panel to start recording. Look "
-                              "for the \u25C9 record icon.",
-                              p));
+    addCentred(p, centredText("Click the Vellomark icon in the panel to start recording.", p));
+    auto* lookFor = new QWidget(p);
+    auto* lookRow = new QHBoxLayout(lookFor);
+    lookRow->setContentsMargins(0, 0, 0, 0);
+    lookRow->setSpacing(4);
+    for (QLabel* words : {new QLabel(QStringLiteral("Look for the"), lookFor),
+                          new QLabel(QStringLiteral("record icon."), lookFor)}) {
+        words->setForegroundRole(QPalette::PlaceholderText);
+        lookRow->addWidget(words);
+        if (lookRow->count() == 1) {
+            auto* record = new SymbolView("record.circle", 14, lookFor);
+            record->setColorRole(QPalette::PlaceholderText);
+            lookRow->addWidget(record);
+        }
+    }
+    addCentred(p, lookFor);
     addCentred(p, centredText("Every take starts by choosing what to record \u2014 a whole "
                               "screen, a single window, or an area you drag out.",
                               p, 0.95));

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QVariantAnimation;
 
 namespace vm {
 
@@ -44,7 +45,12 @@ class WelcomeView : public QWidget {
                 QWidget* parent = nullptr);
 
     int step() const { return step_; }
+    // Shows page `step` (clamped to 0 … 2) at once; Continue and Back change pages with a
+    // 0.25 s slide instead.
     void setStep(int step);
+    // The running page change, for tests: its picture is drawn over the pages while it runs.
+    QVariantAnimation* pageTransition() const { return transition_; }
+    QWidget* pageSlide() const { return slide_; }
     // Stores "didOnboard", refreshes the displays and closes the window.
     void finish();
 
@@ -56,6 +62,7 @@ class WelcomeView : public QWidget {
     QWidget* introStep();
     QWidget* permissionStep();
     QWidget* doneStep();
+    void changePage(int step);
 
     Preferences& preferences_;
     std::function<void()> refreshDisplays_;
@@ -64,6 +71,8 @@ class WelcomeView : public QWidget {
     QPushButton* back_;
     QPushButton* main_;
     PageDots* dots_;
+    QWidget* slide_;
+    QVariantAnimation* transition_;
 };
 
 }  // namespace vm

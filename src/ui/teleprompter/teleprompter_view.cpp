@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/desktop/preferences.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 #include "ui/teleprompter/teleprompter_model.h"
 #include "ui/teleprompter/teleprompter_panel.h"
 #include "ui/teleprompter/teleprompter_rules.h"

@@ -4,12 +4,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,14 +23,14 @@
 #include "capture/capture_controller.h"
 #include "models/duration_text.h"
 #include "platform/desktop/preferences.h"
+#include "platform/desktop/trash.h"
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
-#include "ui/kit/glyphs.h"
-#include "ui/kit/picker_symbols.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 namespace {
@@ -69,7 +69,7 @@ QToolButton* borderless(const QString& text, QWidget* parent) {
     return button;
 }
 
-// The still of a recording in a 52 × 32 rounded frame, or a film strip without one.
+// The still of a recording in a 52 × 32 rounded frame, or the film symbol without one.
 QPixmap thumbnail(const std::optional<QImage>& image, const QPalette& palette, qreal ratio) {
     QPixmap pixmap(QSize(52, 32) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -89,13 +89,7 @@ QPixmap thumbnail(const std::optional<QImage>& image, const QPalette& palette, q
         const QSizeF logical = QSizeF(scaled.size()) / ratio;
         painter.drawImage(QPointF((52 - logical.width()) / 2, (32 - logical.height()) / 2), scaled);
     } else {
-        QColor ink = palette.color(QPalette::PlaceholderText);
-        painter.setPen(QPen(ink, 1.2));
-        painter.drawRoundedRect(QRectF(18.5, 9.5, 15, 13), 1.5, 1.5);
-        for (double y : {11.5, 15.0, 18.5}) {
-            painter.drawPoint(QPointF(20.5, y));
-            painter.drawPoint(QPointF(31.5, y));
-        }
+        drawSymbol(painter, "film", QRectF(18, 8, 16, 16), secondaryColor(palette));
     }
     return pixmap;
 }
@@ -267,7 +261,7 @@ void RecorderMenuView::rebuild() {
     auto* footer = new QHBoxLayout;
     auto* settings = borderless("Settings\u2026", content_);
     settings->setObjectName("openSettings");
-    settings->setIcon(QIcon::fromTheme("preferences-system"));
+    settings->setIcon(symbolIcon("gearshape", secondaryColor(palette()), 14, devicePixelRatioF()));
     settings->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(settings, &QToolButton::clicked, this, [this] {
         close();
@@ -355,7 +349,8 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
                             1);
     column->addLayout(countdownRow);
 
-    auto* start = new QPushButton(QIcon::fromTheme("media-record"), "Start Recording", content_);
+    auto* start = new QPushButton(symbolIcon("record.circle", Qt::white, 16, devicePixelRatioF()),
+                                  "Start Recording", content_);
     start->setObjectName("startRecording");
     start->setCursor(Qt::PointingHandCursor);
     start->setStyleSheet(
@@ -414,8 +409,9 @@ void RecorderMenuView::addRecordingControls(QVBoxLayout* column) {
     updateElapsed();
     ticker_.start();
 
-    auto* stop =
-        new QPushButton(QIcon::fromTheme("media-playback-stop"), "Stop Recording", content_);
+    auto* stop = new QPushButton(
+        symbolIcon("stop.fill", palette().color(QPalette::WindowText), 16, devicePixelRatioF()),
+        "Stop Recording", content_);
     stop->setObjectName("stopRecording");
     stop->setStyleSheet(
         "QPushButton { background: rgba(128, 128, 128, 40); border: none; border-radius: 8px; "
@@ -443,7 +439,7 @@ void RecorderMenuView::addRecentSection(QVBoxLayout* column) {
     header->addWidget(secondaryText("Recent Recordings", content_));
     header->addStretch();
     auto* folder = borderless(QString(), content_);
-    folder->setIcon(glyphIcon(Glyph::folder, secondaryColor(palette()), 16, devicePixelRatioF()));
+    folder->setIcon(symbolIcon("folder", secondaryColor(palette()), 16, devicePixelRatioF()));
     folder->setToolTip("Open recordings folder");
     connect(folder, &QToolButton::clicked, this,
             [] { workspace::openFolder(paths::recordingsRoot()); });
@@ -490,7 +486,7 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
 
     auto* trash = borderless(QString(), row);
     trash->setObjectName("trashRecording");
-    trash->setIcon(glyphIcon(Glyph::trash, secondaryColor(palette()), 16, devicePixelRatioF()));
+    trash->setIcon(symbolIcon("trash", secondaryColor(palette()), 16, devicePixelRatioF()));
     trash->setToolTip("Move recording to Trash");
     connect(trash, &QToolButton::clicked, this, [this, session] { trashRecording(session); });
     layout->addWidget(trash);
@@ -538,7 +534,12 @@ void RecorderMenuView::trashRecording(const RecordingSession& session) {
     if (const auto editing = host_.editingSession();
         editing && editing->folderURL == session.folderURL)
         host_.setEditingSession(std::nullopt);
-    QFile::moveToTrash(QString::fromStdString(session.folderURL.string()));
+    if (auto moved = moveToTrash(session.folderURL); !moved) {
+        QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t move the recording to the Trash",
+                          "Couldn\u2019t move the recording to the Trash", QMessageBox::Ok);
+        alert.setInformativeText(QString::fromStdString(moved.error().message));
+        alert.exec();
+    }
     host_.reloadSessions();
 }
 

@@ -1,13 +1,9 @@
 #include "ui/editor/inspector/camera_pickers.h"
 
-#include <QEnterEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "render/camera_shape.h"
@@ -51,28 +47,16 @@ QPolygonF shapePolygon(CameraShape shape, const QRectF& frame) {
     return polygon;
 }
 
-QLabel* title(const QString& text, QWidget* parent) {
-    return new QLabel(text, parent);
-}
-
 }  // namespace
 
 // --- Shapes
 
 CameraShapeTile::CameraShapeTile(CameraShape shape, QWidget* parent)
-    : QAbstractButton(parent), shape_(shape) {
+    : PickerTile(parent), shape_(shape) {
     setText(nameOf(shape));
     setToolTip(text());
     setAccessibleName(text());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void CameraShapeTile::setSelected(bool selected) {
-    if (selected_ != selected) {
-        selected_ = selected;
-        update();
-    }
 }
 
 QSize CameraShapeTile::sizeHint() const {
@@ -81,28 +65,18 @@ QSize CameraShapeTile::sizeHint() const {
     return {40, 6 + 26 + 4 + QFontMetrics(small).height() + 6};
 }
 
-void CameraShapeTile::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    update();
-}
-
-void CameraShapeTile::leaveEvent(QEvent*) {
-    hovering_ = false;
-    update();
-}
-
 void CameraShapeTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ground = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(primary(*this, selected_ ? 0.1 : hovering_ ? 0.07 : 0.04));
+    painter.setBrush(primary(*this, isSelected() ? 0.1 : isHovered() ? 0.07 : 0.04));
     painter.drawRoundedRect(ground, 8, 8);
 
     const QRectF frame((width() - 30) / 2.0, 6, 30, 26);
     const QColor accent = palette().color(QPalette::Highlight);
     QLinearGradient fill(frame.topLeft(), frame.bottomRight());
-    if (selected_) {
+    if (isSelected()) {
         QColor faded = accent;
         faded.setAlphaF(0.7f);
         fill.setColorAt(0, accent);
@@ -118,10 +92,10 @@ void CameraShapeTile::paintEvent(QPaintEvent*) {
     small.setPixelSize(9);
     small.setWeight(QFont::Medium);
     painter.setFont(small);
-    painter.setPen(selected_ ? primary(*this, 1) : palette().color(QPalette::PlaceholderText));
+    painter.setPen(isSelected() ? primary(*this, 1) : palette().color(QPalette::PlaceholderText));
     painter.drawText(QRectF(0, frame.bottom() + 4, width(), height() - frame.bottom() - 4),
                      Qt::AlignHCenter | Qt::AlignTop, text());
-    if (selected_) {
+    if (isSelected()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(accent, 1.5));
         painter.drawRoundedRect(ground, 8, 8);
@@ -129,36 +103,17 @@ void CameraShapeTile::paintEvent(QPaintEvent*) {
 }
 
 CameraShapePicker::CameraShapePicker(std::function<void(CameraShape)> onPick, QWidget* parent)
-    : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(title(QStringLiteral("Shape"), this));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    for (const auto& [shape, name] : json::EnumTable<CameraShape>::kEntries) {
-        auto* tile = new CameraShapeTile(shape, this);
-        connect(tile, &QAbstractButton::clicked, this, [onPick, shape = shape] { onPick(shape); });
-        row->addWidget(tile, 1);
-        tiles_.push_back(tile);
-    }
-    column->addLayout(row);
-}
-
-void CameraShapePicker::setSelection(CameraShape shape) {
-    for (CameraShapeTile* tile : tiles_)
-        tile->setSelected(tile->shape() == shape);
-}
+    : EnumTilePicker(QStringLiteral("Shape"), {.spacing = 6, .shareWidth = true}, std::move(onPick),
+                     parent) {}
 
 // --- Rims
 
 RimSwatch::RimSwatch(CameraBorder border, QWidget* parent)
-    : QAbstractButton(parent), border_(border), growth_(new QVariantAnimation(this)) {
+    : PickerTile(parent), border_(border), growth_(new QVariantAnimation(this)) {
     const QString name = nameOf(border);
     setToolTip(name);
     setAccessibleName(name);
     setFixedSize(sizeHint());
-    setCursor(Qt::PointingHandCursor);
     growth_->setDuration(120);
     growth_->setEasingCurve(QEasingCurve::OutCubic);
     connect(growth_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -167,31 +122,16 @@ RimSwatch::RimSwatch(CameraBorder border, QWidget* parent)
     });
 }
 
-void RimSwatch::setSelected(bool selected) {
-    if (selected_ != selected) {
-        selected_ = selected;
-        update();
-    }
-}
-
 QSize RimSwatch::sizeHint() const {
     // The 27-point sample with room for its growth.
     return {30, 30};
 }
 
-void RimSwatch::growTo(double scale) {
+void RimSwatch::hoverChanged() {
     growth_->stop();
     growth_->setStartValue(scale_);
-    growth_->setEndValue(scale);
+    growth_->setEndValue(isHovered() ? 1.08 : 1.0);
     growth_->start();
-}
-
-void RimSwatch::enterEvent(QEnterEvent*) {
-    growTo(1.08);
-}
-
-void RimSwatch::leaveEvent(QEvent*) {
-    growTo(1);
 }
 
 bool RimSwatch::hitButton(const QPoint& pos) const {
@@ -227,34 +167,13 @@ void RimSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(primary(*this, 0.15), 0.5));
     painter.drawEllipse(face.adjusted(0.25, 0.25, -0.25, -0.25));
-    if (selected_) {
+    if (isSelected()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawEllipse(QRectF(-12.5, -12.5, 25, 25));
     }
 }
 
 CameraBorderPicker::CameraBorderPicker(std::function<void(CameraBorder)> onPick, QWidget* parent)
-    : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(title(QStringLiteral("Border"), this));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    for (const auto& [border, name] : json::EnumTable<CameraBorder>::kEntries) {
-        auto* swatch = new RimSwatch(border, this);
-        connect(swatch, &QAbstractButton::clicked, this,
-                [onPick, border = border] { onPick(border); });
-        row->addWidget(swatch);
-        swatches_.push_back(swatch);
-    }
-    row->addStretch(1);
-    column->addLayout(row);
-}
-
-void CameraBorderPicker::setSelection(CameraBorder border) {
-    for (RimSwatch* swatch : swatches_)
-        swatch->setSelected(swatch->border() == border);
-}
+    : EnumTilePicker(QStringLiteral("Border"), {.spacing = 4}, std::move(onPick), parent) {}
 
 }  // namespace vm

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QWidget>
-
 #include <functional>
 #include <vector>
 
 #include "models/looks.h"
+#include "ui/editor/inspector/tile_picker.h"
 
 class QVariantAnimation;
 
@@ -19,80 +17,59 @@ namespace vm {
 
 // One shape sample: the outline in a 30 × 26 box, its name below, on a rounded ground that
 // is stronger while selected or under the pointer.
-class CameraShapeTile : public QAbstractButton {
+class CameraShapeTile : public PickerTile {
     Q_OBJECT
 
   public:
     CameraShapeTile(CameraShape shape, QWidget* parent = nullptr);
     CameraShape shape() const { return shape_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
     CameraShape shape_;
-    bool selected_ = false;
-    bool hovering_ = false;
 };
 
 // "Shape" over a row of the five shapes sharing its width.
-class CameraShapePicker : public QWidget {
+class CameraShapePicker : public EnumTilePicker<CameraShape, CameraShapeTile> {
     Q_OBJECT
 
   public:
     CameraShapePicker(std::function<void(CameraShape)> onPick, QWidget* parent = nullptr);
-    void setSelection(CameraShape shape);
-    const std::vector<CameraShapeTile*>& tiles() const { return tiles_; }
-
-  private:
-    std::vector<CameraShapeTile*> tiles_;
 };
 
 // One rim sample: a 22-point disc of the rim's gradient (for none, a faint disc with a
 // slash), a ring while selected, grown to 1.08 while the pointer is over it.
-class RimSwatch : public QAbstractButton {
+class RimSwatch : public PickerTile {
     Q_OBJECT
 
   public:
     RimSwatch(CameraBorder border, QWidget* parent = nullptr);
     CameraBorder border() const { return border_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     // The current growth: 1, or on its way to 1.08 while hovered.
     double scale() const { return scale_; }
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void hoverChanged() override;
     bool hitButton(const QPoint& pos) const override;
 
   private:
-    void growTo(double scale);
-
     CameraBorder border_;
-    bool selected_ = false;
     double scale_ = 1;
     QVariantAnimation* growth_;
 };
 
 // "Border" over a row of the eight rims.
-class CameraBorderPicker : public QWidget {
+class CameraBorderPicker : public EnumTilePicker<CameraBorder, RimSwatch> {
     Q_OBJECT
 
   public:
     CameraBorderPicker(std::function<void(CameraBorder)> onPick, QWidget* parent = nullptr);
-    void setSelection(CameraBorder border);
-    const std::vector<RimSwatch*>& swatches() const { return swatches_; }
-
-  private:
-    std::vector<RimSwatch*> swatches_;
+    const std::vector<RimSwatch*>& swatches() const { return tiles(); }
 };
 
 }  // namespace vm

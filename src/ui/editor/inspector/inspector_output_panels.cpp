@@ -13,6 +13,7 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -22,8 +23,10 @@ QString text(std::string_view view) {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
-QPushButton* smallButton(const QString& label, const QString& icon, QWidget* parent) {
-    auto* button = new QPushButton(QIcon::fromTheme(icon), label, parent);
+QPushButton* smallButton(const QString& label, std::string_view symbol, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    if (!symbol.empty())
+        button->setIcon(themedSymbolIcon(symbol, parent->palette().color(QPalette::ButtonText)));
     QFont font = button->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     button->setFont(font);
@@ -95,8 +98,7 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     current_ = new QWidget(this);
     auto* currentRow = new QHBoxLayout(current_);
     currentRow->setContentsMargins(0, 0, 0, 0);
-    auto* note = new QLabel(QStringLiteral("♪"), current_);
-    currentRow->addWidget(note);
+    currentRow->addWidget(new SymbolView("music.note", 12, current_));
     title_ = new MiddleElidedLabel(current_);
     currentRow->addWidget(title_, 1);
     auto* remove = smallButton(QStringLiteral("Remove"), {}, current_);
@@ -112,7 +114,7 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     tracks_ = new QToolButton(this);
     tracks_->setPopupMode(QToolButton::InstantPopup);
     tracks_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tracks_->setIcon(QIcon::fromTheme("view-media-playlist"));
+    tracks_->setIcon(themedSymbolIcon("music.note.list", palette().color(QPalette::ButtonText)));
     tracks_->setToolTip(QStringLiteral("Royalty-free tracks bundled with Vellomark"));
     auto* menu = new QMenu(tracks_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -127,7 +129,8 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     });
     tracks_->setMenu(menu);
     rows()->addWidget(tracks_);
-    auto* own = smallButton(QStringLiteral("Add your own…"), "folder-new", this);
+    auto* own = smallButton(QStringLiteral("Add your own…"), "folder.badge.plus", this);
+    own->setObjectName(QStringLiteral("addOwnMusic"));
     connect(own, &QPushButton::clicked, this, [this] {
         QString file = hooks_.chooseMusic ? hooks_.chooseMusic() : QString();
         if (!file.isEmpty()) {
@@ -138,8 +141,8 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     ownRow->addWidget(own);
     ownRow->addStretch();
     rows()->addLayout(ownRow);
-    credits_ =
-        new QPushButton(QIcon::fromTheme("help-about"), QStringLiteral("Music credits"), this);
+    credits_ = new QPushButton(themedSymbolIcon("info.circle", secondaryLabel(palette())),
+                               QStringLiteral("Music credits"), this);
     credits_->setFlat(true);
     credits_->setToolTip(QStringLiteral("Attribution for the bundled royalty-free tracks"));
     credits_->setFont(captionLabel({}, true, this)->font());
@@ -255,7 +258,7 @@ ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidge
     fileLayout->setContentsMargins(0, 0, 0, 0);
     auto* reveal = smallButton(QStringLiteral("Reveal"), "folder", fileRow_);
     connect(reveal, &QPushButton::clicked, this, [this] { model_.revealLastExport(); });
-    auto* shareButton = smallButton(QStringLiteral("Share"), "document-send", fileRow_);
+    auto* shareButton = smallButton(QStringLiteral("Share"), "square.and.arrow.up", fileRow_);
     connect(shareButton, &QPushButton::clicked, this, [this, &hooks] {
         if (const auto& file = model_.lastExportURL(); file && hooks.share) {
             hooks.share(*file);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "editor/editor_model.h"
@@ -113,6 +114,7 @@ class ZoomPanel : public InspectorPanel {
     QLabel* levelLabel_;
     SliderRow* level_;
     ZoomFocusPicker* picker_;
+    std::unique_ptr<EditGesture> focusDrag_;  // a drag on the focus picker
     QLabel* range_;
     QLabel* hint_;
 };

@@ -8,6 +8,7 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/kit/inspector_blocks.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -41,9 +42,7 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
         model_, "New zoom level", 1.2, 2.6, levelText,
         [this] { return model_.settings().zoom.maxZoom; },
         [this](double value) {
-            ComposeSettings settings = model_.settings();
-            settings.zoom.maxZoom = value;
-            model_.setSettings(settings);
+            model_.editSettings([value](ComposeSettings& s) { s.zoom.maxZoom = value; });
         },
         this);
     rows()->addWidget(newLevel_);
@@ -77,19 +76,21 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
         [this](double value) { model_.setSelectedScale(value); }, levelRow);
     levelLayout->addWidget(level_, 1);
     selectedRows->addWidget(levelRow);
-    picker_ = new ZoomFocusPicker({
-                                      [this] { model_.snapshotForUndo(); },
-                                      [this](QPointF point) { model_.setSelectedTarget(point); },
-                                      [this] { model_.persistEdit(); },
-                                      [this] { model_.clearSelectedTarget(); },
-                                  },
-                                  selected_);
+    picker_ =
+        new ZoomFocusPicker({
+                                [this] { focusDrag_ = std::make_unique<EditGesture>(model_); },
+                                [this](QPointF point) { model_.setSelectedTarget(point); },
+                                [this] { focusDrag_.reset(); },
+                                [this] { model_.clearSelectedTarget(); },
+                            },
+                            selected_);
     selectedRows->addSpacing(2);
     selectedRows->addWidget(picker_);
     range_ = captionLabel({}, false, selected_);
     selectedRows->addWidget(range_);
-    auto* remove =
-        new QPushButton(QIcon::fromTheme("user-trash"), QStringLiteral("Delete zoom"), selected_);
+    auto* remove = new QPushButton(themedSymbolIcon("trash", palette().color(QPalette::ButtonText)),
+                                   QStringLiteral("Delete zoom"), selected_);
+    remove->setObjectName(QStringLiteral("deleteZoom"));
     connect(remove, &QPushButton::clicked, this, [this] { model_.deleteSelectedSegment(); });
     auto* removeRow = new QHBoxLayout;
     removeRow->addWidget(remove);

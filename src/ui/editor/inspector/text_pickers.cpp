@@ -99,19 +99,11 @@ TextAnimationFrame animationTileFrame(TextAnimation animation, std::optional<dou
 // --- Animation tiles
 
 AnimationTile::AnimationTile(TextAnimation animation, QWidget* parent)
-    : QAbstractButton(parent), animation_(animation) {
+    : PickerTile(parent), animation_(animation) {
     setText(QString::fromLatin1(label(animation)));
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     redraw_.setInterval(16);
     connect(&redraw_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-}
-
-void AnimationTile::setSelected(bool selected) {
-    if (selected_ == selected)
-        return;
-    selected_ = selected;
-    update();
 }
 
 TextAnimationFrame AnimationTile::currentFrame() const {
@@ -124,18 +116,14 @@ QSize AnimationTile::sizeHint() const {
     return {74, 50 + 5 + QFontMetrics(sizedFont(font(), 0.8, QFont::DemiBold)).height()};
 }
 
-void AnimationTile::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    playingSince_.start();
-    if (animation_ != TextAnimation::none)
-        redraw_.start();
-    update();
-}
-
-void AnimationTile::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    redraw_.stop();
-    update();
+void AnimationTile::hoverChanged() {
+    if (isHovered()) {
+        playingSince_.start();
+        if (animation_ != TextAnimation::none)
+            redraw_.start();
+    } else {
+        redraw_.stop();
+    }
 }
 
 void AnimationTile::paintEvent(QPaintEvent*) {
@@ -144,7 +132,7 @@ void AnimationTile::paintEvent(QPaintEvent*) {
     const QRectF box(0, 0, 74, 50);
     QPainterPath rounded;
     rounded.addRoundedRect(box, 8, 8);
-    painter.fillPath(rounded, primary(*this, selected_ ? 0.12 : 0.06));
+    painter.fillPath(rounded, primary(*this, isSelected() ? 0.12 : 0.06));
 
     // The sample goes through the same steps as a card in the video, scaled to the tile.
     const TextAnimationFrame frame = currentFrame();
@@ -168,44 +156,25 @@ void AnimationTile::paintEvent(QPaintEvent*) {
         painter.drawImage(card.offset, pixels);
         painter.restore();
     }
-    if (selected_) {
+    if (isSelected()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
     }
-    painter.setPen(selected_ ? primary(*this, 1) : palette().color(QPalette::PlaceholderText));
-    painter.setFont(sizedFont(this->font(), 0.8, selected_ ? QFont::DemiBold : QFont::Normal));
+    painter.setPen(isSelected() ? primary(*this, 1) : palette().color(QPalette::PlaceholderText));
+    painter.setFont(sizedFont(this->font(), 0.8, isSelected() ? QFont::DemiBold : QFont::Normal));
     painter.drawText(QRectF(0, 55, width(), height() - 55), Qt::AlignHCenter | Qt::AlignTop,
                      text());
 }
 
 TextAnimationPicker::TextAnimationPicker(std::function<void(TextAnimation)> onPick, QWidget* parent)
-    : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(10);
-    column->addWidget(heading(QStringLiteral("Entrance"), this));
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    int i = 0;
-    for (const auto& [animation, name] : json::EnumTable<TextAnimation>::kEntries) {
-        auto* tile = new AnimationTile(animation, this);
-        connect(tile, &QAbstractButton::clicked, this,
-                [onPick, animation = animation] { onPick(animation); });
-        grid->addWidget(tile, i / 4, i % 4, Qt::AlignCenter);
-        tiles_.push_back(tile);
-        ++i;
-    }
-    column->addLayout(grid);
+    : EnumTilePicker(
+          QStringLiteral("Entrance"),
+          {.columns = 4, .spacing = 8, .margin = 14, .headingSpacing = 10, .quietHeading = true},
+          std::move(onPick), parent) {
     auto* note = new QLabel(QStringLiteral("The text leaves with a short fade."), this);
     note->setFont(sizedFont(note->font(), 0.8, QFont::Normal));
     note->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(note);
-}
-
-void TextAnimationPicker::setSelection(TextAnimation selection) {
-    for (AnimationTile* tile : tiles_)
-        tile->setSelected(tile->animation() == selection);
+    column()->addWidget(note);
 }
 
 // --- Position
@@ -268,18 +237,13 @@ TextPositionPicker::TextPositionPicker(EditorModel& model, std::function<void()>
     for (const auto& [anchor, name] : json::EnumTable<TextAnchor>::kEntries) {
         auto* cell = new AnchorCell(anchor, ground);
         connect(cell, &QAbstractButton::clicked, this, [this, anchor = anchor] {
-            ComposeSettings settings = model_.settings();
-            TextSegment* text = findText(settings, id_);
-            if (text) {
-                text->anchor = anchor;
-                text->posX.reset();
-                text->posY.reset();
-                if (settings != model_.settings()) {
-                    model_.snapshotForUndo();
-                    model_.setSettings(settings);
-                    model_.persistEdit();
+            model_.editSettings([&](ComposeSettings& settings) {
+                if (TextSegment* text = findText(settings, id_)) {
+                    text->anchor = anchor;
+                    text->posX.reset();
+                    text->posY.reset();
                 }
-            }
+            });
             refresh();
             if (onPicked_)
                 onPicked_();
@@ -365,16 +329,16 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
         row->addWidget(value);
         column->addLayout(row);
         connect(slider, &ContinuousSlider::interactionStarted, this,
-                [this] { model_.snapshotForUndo(); });
+                [this] { drag_ = std::make_unique<EditGesture>(model_); });
         connect(slider, &ContinuousSlider::interactionEnded, this, [this] {
-            model_.persistEdit();
+            drag_.reset();
             refresh();
         });
     };
     sliderRow(QStringLiteral("Size"), TextSegment::kMinScale, TextSegment::kMaxScale, size_,
               sizeValue_);
     connect(size_, &ContinuousSlider::moved, this, [this](double v) {
-        write([v](TextSegment& t) { t.scale = v; });
+        change([v](TextSegment& t) { t.scale = v; });
         sizeValue_->setText(QString::fromStdString(percentText(v)));
     });
     textColor_ = new ColorWell(QStringLiteral("Text color"), this);
@@ -389,7 +353,7 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
     column->addWidget(background_);
     sliderRow(QStringLiteral("Opacity"), 0, 1, opacity_, opacityValue_);
     connect(opacity_, &ContinuousSlider::moved, this, [this](double v) {
-        write([v](TextSegment& t) { t.bgOpacity = v; });
+        change([v](TextSegment& t) { t.bgOpacity = v; });
         opacityValue_->setText(QString::fromStdString(percentText(v)));
     });
     auto* reset = new QPushButton(QStringLiteral("Reset style"), this);
@@ -413,24 +377,10 @@ void TextStylePicker::setSegment(const Uuid& id) {
 }
 
 void TextStylePicker::change(const std::function<void(TextSegment&)>& edit) {
-    ComposeSettings settings = model_.settings();
-    TextSegment* text = findText(settings, id_);
-    if (!text)
-        return;
-    edit(*text);
-    if (settings == model_.settings())
-        return;
-    model_.snapshotForUndo();
-    model_.setSettings(settings);
-    model_.persistEdit();
-}
-
-void TextStylePicker::write(const std::function<void(TextSegment&)>& edit) {
-    ComposeSettings settings = model_.settings();
-    if (TextSegment* text = findText(settings, id_)) {
-        edit(*text);
-        model_.setSettings(settings);
-    }
+    model_.editSettings([&](ComposeSettings& settings) {
+        if (TextSegment* text = findText(settings, id_))
+            edit(*text);
+    });
 }
 
 void TextStylePicker::refresh() {

@@ -6,11 +6,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "editor/editor_model.h"
 #include "models/edit_segments.h"
 #include "models/text_animation.h"
+#include "ui/editor/inspector/tile_picker.h"
 
 class QLabel;
 
@@ -35,43 +38,34 @@ TextAnimationFrame animationTileFrame(TextAnimation animation, std::optional<dou
 
 // One tile of the animation picker: a sample "Aa" drawn through the animation code of the
 // text cards, animating only while the pointer rests on it, and the animation's name.
-class AnimationTile : public QAbstractButton {
+class AnimationTile : public PickerTile {
     Q_OBJECT
 
   public:
     AnimationTile(TextAnimation animation, QWidget* parent = nullptr);
     TextAnimation animation() const { return animation_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     bool isPlaying() const { return redraw_.isActive(); }
     TextAnimationFrame currentFrame() const;
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void hoverChanged() override;
 
   private:
     TextAnimation animation_;
-    bool selected_ = false;
     QElapsedTimer playingSince_;
     QTimer redraw_;
 };
 
 // Twelve tiles under "Entrance", one per animation; a click hands the tile's animation to
 // `onPick`, also the one already chosen.
-class TextAnimationPicker : public QWidget {
+class TextAnimationPicker : public EnumTilePicker<TextAnimation, AnimationTile> {
     Q_OBJECT
 
   public:
     explicit TextAnimationPicker(std::function<void(TextAnimation)> onPick,
                                  QWidget* parent = nullptr);
-    void setSelection(TextAnimation selection);
-    const std::vector<AnimationTile*>& tiles() const { return tiles_; }
-
-  private:
-    std::vector<AnimationTile*> tiles_;
 };
 
 // The nine places of a card in a 3 × 3 grid; the cell of the segment's anchor (or its
@@ -133,10 +127,8 @@ class TextStylePicker : public QWidget {
     QAbstractButton* resetButton() const { return reset_; }
 
   private:
-    // Change path 1 on the segment: a different result is snapshotted, written and saved.
+    // An edit of the segment: on its own, or a step of the slider drag open in drag_.
     void change(const std::function<void(TextSegment&)>& edit);
-    // One value of a slider drag: written, not saved.
-    void write(const std::function<void(TextSegment&)>& edit);
 
     EditorModel& model_;
     Uuid id_;
@@ -147,6 +139,7 @@ class TextStylePicker : public QWidget {
     ContinuousSlider* opacity_;
     QLabel* opacityValue_;
     QAbstractButton* reset_;
+    std::unique_ptr<EditGesture> drag_;  // a drag of the size or opacity slider
 };
 
 }  // namespace vm

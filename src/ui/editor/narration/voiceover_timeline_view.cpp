@@ -17,7 +17,7 @@
 #include "ui/editor/timeline/timeline_bar.h"
 #include "ui/editor/timeline/waveform_drawing.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

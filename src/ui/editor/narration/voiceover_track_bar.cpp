@@ -13,8 +13,8 @@
 #include "editor/narration_controller.h"
 #include "ui/editor/narration/voiceover_recording_overlay.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
-#include "ui/kit/picker_symbols.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -86,9 +86,10 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     volume_->setFixedWidth(80);
     volume_->setFocusPolicy(Qt::NoFocus);
     volume_->setToolTip("Voiceover volume");
-    connect(volume_, &QSlider::sliderPressed, this, [this] { model_.snapshotForUndo(); });
+    connect(volume_, &QSlider::sliderPressed, this,
+            [this] { volumeDrag_ = std::make_unique<EditGesture>(model_); });
     connect(volume_, &QSlider::valueChanged, this, &VoiceoverTrackBar::volumeEdited);
-    connect(volume_, &QSlider::sliderReleased, this, [this] { model_.persistEdit(); });
+    connect(volume_, &QSlider::sliderReleased, this, [this] { volumeDrag_.reset(); });
     addControl(volume_);
 
     original_ = new TimelineBarButton("speaker.slash", "Original: Muted", this);
@@ -155,23 +156,24 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
 
     lane_ = new VoiceoverTimelineView(this);
     EditorModel* m = &model;
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     lane_->setActions({
         [m](const Uuid& id, double start, double end, double fileOffset) {
-            ComposeSettings settings = m->settings();
-            for (VoiceoverSegment& s : settings.voiceovers) {
-                if (s.id == id) {
-                    s.start = start;
-                    s.end = end;
-                    s.fileOffset = fileOffset;
-                    m->setSettings(settings);
-                    return;
+            m->editSettings([&](ComposeSettings& settings) {
+                for (VoiceoverSegment& s : settings.voiceovers) {
+                    if (s.id == id) {
+                        s.start = start;
+                        s.end = end;
+                        s.fileOffset = fileOffset;
+                        return;
+                    }
                 }
-            }
+            });
         },
         [m](const std::optional<Uuid>& id) { m->setSelectedVoiceID(id); },
-        [m](double time, bool precise) { m->seek(time, precise); },
-        [m] { m->snapshotForUndo(); },
-        [m] { m->persistEdit(); },
+        callbacks.onSeek,
+        callbacks.onBeginEdit,
+        callbacks.onCommit,
     });
     lane_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     setTrack(lane_);
@@ -266,20 +268,16 @@ void VoiceoverTrackBar::refreshHeader() {
 void VoiceoverTrackBar::volumeEdited(int value) {
     if (!sliderSegment_)
         return;
-    // A click on the groove moves the slider without a drag: one step and one save of its own.
-    const bool dragging = volume_->isSliderDown();
-    ComposeSettings settings = model_.settings();
-    for (VoiceoverSegment& s : settings.voiceovers) {
-        if (s.id == *sliderSegment_) {
-            if (!dragging)
-                model_.snapshotForUndo();
-            s.volume = static_cast<double>(value) / kSliderSteps;
-            model_.setSettings(settings);
-            if (!dragging)
-                model_.persistEdit();
-            return;
+    // A click on the groove moves the slider without a drag: an edit of its own.
+    const Uuid id = *sliderSegment_;
+    model_.editSettings([&](ComposeSettings& settings) {
+        for (VoiceoverSegment& s : settings.voiceovers) {
+            if (s.id == id) {
+                s.volume = static_cast<double>(value) / kSliderSteps;
+                return;
+            }
         }
-    }
+    });
 }
 
 void VoiceoverTrackBar::fillOriginalAudioMenu(QMenu& menu, const Uuid& id) {

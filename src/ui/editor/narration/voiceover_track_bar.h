@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "editor/editor_model.h"
 #include "ui/editor/timeline/timeline_bar.h"
 
 class QMenu;
@@ -84,6 +86,7 @@ class VoiceoverTrackBar : public TimelineBar {
     VoiceoverTimelineView* lane_ = nullptr;
     QWidget* speaker_ = nullptr;
     QSlider* volume_ = nullptr;
+    std::unique_ptr<EditGesture> volumeDrag_;  // a drag of the volume knob
     TimelineBarButton* original_ = nullptr;
     TimelineBarButton* record_ = nullptr;
     TimelineBarButton* delete_ = nullptr;

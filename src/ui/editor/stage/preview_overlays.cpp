@@ -94,6 +94,8 @@ TextManipulationOverlay::TextManipulationOverlay(EditorModel& model, QWidget* pa
     refresh();
 }
 
+TextManipulationOverlay::~TextManipulationOverlay() = default;
+
 void TextManipulationOverlay::refresh() {
     if (heldUntil_ && (model_.previewComposer().get() != heldUntil_ || !ghost_ ||
                        model_.selectedTextID() != dragID_)) {
@@ -124,7 +126,7 @@ bool TextManipulationOverlay::press(QPointF point) {
     missed_ = !id;
     if (missed_)
         return false;
-    model_.snapshotForUndo();
+    gesture_ = std::make_unique<EditGesture>(model_);
     dragID_ = id;
     model_.setSelectedTextID(id);
     if (std::optional<CanvasRect> frame = model_.textFrame(*id)) {
@@ -149,7 +151,7 @@ void TextManipulationOverlay::drag(QPointF point) {
 
 void TextManipulationOverlay::release(QPointF point) {
     if (dragID_) {
-        model_.persistEdit();
+        gesture_.reset();
     } else if (missed_ && isClick(pressAt_, point)) {
         model_.setSelectedTextID(std::nullopt);
     }
@@ -210,6 +212,8 @@ BlurManipulationOverlay::BlurManipulationOverlay(EditorModel& model, TextManipul
     refresh();
 }
 
+BlurManipulationOverlay::~BlurManipulationOverlay() = default;
+
 void BlurManipulationOverlay::refresh() {
     if (heldUntil_ &&
         (model_.previewComposer().get() != heldUntil_ || model_.selectedBlurID() != mode_.id)) {
@@ -269,7 +273,7 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
             mode_.bottom = std::abs(p0.y() - r.y) <= g;
             mode_.top = std::abs(p0.y() - r.maxY()) <= g;
             if (mode_.left || mode_.right || mode_.bottom || mode_.top) {
-                model_.snapshotForUndo();
+                gesture_ = std::make_unique<EditGesture>(model_);
                 mode_.kind = BlurDragMode::Kind::resize;
                 mode_.id = *model_.selectedBlurID();
                 startRect_ = r;
@@ -287,7 +291,7 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
     }
     mode_ = grab(point);
     if (mode_.kind == BlurDragMode::Kind::move) {
-        model_.snapshotForUndo();
+        gesture_ = std::make_unique<EditGesture>(model_);
         model_.setSelectedBlurID(mode_.id);
         startRect_ = *frameOf(mode_.id);
         ghost_ = startRect_;
@@ -319,7 +323,7 @@ void BlurManipulationOverlay::mouseReleaseEvent(QMouseEvent* event) {
         texts_->release(event->position());
     } else if (owner_ == Owner::blur) {
         if (mode_.kind != BlurDragMode::Kind::miss) {
-            model_.persistEdit();
+            gesture_.reset();
         } else if (isClick(pressAt_, event->position())) {
             // A click on nothing: no card and no region took it.
             model_.setSelectedBlurID(std::nullopt);

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace vm {
 
+class EditGesture;
 class EditorModel;
 class FrameComposer;
 
@@ -44,8 +46,9 @@ struct BlurDragMode {
 };
 
 // The layer over the preview that outlines the selected text card and drags cards to a
-// free position on the canvas. A press on a card selects it and takes one undo snapshot;
-// its drag moves the card, keeping the grabbed point under the pointer; its release saves.
+// free position on the canvas. A press on a card selects it and opens an edit gesture; its
+// drag moves the card, keeping the grabbed point under the pointer; its release ends the
+// gesture (one undo step and one save when the card moved).
 // A click on no card clears the text selection. Present only while the model has a
 // preview and no load error. `model` must outlive the overlay. Main thread.
 class TextManipulationOverlay : public QWidget {
@@ -53,6 +56,7 @@ class TextManipulationOverlay : public QWidget {
 
   public:
     TextManipulationOverlay(EditorModel& model, QWidget* parent = nullptr);
+    ~TextManipulationOverlay() override;
 
     PreviewMapping mapping() const;
     // One press, in the overlay's coordinates: its first event, a change, its end.
@@ -78,7 +82,8 @@ class TextManipulationOverlay : public QWidget {
     std::optional<CanvasRect> ghost_;
     bool missed_ = false;
     QPointF pressAt_;
-    std::vector<TextSegment> before_;  // the texts when the press began
+    std::vector<TextSegment> before_;       // the texts when the press began
+    std::unique_ptr<EditGesture> gesture_;  // the drag of a card, from press to release
     // After a drag that moved the card, the ghost stays until the preview built from the
     // edit replaces this one (the model's frames come from the preview until then).
     const FrameComposer* heldUntil_ = nullptr;
@@ -87,8 +92,8 @@ class TextManipulationOverlay : public QWidget {
 // The layer over the preview that outlines the blur regions visible at the playhead,
 // marks the selected one with corner handles, and moves and resizes regions: a press
 // within 10 points of the selected region's edges resizes it, elsewhere on a region moves
-// it; one undo snapshot when a press grabs a region, the settings follow every change, the
-// release saves. A click on nothing clears the selection.
+// it; a press that grabs a region opens an edit gesture, the settings follow every change,
+// the release ends the gesture. A click on nothing clears the selection.
 //
 // It lies above the text layer and takes every press over the preview; a press goes to
 // the topmost thing under it: the selected region's edges, then a text card (cards are
@@ -99,6 +104,7 @@ class BlurManipulationOverlay : public QWidget {
   public:
     BlurManipulationOverlay(EditorModel& model, TextManipulationOverlay* texts,
                             QWidget* parent = nullptr);
+    ~BlurManipulationOverlay() override;
 
     PreviewMapping mapping() const;
 
@@ -122,6 +128,7 @@ class BlurManipulationOverlay : public QWidget {
     CanvasRect startRect_;
     QPointF pressAt_;
     std::vector<BlurRegion> before_;            // the regions when the press began
+    std::unique_ptr<EditGesture> gesture_;      // the drag of a region, from press to release
     const FrameComposer* heldUntil_ = nullptr;  // as for the text overlay
 };
 

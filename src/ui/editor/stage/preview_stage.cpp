@@ -11,6 +11,7 @@
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -23,28 +24,6 @@ QWidget* passThroughLayer(QWidget* parent) {
     layer->setAttribute(Qt::WA_NoSystemBackground);
     return layer;
 }
-
-class WarningGlyph : public QWidget {
-  public:
-    explicit WarningGlyph(QWidget* parent) : QWidget(parent) { setFixedSize(44, 40); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath triangle;
-        triangle.moveTo(22, 3);
-        triangle.lineTo(42, 37);
-        triangle.lineTo(2, 37);
-        triangle.closeSubpath();
-        QColor orange(255, 159, 10);
-        painter.setPen(QPen(orange, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(triangle);
-        painter.setPen(QPen(orange, 3.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(22, 15), QPointF(22, 25));
-        painter.drawPoint(QPointF(22, 31));
-    }
-};
 
 class ErrorPanel : public QWidget {
   public:
@@ -135,7 +114,10 @@ PreviewStage::PreviewStage(media::Player* player, QWidget* parent) : QWidget(par
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(14);
     column->addStretch();
-    column->addWidget(new WarningGlyph(errorPanel_), 0, Qt::AlignHCenter);
+    auto* warning = new SymbolView("exclamationmark.triangle", 40, errorPanel_);
+    warning->setColor(QColor(255, 159, 10));
+    warning->setFixedSize(44, 40);
+    column->addWidget(warning, 0, Qt::AlignHCenter);
     auto* title = new QLabel("Can’t open this recording", errorPanel_);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "models/duration_text.h"
-#include "ui/kit/glyphs.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -44,8 +44,8 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(fullscreen ? 14 : 12);
-    play_ = fullscreen ? new GlyphButton(Glyph::play, 28, 16, this)
-                       : new GlyphButton(Glyph::play, 28, 15, this);
+    play_ = fullscreen ? new SymbolButton("play.fill", 28, 16, this)
+                       : new SymbolButton("play.fill", 28, 15, this);
     time_ = new QLabel(this);
     total_ = new QLabel(this);
     for (QLabel* label : {time_, total_}) {
@@ -57,8 +57,8 @@ TransportRow::TransportRow(Look look, QWidget* parent) : QWidget(parent), look_(
     style->setParent(scrubber_);
     scrubber_->setStyle(style);
     scrubber_->setRange(0, static_cast<int>(0.1 * kScrubberSteps));
-    button_ = fullscreen ? new GlyphButton(Glyph::exitFullscreen, 28, 14, this)
-                         : new GlyphButton(Glyph::enterFullscreen, 24, 12, this);
+    button_ = fullscreen ? new SymbolButton("arrow.down.right.and.arrow.up.left", 28, 14, this)
+                         : new SymbolButton("arrow.up.left.and.arrow.down.right", 24, 12, this);
     if (fullscreen) {
         button_->setToolTip("Exit full screen (Esc)");
         button_->setAccessibleName("Exit full screen");
@@ -120,7 +120,7 @@ void TransportRow::setState(const TransportState& state) {
     bool playChanged = state.isPlaying != state_.isPlaying;
     state_ = state;
     if (playChanged || play_->toolTip().isEmpty()) {
-        play_->setGlyph(state.isPlaying ? Glyph::pause : Glyph::play);
+        play_->setSymbol(state.isPlaying ? "pause.fill" : "play.fill");
         play_->setToolTip(state.isPlaying ? "Pause (Space)" : "Play (Space)");
         play_->setAccessibleName(state.isPlaying ? "Pause" : "Play");
     }

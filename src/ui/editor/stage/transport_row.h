@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/kit/glyphs.h"
+#include "ui/kit/symbols.h"
 
 class QLabel;
 class QSlider;
@@ -49,11 +49,11 @@ class TransportRow : public QWidget {
 
     Look look_;
     TransportState state_;
-    GlyphButton* play_ = nullptr;
+    SymbolButton* play_ = nullptr;
     QLabel* time_ = nullptr;
     QSlider* scrubber_ = nullptr;
     QLabel* total_ = nullptr;
-    GlyphButton* button_ = nullptr;
+    SymbolButton* button_ = nullptr;
 };
 
 }  // namespace vm

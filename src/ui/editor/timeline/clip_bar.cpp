@@ -4,7 +4,7 @@
 
 #include "editor/editor_model.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -75,7 +75,7 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     EditorModel* m = &model;
     row_->setActions({
-        [m](const std::vector<KeptRange>& clips) { m->setKeptRanges(clips); },
+        [m](const std::vector<KeptRange>& clips) { m->editClips(clips); },
         [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
         callbacks.onSeek,
         callbacks.onBeginEdit,

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -13,8 +14,8 @@
 
 #include "editor/editor_model.h"
 #include "ui/editor/inspector/text_pickers.h"
-#include "ui/kit/picker_symbols.h"
 #include "ui/kit/popover.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
@@ -31,19 +32,11 @@ std::vector<SegmentSpan> spansOf(const std::vector<Segment>& segments) {
     return spans;
 }
 
-template <class Segment>
-Segment* findSegment(std::vector<Segment>& segments, const Uuid& id) {
-    auto it = std::find_if(segments.begin(), segments.end(),
-                           [&](const Segment& s) { return s.id == id; });
+template <class List>
+auto findSegment(List& segments, const Uuid& id) -> decltype(&*segments.begin()) {
+    auto it =
+        std::find_if(segments.begin(), segments.end(), [&](const auto& s) { return s.id == id; });
     return it == segments.end() ? nullptr : &*it;
-}
-
-template <class Segment>
-void writeTimes(std::vector<Segment>& segments, const Uuid& id, double start, double end) {
-    if (Segment* s = findSegment(segments, id)) {
-        s->start = start;
-        s->end = end;
-    }
 }
 
 QColor rgb(double r, double g, double b, double opacity = 1) {
@@ -175,14 +168,9 @@ SegmentBar::SegmentBar(EditorModel& model, const QString& title, std::string_vie
     track_ = new SegmentTrackView(params, std::move(look), this);
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     EditorModel* m = &model;
-    auto setTimes = binding_.setTimes;
     auto select = binding_.select;
     track_->setActions({
-        [m, setTimes](const Uuid& id, double start, double end) {
-            ComposeSettings settings = m->settings();
-            setTimes(settings, id, start, end);
-            m->setSettings(settings);
-        },
+        [m](const Uuid& id, double start, double end) { m->setSegmentTimes(id, start, end); },
         [m, select](const std::optional<Uuid>& id) { select(*m, id); },
         callbacks.onSeek,
         callbacks.onBeginEdit,
@@ -268,9 +256,6 @@ ZoomBar::ZoomBar(EditorModel& model, QWidget* parent)
                return face;
            }},
           {[](const EditorModel& m) { return spansOf(m.settings().zoomSegments); },
-           [](ComposeSettings& s, const Uuid& id, double a, double b) {
-               writeTimes(s.zoomSegments, id, a, b);
-           },
            [](const EditorModel& m) { return m.selectedSegmentID(); },
            [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedSegmentID(id); }},
           parent) {
@@ -337,9 +322,6 @@ ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
                       return face;
                   }},
                  {[](const EditorModel& m) { return spansOf(m.settings().layoutSegments); },
-                  [](ComposeSettings& s, const Uuid& id, double a, double b) {
-                      writeTimes(s.layoutSegments, id, a, b);
-                  },
                   [](const EditorModel& m) { return m.selectedLayoutID(); },
                   [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedLayoutID(id); }},
                  parent) {
@@ -357,12 +339,8 @@ ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
     transition_ = addMenuButton("timer", "", [this](QMenu& menu) {
         double current = model_.settings().sceneTransition;
         for (double length : kTransitions) {
-            QAction* a = menu.addAction(transitionLabel(length), this, [this, length] {
-                ComposeSettings settings = model_.settings();
-                settings.sceneTransition = length;
-                model_.setSettings(settings);
-                model_.persistEdit();
-            });
+            QAction* a = menu.addAction(transitionLabel(length), this,
+                                        [this, length] { model_.setSceneTransition(length); });
             if (std::abs(length - current) <= 0.01)
                 a->setIcon(icon(this, "checkmark"));
         }
@@ -429,9 +407,6 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
                       return face;
                   }},
                  {[](const EditorModel& m) { return spansOf(m.settings().textSegments); },
-                  [](ComposeSettings& s, const Uuid& id, double a, double b) {
-                      writeTimes(s.textSegments, id, a, b);
-                  },
                   [](const EditorModel& m) { return m.selectedTextID(); },
                   [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedTextID(id); }},
                  parent) {
@@ -455,13 +430,8 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
         if (!t)
             return;
         Uuid id = t->id;
-        addKindItems<TextStyle>(menu, this, kTextStyles, t->style, [this, id](TextStyle style) {
-            ComposeSettings settings = model_.settings();
-            if (TextSegment* s = findSegment(settings.textSegments, id))
-                s->style = style;
-            model_.setSettings(settings);
-            model_.persistEdit();
-        });
+        addKindItems<TextStyle>(menu, this, kTextStyles, t->style,
+                                [this, id](TextStyle style) { model_.setTextStyle(id, style); });
     });
     addPickers();
     delete_ = addDeleteButton(
@@ -492,15 +462,14 @@ void TextBar::addPickers() {
         addControl(b);
         return b;
     };
-    // Opening the position or the style popover for the selected text takes the undo step
-    // of all that is done in it.
+    // Each change made in the position or the style popover is an edit of its own; opening
+    // one changes nothing.
     auto opens = [this](TimelineBarButton* b, Popover* popover, auto setSegment) {
         connect(b, &QToolButton::clicked, this, [this, b, popover, setSegment] {
             std::optional<Uuid> id = model_.selectedTextID();
             if (!id)
                 return;
             pickersFor_ = id;
-            model_.snapshotForUndo();
             setSegment(*id);
             popover->showAbove(b);
         });
@@ -525,14 +494,14 @@ void TextBar::addPickers() {
         [this](TextAnimation picked) {
             if (!pickersFor_)
                 return;
-            ComposeSettings settings = model_.settings();
-            TextSegment* s = findSegment(settings.textSegments, *pickersFor_);
+            const Uuid id = *pickersFor_;
+            const TextSegment* s = findSegment(model_.settings().textSegments, id);
             if (!s || s->effectiveAnimation() == picked)
                 return;
-            model_.snapshotForUndo();
-            s->animation = picked;
-            model_.setSettings(settings);
-            model_.persistEdit();
+            model_.editSettings([&](ComposeSettings& settings) {
+                if (TextSegment* text = findSegment(settings.textSegments, id))
+                    text->animation = picked;
+            });
         },
         animationPopover_);
     animationPopover_->setContent(animationPicker_);
@@ -546,34 +515,37 @@ void TextBar::addPickers() {
 }
 
 bool TextBar::eventFilter(QObject* watched, QEvent* event) {
+    const bool field = watched == words_ || watched == subtext_;
     // A field hidden while focused (its text unselected) never reports the end of typing.
-    if (event->type() == QEvent::Hide && (watched == words_ || watched == subtext_))
+    if (event->type() == QEvent::Hide && field)
         saveTyped();
+    // Escape while typing puts back the words from before the typing.
+    if (event->type() == QEvent::KeyPress && field && typing_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        typing_->cancel();
+        typing_.reset();
+        refreshControls();
+        return true;
+    }
     return SegmentBar::eventFilter(watched, event);
 }
 
 void TextBar::writeText(bool subtext, const QString& value) {
     std::optional<Uuid> id = model_.selectedTextID();
-    if (!id)
+    if (!id || !findSegment(model_.settings().textSegments, *id))
         return;
-    ComposeSettings settings = model_.settings();
-    TextSegment* s = findSegment(settings.textSegments, *id);
-    if (!s)
-        return;
+    // The typing from the first key to the end of the field's editing is one gesture.
+    if (!typing_)
+        typing_ = std::make_unique<EditGesture>(model_);
     if (subtext) {
-        s->subtext = value.toStdString();
+        model_.setTextSubtext(*id, value.toStdString());
     } else {
-        s->text = value.toStdString();
+        model_.setTextWords(*id, value.toStdString());
     }
-    typed_ = true;
-    model_.setSettings(settings);
 }
 
 void TextBar::saveTyped() {
-    if (!typed_)
-        return;
-    typed_ = false;
-    model_.persistEdit();
+    typing_.reset();
 }
 
 void TextBar::refreshControls() {
@@ -613,14 +585,8 @@ void TextBar::refreshControls() {
 void TextBar::fillMenu(QMenu& menu, const Uuid& id) {
     QMenu* styles = menu.addMenu("Style");
     for (TextStyle style : {TextStyle::caption, TextStyle::lowerThird, TextStyle::title}) {
-        styles->addAction(kindOf(kTextStyles, style).label, this, [this, id, style] {
-            model_.snapshotForUndo();
-            ComposeSettings settings = model_.settings();
-            if (TextSegment* s = findSegment(settings.textSegments, id))
-                s->style = style;
-            model_.setSettings(settings);
-            model_.persistEdit();
-        });
+        styles->addAction(kindOf(kTextStyles, style).label, this,
+                          [this, id, style] { model_.setTextStyle(id, style); });
     }
     menu.addSeparator();
     menu.addAction("Delete Text", this, [this, id] {
@@ -642,9 +608,6 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
                       return face;
                   }},
                  {[](const EditorModel& m) { return spansOf(m.settings().blurRegions); },
-                  [](ComposeSettings& s, const Uuid& id, double a, double b) {
-                      writeTimes(s.blurRegions, id, a, b);
-                  },
                   [](const EditorModel& m) { return m.selectedBlurID(); },
                   [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedBlurID(id); }},
                  parent) {
@@ -663,26 +626,23 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
     strength_->setFixedWidth(90);
     strength_->setToolTip("Strength");
     strength_->setFocusPolicy(Qt::NoFocus);
-    // One undo step and one save per drag of the knob; a click on the groove is one step.
-    connect(strength_, &QSlider::sliderPressed, this, [this] { model_.snapshotForUndo(); });
-    connect(strength_, &QSlider::sliderReleased, this, [this] { model_.persistEdit(); });
-    connect(strength_, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove)
-            model_.snapshotForUndo();
-    });
+    // A drag of the knob is one gesture: one undo step and one save; a click on the groove
+    // is an edit of its own.
+    connect(strength_, &QSlider::sliderPressed, this,
+            [this] { dragging_ = std::make_unique<EditGesture>(model_); });
+    connect(strength_, &QSlider::sliderReleased, this, [this] { dragging_.reset(); });
     connect(strength_, &QSlider::valueChanged, this, [this](int value) {
         std::optional<Uuid> id = model_.selectedBlurID();
         if (!id)
             return;
-        ComposeSettings settings = model_.settings();
-        BlurRegion* r = findSegment(settings.blurRegions, *id);
+        const BlurRegion* r = findSegment(model_.settings().blurRegions, *id);
         double strength = value / 1000.0;
         if (!r || std::abs(r->strength - strength) < 0.0005)
             return;
-        r->strength = strength;
-        model_.setSettings(settings);
-        if (!strength_->isSliderDown())
-            model_.persistEdit();
+        model_.editSettings([&](ComposeSettings& settings) {
+            if (BlurRegion* region = findSegment(settings.blurRegions, *id))
+                region->strength = strength;
+        });
     });
     addControl(strength_);
     swatches_ = new QWidget(this);
@@ -694,12 +654,12 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
         row->addWidget(swatch);
         connect(swatch, &QAbstractButton::clicked, this, [this, swatch] {
             std::optional<Uuid> id = model_.selectedBlurID();
-            model_.snapshotForUndo();
-            ComposeSettings settings = model_.settings();
-            if (BlurRegion* r = id ? findSegment(settings.blurRegions, *id) : nullptr)
-                r->colorHex = swatch->hex().toStdString();
-            model_.setSettings(settings);
-            model_.persistEdit();
+            if (!id)
+                return;
+            model_.editSettings([&](ComposeSettings& settings) {
+                if (BlurRegion* r = findSegment(settings.blurRegions, *id))
+                    r->colorHex = swatch->hex().toStdString();
+            });
         });
     }
     addControl(swatches_);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "editor/editor_model.h"
 #include "models/edit_segments.h"
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/editor/timeline/timeline_bar.h"
@@ -33,8 +35,6 @@ class SegmentBar : public TimelineBar {
   protected:
     struct Binding {
         std::function<std::vector<SegmentSpan>(const EditorModel&)> spans;
-        // Replaces start and end of the first segment with that identity.
-        std::function<void(ComposeSettings&, const Uuid&, double, double)> setTimes;
         std::function<std::optional<Uuid>(const EditorModel&)> selectedID;
         std::function<void(EditorModel&, const std::optional<Uuid>&)> select;
     };
@@ -100,6 +100,8 @@ class ScenesBar : public SegmentBar {
 
     explicit ScenesBar(EditorModel& model, QWidget* parent = nullptr);
     TimelineBarButton* addButton() const { return add_; }
+    TimelineBarButton* modeButton() const { return mode_; }
+    TimelineBarButton* transitionButton() const { return transition_; }
     void fillMenu(QMenu& menu, const Uuid& id);
     // "Instant" for 0, else "%.2gs".
     static QString transitionLabel(double seconds);
@@ -167,7 +169,7 @@ class TextBar : public SegmentBar {
     std::optional<Uuid> pickersFor_;  // the text the popovers were last opened for
     TimelineBarButton* delete_ = nullptr;
     TimelineBarButton* add_ = nullptr;
-    bool typed_ = false;  // words written into the edit and not saved yet
+    std::unique_ptr<EditGesture> typing_;  // the typing in the word fields, until it ends
 };
 
 // The blur bar: the blur-region track under a header with the selected region's style
@@ -195,6 +197,7 @@ class BlurBar : public SegmentBar {
   private:
     TimelineBarButton* style_ = nullptr;
     QSlider* strength_ = nullptr;
+    std::unique_ptr<EditGesture> dragging_;  // a drag of the strength knob
     QWidget* swatches_ = nullptr;
     TimelineBarButton* delete_ = nullptr;
     TimelineBarButton* add_ = nullptr;

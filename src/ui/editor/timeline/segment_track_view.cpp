@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

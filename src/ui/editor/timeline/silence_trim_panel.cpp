@@ -14,7 +14,7 @@
 
 #include "ui/editor/timeline/mini_waveform_strip.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 

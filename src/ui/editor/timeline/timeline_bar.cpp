@@ -4,24 +4,34 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "editor/editor_model.h"
 #include "timeline/timeline_layout.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/picker_symbols.h"
+#include "ui/kit/symbols.h"
 
 namespace vm {
 
 TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model) {
-    EditorModel* m = &model;
+    QPointer<EditorModel> m(&model);
+    auto gesture = std::make_shared<std::unique_ptr<EditGesture>>();
     return {
-        [m](double time, bool precise) { m->seek(time, precise); },
-        [m] { m->snapshotForUndo(); },
-        [m] { m->persistEdit(); },
+        [m](double time, bool precise) {
+            if (m)
+                m->seek(time, precise);
+        },
+        [m, gesture] {
+            gesture->reset();
+            if (m)
+                *gesture = std::make_unique<EditGesture>(*m);
+        },
+        [gesture] { gesture->reset(); },
         {},
     };
 }

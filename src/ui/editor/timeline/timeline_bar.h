@@ -20,9 +20,9 @@ namespace vm {
 class EditorModel;
 
 // What a bar hands every track view it hosts, the same for all of them: seeking (imprecise
-// while scrubbing, precise at a release or click), an undo step before a gesture's first
-// change, a save when a move or trim ends, and the items of one item's context menu. A
-// track never snapshots or saves by itself. Main thread.
+// while scrubbing, precise at a release or click), the start of an edit gesture before a
+// drag's first change and its end when the move or trim ends, and the items of one item's
+// context menu. A track never snapshots or saves by itself. Main thread.
 struct TimelineTrackCallbacks {
     std::function<void(double time, bool precise)> onSeek;
     std::function<void()> onBeginEdit;
@@ -32,8 +32,8 @@ struct TimelineTrackCallbacks {
     std::function<void(QMenu& menu, const Uuid& id)> menuFor;
 };
 
-// The callbacks of a track that edits `model`: its seek, snapshotForUndo and persistEdit.
-// `model` must outlive every copy.
+// The callbacks of a track that edits `model`: its seek, and one EditGesture from
+// onBeginEdit to onCommit (shared by every copy; a second begin ends the first gesture).
 TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model);
 
 // The time mapping every track of the editor draws with, made anew from the model's clips

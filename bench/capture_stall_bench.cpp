@@ -1,0 +1,472 @@
+// What recording does to the other clients of the X server. On an X server of its own
+// (Xvfb, 1920 × 1080), records the whole screen at 60 frames a second through the capture
+// engine and through the ffmpeg command-line tool's x11grab at the same settings, in turns,
+// the recorders held to two processors, while two other clients run:
+//  - a prober that times one X round trip (GetInputFocus) every 2 ms: its median, 99th
+//    percentile and longest round trip (the longest stall);
+//  - the recorded application, which paints 60 frames a second, each numbered, with a round
+//    trip after each as toolkits do: how many frames it painted (of the 60 a second due),
+//    and how many of them the movie kept. By default it moves a bar across the screen;
+//    with `--whole-screen` every frame changes the whole screen, as a movie played full
+//    screen does.
+// Each pair runs without and with one of the engine's own windows on screen (a window
+// carrying this process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg
+// tool records it as it is). The same clients with nothing recording come first. With
+// `--load N`, N busy loops run on every processor throughout.
+//
+//     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "base/monotonic_clock.h"
+#include "capture/capture_engine.h"
+#include "capture_side_by_side.h"
+#include "support/frame_number_painter.h"
+#include "support/private_x_server.h"
+
+namespace {
+
+using namespace vm;
+
+void sleepUntil(int64_t ns) {
+    timespec wake{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+}
+
+// A client in a process of its own, so its work never counts as a recorder's and a stalled
+// recorder cannot slow it by sharing its process. `mark` starts its count anew; `finish`
+// ends it. Each answers with one line of numbers.
+class Helper {
+  public:
+    using Body = std::function<void(int control, FILE* answers)>;
+    explicit Helper(const Body& body) {
+        int control[2], answers[2];
+        // Not passed on to the recorder's process: a pipe's end ends only when every
+        // process that holds it closed it.
+        if (pipe2(control, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(control[1]);
+            close(answers[0]);
+            FILE* out = fdopen(answers[1], "w");
+            body(control[0], out);
+            std::fclose(out);
+            _exit(0);
+        }
+        close(control[0]);
+        close(answers[1]);
+        control_ = control[1];
+        answers_ = fdopen(answers[0], "r");
+    }
+    ~Helper() {
+        if (control_ >= 0)
+            close(control_);
+        if (answers_)
+            std::fclose(answers_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::vector<double> mark() {
+        char m = 'm';
+        if (write(control_, &m, 1) != 1)
+            return {};
+        return answer();
+    }
+    std::vector<double> finish() {
+        close(control_);
+        control_ = -1;
+        auto numbers = answer();
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return numbers;
+    }
+
+  private:
+    std::vector<double> answer() {
+        char line[256] = {};
+        if (!answers_ || !std::fgets(line, sizeof line, answers_))
+            return {};
+        std::vector<double> numbers;
+        char* p = line;
+        char* end = nullptr;
+        for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+            numbers.push_back(v);
+            p = end;
+        }
+        return numbers;
+    }
+
+    pid_t pid_ = -1;
+    int control_ = -1;
+    FILE* answers_ = nullptr;
+};
+
+// Whether the control pipe said something: 1 a mark, 0 nothing yet, -1 the end.
+int controlSaid(int control, int waitMs) {
+    pollfd p{control, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return 0;
+    char c = 0;
+    return read(control, &c, 1) == 1 ? 1 : -1;
+}
+
+// Times a round trip every 2 ms; answers "median p99 longest" in milliseconds.
+void probe(int control, FILE* answers) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::vector<int64_t> trips;
+    trips.reserve(200'000);
+    int64_t next = monotonicNanoseconds();
+    for (;;) {
+        int said = controlSaid(control, 0);
+        if (said < 0)
+            break;
+        if (said > 0) {
+            trips.clear();
+            std::fprintf(answers, "0\n");
+            std::fflush(answers);
+        }
+        int64_t asked = monotonicNanoseconds();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        trips.push_back(monotonicNanoseconds() - asked);
+        next = std::max(next + 2'000'000, monotonicNanoseconds());
+        sleepUntil(next);
+    }
+    xcb_disconnect(c);
+    if (trips.empty()) {
+        std::fprintf(answers, "0 0 0\n");
+        return;
+    }
+    std::sort(trips.begin(), trips.end());
+    auto at = [&](double q) { return double(trips[size_t(q * double(trips.size() - 1))]) / 1e6; };
+    std::fprintf(answers, "%.4f %.4f %.4f\n", at(0.5), at(0.99), double(trips.back()) / 1e6);
+}
+
+// The recorded application as a plain animation: a bar that crosses the screen and the
+// frame's number in the top-left corner, painted 60 times a second with a round trip after
+// each frame, as toolkits wait for the server. A frame that comes late is painted at once
+// and the pace goes on from there. Answers the frames painted so far and when.
+void animate(int control, FILE* answers) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t w = xcb_generate_id(c);
+    uint32_t values[] = {0x303030, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, s->width_in_pixels,
+                      s->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    media::BgraImage code;
+    code.width = testing::kFrameCodeWidth;
+    code.height = testing::kFrameCodeHeight;
+    code.pixels.resize(size_t(code.width) * code.height * 4);
+    const int bar = 160, span = s->width_in_pixels - bar;
+    const int64_t interval = 1'000'000'000 / 60;
+    int64_t next = monotonicNanoseconds();
+    uint32_t painted = 0;
+    int lastX = 0;
+    for (;;) {
+        int said = controlSaid(control, 0);
+        if (said != 0) {
+            std::fprintf(answers, "%u %.6f\n", painted, double(monotonicNanoseconds()) / 1e9);
+            std::fflush(answers);
+            if (said < 0)
+                break;
+        }
+        uint32_t n = painted;
+        int x = int(n * 12 % uint32_t(span));
+        xcb_clear_area(c, 0, w, int16_t(lastX), 0, uint16_t(bar), s->height_in_pixels);
+        lastX = x;
+        uint32_t colour = (n * 40) % 200 + 40;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+        xcb_rectangle_t now{int16_t(x), 0, uint16_t(bar), s->height_in_pixels};
+        xcb_poly_fill_rectangle(c, w, gc, 1, &now);
+        testing::drawFrameCode(code, n);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc, uint16_t(code.width),
+                      uint16_t(code.height), 0, 0, 0, 24, uint32_t(code.pixels.size()),
+                      code.pixels.data());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        painted = n + 1;
+        next = std::max(next + interval, monotonicNanoseconds());
+        sleepUntil(next);
+    }
+    xcb_disconnect(c);
+}
+
+// The recorded application as a movie would be: the whole screen changes every frame
+// (testing::FrameNumberPainter).
+void paintWholeScreen(int control, FILE* answers) {
+    testing::FrameNumberPainter painter;
+    for (int said = 0; said >= 0;) {
+        said = controlSaid(control, -1);
+        std::fprintf(answers, "%u %.6f\n", painter.painted(), double(monotonicNanoseconds()) / 1e9);
+        std::fflush(answers);
+    }
+}
+
+Helper::Body recordedApplication = animate;
+
+// Busy loops on every processor, whatever this process is held to.
+class Load {
+  public:
+    explicit Load(int loops) {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN); ++cpu)
+            CPU_SET(cpu, &all);
+        for (int i = 0; i < loops; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                sched_setaffinity(0, sizeof all, &all);
+                volatile uint64_t turns = 0;
+                for (;;)
+                    turns = turns + 1;
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+  private:
+    std::vector<pid_t> pids_;
+};
+
+// A window of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture.
+class OwnWindow {
+  public:
+    OwnWindow() : c_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        uint32_t values[] = {0x2040ff};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, s->root, 760, 390, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL, values);
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        uint32_t pid = uint32_t(getpid());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom->atom, XCB_ATOM_CARDINAL, 32,
+                            1, &pid);
+        std::free(atom);
+        xcb_map_window(c_, window_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~OwnWindow() {
+        xcb_destroy_window(c_, window_);
+        xcb_disconnect(c_);
+    }
+
+  private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+};
+
+struct Figures {
+    double median = 0, p99 = 0, longest = 0;  // round trips, ms
+    double painted = 0, due = 0;              // the application's pictures
+    bench::Kept kept;
+};
+
+// Runs the clients, lets `record` start a recorder, measures `seconds` while it records,
+// then lets `finish` stop it and return its movie.
+Figures measure(int seconds, bool ownWindow, const std::function<void()>& record,
+                const std::function<std::filesystem::path()>& finish) {
+    Helper painter(recordedApplication);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::optional<OwnWindow> own;
+    if (ownWindow)
+        own.emplace();
+    Helper prober(probe);
+    record();
+    // The recorder settles first: both start by opening their encoder.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    prober.mark();
+    auto from = painter.mark();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    auto trips = prober.finish();
+    auto to = painter.mark();
+    auto movie = finish();
+    Figures f;
+    if (trips.size() == 3 && from.size() == 2 && to.size() == 2) {
+        f.median = trips[0];
+        f.p99 = trips[1];
+        f.longest = trips[2];
+        f.painted = to[0] - from[0];
+        f.due = (to[1] - from[1]) * 60;
+    }
+    if (!movie.empty())
+        f.kept = bench::countKept(movie);
+    return f;
+}
+
+Figures withEngine(const std::filesystem::path& root, int seconds, bool ownWindow) {
+    std::optional<CaptureEngine> engine;
+    std::filesystem::path movie;
+    auto f = measure(
+        seconds, ownWindow,
+        [&] {
+            // Made after the clients' processes, and by a thread held to the two
+            // processors, so its threads are held to them too.
+            cpu_set_t before, two = bench::twoCores();
+            sched_getaffinity(0, sizeof before, &before);
+            sched_setaffinity(0, sizeof two, &two);
+            CaptureEngine::Options options;
+            options.recordingsRoot = root;
+            options.log = [](std::string_view) {};
+            engine.emplace(options);
+            engine->refreshDisplays();
+            engine->start(CaptureTarget::makeDisplay(engine->selectedDisplayID().value_or(0)),
+                          false, false, false, false);
+            sched_setaffinity(0, sizeof before, &before);
+            movie = root / engine->currentSessionName().value_or("") / "capture.mov";
+        },
+        [&]() -> std::filesystem::path {
+            if (!engine->stop()) {
+                std::fprintf(stderr, "engine: %s\n", engine->lastError().value_or("").c_str());
+                return {};
+            }
+            return movie;
+        });
+    engine.reset();
+    std::filesystem::remove_all(root);
+    return f;
+}
+
+Figures withFfmpeg(const std::filesystem::path& folder, int seconds, bool ownWindow) {
+    auto out = folder / "ffmpeg.mov";
+    auto args = bench::ffmpegX11grab(std::getenv("DISPLAY"), 0, out);
+    pid_t pid = -1;
+    auto f = measure(
+        seconds, ownWindow, [&] { pid = bench::startFfmpegOnTwoCores(args); },
+        [&]() -> std::filesystem::path {
+            // The tool finishes its movie when interrupted.
+            kill(pid, SIGINT);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            return out;
+        });
+    return f;
+}
+
+Figures nothingRecording(int seconds, bool ownWindow) {
+    return measure(
+        seconds, ownWindow, [] {}, [] { return std::filesystem::path(); });
+}
+
+void print(const char* name, bool own, const Figures& f, bool kept = true) {
+    std::printf("%-16s %-4s %9.3f %9.3f %9.1f %9.0f / %-6.0f", name, own ? "yes" : "no", f.median,
+                f.p99, f.longest, f.painted, f.due);
+    if (kept) {
+        std::printf(" %7llu / %-7llu", static_cast<unsigned long long>(f.kept.kept),
+                    static_cast<unsigned long long>(f.kept.shown));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int intArgument(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = intArgument(argc, argv, "--seconds", 20);
+    int rounds = intArgument(argc, argv, "--rounds", 2);
+    int loops = intArgument(argc, argv, "--load", 0);
+    bool wholeScreen = false;
+    for (int i = 1; i < argc; ++i)
+        wholeScreen = wholeScreen || std::strcmp(argv[i], "--whole-screen") == 0;
+    if (wholeScreen)
+        recordedApplication = paintWholeScreen;
+    testing::PrivateXServer server("1920x1080x24");
+    if (server.display().empty()) {
+        std::fprintf(stderr, "capture_stall_bench: Xvfb did not start\n");
+        return 2;
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("vellomark-capture-stall-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    Load load(loops);
+    std::printf(
+        "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %d busy "
+        "loops; a round trip timed every 2 ms\n",
+        seconds, loops);
+    std::printf("%-16s %-4s %9s %9s %9s %18s %17s\n", "recorder", "own", "median ms", "p99 ms",
+                "max ms", "painted / due", "kept / shown");
+    for (bool own : {false, true})
+        print("nothing", own, nothingRecording(seconds, own), false);
+    struct Summary {
+        std::vector<double> median, p99, painted, kept;
+        double longest = 0;
+    };
+    std::map<std::pair<bool, bool>, Summary> summary;  // (ours, own window)
+    auto add = [&](bool ours, bool own, const Figures& f) {
+        auto& s = summary[{ours, own}];
+        s.median.push_back(f.median);
+        s.p99.push_back(f.p99);
+        s.painted.push_back(f.painted);
+        s.kept.push_back(double(f.kept.kept));
+        s.longest = std::max(s.longest, f.longest);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (bool own : {false, true}) {
+            Figures a = withEngine(folder / "Vellomark", seconds, own);
+            print("capture engine", own, a);
+            add(true, own, a);
+            Figures b = withFfmpeg(folder, seconds, own);
+            print("ffmpeg x11grab", own, b);
+            add(false, own, b);
+        }
+    }
+    std::printf("\nmedians over %d rounds, engine / ffmpeg:\n", rounds);
+    for (bool own : {false, true}) {
+        const auto& a = summary[{true, own}];
+        const auto& b = summary[{false, own}];
+        std::printf(
+            "own window %-3s  median %.2fx  p99 %.2fx  longest %.1f / %.1f ms  painted "
+            "%.0f / %.0f  kept %.0f / %.0f\n",
+            own ? "yes" : "no", medianOf(a.median) / medianOf(b.median),
+            medianOf(a.p99) / medianOf(b.p99), a.longest, b.longest, medianOf(a.painted),
+            medianOf(b.painted), medianOf(a.kept), medianOf(b.kept));
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
