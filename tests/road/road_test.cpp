@@ -1158,13 +1158,15 @@ TEST_F(RoadTest, AnEditMadeJustBeforeQuittingIsThereAtTheNextStart) {
 TEST_F(RoadTest, QuittingDuringAnExportKeepsTheEarlierFile) {
     prepareHome(40);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path earlier = home() / (folder_.filename().string() + ".mp4");
+    // A first export starts in the Videos folder, where an export of the same name lies.
+    const fs::path exports = home() / "Videos";
+    const fs::path earlier = exports / (folder_.filename().string() + ".mp4");
     const std::string earlierBytes = "the export of an earlier day";
     std::ofstream(earlier) << earlierBytes;
     ASSERT_TRUE(openPreparedRecording());
     ASSERT_TRUE(clickOn("push button", "Export"));
-    // The save panel proposes the earlier file's name in the working folder; Return takes
-    // it and the panel asks before replacing it.
+    // The save panel proposes the earlier file's name there; Return takes it and the panel
+    // asks before replacing it.
     ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
     std::this_thread::sleep_for(300ms);
     key(kReturn);
@@ -1177,7 +1179,7 @@ TEST_F(RoadTest, QuittingDuringAnExportKeepsTheEarlierFile) {
     expectCleanExit();
     EXPECT_EQ(readFile(earlier), earlierBytes) << "the earlier file was touched";
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(home()))
+    for (const auto& entry : fs::directory_iterator(exports))
         if (entry.is_regular_file())
             left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{earlier.filename().string()})
