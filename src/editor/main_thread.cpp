@@ -4,12 +4,33 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "base/call_queue.h"
+
 namespace vm {
+
+namespace {
+
+// The work waits in queues of our own and Qt carries only a wake-up that captures nothing,
+// so a ThreadSanitizer build sees the hand-over (see CallQueue).
+CallQueue& toMain() {
+    static CallQueue calls;
+    return calls;
+}
+
+CallQueue& toBackground() {
+    static CallQueue calls;
+    return calls;
+}
+
+}  // namespace
 
 void postToMain(std::function<void()> work) {
     // The application object outlives every model, so the call is never posted to a
     // destroyed receiver.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    toMain().put(std::move(work), [] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { toMain().runOldest(); }, Qt::QueuedConnection);
+    });
 }
 
 QThreadPool& backgroundPool() {
@@ -18,7 +39,8 @@ QThreadPool& backgroundPool() {
 }
 
 void runInBackground(std::function<void()> work) {
-    backgroundPool().start(std::move(work));
+    toBackground().put(std::move(work),
+                       [] { backgroundPool().start([] { toBackground().runOldest(); }); });
 }
 
 }  // namespace vm
