@@ -12,9 +12,11 @@ namespace {
 
 // The work waits in queues of our own and Qt carries only a wake-up that captures nothing,
 // so a ThreadSanitizer build sees the hand-over (see CallQueue).
+// Never destroyed: calls still waiting when the event loop has ended hold pictures, fonts
+// and models' leftovers, which must not be destroyed once the application object is gone.
 CallQueue& toMain() {
-    static CallQueue calls;
-    return calls;
+    static auto* calls = new CallQueue;
+    return *calls;
 }
 
 CallQueue& toBackground() {
