@@ -94,7 +94,7 @@ BENCHMARK(PaintLane)->Unit(benchmark::kMillisecond);
 void PaintPlayheadStrip(benchmark::State& state) {
     Lane lane;
     QImage image(lane.view.size(), QImage::Format_ARGB32_Premultiplied);
-    const VoiceoverLaneGeometry g = lane.view.geometry();
+    const auto g = lane.view.geometry();
     const int x = static_cast<int>(g.playheadX(100));
     const QRegion strip(QRect(x - 4, 0, 14, lane.view.height()));
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "capture/global_hot_key.h"
 #include "models/activity_log.h"
 #include "platform/desktop/preferences.h"
+#include "platform/x11/kept_window_pictures.h"
 #include "platform/x11/window_activation.h"
 #include "platform/x11/x11_desktop.h"
 #include "ui/recording/countdown_overlay.h"
@@ -157,6 +158,11 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
     bool camera = preference(preferences_, "recordCamera", false).toBool();
     bool hideMenuBar = CaptureTargetStore::hideMenuBar(preferences_);
 
+    // The first frame is the screen as it is when grabbing begins. The badge is taken off
+    // the screen just before: what it covered must be back by then, not left to each
+    // application (or a desktop with no background) to redraw later.
+    if (auto kept = x11::KeptWindowPictures::hold())
+        keptPictures_ = std::move(kept.value());
     countdown_ = std::make_unique<CountdownOverlay>();
     QPointer<RecordingFlow> self(this);
     auto start = [self, target, screens, hideMenuBar, systemAudio, microphone, keystrokes,
@@ -213,6 +219,7 @@ void RecordingFlow::launch(const CaptureTarget& target, const std::string& summa
 
 void RecordingFlow::endStart() {
     isStarting_ = false;
+    keptPictures_.reset();
 }
 
 void RecordingFlow::stopRecording() {

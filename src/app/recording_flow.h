@@ -13,6 +13,10 @@
 
 namespace vm {
 
+namespace x11 {
+class KeptWindowPictures;
+}
+
 class CaptureController;
 class CountdownOverlay;
 class GlobalHotKey;
@@ -82,6 +86,8 @@ class RecordingFlow : public QObject {
     std::unique_ptr<GlobalHotKey> teleprompterHotKey_;
     std::unique_ptr<RecordingAreaPicker> picker_;
     std::unique_ptr<CountdownOverlay> countdown_;
+    // From before the countdown's badge covers the target until the engine has started.
+    std::unique_ptr<x11::KeptWindowPictures> keptPictures_;
     bool isStarting_ = false;
 };
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/shared_badges.h"
 
 namespace vm {
 namespace {
@@ -95,14 +99,14 @@ TEST_F(RecorderMenuViewTest, ShowsTheIdleControlsAndTheFourNewestRecordings) {
          {"recordSystemAudio", "recordMicrophone", "recordKeystrokes", "recordCamera",
           "hideNotificationsWhileRecording", "hideMenuBarWhileRecording"})
         EXPECT_NE(view_->findChild<QCheckBox*>(key), nullptr) << key;
-    auto* screen = view_->findChild<QPushButton*>("captureMode.fullScreen");
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->isChecked());
+    auto* modes = view_->findChild<SegmentedPicker*>("captureMode");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->current(), 0);
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
               "Click a screen to lock it in, then click it again or press Return to record.");
 
     // Area: stored, and the hint follows.
-    QTest::mouseClick(view_->findChild<QPushButton*>("captureMode.area"), Qt::LeftButton);
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(2).center());
     EXPECT_EQ(state_->preferences().value("captureMode").toString(), "area");
     recentRows();
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint")->text(),
@@ -111,8 +115,29 @@ TEST_F(RecorderMenuViewTest, ShowsTheIdleControlsAndTheFourNewestRecordings) {
     // Without the picker switch there is no mode choice and no hint.
     state_->preferences().setValue("askCaptureTarget", false);
     recentRows();
-    EXPECT_EQ(view_->findChild<QPushButton*>("captureMode.area"), nullptr);
+    EXPECT_EQ(view_->findChild<SegmentedPicker*>("captureMode"), nullptr);
     EXPECT_EQ(view_->findChild<QLabel*>("modeHint"), nullptr);
+}
+
+TEST_F(RecorderMenuViewTest, EscapeOnAnOpenDropDownClosesOnlyTheDropDown) {
+    view_->popUp(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    auto* countdown = view_->findChild<QComboBox*>("countdownSeconds");
+    ASSERT_NE(countdown, nullptr);
+    countdown->showPopup();
+    QWidget* list = countdown->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+
+    // Through the window system, as a key press arrives: the override pass and the press.
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(view_->isVisible());
+
+    // With nothing open above it, Escape closes the tray window.
+    QTest::keyClick(view_->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(view_->isVisible());
 }
 
 TEST_F(RecorderMenuViewTest, TrashingTheOpenRecordingClosesItInTheEditorFirst) {
@@ -235,6 +260,83 @@ TEST_F(RecorderMenuViewTest, StartRecordingAndSettingsShowTheirSymbolsWithoutAnI
         EXPECT_GT(inked, 16) << name;
     }
     view_->close();
+}
+
+// Under the start button the reminder of the record shortcut, centred, with its key cap
+// on a fill of its own.
+TEST_F(RecorderMenuViewTest, TheShortcutHintShowsItsKeyCapCentred) {
+    view_->popUp(QRect());
+    recentRows();
+    auto* hint = view_->findChild<QWidget*>("recordShortcutHint");
+    ASSERT_NE(hint, nullptr);
+    auto* key = hint->findChild<QLabel*>("keyCap");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->text(), "Ctrl+Alt+R");
+    EXPECT_EQ(hint->toolTip(), QString::fromUtf8(RecordShortcutHint::kHelp));
+    const QRect shown(hint->mapTo(view_.get(), QPoint()), hint->size());
+    EXPECT_NEAR(shown.center().x(), view_->width() / 2.0, 1);
+    EXPECT_LE(shown.width(), view_->width() - 28) << "never wrapped nor cut";
+    auto* start = view_->findChild<QWidget*>("startRecording");
+    EXPECT_GT(shown.top(), start->mapTo(view_.get(), QPoint()).y() + start->height() - 1);
+
+    const QImage shot = view_->grab().toImage();
+    const QPoint inCap = key->mapTo(view_.get(), QPoint(1, key->height() / 2));
+    const QPoint beside = hint->mapTo(view_.get(), QPoint(0, 0)) - QPoint(3, 0);
+    EXPECT_NE(shot.pixel(inCap * shot.devicePixelRatio()),
+              shot.pixel(QPoint(beside.x(), inCap.y()) * shot.devicePixelRatio()))
+        << "the key cap stands on its own fill";
+    view_->close();
+}
+
+// The start button brightens what it draws by 0.06 under the pointer, nothing around its
+// rounded corners; a recent row gets a faint rounded background. Neither fades.
+TEST_F(RecorderMenuViewTest, HoverBrightensTheStartButtonAndHighlightsARecentRow) {
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        applyAppTheme(theme);
+        view_->popUp(QRect());
+        recentRows();
+        auto* start = view_->findChild<QWidget*>("startRecording");
+        auto* row = view_->findChild<QWidget*>("recentRow");
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(row, nullptr);
+        auto at = [&](QWidget* widget, QPoint point) {
+            const QImage shot = view_->grab().toImage();
+            return shot.pixelColor(widget->mapTo(view_.get(), point) * shot.devicePixelRatio());
+        };
+        const QPoint inFill(start->width() - 12, start->height() / 2);
+        const QPoint corner(0, 0);
+        const QPoint rowEdge(1, row->height() / 2);
+        const QColor fill = at(start, inFill), outside = at(start, corner),
+                     rowBefore = at(row, rowEdge);
+
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(start, &enter);
+        QApplication::sendEvent(row, &enter);
+        if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+            QDir().mkpath(folder);
+            view_->grab().save(
+                QDir(folder).filePath(QStringLiteral("menubar-hover-%1.png").arg(theme)));
+        }
+        QApplication::sendEvent(row, &leave);
+        // The red fill lies at 0.9 over the window: its green and blue rise by 0.9 × 0.06 of
+        // full, its red is full already.
+        const QColor brighter = at(start, inFill);
+        EXPECT_NEAR(brighter.red(), fill.red(), 1);
+        EXPECT_NEAR(brighter.green(), fill.green() + 0.9 * 0.06 * 255, 1.5);
+        EXPECT_NEAR(brighter.blue(), fill.blue() + 0.9 * 0.06 * 255, 1.5);
+        EXPECT_EQ(at(start, corner), outside) << "the corners stay as they are";
+        QApplication::sendEvent(start, &leave);
+        EXPECT_EQ(at(start, inFill), fill);
+
+        QApplication::sendEvent(row, &enter);
+        const QColor highlighted = at(row, rowEdge);
+        const int towardText = QString(theme) == "dark" ? 1 : -1;
+        EXPECT_NEAR(highlighted.lightness() - rowBefore.lightness(), towardText * 0.08 * 255, 6);
+        QApplication::sendEvent(row, &leave);
+        EXPECT_EQ(at(row, rowEdge), rowBefore) << "cleared at once";
+        view_->close();
+    }
 }
 
 TEST_F(RecorderMenuViewTest, Screenshots) {

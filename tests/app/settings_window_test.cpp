@@ -13,8 +13,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "platform/desktop/preferences.h"
 #include "support/no_icon_theme.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/inspector_blocks.h"
 #include "ui/settings/settings_view.h"
 
 namespace vm {
@@ -84,8 +88,7 @@ TEST_F(SettingsWindowTest, EmptyPreferencesShowTheDefaults) {
     EXPECT_EQ(view_->tabText(1), "Recording");
     EXPECT_EQ(view_->tabText(2), "About");
 
-    EXPECT_TRUE(find<QPushButton>("appTheme.system")->isChecked());
-    EXPECT_FALSE(find<QPushButton>("appTheme.dark")->isChecked());
+    EXPECT_EQ(find<SegmentedPicker>("appTheme")->current(), 0);
     EXPECT_FALSE(find<QCheckBox>("launchAtLogin")->isChecked());
     EXPECT_EQ(find<QComboBox>("countdownSeconds")->currentText(), "3 seconds");
 
@@ -119,12 +122,53 @@ TEST_F(SettingsWindowTest, ControlsAndPreferencesFollowEachOther) {
     countdown->activated(countdown->findData(10));
     EXPECT_EQ(preferences_->value("countdownSeconds").toInt(), 10);
 
-    QTest::mouseClick(find<QPushButton>("appTheme.dark"), Qt::LeftButton);
+    auto* theme = find<SegmentedPicker>("appTheme");
+    QTest::mouseClick(theme, Qt::LeftButton, {}, theme->segmentRect(2).center());
     EXPECT_EQ(preferences_->value("appTheme").toString(), "dark");
+    EXPECT_EQ(theme->current(), 2);
     EXPECT_TRUE(isDarkAppearance());
-    QTest::mouseClick(find<QPushButton>("appTheme.light"), Qt::LeftButton);
+    QTest::mouseClick(theme, Qt::LeftButton, {}, theme->segmentRect(1).center());
     EXPECT_EQ(preferences_->value("appTheme").toString(), "light");
     EXPECT_FALSE(isDarkAppearance());
+}
+
+// In either appearance the chosen segment stands out from the others, and an unchecked box's
+// outline stands out from the window behind it.
+TEST_F(SettingsWindowTest, ChosenSegmentsAndEmptyBoxesReadInBothAppearances) {
+    view_->show();
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        preferences_->setValue("appTheme", QString(appearance));
+        QApplication::processEvents();
+        auto* theme = find<SegmentedPicker>("appTheme");
+        const QImage picker = theme->grab().toImage();
+        // Beside each segment's words, inside its rounded shape.
+        auto segmentColour = [&](int index) {
+            const QRect segment = theme->segmentRect(index);
+            return picker.pixelColor(segment.left() + 5, segment.center().y());
+        };
+        const double chosen = segmentColour(theme->current()).lightnessF();
+        for (int other : {0, 1, 2}) {
+            if (other != theme->current()) {
+                EXPECT_GT(std::abs(chosen - segmentColour(other).lightnessF()), 0.12) << other;
+            }
+        }
+
+        auto* box = find<QCheckBox>("launchAtLogin");
+        ASSERT_FALSE(box->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage image = box->grab().toImage();
+        const double window = box->palette().color(QPalette::Window).lightnessF();
+        double strongest = 0;
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            strongest = std::max(
+                strongest,
+                std::abs(image.pixelColor(x, indicator.center().y()).lightnessF() - window));
+        EXPECT_GT(strongest, 0.2);
+    }
 }
 
 TEST_F(SettingsWindowTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {

@@ -10,17 +10,21 @@
 namespace vm::testing {
 
 // A real horizontal drag on `w`: press at `from`, move through each x of `xs` (at the
-// height of `from`) with the button held, release at the last point reached.
-inline void horizontalDrag(QWidget& w, QPoint from, std::initializer_list<int> xs) {
+// height of `from`) with the button held, release at `releaseX` with no move there first.
+inline void horizontalDrag(QWidget& w, QPoint from, std::initializer_list<int> xs, int releaseX) {
     QTest::mousePress(&w, Qt::LeftButton, {}, from);
-    QPoint last = from;
     for (int x : xs) {
-        last = QPoint(x, from.y());
-        QMouseEvent move(QEvent::MouseMove, last, w.mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
+        const QPoint at(x, from.y());
+        QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                          {});
         QApplication::sendEvent(&w, &move);
     }
-    QTest::mouseRelease(&w, Qt::LeftButton, {}, last);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(releaseX, from.y()));
+}
+
+// The same, released at the last point reached.
+inline void horizontalDrag(QWidget& w, QPoint from, std::initializer_list<int> xs) {
+    horizontalDrag(w, from, xs, xs.size() == 0 ? from.x() : *(xs.end() - 1));
 }
 
 }  // namespace vm::testing

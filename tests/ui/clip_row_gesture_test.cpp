@@ -17,7 +17,8 @@ struct Host {
     double currentTime = 0;
     double width = 230;
     TimelineMapping mapping{ClipMap({}, 0), 0.1};
-    int begins = 0, commits = 0;
+    int begins = 0, commits = 0, cancels = 0;
+    std::vector<KeptRange> atBegin;  // what a cancel puts back, as the model does
     std::vector<std::pair<double, bool>> seeks;
 
     Host() {
@@ -36,8 +37,16 @@ struct Host {
             },
             [this](const std::optional<Uuid>& id) { selected = id; },
             [this](double t, bool precise) { seeks.emplace_back(t, precise); },
-            [this] { ++begins; },
-            [this] { ++commits; },
+            {[this] {
+                 ++begins;
+                 atBegin = clips;
+             },
+             [this] { ++commits; },
+             [this] {
+                 ++cancels;
+                 clips = atBegin;
+                 remap();
+             }},
         };
     }
     // Press at x, move through each of `path`, release at the last point.
@@ -122,9 +131,10 @@ TEST(ClipRowGesture, ClickOrDragByTheFinalTranslation) {
         ClipRowGesture g = gesture();
         g.press(100, host.state());
         g.release(100 + c.releaseDx, host.state(), host.actions());
-        EXPECT_EQ(host.commits, c.click ? 0 : 1);
+        // No move event trimmed anything, so neither a click nor a drag has an edit to save.
+        EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
         EXPECT_EQ(host.seeks.size(), c.click ? 1u : 0u);
-        EXPECT_EQ(host.clip(1).start, 12);  // no move event: nothing trimmed
+        EXPECT_EQ(host.clip(1).start, 12);
     }
 }
 
@@ -136,7 +146,7 @@ TEST(ClipRowGesture, AClickSelectsTheClipUnderThePointerAndSeeks) {
     EXPECT_DOUBLE_EQ(host.seeks[0].first, 10);
     EXPECT_TRUE(host.seeks[0].second);
     EXPECT_EQ(host.selected, host.clip(0).id);
-    EXPECT_EQ(host.begins + host.commits, 0);
+    EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
 
     // A press on the selected clip's edge that never leaves the band trims nothing: its
     // release selects the clip under the release point (output 18.3 s, the third clip).
@@ -145,20 +155,36 @@ TEST(ClipRowGesture, AClickSelectsTheClipUnderThePointerAndSeeks) {
     host.drag(g, 181, {182, 183});
     EXPECT_EQ(host.clip(1).end, 20);
     EXPECT_EQ(host.selected, host.clip(2).id);
-    EXPECT_EQ(host.begins + host.commits, 0);
+    EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
     EXPECT_NEAR(host.seeks.at(0).first, 18.3, 1e-9);
 }
 
-TEST(ClipRowGesture, ATrimSnapshotsOnceAndSavesOnceEvenWhenItComesBack) {
+TEST(ClipRowGesture, ATrimIsOneUndoStepAndOneSaveAndOneThatComesBackIsAClick) {
     Host host;
     host.selected = host.clip(1).id;
+    const std::vector<KeptRange> before = host.clips;
     ClipRowGesture g = gesture();
-    // Out to 20 points, back to within the band: the change stays and is saved.
+    // Out to 20 points, back to within the band: the drag is cancelled, so the clips are as
+    // they were, unsaved.
     host.drag(g, 100, {104, 110, 120, 110, 101});
     EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_EQ(host.commits, 0);
+    EXPECT_EQ(host.clips, before);
+    ASSERT_EQ(host.seeks.size(), 1u) << "a click seeks";
+    EXPECT_TRUE(host.seeks[0].second);
+
+    // Released 10 points out: the drag began with the clips as they were, before its first
+    // write, and is committed once.
+    host.begins = host.cancels = 0;
+    host.atBegin.clear();
+    host.selected = host.clip(1).id;
+    host.drag(g, 100, {104, 120, 110});
+    EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.commits, 1);
-    EXPECT_TRUE(host.seeks.empty());
-    EXPECT_NEAR(host.clip(1).start, 12 + 10 * 0.1, 1e-9);  // the last step beyond the band
+    EXPECT_EQ(host.cancels, 0);
+    EXPECT_EQ(host.atBegin, before);
+    EXPECT_NEAR(host.clip(1).start, 12 + 10 * 0.1, 1e-9);
 }
 
 TEST(ClipRowGesture, ScrubbingClearsTheSelectionAndSeeks) {
@@ -171,7 +197,7 @@ TEST(ClipRowGesture, ScrubbingClearsTheSelectionAndSeeks) {
     EXPECT_EQ(host.seeks[0], std::make_pair(14.0, false));
     EXPECT_EQ(host.seeks[1], std::make_pair(23.0, false));  // beyond the row: the end
     EXPECT_EQ(host.seeks[2], std::make_pair(23.0, true));
-    EXPECT_EQ(host.begins + host.commits, 0);
+    EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
 }
 
 TEST(ClipRowGesture, TrimHandlesReachOverTheNeighbourAndTheStartWins) {

@@ -1,13 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QTest>
+
 #include <limits>
 #include <optional>
 
+#include "support/event_loop.h"
 #include "ui/editor/editor_top_bar.h"
 #include "ui/editor/stage/editor_stage_layout.h"
+#include "widget_app.h"
 
 namespace vm {
 namespace {
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return false;
+    }
+
+  private:
+    int& count_;
+};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -100,6 +119,38 @@ TEST(RecordButtonText, ElapsedTimeInWholeMinutesAndSeconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elapsed);
         EXPECT_EQ(RecordButton::elapsedText(start, Date{1000 + c.elapsed}), c.expected);
+    }
+}
+
+// While the engine prepares or stops, the button is a spinner that keeps turning and takes
+// no clicks.
+TEST(RecordButtonSpinner, TurnsWhilePreparingOrStoppingAndTakesNoClicks) {
+    ASSERT_TRUE(testing::ensureWidgetApplication());
+    for (RecordButton::State state :
+         {RecordButton::State::preparing, RecordButton::State::stopping}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        RecordButton button;
+        button.setState(state);
+        button.adjustSize();
+        button.show();
+        testing::runEventsFor(0.05);
+        int paints = 0;
+        PaintCounter counter(paints);
+        button.installEventFilter(&counter);
+        testing::runEventsFor(0.5);
+        EXPECT_GE(paints, 3) << "the arc turns by itself";
+        int requests = 0;
+        QObject::connect(&button, &RecordButton::startRequested, [&] { ++requests; });
+        QObject::connect(&button, &RecordButton::stopRequested, [&] { ++requests; });
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        EXPECT_EQ(requests, 0);
+
+        // Recording shows the time, which changes once a second: no spinning repaints.
+        button.setState(RecordButton::State::recording, Date::now());
+        testing::runEventsFor(0.05);
+        paints = 0;
+        testing::runEventsFor(0.3);
+        EXPECT_LE(paints, 1);
     }
 }
 

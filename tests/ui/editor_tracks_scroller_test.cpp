@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 
 #include "support/event_loop.h"
 #include "ui/editor/timeline/editor_track_stack.h"
+#include "ui/kit/layer_fade.h"
 #include "widget_app.h"
 
 namespace vm {
@@ -55,6 +57,14 @@ TEST(EditorTracksScrollerTest, ReportsItsContentAndShowsWhatLiesBeyondTheEdges) 
     ASSERT_TRUE(runEventsUntil([&] { return reported.back() == 374; }));
     ASSERT_TRUE(runEventsUntil([&] { return scroller.canScrollDown(); }));
     EXPECT_FALSE(scroller.canScrollUp());
+    // The bottom edge fades in over 0.18 s rather than appearing.
+    auto edge = [&](const char* name) { return scroller.findChild<QWidget*>(name); };
+    auto fadeOf = [&](const char* name) { return edge(name)->findChild<LayerFade*>(); };
+    ASSERT_NE(fadeOf("bottomEdgeFade"), nullptr);
+    EXPECT_TRUE(fadeOf("bottomEdgeFade")->isShown());
+    EXPECT_EQ(fadeOf("bottomEdgeFade")->animation()->duration(), 180);
+    ASSERT_TRUE(runEventsUntil([&] { return fadeOf("bottomEdgeFade")->opacity() == 1; }));
+    EXPECT_FALSE(edge("topEdgeFade")->isVisible());
     // The "More tracks" pill sits at the bottom centre of the tracks, whatever width they
     // had when it was first placed.
     QPushButton* pill = nullptr;
@@ -78,6 +88,13 @@ TEST(EditorTracksScrollerTest, ReportsItsContentAndShowsWhatLiesBeyondTheEdges) 
     scroller.scrollToEnd();
     ASSERT_TRUE(runEventsUntil([&] { return !scroller.canScrollDown(); }));
     EXPECT_TRUE(scroller.canScrollUp());
+    // At the end the bottom edge fades out and goes; the top edge fades in.
+    EXPECT_TRUE(edge("bottomEdgeFade")->isVisible());
+    ASSERT_TRUE(runEventsUntil([&] { return !edge("bottomEdgeFade")->isVisible(); }));
+    EXPECT_EQ(fadeOf("bottomEdgeFade")->opacity(), 0);
+    EXPECT_FALSE(pill->isVisible());
+    ASSERT_TRUE(runEventsUntil([&] { return fadeOf("topEdgeFade")->opacity() == 1; }));
+    EXPECT_TRUE(edge("topEdgeFade")->isVisible());
 }
 
 TEST(EditorTrackStackTest, ALockDimsAndShieldsEveryBarButNarration) {

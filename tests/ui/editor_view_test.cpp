@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 
@@ -220,6 +222,64 @@ TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
     EXPECT_EQ(voice_->finishes, 1);
     EXPECT_TRUE(bar->libraryButton()->isEnabled());
     EXPECT_FALSE(view_->stageColumn()->tracks()->isLocked());
+}
+
+// The library and the editing screen swap over 0.32 s: the screen that comes scales to
+// its size while it fades in (the editing screen from 0.97, the library from 1.03), and
+// the one that leaves scales the other way while it fades out, both as pictures on one
+// opaque layer.
+TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
+    auto* red = new QWidget;
+    red->setAutoFillBackground(true);
+    QPalette palette = red->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    red->setPalette(palette);
+    view_->librarySlot()->layout()->addWidget(red);
+    testing::runEventsFor(0.05);
+    QWidget* editing = view_->stageColumn();
+    while (editing->parentWidget() != view_.get())
+        editing = editing->parentWidget();
+    auto swap = [&] { return view_->findChild<QVariantAnimation*>("screenTransition"); };
+    auto leaving = [&] { return view_->findChild<QWidget*>("leavingScreen"); };
+
+    view_->setEditingSession(recording());
+    ASSERT_NE(swap(), nullptr);
+    EXPECT_EQ(swap()->duration(), 320);
+    EXPECT_TRUE(editing->isVisible());
+    ASSERT_NE(leaving(), nullptr);
+    EXPECT_TRUE(leaving()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), nullptr);
+    ASSERT_TRUE(openAndSettle());
+
+    // Back to the library: a third of the way in, the editing screen's picture has shrunk
+    // away from the window's edges (its left edge near x = 13), where the red library
+    // already shows; 22 lies on the picture's margin beside the preview.
+    view_->setEditingSession(std::nullopt);
+    ASSERT_NE(swap(), nullptr);
+    QCoreApplication::processEvents();
+    swap()->pause();
+    swap()->setCurrentTime(100);
+    const QImage shot = view_->grab().toImage();
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath("editor-to-library-swap.png"));
+    }
+    auto green = [&](QPoint at) { return shot.pixelColor(at * shot.devicePixelRatio()).green(); };
+    const int middle = view_->height() / 2;
+    EXPECT_LT(green({3, middle}), green({22, middle}) - 25);
+    EXPECT_LT(green({3, middle}), 200) << "the library is there at the edge";
+
+    // Opening again before the swap ends finishes it first: one swap runs, one picture.
+    view_->setEditingSession(recording());
+    EXPECT_EQ(view_->findChildren<QVariantAnimation*>("screenTransition").size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view_->findChildren<QWidget*>("leavingScreen").size(), 1u);
+    ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), nullptr);
+    EXPECT_TRUE(editing->isVisible());
 }
 
 TEST_F(EditorViewTest, TheEditingLayersTakePressesOnThePreviewButNotDuringATake) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "support/event_loop.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
+#include "ui/editor/stage/fullscreen_chrome_state.h"
 #include "ui/editor/stage/fullscreen_player.h"
 #include "ui/kit/player_view.h"
 #include "widget_app.h"
@@ -112,6 +115,38 @@ TEST_F(FullscreenPlayerTest, TheBarHidesAfterIdleTimeButNotUnderThePointer) {
     EXPECT_TRUE(chrome.controlsVisible());
     chrome.stop();
     EXPECT_FALSE(chrome.pointerOverControls);
+}
+
+// Under the bar lies its shadow, 6 points down; it fades out with the bar.
+TEST_F(FullscreenPlayerTest, TheBarCastsAShadowThatFadesWithIt) {
+    FullscreenChromeState chrome;
+    FullscreenPlayerView view(player_.get(), &chrome);
+    view.resize(1280, 720);
+    QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(230, 230, 230));
+    view.playerView()->setFrame(frame);
+    view.show();
+    runEventsFor(0.05);
+    const QRect bar = view.controlBar()->geometry();
+    auto lightness = [&](QPoint at) {
+        const QImage shot = view.grab().toImage();
+        return shot.pixelColor(at * shot.devicePixelRatio()).lightness();
+    };
+    const QPoint away(40, 40), below(bar.center().x(), bar.bottom() + 4),
+        above(bar.center().x(), bar.top() - 8);
+    const int open = lightness(away);
+    EXPECT_LT(lightness(below), open - 20) << "the shadow shows under the bar";
+    EXPECT_GT(lightness(above), lightness(below) + 10) << "and falls downwards";
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        view.grab().save(QDir(folder).filePath("fullscreen-bar.png"));
+    }
+
+    chrome.noteActivity();
+    ASSERT_TRUE(runEventsUntil([&] { return !chrome.controlsVisible(); }, 20));
+    runEventsFor(0.4);
+    EXPECT_NEAR(lightness(below), open, 1) << "gone with the bar";
+    chrome.stop();
 }
 
 TEST(EditorStageSplitterTest, OneDragBeginsAndEndsOnceAndDoubleClickResets) {

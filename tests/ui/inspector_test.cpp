@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +272,53 @@ TEST_F(InspectorTest, BackgroundPillsSwatchesAndBlur) {
     EXPECT_TRUE(blur->isVisibleTo(panel));
     QTest::mouseClick(find<PillButton>(Panel::background, "Image"), Qt::LeftButton);
     EXPECT_EQ(model().undoCount(), undo + 1);  // the same file again adds nothing
+}
+
+// Under the pointer a style card grows by 3 % over 0.25 s and a swatch by 5 % over 0.12 s,
+// eased out; leaving shrinks them from wherever the growth stands.
+TEST_F(InspectorTest, StyleCardsAndSwatchesGrowToTheirHoverSize) {
+    QTest::mouseClick(find<PillButton>(Panel::background, "Gradient"), Qt::LeftButton);
+    struct Case {
+        InspectorButton* button;
+        double hoverScale;
+        int milliseconds;
+    };
+    for (const Case& c : {Case{find<StyleCard>(Panel::style, "Focus"), 1.03, 250},
+                          Case{find<SwatchButton>(Panel::background, "Ocean"), 1.05, 120}}) {
+        ASSERT_NE(c.button, nullptr);
+        SCOPED_TRACE(c.button->accessibleName().toStdString());
+        auto* growth = c.button->findChild<QVariantAnimation*>();
+        ASSERT_NE(growth, nullptr);
+        EXPECT_EQ(c.button->shownScale(), 1);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(c.button, &enter);
+        EXPECT_EQ(c.button->shownScale(), 1) << "no jump";
+        EXPECT_EQ(growth->duration(), c.milliseconds);
+        growth->pause();
+        growth->setCurrentTime(c.milliseconds / 2);
+        const double halfway = c.button->shownScale();
+        EXPECT_GT(halfway, 1 + (c.hoverScale - 1) / 2) << "eased out: past the middle";
+        EXPECT_LT(halfway, c.hoverScale);
+        growth->resume();
+        ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_DOUBLE_EQ(c.button->shownScale(), c.hoverScale);
+
+        // Leaving halfway back in, then re-entering: each starts where the last stood.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.button, &leave);
+        growth->pause();
+        growth->setCurrentTime(c.milliseconds / 2);
+        const double shrinking = c.button->shownScale();
+        EXPECT_LT(shrinking, c.hoverScale);
+        EXPECT_GT(shrinking, 1);
+        QApplication::sendEvent(c.button, &enter);
+        EXPECT_DOUBLE_EQ(c.button->shownScale(), shrinking);
+        ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_DOUBLE_EQ(c.button->shownScale(), c.hoverScale);
+        QApplication::sendEvent(c.button, &leave);
+        ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_DOUBLE_EQ(c.button->shownScale(), 1);
+    }
 }
 
 TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {

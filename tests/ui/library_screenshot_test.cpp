@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStyleFactory>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/player/player.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/shared_badges.h"
 #include "ui/kit/symbols.h"
 #include "ui/library/library_view.h"
+#include "ui/library/preview_controls.h"
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
 #include "ui/settings/update_sheet.h"
@@ -137,7 +139,66 @@ TEST_P(LibraryScreenshotTest, PreviewSheetPlaysARecording) {
     ASSERT_TRUE(testing::runEventsUntil([&] { return !view->frame().isNull(); }, 30));
     QImage shot = sheet.grab().toImage();
     save(shot, dark ? "preview-sheet-dark.png" : "preview-sheet-light.png");
+    // The player's controls show on the picture in either appearance: the white pause
+    // symbol on its dark strip.
+    PreviewControls* controls = sheet.controls();
+    ASSERT_NE(controls, nullptr);
+    const QRect button(controls->playButton()->mapTo(&sheet, QPoint(0, 0)),
+                       controls->playButton()->size());
+    int white = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        for (int x = button.left(); x <= button.right(); ++x)
+            white += qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) > 200;
+    }
+    EXPECT_GT(white, 20);
     sheet.reject();
+}
+
+// A phone's portrait movie, upright in a sheet sized to it, and a movie of sound alone in
+// the standard area, each with the player's controls.
+TEST_P(LibraryScreenshotTest, PreviewSheetOfAPortraitMovieAndOfSoundAlone) {
+    const bool dark = GetParam();
+    applyAppTheme(dark ? "dark" : "light");
+    struct Case {
+        const char* name;
+        bool portrait;
+    };
+    for (const Case& c :
+         {Case{"preview-sheet-portrait", true}, Case{"preview-sheet-sound", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder =
+            dir_->path() / "Foreign" / (std::string(c.name) + (dark ? "-dark" : ""));
+        fs::create_directories(folder);
+        const fs::path movie = folder / RecordingSession::kCaptureMovie;
+        ASSERT_TRUE(c.portrait ? testing::writePortraitPhoneMovie(movie, 2)
+                               : testing::writeSoundOnlyMovie(movie, 2));
+        PreviewSheet sheet{RecordingSession{folder}};
+        sheet.show();
+        ASSERT_NE(sheet.controls(), nullptr);
+        auto* view = sheet.findChild<PlayerView*>();
+        ASSERT_NE(view, nullptr);
+        if (c.portrait) {
+            ASSERT_TRUE(testing::runEventsUntil([&] { return !view->frame().isNull(); }, 30));
+        } else {
+            ASSERT_TRUE(
+                testing::runEventsUntil([&] { return sheet.player()->currentTime() > 0.2; }, 30));
+        }
+        sheet.player()->pause();
+        testing::runEventsFor(0.1);
+        QImage shot = sheet.grab().toImage();
+        save(shot, QString("%1-%2.png").arg(c.name, dark ? "dark" : "light"));
+        // The picture upright: red above blue, in the middle of the player area.
+        if (c.portrait) {
+            const QRect video = view->videoRect();
+            const QPoint origin = view->mapTo(&sheet, QPoint(0, 0));
+            const QColor top = shot.pixelColor(
+                (origin + QPoint(video.center().x(), video.top() + video.height() / 4)) *
+                shot.devicePixelRatio());
+            EXPECT_GT(top.red(), 200);
+            EXPECT_LT(top.blue(), 80);
+        }
+        sheet.reject();
+    }
 }
 
 // The sheet's badge is drawn 52 points across and takes 44 of the header's room, spilling

@@ -15,6 +15,7 @@
 
 #include <fstream>
 
+#include "fixtures/foreign_movies.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/player/player.h"
@@ -28,6 +29,7 @@
 #include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
 #include "ui/library/library_view.h"
+#include "ui/library/preview_controls.h"
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
 #include "ui/settings/update_sheet.h"
@@ -523,6 +525,128 @@ TEST_F(LibraryViewTest, ThePreviewSheetPlaysTheMovieAndSaysWhenItCannot) {
         }
     }
     EXPECT_EQ(missing.result(), QDialog::Accepted);
+}
+
+// A press, a move and a release on the scrubber at fractions of its track.
+void dragScrubber(PreviewScrubber* scrubber, double from, double to) {
+    auto at = [&](double fraction) {
+        const double knob = 12;
+        return QPoint(int(knob / 2 + (scrubber->width() - knob) * fraction),
+                      scrubber->height() / 2);
+    };
+    QTest::mousePress(scrubber, Qt::LeftButton, {}, at(from));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at(to)), scrubber->mapToGlobal(QPointF(at(to))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(scrubber, &move);
+    QTest::mouseRelease(scrubber, Qt::LeftButton, {}, at(to));
+}
+
+TEST(PreviewControlsTest, TimesReadAsAClockDoes) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0:00"}, Case{7.9, "0:07"}, Case{59.99, "0:59"},
+                          Case{723, "12:03"}, Case{3723.5, "1:02:03"}, Case{-1, "0:00"}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(PreviewControls::timeText(c.seconds), c.text);
+    }
+}
+
+TEST_F(LibraryViewTest, ThePreviewSheetsControlsPauseScrubAndReplay) {
+    const fs::path folder = root() / "2025-01-01 12.00.00";
+    testing::RecordingSpec spec;
+    spec.capture.width = 320;
+    spec.capture.height = 180;
+    ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+    PreviewSheet sheet{RecordingSession{folder}};
+    sheet.show();
+    PreviewControls* controls = sheet.controls();
+    ASSERT_NE(controls, nullptr);
+    media::Player* player = sheet.player();
+    const double duration = player->duration();
+    ASSERT_GT(duration, 1.0);
+    // Inside the picture, along its bottom.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return controls->isVisible(); }));
+    const QRect strip(controls->mapTo(sheet.playerArea(), QPoint(0, 0)), controls->size());
+    EXPECT_TRUE(sheet.playerArea()->rect().contains(strip));
+    EXPECT_EQ(strip.bottom(), sheet.playerArea()->rect().bottom());
+    EXPECT_EQ(controls->playButton()->symbol(), "pause.fill");
+
+    controls->playButton()->click();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(controls->playButton()->symbol(), "play.fill");
+
+    // A press on the track seeks there; the time shown follows.
+    dragScrubber(controls->scrubber(), 0.25, 0.5);
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return std::abs(player->currentTime() - duration / 2) < 0.05; }));
+    EXPECT_FALSE(player->isPlaying());  // it was paused, and stays so
+    EXPECT_EQ(controls->elapsedText(), PreviewControls::timeText(player->currentTime()));
+    EXPECT_NEAR(controls->scrubber()->fraction(), 0.5, 0.02);
+
+    controls->playButton()->click();
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(testing::runEventsUntil([&] { return controls->hasEnded(); }, 30));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(controls->playButton()->symbol(), "arrow.counterclockwise");
+    EXPECT_EQ(controls->remainingText(), "-0:00");
+    EXPECT_NEAR(controls->scrubber()->fraction(), 1.0, 0.02);
+
+    controls->playButton()->click();  // replay, from the start
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(controls->hasEnded());
+    EXPECT_LT(player->currentTime(), 0.5);
+    EXPECT_EQ(controls->playButton()->symbol(), "pause.fill");
+    sheet.reject();
+    EXPECT_FALSE(player->isPlaying());
+}
+
+// Movies from elsewhere, written by the ffmpeg tool: a phone's portrait movie stored on its
+// side with a display rotation, and a movie of sound alone.
+TEST_F(LibraryViewTest, APortraitPhoneMoviePlaysUprightInASheetSizedToIt) {
+    const fs::path folder = root() / "2025-01-02 12.00.00";
+    fs::create_directories(folder);
+    ASSERT_TRUE(testing::writePortraitPhoneMovie(folder / RecordingSession::kCaptureMovie, 2));
+    PreviewSheet sheet{RecordingSession{folder}};
+    ASSERT_FALSE(sheet.isUnplayable());
+    const QSizeF available = PreviewLayout::available(sheet.screen());
+    const QSizeF fitted = PreviewLayout::videoSize({180, 320}, available);
+    EXPECT_EQ(sheet.videoSize(), fitted);
+    EXPECT_EQ(sheet.playerArea()->height(), int(fitted.height()));
+    EXPECT_EQ(sheet.width(), int(PreviewLayout::sheetWidth(fitted, available)));
+    media::Player* player = sheet.player();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !player->currentFrame().isNull(); }));
+    const QImage frame = player->currentFrame();
+    ASSERT_LT(frame.width(), frame.height());
+    const QColor top = frame.pixelColor(frame.width() / 2, frame.height() / 4);
+    const QColor bottom = frame.pixelColor(frame.width() / 2, frame.height() * 3 / 4);
+    EXPECT_GT(top.red(), 200) << top.name().toStdString();
+    EXPECT_LT(top.blue(), 80) << top.name().toStdString();
+    EXPECT_GT(bottom.blue(), 200) << bottom.name().toStdString();
+    EXPECT_LT(bottom.red(), 80) << bottom.name().toStdString();
+}
+
+TEST_F(LibraryViewTest, AMovieOfSoundAlonePlaysInTheStandardArea) {
+    const fs::path folder = root() / "2025-01-03 12.00.00";
+    fs::create_directories(folder);
+    ASSERT_TRUE(testing::writeSoundOnlyMovie(folder / RecordingSession::kCaptureMovie, 3));
+    PreviewSheet sheet{RecordingSession{folder}};
+    sheet.show();
+    EXPECT_FALSE(sheet.isUnplayable());
+    EXPECT_EQ(sheet.findChild<QWidget*>("unplayable"), nullptr);
+    const QSizeF available = PreviewLayout::available(sheet.screen());
+    const QSizeF standard = PreviewLayout::videoSize({760, 427.5}, available);
+    EXPECT_EQ(sheet.playerArea()->height(), int(standard.height()));
+    media::Player* player = sheet.player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(sheet.controls(), nullptr);
+    EXPECT_NEAR(player->duration(), 3.0, 0.1);
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(testing::runEventsUntil([&] { return player->currentTime() > 0.3; }));
+    // The controls count the sound's time.
+    EXPECT_NE(sheet.controls()->scrubber()->fraction(), 0.0);
+    EXPECT_TRUE(sheet.controls()->remainingText().startsWith("-0:0"));
 }
 
 }  // namespace

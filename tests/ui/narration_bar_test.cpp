@@ -17,13 +17,16 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "edited_recording_test.h"
 #include "editor/model_harness.h"
 #include "editor/narration_controller.h"
+#include "fixtures/temp_dir.h"
 #include "media/movie_writer.h"
 #include "media/player/player.h"
 #include "media/player/video_compositing.h"
@@ -207,13 +210,13 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
 
     // Move: press in the middle, drag 60 points; nothing is saved until the release.
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    const int y = static_cast<int>(pill.top + pill.height / 2);
-    const int middle = static_cast<int>(pill.left + pill.width / 2);
+    const int y = static_cast<int>(pill.y + pill.height / 2);
+    const int middle = static_cast<int>(pill.x + pill.width / 2);
     QTest::mousePress(lane_, Qt::LeftButton, {}, QPoint(middle, y));
     moveMouse(middle + 30, y);
     moveMouse(middle + 60, y);
     EXPECT_EQ(model().selectedVoiceID(), take.id) << "the first real step selects it";
-    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_EQ(model().undoCount(), steps + 1) << "the drag's first change takes its undo step";
     ASSERT_EQ(onDisk().size(), 1u);
     EXPECT_DOUBLE_EQ(onDisk()[0].start, 1.0) << "not saved while dragging";
     QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(middle + 60, y));
@@ -233,8 +236,8 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     EXPECT_EQ(model().undoCount(), steps + 2);
     EXPECT_NEAR(onDisk()[0].end, model().settings().voiceovers[0].end, 1e-9);
     pill = pillOf(take.id);
-    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left) + 2, y),
-                            {static_cast<int>(pill.left) + 20, static_cast<int>(pill.left) + 42});
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x) + 2, y),
+                            {static_cast<int>(pill.x) + 20, static_cast<int>(pill.x) + 42});
     const VoiceoverSegment trimmed = model().settings().voiceovers[0];
     EXPECT_NEAR(trimmed.start, moved + 40 / pointsPerSecond, 1e-6);
     EXPECT_NEAR(trimmed.fileOffset, 0.5 + 40 / pointsPerSecond, 1e-6);
@@ -247,10 +250,10 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     model().waitForSaves();
     const auto written = fs::last_write_time(folder() / "edit.json");
     pill = pillOf(take.id);
-    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.left + pill.width / 2), y),
-                            {static_cast<int>(pill.left + pill.width / 2) + 2});
+    testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x + pill.width / 2), y),
+                            {static_cast<int>(pill.x + pill.width / 2) + 2});
     EXPECT_EQ(model().selectedVoiceID(), take.id);
-    EXPECT_NEAR(model().currentTime(), (pill.left + pill.width / 2 + 2) / pointsPerSecond, 0.02);
+    EXPECT_NEAR(model().currentTime(), (pill.x + pill.width / 2 + 2) / pointsPerSecond, 0.02);
     EXPECT_EQ(model().undoCount(), steps + 3);
     model().waitForSaves();
     EXPECT_EQ(fs::last_write_time(folder() / "edit.json"), written);
@@ -258,6 +261,46 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     for (int i = 0; i < 3; ++i)
         model().undo();
     EXPECT_EQ(model().settings().voiceovers[0], take);
+}
+
+// A second lane eases the lane's height from 40 to 63 points; the first lane's pill
+// shrinks from 32 to 26 points with it instead of jumping.
+TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
+    const VoiceoverSegment a = takeSegment("take-a.m4a", 0.4, 3.6, 0.2, 4.0);
+    place({a});
+    ASSERT_TRUE(runEventsUntil([&] { return lane_->height() == 40; }));
+    const VoiceoverLaneGeometry::Pill alone = pillOf(a.id);
+    EXPECT_EQ(alone.height, 32);
+
+    const VoiceoverSegment b = takeSegment("take-b.m4a", 2.6, 5.4, 0, 3.0);
+    model().editSettings([&](ComposeSettings& settings) { settings.voiceovers = {a, b}; });
+    auto* growth = lane_->findChild<QVariantAnimation*>("laneGrowth");
+    ASSERT_NE(growth, nullptr);
+    ASSERT_EQ(growth->state(), QAbstractAnimation::Running);
+    growth->pause();
+    growth->setCurrentTime(60);
+    const VoiceoverLaneGeometry::Pill target = pillOf(a.id);
+    EXPECT_EQ(target.height, 26);
+    const double t = growth->easingCurve().valueForProgress(60.0 / growth->duration());
+    const std::optional<VoiceoverLaneGeometry::Pill> drawn = lane_->drawnPill(0);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_NEAR(drawn->height, alone.height + (target.height - alone.height) * t, 1e-9);
+    EXPECT_GT(drawn->height, target.height + 2);
+    EXPECT_GT(lane_->height(), 40);
+    EXPECT_LT(lane_->height(), 63);
+    // Drawn there: below the pill's final bottom edge the take green still shows.
+    const QImage shot = lane_->grab().toImage();
+    const QPoint below(static_cast<int>(target.x + 20),
+                       static_cast<int>(target.y + target.height + 1));
+    ASSERT_LT(below.y() + 1, drawn->y + drawn->height);
+    const QColor c = shot.pixelColor(below * shot.devicePixelRatio());
+    EXPECT_GT(c.greenF(), c.redF() + 0.2);
+
+    growth->resume();
+    ASSERT_TRUE(runEventsUntil([&] { return growth->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(lane_->height(), 63);
+    EXPECT_EQ(lane_->drawnPill(0)->height, target.height);
+    EXPECT_EQ(lane_->drawnPill(0)->y, target.y);
 }
 
 TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
@@ -277,7 +320,7 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     const size_t steps = model().undoCount();
     QMenu menu;
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.left + 20, pill.top + 10)));
+    ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.x + 20, pill.y + 10)));
     QStringList items;
     for (QAction* action : menu.actions())
         items << (action->isSeparator() ? "—" : action->text());
@@ -293,7 +336,7 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
                std::abs(*originalLevelAt(3.0) - 0.25f) < 1e-4;
     }));
     EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1) << "only under the take";
-    EXPECT_EQ(lane_->toolTipAt(QPointF(pill.left + 20, pill.top + 10)),
+    EXPECT_EQ(lane_->toolTipAt(QPointF(pill.x + 20, pill.y + 10)),
               QString::fromUtf8("Voiceover — mixed over the original audio (25%)"));
 
     // The volume slider: one drag is one undo step and one save.
@@ -400,8 +443,8 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     // once; the rest of the press changes nothing.
     const size_t steps = model().undoCount();
     const VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
-    const QPoint from(static_cast<int>(pill.left + pill.width / 2),
-                      static_cast<int>(pill.top + pill.height / 2));
+    const QPoint from(static_cast<int>(pill.x + pill.width / 2),
+                      static_cast<int>(pill.y + pill.height / 2));
     QTest::mousePress(lane_, Qt::LeftButton, {}, from);
     moveMouse(from.x() + 40, from.y());
     const VoiceoverSegment dragged = model().settings().voiceovers.at(0);
@@ -508,6 +551,71 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     EXPECT_EQ(again.resultDuration, plan.resultDuration);
 }
 
+// A click on a silent microphone during a take: the recording pill's meter slides from
+// silence to the click's level over 0.08 s; halfway, the value and the drawn fill lie
+// halfway between.
+TEST_F(NarrationBarTest, TheRecordingPillsMeterSlidesToANewLevel) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    testing::TempDir scratch;
+    const fs::path fifo = scratch / "microphone";
+    testing::LoadedModule module(testing::pipeSourceModule("vellomark_overlay_mic", fifo));
+    ASSERT_TRUE(module.loaded());
+    testing::DefaultInput input("vellomark_overlay_mic");
+    std::optional<testing::ClickFeeder> feeder;
+    model().seek(1.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 1.0; }));
+    auto* overlay = view_->findChild<VoiceoverRecordingOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    struct Slide {
+        double from = 0, to = 0, shown = 0, drawnWidth = 0;
+    };
+    std::optional<Slide> slide;
+    QObject::connect(&narration(), &NarrationController::changed, lane_, [&] {
+        auto* animation = overlay->findChild<QVariantAnimation*>("levelSlide");
+        if (slide || !narration().phase().isRecording() || !animation ||
+            animation->state() != QAbstractAnimation::Running ||
+            animation->endValue().toDouble() < animation->startValue().toDouble() + 0.3)
+            return;
+        slide = Slide{animation->startValue().toDouble(), animation->endValue().toDouble()};
+        animation->pause();
+        animation->setCurrentTime(40);
+        slide->shown = overlay->shownLevel();
+        const QRectF meter = overlay->meterRect();
+        QWidget* stage = view_->stageColumn()->stage();
+        const QImage shot = stage->grab().toImage();
+        const QColor fill = VoiceLevelMeter::fillColor(slide->to);
+        const int y = overlay->mapTo(stage, meter.center().toPoint()).y();
+        for (int x = static_cast<int>(meter.left()); x < meter.right(); ++x) {
+            const QPoint at(overlay->mapTo(stage, QPoint(x, 0)).x(), y);
+            const QColor c = shot.pixelColor(at * shot.devicePixelRatio());
+            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                    std::abs(c.blue() - fill.blue()) <
+                60)
+                slide->drawnWidth += 1;
+        }
+        animation->resume();
+    });
+    narration().startRecording();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return narration().phase().kind == VoiceoverPhase::Kind::countdown; }));
+    feeder.emplace(fifo);
+    ASSERT_TRUE(feeder->ok());
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isRecording(); }, 30));
+    ASSERT_TRUE(runEventsUntil([&] { return !overlay->meterRect().isEmpty(); }));
+    runEventsFor(0.3);
+    feeder->click();
+    ASSERT_TRUE(runEventsUntil([&] { return slide.has_value(); }, 10))
+        << "the click reaches the meter";
+    EXPECT_NEAR(slide->shown, (slide->from + slide->to) / 2, 1e-6);
+    EXPECT_NEAR(slide->drawnWidth, VoiceLevelMeter::fillWidth(slide->shown, 54), 2);
+    EXPECT_LT(slide->drawnWidth, VoiceLevelMeter::fillWidth(slide->to, 54) - 6)
+        << "not drawn at the new level at once";
+    narration().cancelRecording();
+    ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }, 30));
+    feeder.reset();
+}
+
 TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
     if (!testing::soundServerConfigured())
         GTEST_SKIP() << "no sound server configured";
@@ -541,8 +649,8 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
         save(shot, dark ? "narration-lane-dark.png" : "narration-lane-light.png");
         // The first take's pill is drawn in the take green.
         VoiceoverLaneGeometry::Pill pill = pillOf(a.id);
-        QPoint inside = lane_->mapTo(
-            bar_, QPoint(static_cast<int>(pill.left + 60), static_cast<int>(pill.top + 3)));
+        QPoint inside =
+            lane_->mapTo(bar_, QPoint(static_cast<int>(pill.x + 60), static_cast<int>(pill.y + 3)));
         QColor c = shot.pixelColor(inside * shot.devicePixelRatio());
         EXPECT_GT(c.greenF(), c.redF() + 0.2);
     }

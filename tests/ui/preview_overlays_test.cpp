@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QSettings>
 #include <QStyleFactory>
 
@@ -24,6 +25,7 @@
 #include "ui/editor/stage/preview_overlays.h"
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/layer_fade.h"
 #include "ui/kit/player_view.h"
 #include "widget_app.h"
 
@@ -416,6 +418,58 @@ TEST_F(PreviewOverlaysTest, Screenshots) {
         }
         EXPECT_LT(nearest, 60) << "the accent outline crosses the highlight's top edge";
     }
+}
+
+// The blurred still and the "Updating preview…" badge come and go with a fade of 0.3 s;
+// a rebuild after the first preview shows only the badge.
+TEST(PreviewStageFades, TheStillAndTheBadgeFadeInAndOut) {
+    ASSERT_TRUE(ensureWidgetApplication());
+    PreviewStage stage(nullptr);
+    stage.resize(640, 360);
+    stage.show();
+    testing::runEventsFor(0.05);
+    QWidget* still = stage.findChild<QWidget*>("preparingStill");
+    QWidget* badge = stage.findChild<QWidget*>("updatingBadge");
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(badge, nullptr);
+    auto fade = [](QWidget* layer) { return layer->findChild<LayerFade*>(); };
+    auto redAtCentre = [&] {
+        const QImage shot = stage.grab().toImage();
+        return shot.pixelColor(stage.rect().center() * shot.devicePixelRatio()).red();
+    };
+    const int without = redAtCentre();
+    QImage thumbnail(320, 180, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(QColor(230, 40, 30));
+
+    stage.setPreparing(true, false, thumbnail);
+    for (QWidget* layer : {still, badge}) {
+        EXPECT_TRUE(layer->isVisible());
+        EXPECT_LT(fade(layer)->opacity(), 1) << "fades in, no pop";
+        EXPECT_EQ(fade(layer)->animation()->duration(), 300);
+    }
+    ASSERT_TRUE(
+        runEventsUntil([&] { return fade(still)->opacity() == 1 && fade(badge)->opacity() == 1; }));
+    const int with = redAtCentre();
+    EXPECT_GT(with, without + 60);
+
+    // The first preview is ready: both fade out; halfway the still is half there.
+    stage.setPreparing(false, true, thumbnail);
+    QPropertyAnimation* out = fade(still)->animation();
+    out->pause();
+    out->setCurrentTime(150);
+    EXPECT_GT(fade(still)->opacity(), 0);
+    EXPECT_LT(fade(still)->opacity(), 1);
+    const int halfway = redAtCentre();
+    EXPECT_GT(halfway, without + 5);
+    EXPECT_LT(halfway, with - 5);
+    out->resume();
+    ASSERT_TRUE(runEventsUntil([&] { return !still->isVisible() && !badge->isVisible(); }));
+    EXPECT_EQ(redAtCentre(), without);
+
+    // A later rebuild: the badge over the previous preview, no still.
+    stage.setPreparing(true, true, thumbnail);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_FALSE(still->isVisible());
 }
 
 }  // namespace

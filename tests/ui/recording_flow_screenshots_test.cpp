@@ -190,6 +190,50 @@ TEST(RecordingFlowScreenshots, BarCountdownAndControlPanel) {
     }
 }
 
+// The hint under the number is written whole, on the badge's dark backing, whatever the
+// desktop behind it: light or dark.
+TEST(RecordingFlowScreenshots, TheCountdownHintIsWholeOnItsDarkBacking) {
+    VM_REQUIRE_DISPLAY();
+    ASSERT_TRUE(flowApplication());
+    const QRectF hint = CountdownBadge::hintRect();
+    const QRectF side(0, 0, CountdownBadge::kSide, CountdownBadge::kSide);
+    EXPECT_TRUE(side.contains(hint));
+    EXPECT_TRUE(CountdownBadge::backing().contains(hint));
+    struct Case {
+        const char* name;
+        QColor desktop;
+    };
+    for (const Case& c : {Case{"countdown-light", QColor(250, 250, 250)},
+                          Case{"countdown-dark", QColor(24, 24, 28)}}) {
+        SCOPED_TRACE(c.name);
+        CountdownBadge badge;
+        QPixmap backdrop(CountdownBadge::kSide, CountdownBadge::kSide);
+        backdrop.fill(c.desktop);
+        badge.setBackdrop(backdrop);
+        badge.setNumber(2, 3);
+        badge.setAppeared(1);
+        QImage shot = badge.grab().toImage();
+        shot.save(shotPath(c.name));
+        EXPECT_TRUE(badge.mask().contains(hint.toAlignedRect().adjusted(1, 1, -1, -1)));
+        // Just beyond the text's ends, above and below it: the dark backing, never the
+        // desktop; the hint's white shows between them.
+        const QRect r = hint.toRect();
+        const QPoint centre = r.center();
+        for (QPoint at :
+             {QPoint(r.left() - 3, centre.y()), QPoint(r.right() + 3, centre.y()),
+              QPoint(r.left() + 2, r.top() - 2), QPoint(r.right() - 2, r.top() - 2),
+              QPoint(r.left() + 2, r.bottom() + 2), QPoint(r.right() - 2, r.bottom() + 2)}) {
+            EXPECT_LT(qGray(shot.pixel(at)), 90) << at.x() << "," << at.y();
+        }
+        int bright = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                bright += qGray(shot.pixel(x, y)) > 140;
+        }
+        EXPECT_GT(bright, 40);
+    }
+}
+
 }  // namespace
 }  // namespace vm
 

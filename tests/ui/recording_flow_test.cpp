@@ -3,8 +3,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/recording_flow.h"
 #include "capture/capture_controller.h"
@@ -12,6 +15,7 @@
 #include "capture/picture_hue.h"
 #include "flow_test_support.h"
 #include "media/video_decoder.h"
+#include "media/video_frame.h"
 #include "ui/recording/countdown_overlay.h"
 #include "ui/recording/picker_screen_view.h"
 #include "ui/recording/recording_area_picker.h"
@@ -336,6 +340,166 @@ TEST_F(RecordingFlowTest, AWindowPickedWithTwoClicksIsRecordedAndFollowed) {
         << control->pos().x() << "," << control->pos().y();
     stopAndWait();
     EXPECT_TRUE(session_);
+}
+
+// The root window's background, as a desktop without a wallpaper tool paints it; put back
+// to the server's black when the test ends.
+class RootBackground {
+  public:
+    RootBackground(testing::TestDesktop& desktop, uint32_t rgb) : desktop_(desktop) { set(rgb); }
+    ~RootBackground() { set(0); }
+
+  private:
+    void set(uint32_t rgb) {
+        xcb_window_t root = desktop_.connection().root();
+        xcb_change_window_attributes(desktop_.c(), root, XCB_CW_BACK_PIXEL, &rgb);
+        xcb_clear_area(desktop_.c(), 0, root, 0, 0, 0, 0);
+        desktop_.sync();
+    }
+    testing::TestDesktop& desktop_;
+};
+
+// An application window that draws itself (its background is None, so the server leaves it
+// to the application): at once when it first appears, and `lag` after every later uncovering,
+// as a busy application does.
+class LazyWindow {
+  public:
+    LazyWindow(QRect place, uint32_t rgb, std::chrono::milliseconds lag) : lag_(lag) {
+        auto opened = x11::Connection::open();
+        if (!opened)
+            return;
+        connection_ = std::move(opened.value());
+        xcb_connection_t* c = connection_->get();
+        window_ = xcb_generate_id(c);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, connection_->root(), int16_t(place.x()),
+                          int16_t(place.y()), uint16_t(place.width()), uint16_t(place.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+        gc_ = xcb_generate_id(c);
+        xcb_create_gc(c, gc_, window_, XCB_GC_FOREGROUND, &rgb);
+        size_ = place.size();
+        xcb_map_window(c, window_);
+        xcb_flush(c);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LazyWindow() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool drawn() const { return draws_ > 0; }
+
+  private:
+    void run() {
+        xcb_connection_t* c = connection_->get();
+        bool pending = false;
+        auto due = std::chrono::steady_clock::now();
+        while (!stop_) {
+            while (auto* event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7F) == XCB_EXPOSE && !pending) {
+                    pending = true;
+                    due = std::chrono::steady_clock::now() + (draws_ > 0 ? lag_ : 0ms);
+                }
+                std::free(event);
+            }
+            if (pending && std::chrono::steady_clock::now() >= due) {
+                xcb_rectangle_t all{0, 0, uint16_t(size_.width()), uint16_t(size_.height())};
+                xcb_poly_fill_rectangle(c, window_, gc_, 1, &all);
+                xcb_flush(c);
+                ++draws_;
+                pending = false;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    std::chrono::milliseconds lag_;
+    std::unique_ptr<x11::Connection> connection_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    QSize size_;
+    std::atomic<int> draws_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(RecordingFlowTest, TheFirstFramesShowTheDesktopAsTheRestDo) {
+    preferences_.set("captureMode", "fullScreen");
+    preferences_.set("countdownSeconds", 1);
+    const uint32_t desktopColour = testing::pixelOf(40, 150, 90);
+    RootBackground background(desktop_, desktopColour);
+    // A window beside the badge; under it, an application slow to draw what the badge
+    // uncovers; and a small window that keeps changing so the grabber takes frame after frame.
+    windows_.push_back(desktop_.makeWindow(0, 0, 500, 1080, testing::pixelOf(0, 0, 255)));
+    const QRect slow(760, 340, 400, 400);  // the badge is centred on the screen
+    LazyWindow lazy(slow, testing::pixelOf(230, 150, 30), 1500ms);
+    ASSERT_TRUE(processUntil([&] { return lazy.drawn(); }));
+    xcb_window_t changing = desktop_.makeWindow(100, 100, 40, 40, testing::pixelOf(0, 0, 250));
+    windows_.push_back(changing);
+    desktop_.movePointer(960, 540);
+    pressRecordHotKey();
+    ASSERT_TRUE(processUntil([&] { return flow_->activeCountdown() != nullptr; }));
+    ASSERT_TRUE(processUntil([&] { return onScreen(flow_->activeCountdown()->badge()); }));
+    const QRect badge = flow_->activeCountdown()->badge()->geometry();
+    ASSERT_TRUE(processUntil([&] { return recording() && flow_->hud().controlPanel(); }, 30s))
+        << logText();
+    RecordingControl* control = flow_->hud().controlPanel();
+    ASSERT_TRUE(processUntil([&] { return onScreen(control); }));
+    const QRect panel = control->geometry();
+    for (int i = 0; i < 12; ++i) {
+        desktop_.fill(changing, i % 2 ? testing::pixelOf(0, 0, 255) : testing::pixelOf(0, 0, 200));
+        processFor(50ms);
+    }
+    stopAndWait();
+    ASSERT_TRUE(session_) << capture_->engine().lastError().value_or("");
+
+    auto decoder = media::VideoDecoder::open(session_->folderURL / RecordingSession::kCaptureMovie);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    std::vector<media::BgraImage> frames;
+    while (frames.size() < 3) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame && frame.value()) << "the movie holds fewer than three frames";
+        auto picture = media::convertToBgra(frame.value()->view(), 1920, 1080);
+        ASSERT_TRUE(picture) << picture.error().message;
+        frames.push_back(std::move(picture.value()));
+    }
+    auto pixel = [](const media::BgraImage& image, int x, int y) {
+        const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + x) * 4;
+        return QColor(p[2], p[1], p[0]);
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+               std::abs(a.blue() - b.blue()) < 24;
+    };
+    const QColor desktop(40, 150, 90), blue(0, 0, 255), orange(230, 150, 30);
+    const QRect changed(96, 96, 48, 48);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        int redPixels = 0, wrong = 0;
+        // Every pixel of the whole picture, on a 4-pixel grid: the desktop's colour right of
+        // the window, the window's blue on its left, nothing of the badge (its red ring, its
+        // dark disc) and nothing of the border or the controls.
+        for (int y = 2; y < 1080; y += 4) {
+            for (int x = 2; x < 1920; x += 4) {
+                if (changed.contains(x, y))
+                    continue;
+                QColor c = pixel(frames[f], x, y);
+                if (c.red() > 180 && c.green() < 110 && c.blue() < 110)
+                    ++redPixels;
+                const QColor expected = x < 500 ? blue : slow.contains(x, y) ? orange : desktop;
+                if (!near(c, expected) && ++wrong <= 5) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << c.red() << " " << c.green()
+                                  << " " << c.blue()
+                                  << (badge.contains(x, y)   ? " (under the badge)"
+                                      : panel.contains(x, y) ? " (under the controls)"
+                                                             : "");
+                }
+            }
+        }
+        EXPECT_EQ(redPixels, 0);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(RecordingFlowTest, BorderAndControlsAreAbsentFromTheRecordedMovie) {

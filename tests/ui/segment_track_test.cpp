@@ -57,6 +57,8 @@ struct Host {
     double width = 1000;  // 100 points a second
     int begins = 0;
     int commits = 0;
+    int cancels = 0;
+    std::vector<SegmentSpan> atBegin;  // what a cancel puts back, as the model does
     std::vector<std::pair<double, bool>> seeks;
 
     SegmentTrackGesture::State state() const {
@@ -64,19 +66,25 @@ struct Host {
     }
     SegmentTrackGesture::Actions actions() {
         return {
-            [this](const Uuid& id, double start, double end) {
+            [this](const SegmentSpan& placed) {
                 for (SegmentSpan& s : segments) {
-                    if (s.id == id) {
-                        s.start = start;
-                        s.end = end;
+                    if (s.id == placed.id) {
+                        s = placed;
                         break;
                     }
                 }
             },
             [this](const std::optional<Uuid>& id) { selected = id; },
             [this](double t, bool precise) { seeks.emplace_back(t, precise); },
-            [this] { ++begins; },
-            [this] { ++commits; },
+            {[this] {
+                 ++begins;
+                 atBegin = segments;
+             },
+             [this] { ++commits; },
+             [this] {
+                 ++cancels;
+                 segments = atBegin;
+             }},
         };
     }
     void drag(SegmentTrackGesture& g, double x, std::initializer_list<double> path, double y = 20) {
@@ -200,8 +208,9 @@ TEST(SegmentTrack, LanesRowsAndPlayhead) {
     EXPECT_DOUBLE_EQ(scenes.trackHeight(), 40);
     EXPECT_DOUBLE_EQ(scenes.pills()[0].y, 8);
     EXPECT_DOUBLE_EQ(scenes.pills()[0].height, 32);
-    // Overlapping scene pills: the one drawn on top takes the press, wherever in height.
-    EXPECT_EQ(scenes.hit(450, 2), 2u);
+    // Overlapping scene pills: the earliest takes the press, wherever in height.
+    EXPECT_EQ(scenes.hit(450, 2), 0u);
+    EXPECT_EQ(scenes.hit(650, 2), 2u);
     EXPECT_EQ(scenes.hit(150, 39), 0u);
     std::vector<SegmentSpan> none;
     SegmentTrackGeometry zooms(none, mapping, 1000, kZoom);
@@ -252,19 +261,20 @@ TEST(SegmentTrack, AShownTrackMovesToItsNewLaneCount) {
     EXPECT_FALSE(track.isMovingLanes());
 }
 
-TEST(SegmentTrack, ThePillOnTopTakesThePressInItsLane) {
+TEST(SegmentTrack, TheEarliestPillTakesThePressInItsLane) {
     // On a 400-point row a 0.02 s segment widens to 10 points and overlaps the next one
-    // in its lane; the later one is drawn over it and is the one pressed.
+    // in its lane; the later one is drawn over it, the earlier one takes the press.
     Host host;
     host.width = 400;
     host.segments = {{Uuid::random(), 1, 1.02}, {Uuid::random(), 1.15, 2}};
     SegmentTrackGeometry g(host.segments, host.mapping, host.width, kZoom);
     ASSERT_EQ(g.laneCount(), 1);
-    EXPECT_EQ(g.hit(48, 20), 1u);
+    EXPECT_EQ(g.hit(48, 20), 0u);
     EXPECT_EQ(g.hit(42, 20), 0u);
+    EXPECT_EQ(g.hit(52, 20), 1u);
     SegmentTrackGesture gesture(kZoom);
     host.drag(gesture, 48, {});
-    EXPECT_EQ(host.selected, host.segments[1].id);
+    EXPECT_EQ(host.selected, host.segments[0].id);
 }
 
 TEST(SegmentTrack, ClicksSeekIntoTheSegment) {
@@ -296,19 +306,32 @@ TEST(SegmentTrack, ClicksSeekIntoTheSegment) {
         EXPECT_NEAR(host.seeks[0].first, c.seek, 1e-9);
         EXPECT_TRUE(host.seeks[0].second);
         EXPECT_EQ(host.selected, host.segments[0].id);
-        EXPECT_EQ(host.begins + host.commits, 0);
+        EXPECT_EQ(host.begins + host.commits + host.cancels, 0);
     }
 }
 
-TEST(SegmentTrack, ADragThatComesBackIsStillSavedAndAScrubClearsTheSelection) {
+TEST(SegmentTrack, ADragThatComesBackIsAClickAndAScrubClearsTheSelection) {
     Host host;
     host.segments = {{Uuid::random(), 2, 4}};
     SegmentTrackGesture gesture(kZoom);
-    host.drag(gesture, 300, {340, 302});
+    // Out to 40 points and released 2 points from the press, where no move came first.
+    gesture.press(300, 20, host.state());
+    gesture.move(340, host.state(), host.actions());
+    gesture.release(302, 20, host.state(), host.actions());
     EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.cancels, 1) << "the drag that came back is cancelled";
+    EXPECT_EQ(host.commits, 0);
+    EXPECT_DOUBLE_EQ(host.segments[0].start, 2) << "back exactly where it was";
+    EXPECT_DOUBLE_EQ(host.segments[0].end, 4);
+    ASSERT_EQ(host.seeks.size(), 1u);
+    EXPECT_NEAR(host.seeks[0].first, 3.02, 1e-9) << "the click's seek";
+    EXPECT_EQ(host.selected, host.segments[0].id);
+
+    host.drag(gesture, 300, {340});
+    EXPECT_EQ(host.begins, 2);
     EXPECT_EQ(host.commits, 1);
-    EXPECT_TRUE(host.seeks.empty());
-    EXPECT_NEAR(host.segments[0].start, 2.4, 1e-9);  // where the last step past the band left it
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_NEAR(host.segments[0].start, 2.4, 1e-9);
 
     host.seeks.clear();
     host.drag(gesture, 700, {720, 760});
@@ -318,7 +341,7 @@ TEST(SegmentTrack, ADragThatComesBackIsStillSavedAndAScrubClearsTheSelection) {
     EXPECT_FALSE(host.seeks[0].second);
     EXPECT_NEAR(host.seeks[2].first, 7.6, 1e-9);
     EXPECT_TRUE(host.seeks[2].second);
-    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.begins, 2) << "a scrub is no edit";
 }
 
 // --- The four bars over a real model

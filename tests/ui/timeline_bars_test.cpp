@@ -160,7 +160,7 @@ TEST_F(TimelineRowsTest, ADragOnTheClipRowMakesOneUndoStepAndOneSaveAndAClickNon
     std::vector<KeptRange> clips = {
         {Uuid::random(), 0, 10, {}}, {Uuid::random(), 12, 20, {}}, {Uuid::random(), 25, 30, {}}};
     std::optional<Uuid> selected = clips[1].id;
-    int begins = 0, commits = 0, seeks = 0;
+    int begins = 0, commits = 0, cancels = 0, seeks = 0;
     row.setClips(clips, 40);
     row.setSelectedID(selected);
     row.setActions({
@@ -173,25 +173,25 @@ TEST_F(TimelineRowsTest, ADragOnTheClipRowMakesOneUndoStepAndOneSaveAndAClickNon
             row.setSelectedID(id);
         },
         [&](double, bool) { ++seeks; },
-        [&] { ++begins; },
-        [&] { ++commits; },
+        {[&] { ++begins; }, [&] { ++commits; }, [&] { ++cancels; }},
     });
     vm::testing::horizontalDrag(row, {100, 20}, {105, 110, 120, 130, 140, 150});
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(commits, 1);
+    EXPECT_EQ(cancels, 0);
     EXPECT_NEAR(clips[1].start, 17, 1e-9);
     EXPECT_EQ(seeks, 0);
 
     begins = commits = 0;
     vm::testing::horizontalDrag(row, {50, 20}, {51, 52});
-    EXPECT_EQ(begins + commits, 0);
+    EXPECT_EQ(begins + commits + cancels, 0);
     EXPECT_EQ(seeks, 1);
     EXPECT_EQ(selected, clips[0].id);
 
     // A scrub clears the selection and never snapshots.
     vm::testing::horizontalDrag(row, {50, 20}, {70, 90});
     EXPECT_FALSE(selected.has_value());
-    EXPECT_EQ(begins + commits, 0);
+    EXPECT_EQ(begins + commits + cancels, 0);
 }
 
 TEST_F(TimelineRowsTest, TheAudioRowScrubs) {

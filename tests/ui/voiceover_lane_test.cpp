@@ -54,23 +54,25 @@ struct Host {
     double width = 1000;  // 100 points a second
     int begins = 0;
     int commits = 0;
+    int cancels = 0;
+    std::vector<VoiceoverSegment> atBegin;  // what a cancel puts back, as the model does
     int writes = 0;
     int selections = 0;
     std::vector<std::pair<double, bool>> seeks;
     VoiceoverLaneGesture gesture;
 
     VoiceoverLaneGesture::State state() const {
-        return {segments, selected, mapping, playhead, width, 40};
+        return {segments, selected, mapping, playhead, width};
     }
     VoiceoverLaneGesture::Actions actions() {
         return {
-            [this](const Uuid& id, double start, double end, double offset) {
+            [this](const VoiceoverSegment& placed) {
                 ++writes;
                 for (VoiceoverSegment& s : segments) {
-                    if (s.id == id) {
-                        s.start = start;
-                        s.end = end;
-                        s.fileOffset = offset;
+                    if (s.id == placed.id) {
+                        s.start = placed.start;
+                        s.end = placed.end;
+                        s.fileOffset = placed.fileOffset;
                         break;
                     }
                 }
@@ -80,8 +82,15 @@ struct Host {
                 selected = id;
             },
             [this](double t, bool precise) { seeks.emplace_back(t, precise); },
-            [this] { ++begins; },
-            [this] { ++commits; },
+            {[this] {
+                 ++begins;
+                 atBegin = segments;
+             },
+             [this] { ++commits; },
+             [this] {
+                 ++cancels;
+                 segments = atBegin;
+             }},
         };
     }
     void press(double x, double y = 20) { gesture.press(x, y, state()); }
@@ -127,7 +136,7 @@ TEST(VoiceoverLane, LanesPackAndSizeTheTrack) {
         EXPECT_NEAR(g.trackHeight(), c.trackHeight, 1e-9);
         EXPECT_EQ(g.pills().size(), segments.size());
         for (const auto& pill : g.pills())
-            EXPECT_DOUBLE_EQ(pill.top, 4 + pill.lane * (g.layout().laneHeight + 3));
+            EXPECT_DOUBLE_EQ(pill.y, 4 + pill.lane * (g.layout().laneHeight + 3));
     }
 }
 
@@ -147,7 +156,7 @@ TEST(VoiceoverLane, PillsHideInCutsAndStayTenPointsWideInsideTheLane) {
 
     auto tiny = *g.pill(1);
     EXPECT_DOUBLE_EQ(tiny.width, 10);
-    EXPECT_DOUBLE_EQ(tiny.left, 100);
+    EXPECT_DOUBLE_EQ(tiny.x, 100);
     EXPECT_EQ(g.hit(109.5, 20), std::optional<std::size_t>(1)) << "hit on all ten points";
     EXPECT_EQ(g.hit(110.5, 20), std::nullopt);
 
@@ -157,7 +166,7 @@ TEST(VoiceoverLane, PillsHideInCutsAndStayTenPointsWideInsideTheLane) {
     EXPECT_EQ(g.hit(795, 20), std::optional<std::size_t>(2));
 
     auto across = *g.pill(3);
-    EXPECT_DOUBLE_EQ(across.left, 300);
+    EXPECT_DOUBLE_EQ(across.x, 300);
     EXPECT_DOUBLE_EQ(across.width, 200) << "the cut-out part is not drawn";
 
     // The playhead is pinned to the lane and centred on its time.
@@ -330,15 +339,15 @@ TEST(VoiceoverLane, MovesKeepTheLengthSnapAndStayOnTheRecording) {
         h.playhead = c.playhead;
         VoiceoverLaneGeometry g(h.segments, h.mapping, h.width, 40);
         const auto pill = *g.pill(0);
-        const double x = pill.left + pill.width / 2;
-        h.drag(x, {x + c.by / 2, x + c.by}, pill.top + pill.height / 2);
+        const double x = pill.x + pill.width / 2;
+        h.drag(x, {x + c.by / 2, x + c.by}, pill.y + pill.height / 2);
         EXPECT_NEAR(h.segments[0].start, c.start, 1e-9);
         EXPECT_NEAR(h.segments[0].end - h.segments[0].start, 2, 1e-9);
         EXPECT_DOUBLE_EQ(h.segments[0].fileOffset, 0.7) << "the audio moves with it";
     }
 }
 
-TEST(VoiceoverLane, AMoveIntoACutIsRefusedAndADragThatComesBackRestores) {
+TEST(VoiceoverLane, AMoveIntoACutIsRefusedAndADragThatComesBackIsAClick) {
     // Clips 0–4 and 6–10 (source 4–6 cut out), 100 points a second of output; a half-second
     // mute over 1–1.5 s and the playhead half a millisecond into the second clip.
     Host h;
@@ -363,8 +372,11 @@ TEST(VoiceoverLane, AMoveIntoACutIsRefusedAndADragThatComesBackRestores) {
     EXPECT_EQ(h.writes, writes);
     h.release(126);
     EXPECT_EQ(h.begins, 1);
-    EXPECT_EQ(h.commits, 1) << "a drag that came back is still saved";
-    EXPECT_TRUE(h.seeks.empty());
+    EXPECT_EQ(h.cancels, 1) << "a drag that came back takes no undo step";
+    EXPECT_EQ(h.commits, 0) << "and is not saved";
+    EXPECT_EQ(h.selected, h.segments[0].id);
+    ASSERT_EQ(h.seeks.size(), 1u) << "it is a click on the segment";
+    EXPECT_TRUE(h.seeks[0].second);
 
     // A start dropped in the cut begins with the next clip; the length is kept in source
     // seconds, so the pill over the cut is narrower.
@@ -389,7 +401,7 @@ TEST(VoiceoverLane, ClicksSelectAndSeekScrubsClearTheSelection) {
     ASSERT_EQ(h.seeks.size(), 1u);
     EXPECT_NEAR(h.seeks[0].first, 2.51, 1e-9);
     EXPECT_TRUE(h.seeks[0].second);
-    EXPECT_EQ(h.begins + h.commits, 0) << "a click is no edit";
+    EXPECT_EQ(h.begins + h.commits + h.cancels, 0) << "a click is no edit";
 
     // Its last hundredth seeks to 0.01 s before the end (the press lies within the
     // 15-point trim zone, but a click trims nothing).
@@ -424,7 +436,7 @@ TEST(VoiceoverLane, ClicksSelectAndSeekScrubsClearTheSelection) {
     EXPECT_FALSE(h.seeks[0].second);
     EXPECT_NEAR(h.seeks[2].first, 7, 1e-9);
     EXPECT_TRUE(h.seeks[3].second);
-    EXPECT_EQ(h.begins + h.commits, 0) << "a scrub is no edit";
+    EXPECT_EQ(h.begins + h.commits + h.cancels, 0) << "a scrub is no edit";
 }
 
 TEST(VoiceoverLane, AbandoningADragSavesItOnceAndIgnoresTheRest) {

@@ -332,6 +332,63 @@ TEST_F(GrabberTest, WhereNoWindowLiesUnderOursTheDesktopBackgroundShows) {
     EXPECT_TRUE(shown);
 }
 
+// Desktops without a wallpaper tool publish no picture: the root window paints its own
+// background, a plain colour or a small pattern, and that shows under our windows too,
+// pixel for pixel as around them.
+TEST_F(GrabberTest, WithoutAPublishedPictureTheRootsOwnBackgroundShows) {
+    xcb_connection_t* c = test_.c();
+    auto& connection = test_.connection();
+    const xcb_window_t root = connection.root();
+    const uint32_t plain = pixelOf(40, 150, 90), dot = pixelOf(250, 250, 250);
+    // A 4 × 4 tile: the plain colour with one dot a row, moving right by one each row.
+    xcb_pixmap_t tile = xcb_generate_id(c);
+    xcb_create_pixmap(c, connection.screen().root_depth, tile, root, 4, 4);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, tile, XCB_GC_FOREGROUND, &plain);
+    xcb_rectangle_t all{0, 0, 4, 4};
+    xcb_poly_fill_rectangle(c, tile, gc, 1, &all);
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &dot);
+    xcb_point_t dots[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    xcb_poly_point(c, XCB_COORD_MODE_ORIGIN, tile, gc, 4, dots);
+    auto rootShows = [&](bool patterned, int x, int y) {
+        return patterned && x % 4 == y % 4 ? Rgb{250, 250, 250} : Rgb{40, 150, 90};
+    };
+    struct Case {
+        const char* name;
+        bool patterned;
+    };
+    xcb_window_t own = test_.makeWindow(1300, 100, 100, 100, pixelOf(0, 0, 255), "", getpid());
+    startRegion(1250, 50, 300, 300);
+    for (const Case& k : {Case{"a plain colour", false}, Case{"a 4-pixel pattern", true}}) {
+        SCOPED_TRACE(k.name);
+        if (k.patterned)
+            xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &tile);
+        else
+            xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &plain);
+        xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+        test_.fill(own, k.patterned ? pixelOf(0, 0, 254) : pixelOf(0, 0, 253));
+        // Under the window (root pixels 1300…1399) as beside it (1250…1299).
+        EXPECT_TRUE(eventually([&] {
+            auto f = sink_.last();
+            if (!f)
+                return false;
+            for (int y = 60; y < 200; y += 7) {
+                for (int x = 10; x < 200; ++x) {
+                    if (at(*f, x, y) != rootShows(k.patterned, 1250 + x, 50 + y))
+                        return false;
+                }
+            }
+            return true;
+        })) << at(*sink_.last(), 100, 100);
+    }
+    const uint32_t black = 0;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &black);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, tile);
+    test_.destroy(own);
+}
+
 TEST(GrabberServerLoss, AServerThatGoesAwayEndsGrabbingWithItsReason) {
     VM_REQUIRE_DISPLAY();
     testing::PrivateXServer server;

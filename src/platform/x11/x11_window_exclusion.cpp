@@ -67,6 +67,28 @@ PixelRect placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked
     return outerOf(*g);
 }
 
+// The root window's own background repeats every kTile pixels (a plain colour, or a
+// pattern of a size that divides it); a larger picture is published by the tool that set
+// it (_XROOTPMAP_ID).
+constexpr int kTile = 64;
+
+// Fills `area` of the grabbed picture of `region` with the repeating tile.
+void tileInto(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
+              const std::vector<uint8_t>& tile) {
+    for (int row = 0; row < area.height; ++row) {
+        const int y = area.y + row;
+        const uint8_t* tileRow = tile.data() + size_t(((y % kTile) + kTile) % kTile) * kTile * 4;
+        uint8_t* dst = bgra + (size_t(y - region.y) * region.width + (area.x - region.x)) * 4;
+        for (int x = area.x; x < area.x + area.width;) {
+            const int u = ((x % kTile) + kTile) % kTile;
+            const int run = std::min(kTile - u, area.x + area.width - x);
+            std::memcpy(dst, tileRow + size_t(u) * 4, size_t(run) * 4);
+            dst += size_t(run) * 4;
+            x += run;
+        }
+    }
+}
+
 }  // namespace
 
 TopLevelKinds classifyTopLevels(Connection& connection, const std::vector<xcb_window_t>& tops) {
@@ -159,6 +181,13 @@ WindowExclusion::WindowExclusion(Connection& connection) : connection_(connectio
     xcb_flush(connection_.get());
 }
 
+WindowExclusion::~WindowExclusion() {
+    if (standIn_ != XCB_NONE) {
+        xcb_destroy_window(connection_.get(), standIn_);
+        xcb_flush(connection_.get());
+    }
+}
+
 void WindowExclusion::setExcludesNotifications(bool exclude) {
     std::lock_guard lock(mutex_);
     excludeNotifications_ = exclude;
@@ -176,6 +205,36 @@ void WindowExclusion::noteEvent(const xcb_generic_event_t& event) {
         default:
             break;
     }
+}
+
+// X has no request that reads a window's background, and the root's is hidden wherever a
+// window covers it. A window whose background is its parent's (ParentRelative) shows the
+// root's background, lined up with the root's origin; the grabber has every child of the
+// root keep its own picture (Composite), so this one, placed off the screen where nobody
+// sees it, paints that background into a picture that can be read. It is put a whole
+// number of tiles above the screen, so its pixel (u, v) is the root's at (u, v) too.
+std::vector<uint8_t> WindowExclusion::desktopTile() {
+    xcb_connection_t* c = connection_.get();
+    if (standIn_ == XCB_NONE) {
+        standIn_ = xcb_generate_id(c);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, standIn_, connection_.root(), 0, -kTile, kTile,
+                          kTile, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, standIn_);
+    } else {
+        // The desktop's background may have changed since.
+        xcb_clear_area(c, 0, standIn_, 0, 0, 0, 0);
+    }
+    xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_composite_name_window_pixmap(c, standIn_, pixmap);
+    auto asked = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, kTile, kTile, ~0u);
+    xcb_free_pixmap(c, pixmap);
+    std::vector<uint8_t> tile(size_t(kTile) * kTile * 4);
+    PixelRect whole{0, 0, kTile, kTile};
+    if (!copyAnswer(c, asked, tile.data(), whole, whole))
+        return {};
+    return tile;
 }
 
 std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
@@ -298,7 +357,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     }
 
     // Then every picture needed, all asked at once, and painted bottom to top: the
-    // background (else black), then each window's own picture.
+    // background, then each window's own picture.
     struct Piece {
         PixelRect part;
         xcb_get_image_cookie_t image;
@@ -326,6 +385,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             xcb_free_pixmap(c, pixmap);
         }
     }
+    std::vector<uint8_t> desktop;
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
         bool painted = false;
@@ -335,7 +395,11 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             else
                 painted = copyAnswer(c, piece.image, bgra, region, piece.part);
         }
-        if (!painted) {
+        if (!painted && desktop.empty())
+            desktop = desktopTile();
+        if (!painted && !desktop.empty()) {
+            tileInto(bgra, region, area, desktop);
+        } else if (!painted) {
             for (int row = 0; row < area.height; ++row) {
                 std::memset(
                     bgra +

@@ -46,7 +46,8 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection);
 // the desktop's notification pop-ups when asked. X11 draws every window into the one
 // screen picture, so where such a window lies over the grabbed region that part is
 // rebuilt from the windows below it (their own pictures, kept by Composite), over the
-// desktop's background picture where no window is.
+// desktop's background where no window is: the picture desktop-background tools publish,
+// else what the root window itself paints (a plain colour or a small repeated pattern).
 //
 // The server is never held: holding it stalls every other client, the recorded
 // application among them, for as long as a grab takes. Instead the kept-out windows'
@@ -61,6 +62,9 @@ class WindowExclusion {
     // Watches the root window's children on `connection` (which must outlive this) so
     // that own windows and notification pop-ups are found as they come and go.
     explicit WindowExclusion(Connection& connection);
+    ~WindowExclusion();
+    WindowExclusion(const WindowExclusion&) = delete;
+    WindowExclusion& operator=(const WindowExclusion&) = delete;
 
     void setExcludesNotifications(bool exclude);
 
@@ -96,6 +100,10 @@ class WindowExclusion {
     // were registered since the last time.
     std::vector<xcb_window_t> excludedTopLevels();
 
+    // The desktop's own background, repeated every kTile pixels, as the root window paints
+    // it (empty when it cannot be read).
+    std::vector<uint8_t> desktopTile();
+
     Connection& connection_;
     std::mutex mutex_;  // guards the setting
     bool excludeNotifications_ = false;
@@ -105,6 +113,7 @@ class WindowExclusion {
     TopLevelKinds kinds_;
     std::vector<uint32_t> registered_;
     std::vector<xcb_window_t> registeredTops_;
+    xcb_window_t standIn_ = XCB_NONE;  // see desktopTile()
 };
 
 }  // namespace vm::x11

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/spinner.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
@@ -59,7 +60,6 @@ QFont scaledFont(const QFont& base, double factor, QFont::Weight weight) {
 
 RecordButton::RecordButton(QWidget* parent) : QWidget(parent) {
     ticker_ = new QTimer(this);
-    ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, [this] { update(); });
     setCursor(Qt::PointingHandCursor);
     setState(State::idle);
@@ -87,11 +87,15 @@ QString RecordButton::text() const {
 void RecordButton::setState(State state, Date startedAt) {
     state_ = state;
     startedAt_ = startedAt;
+    // The running time changes every second; the spinner turns a step at a time.
     if (state == State::recording) {
-        ticker_->start();
+        ticker_->start(1000);
         setToolTip("Stop recording");
     } else {
-        ticker_->stop();
+        if (state == State::idle)
+            ticker_->stop();
+        else
+            ticker_->start(Spinner::kStepMs);
         setToolTip(state == State::idle
                        ? "Start a new recording — Ctrl+Alt+R starts one at once, from any app, "
                          "on the screen under the pointer"
@@ -175,11 +179,10 @@ void RecordButton::paintEvent(QPaintEvent*) {
         }
         case State::preparing:
         case State::stopping: {
-            // A small indeterminate indicator; it takes no clicks.
-            QColor color = palette().color(QPalette::WindowText);
-            color.setAlphaF(0.6f);
-            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(QRectF(2, cy - 7, 14, 14), 90 * 16, 270 * 16);
+            // A small indeterminate indicator, turning; it takes no clicks.
+            Spinner::paint(painter,
+                           QRectF(2, cy - Spinner::kSize / 2.0, Spinner::kSize, Spinner::kSize),
+                           palette().color(QPalette::WindowText), Spinner::currentAngle());
             break;
         }
     }

@@ -2,11 +2,9 @@
 
 #include <QEvent>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStandardPaths>
@@ -37,12 +35,18 @@
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
+#include "ui/kit/screen_transition.h"
 
 namespace vm {
 
 namespace {
 
 constexpr int kSideColumnWidth = 360;
+// The library and the editing screen swap over 0.32 s: the library comes from and leaves
+// towards 1.03 times its size, the editing screen 0.97.
+constexpr int kScreenSwapMs = 320;
+constexpr double kLibraryScale = 1.03;
+constexpr double kEditingScreenScale = 0.97;
 
 // The 1-point line under the top bar.
 class Separator : public QWidget {
@@ -54,22 +58,6 @@ class Separator : public QWidget {
         QPainter(this).fillRect(rect(), hairline(isDarkAppearance(palette())));
     }
 };
-
-// Fades `screen` in over 0.32 s; the effect goes when the fade ends, so the screen (and
-// the preview in it) is drawn directly again.
-void fadeIn(QWidget* screen) {
-    auto* effect = new QGraphicsOpacityEffect(screen);
-    effect->setOpacity(0);
-    screen->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(320);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QObject::connect(fade, &QPropertyAnimation::finished, screen,
-                     [screen] { screen->setGraphicsEffect(nullptr); });
-    fade->start();
-}
 
 // `layer` holds `content` over its whole area.
 void fill(QWidget* layer, QWidget* content) {
@@ -229,8 +217,8 @@ void EditorView::setEditingSession(const std::optional<RecordingSession>& sessio
         editingSession_.reset();
         keys_->setActive(false);
         if (screens_->currentWidget() != library_) {
-            screens_->setCurrentWidget(library_);
-            fadeIn(library_);
+            transitionScreens(this, editing_, kEditingScreenScale, library_, kLibraryScale,
+                              kScreenSwapMs, [this] { screens_->setCurrentWidget(library_); });
         }
         return;
     }
@@ -240,8 +228,8 @@ void EditorView::setEditingSession(const std::optional<RecordingSession>& sessio
     }
     editingSession_ = session;
     if (screens_->currentWidget() != editing_) {
-        screens_->setCurrentWidget(editing_);
-        fadeIn(editing_);
+        transitionScreens(this, library_, kLibraryScale, editing_, kEditingScreenScale,
+                          kScreenSwapMs, [this] { screens_->setCurrentWidget(editing_); });
     }
     keys_->setActive(true);
     model_->load(*session);

@@ -290,8 +290,15 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob);
 }
 
-InspectorButton::InspectorButton(double hoverScale, QWidget* parent)
-    : QAbstractButton(parent), hoverScale_(hoverScale) {}
+InspectorButton::InspectorButton(double hoverScale, int hoverMilliseconds, QWidget* parent)
+    : QAbstractButton(parent), hoverScale_(hoverScale), growth_(new QVariantAnimation(this)) {
+    growth_->setDuration(hoverMilliseconds);
+    growth_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(growth_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shownScale_ = value.toDouble();
+        update();
+    });
+}
 
 void InspectorButton::setSelected(bool selected) {
     if (selected_ != selected) {
@@ -305,26 +312,34 @@ void InspectorButton::beginPainting(QPainter& painter) const {
     if (!isEnabled()) {
         painter.setOpacity(0.45);
     }
-    if (hovering_) {
+    if (shownScale_ != 1) {
         QPointF centre = QRectF(rect()).center();
         painter.translate(centre);
-        painter.scale(hoverScale_, hoverScale_);
+        painter.scale(shownScale_, shownScale_);
         painter.translate(-centre);
     }
 }
 
+void InspectorButton::growTo(double scale) {
+    // A pointer that leaves before the growth ends shrinks from where the growth stands.
+    growth_->stop();
+    if (shownScale_ == scale)
+        return;
+    growth_->setStartValue(shownScale_);
+    growth_->setEndValue(scale);
+    growth_->start();
+}
+
 void InspectorButton::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    update();
+    growTo(hoverScale_);
 }
 
 void InspectorButton::leaveEvent(QEvent*) {
-    hovering_ = false;
-    update();
+    growTo(1);
 }
 
 PillButton::PillButton(const QString& name, const QString& subtitle, QWidget* parent)
-    : InspectorButton(1, parent), subtitle_(subtitle) {
+    : InspectorButton(1, 0, parent), subtitle_(subtitle) {
     setText(name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(subtitle.isEmpty() ? QString() : name + QStringLiteral(" — ") + subtitle);
@@ -367,7 +382,7 @@ void PillButton::paintEvent(QPaintEvent*) {
 }
 
 SwatchButton::SwatchButton(const QString& help, Fill fill, QWidget* parent)
-    : InspectorButton(1.05, parent), fill_(std::move(fill)) {
+    : InspectorButton(1.05, 120, parent), fill_(std::move(fill)) {
     setToolTip(help);
     setAccessibleName(help);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -400,7 +415,7 @@ void SwatchButton::paintEvent(QPaintEvent*) {
 }
 
 StyleCard::StyleCard(const QString& name, std::vector<Rgb> colors, QWidget* parent)
-    : InspectorButton(1.03, parent), colors_(std::move(colors)) {
+    : InspectorButton(1.03, 250, parent), colors_(std::move(colors)) {
     setText(name);
     setAccessibleName(name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -448,8 +463,16 @@ void SegmentedPicker::setCurrent(int index) {
     }
 }
 
+QSize SegmentedPicker::sizeHint() const {
+    int widest = 0;
+    for (const QString& item : items_)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(item));
+    return {track().left() + int(items_.size()) * (widest + 24), 24};
+}
+
 QRect SegmentedPicker::track() const {
-    int labelWidth = fontMetrics().horizontalAdvance(label_) + 8;
+    // A picker whose label stands elsewhere (a form's row, or none at all) starts at its edge.
+    int labelWidth = label_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(label_) + 8;
     return QRect(labelWidth, 1, width() - labelWidth, height() - 2);
 }
 

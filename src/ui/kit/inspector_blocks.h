@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -151,12 +152,15 @@ class SettingsToggle : public QAbstractButton {
 };
 
 // The inspector's own buttons: a selected state that the model decides, and a slight
-// growth about the centre while the pointer is over them (none at a scale of 1).
+// growth about the centre while the pointer is over them (none at a scale of 1), eased
+// out over `hoverMilliseconds` each way.
 class InspectorButton : public QAbstractButton {
   public:
-    InspectorButton(double hoverScale, QWidget* parent);
+    InspectorButton(double hoverScale, int hoverMilliseconds, QWidget* parent);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // The scale drawn now, 1 … the hover scale.
+    double shownScale() const { return shownScale_; }
 
   protected:
     // A painter over the button, antialiased, dimmed while disabled and grown on hover.
@@ -165,8 +169,11 @@ class InspectorButton : public QAbstractButton {
     void leaveEvent(QEvent* event) override;
 
   private:
+    void growTo(double scale);
+
     double hoverScale_;
-    bool hovering_ = false;
+    double shownScale_ = 1;
+    QVariantAnimation* growth_;
     bool selected_ = false;
 };
 
@@ -219,7 +226,9 @@ class SegmentedPicker : public QWidget, public PaintedItems {
     Q_OBJECT
 
   public:
+    // An empty label draws none: the segments take the whole width.
     SegmentedPicker(const QString& label, const QStringList& items, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
     void setCurrent(int index);
     int current() const { return current_; }
     // The segment's rectangle, for gestures in tests.

@@ -1,14 +1,15 @@
 #include "ui/kit/shared_badges.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/brand_mark.h"
@@ -82,6 +83,7 @@ AppIconBadge* addOverhangingBadge(QBoxLayout* row, QWidget* owner, int size, int
 }
 
 RecordShortcutHint::RecordShortcutHint(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("recordShortcutHint"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -102,6 +104,7 @@ RecordShortcutHint::RecordShortcutHint(QWidget* parent) : QWidget(parent) {
     };
     label(QStringLiteral("Press"));
     QLabel* key = label(QStringLiteral("Ctrl+Alt+R"));
+    key->setObjectName(QStringLiteral("keyCap"));
     QFont bold = font;
     bold.setWeight(QFont::DemiBold);
     key->setFont(bold);
@@ -147,26 +150,57 @@ bool HoverHighlight::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-HoverBrighten::HoverBrighten(QWidget* target) : QObject(target), target_(target) {
+namespace {
+
+// Adds `amount` to every colour channel of what its widget draws, as a brightness control
+// does: transparent pixels stay transparent, and a channel stops at full.
+class BrightenEffect : public QGraphicsEffect {
+  public:
+    BrightenEffect(double amount, QObject* parent) : QGraphicsEffect(parent), amount_(amount) {}
+
+  protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
+        QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int add = static_cast<int>(std::lround(amount_ * 255));
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(line[x]);
+                if (alpha == 0)
+                    continue;
+                // Premultiplied: the straight colour's step scales with the alpha.
+                const int step = add * alpha / 255;
+                line[x] = qRgba(std::min(alpha, qRed(line[x]) + step),
+                                std::min(alpha, qGreen(line[x]) + step),
+                                std::min(alpha, qBlue(line[x]) + step), alpha);
+            }
+        }
+        const QTransform transform = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, image);
+        painter->setWorldTransform(transform);
+    }
+
+  private:
+    double amount_;
+};
+
+}  // namespace
+
+HoverBrighten::HoverBrighten(QWidget* target)
+    : QObject(target), target_(target), effect_(new BrightenEffect(kBrightness, target)) {
+    effect_->setEnabled(false);
+    target->setGraphicsEffect(effect_);
     target->setAttribute(Qt::WA_Hover);
     target->installEventFilter(this);
 }
 
 bool HoverBrighten::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != target_) {
-        return false;
-    }
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    if (watched == target_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         hovering_ = event->type() == QEvent::Enter;
-        target_->update();
-    } else if (event->type() == QEvent::Paint && hovering_) {
-        // Let the widget paint first, then lay 6 % white over it.
-        target_->removeEventFilter(this);
-        QCoreApplication::sendEvent(target_, event);
-        target_->installEventFilter(this);
-        QPainter painter(target_);
-        painter.fillRect(target_->rect(), QColor::fromRgbF(1, 1, 1, 0.06));
-        return true;
+        effect_->setEnabled(hovering_);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QGraphicsEffect;
 
 namespace vm {
 
@@ -43,8 +44,9 @@ class RecordShortcutHint : public QWidget {
 
 // Hover effects for borderless buttons; each watches the widget it is installed on and
 // repaints it. HoverHighlight fills a rounded rectangle behind the content with the text
-// colour at 8 % while the pointer is over it; HoverBrighten lightens it by 6 %. Neither
-// animates.
+// colour at 8 % while the pointer is over it; HoverBrighten raises the brightness of what
+// the widget draws (and only that: the corners of a rounded button stay as they are) by
+// 0.06. Neither animates.
 class HoverHighlight : public QObject {
     Q_OBJECT
 
@@ -65,6 +67,8 @@ class HoverBrighten : public QObject {
     Q_OBJECT
 
   public:
+    static constexpr double kBrightness = 0.06;
+    // Takes the widget's graphics effect, which must be free.
     explicit HoverBrighten(QWidget* target);
     bool hovering() const { return hovering_; }
 
@@ -73,6 +77,7 @@ class HoverBrighten : public QObject {
 
   private:
     QWidget* target_;
+    QGraphicsEffect* effect_;
     bool hovering_ = false;
 };
 

@@ -6,11 +6,6 @@
 
 namespace vm {
 
-namespace {
-constexpr int kStepMs = 80;
-constexpr int kStepDegrees = 30;
-}  // namespace
-
 Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -14,6 +14,9 @@ class Spinner : public QWidget {
 
   public:
     static constexpr int kSize = 14;
+    // The arc turns one step of kStepDegrees every kStepMs.
+    static constexpr int kStepMs = 80;
+    static constexpr int kStepDegrees = 30;
 
     explicit Spinner(QWidget* parent = nullptr);
 

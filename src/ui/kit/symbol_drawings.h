@@ -61,6 +61,7 @@ void photoOnRectangleAngled(QPainter&, const QRectF&, const QColor&);
 // Editing and file actions (symbol_drawings_actions.cpp).
 // A U-turn arrow, backwards (undo) or forwards (redo).
 void uTurn(QPainter&, const QRectF&, const QColor&, bool backward);
+void arrowCounterclockwise(QPainter&, const QRectF&, const QColor&);
 // An open box with an arrow out of it (up) or into it.
 void trayArrow(QPainter&, const QRectF&, const QColor&, bool up);
 // A disc with an arrow cut out of it, pointing up or down.

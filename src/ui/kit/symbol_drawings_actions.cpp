@@ -95,6 +95,18 @@ void uTurn(QPainter& p, const QRectF& b, const QColor& c, bool backward) {
     p.drawPath(path);
 }
 
+// Most of a circle, open at the upper left, run anticlockwise from nine o'clock round to
+// its arrow head, which points on into the opening: start again.
+void arrowCounterclockwise(QPainter& p, const QRectF& b, const QColor& c) {
+    outline(p, b, c, 0.1);
+    const QRectF ring = part(b, 0.14, 0.16, 0.72, 0.72);
+    QPainterPath path;
+    path.arcMoveTo(ring, 180);
+    path.arcTo(ring, 180, 300);
+    p.drawPath(path);
+    p.drawPath(polyline(b, {{0.5, 0.28}, {0.27, 0.24}, {0.35, 0.02}}));
+}
+
 // An open box (a tray) with an arrow out of it or into it.
 void trayArrow(QPainter& p, const QRectF& b, const QColor& c, bool up) {
     outline(p, b, c);

@@ -76,6 +76,7 @@ constexpr Symbol kSymbols[] = {
     {"xmark", "window-close", d::xmark},
     {"plus", "list-add", d::plus},
     {"plus.magnifyingglass", "zoom-in", d::plusMagnifyingglass},
+    {"arrow.counterclockwise", "", d::arrowCounterclockwise},
     {"arrow.uturn.backward", "edit-undo",
      [](QPainter& p, const QRectF& b, const QColor& c) { d::uTurn(p, b, c, true); }},
     {"arrow.uturn.forward", "edit-redo",

@@ -1,44 +1,74 @@
 #include "ui/library/preview_sheet.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "media/movie_info.h"
 #include "media/player/player.h"
 #include "media/player/video_compositing.h"
 #include "media/video_frame.h"
-#include "models/kept_range.h"
-#include "timeline/clip_composition_builder.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
+#include "ui/library/preview_controls.h"
 
 namespace vm {
 
 namespace {
 
-// Shows the screen movie's frame as it is, scaled to the render size.
+// A display transform that is a quarter turn or a mirror, as a matrix of −1, 0 and 1; none
+// for the identity and for anything else (a free angle is shown as stored).
+std::optional<QTransform> uprightTurn(const media::Transform& t) {
+    const int a = int(std::lround(t.a)), b = int(std::lround(t.b)), c = int(std::lround(t.c)),
+              d = int(std::lround(t.d));
+    const bool quarter = (a == 0 && d == 0 && std::abs(b) == 1 && std::abs(c) == 1) ||
+                         (b == 0 && c == 0 && std::abs(a) == 1 && std::abs(d) == 1);
+    if (!quarter || (a == 1 && d == 1))
+        return std::nullopt;
+    return QTransform(a, b, c, d, 0, 0);
+}
+
+// Shows the screen movie's frame as it was captured, turned upright as its track says,
+// scaled to the render size.
 class PlainMovieCompositor : public media::VideoCompositing {
   public:
-    explicit PlainMovieCompositor(int32_t track) : track_(track) {}
+    PlainMovieCompositor(int32_t track, std::optional<QTransform> turn)
+        : track_(track), turn_(turn) {}
     void renderContextChanged(const media::RenderContext&) override {}
     void startRequest(media::VideoCompositionRequest& request) override {
         const media::VideoFrame* frame = request.sourceFrame(track_);
         const media::RenderContext& context = request.renderContext();
         QImage buffer = context.newPixelBuffer();
-        auto converted =
-            frame ? media::convertToBgra(frame->view(), context.width(), context.height())
-                  : Result<media::BgraImage>(Error::make(1, "no frame"));
+        // A quarter turn stores the picture on its side: it is converted at that shape.
+        const bool sideways = turn_ && turn_->m11() == 0;
+        const int storedWidth = sideways ? context.height() : context.width();
+        const int storedHeight = sideways ? context.width() : context.height();
+        auto converted = frame ? media::convertToBgra(frame->view(), storedWidth, storedHeight)
+                               : Result<media::BgraImage>(Error::make(1, "no frame"));
         if (!converted || buffer.isNull()) {
             request.finish(converted ? Error::make(2, "no buffer") : converted.error());
+            return;
+        }
+        if (turn_) {
+            const QImage stored(converted->pixels.data(), storedWidth, storedHeight,
+                                storedWidth * 4, QImage::Format_ARGB32);
+            QPainter painter(&buffer);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, stored.transformed(*turn_));
+            painter.end();
+            request.finish(std::move(buffer));
             return;
         }
         for (int y = 0; y < context.height(); ++y) {
@@ -51,7 +81,48 @@ class PlainMovieCompositor : public media::VideoCompositing {
 
   private:
     int32_t track_;
+    std::optional<QTransform> turn_;
 };
+
+// The movie as it was captured, whole: its picture (when it has one) and every sound
+// track, from start to end.
+std::shared_ptr<media::PlayerItem> wholeMovie(const std::filesystem::path& movie,
+                                              const media::MovieInfo& info) {
+    auto item = std::make_shared<media::PlayerItem>();
+    const media::Ticks whole = media::ticksFromSeconds(*info.duration);
+    auto place = [&](const media::TrackInfo& track) -> std::optional<int32_t> {
+        const media::Ticks length =
+            std::min(whole, media::ticksFromSeconds(track.duration.value_or(*info.duration)));
+        const int32_t id = item->composition.addTrack(track.kind);
+        if (length < 1 ||
+            !item->composition.insertRange(id, {movie, track.index}, {0, length}, 0)) {
+            item->composition.removeTrack(id);
+            return std::nullopt;
+        }
+        return id;
+    };
+    for (const media::TrackInfo& audio : info.tracksOf(media::TrackKind::audio))
+        place(audio);
+    const media::TrackInfo* video = info.firstTrack(media::TrackKind::video);
+    if (!video)
+        return item;
+    const std::optional<int32_t> screen = place(*video);
+    if (!screen)
+        return item;
+    const std::optional<QTransform> turn = uprightTurn(video->preferredTransform);
+    const bool sideways = turn && turn->m11() == 0;
+    media::VideoComposition composition;
+    const int32_t track = *screen;
+    composition.customCompositor = [track, turn] {
+        return std::make_unique<PlainMovieCompositor>(track, turn);
+    };
+    composition.renderWidth = std::max(2, sideways ? video->pixelHeight : video->pixelWidth);
+    composition.renderHeight = std::max(2, sideways ? video->pixelWidth : video->pixelHeight);
+    composition.frameDuration = media::kTicksPerSecond / 30;
+    composition.trackIDs = {track};
+    item->videoComposition = composition;
+    return item;
+}
 
 const QScreen* sheetScreen(const QWidget* widget) {
     if (QWidget* key = QApplication::activeWindow(); key && key->screen()) {
@@ -135,20 +206,13 @@ void PreviewSheet::load() {
             PreviewLayout::videoSize(QSizeF(std::abs(upright.width), std::abs(upright.height)),
                                      PreviewLayout::available(sheetScreen(this)));
     }
-    std::optional<ClipCompositionBuilder::Built> built;
+    std::shared_ptr<media::PlayerItem> item;
     if (info && info->duration && *info->duration > 0) {
-        ClipCompositionBuilder::Request request;
-        request.asset = movie;
-        request.fullDuration = *info->duration;
-        KeptRange all;
-        all.start = 0;
-        all.end = *info->duration;
-        request.keptRanges = {all};
-        if (auto made = ClipCompositionBuilder::build(request)) {
-            built = std::move(made.value());
-        }
+        item = wholeMovie(movie, *info);
     }
-    if (!built || !video) {
+    // Playable: a picture or a sound to play; a movie of sound alone plays in the standard
+    // picture area, on black.
+    if (!item || item->composition.tracks().empty()) {
         unplayable_ = true;
         const QColor ink = QColor::fromRgbF(1, 1, 1, 0.8f);
         auto* notice = new QWidget(area_);
@@ -167,22 +231,16 @@ void PreviewSheet::load() {
         stack->addWidget(notice);
         return;
     }
-    auto item = std::make_shared<media::PlayerItem>();
-    item->composition = built->composition;
-    item->audioMix = built->audioMix;
-    media::VideoComposition composition;
-    const int32_t track = built->screenTrackID;
-    composition.customCompositor = [track] {
-        return std::make_unique<PlainMovieCompositor>(track);
-    };
-    composition.renderWidth = std::max(2, video->pixelWidth);
-    composition.renderHeight = std::max(2, video->pixelHeight);
-    composition.frameDuration = media::kTicksPerSecond / 30;
-    composition.trackIDs = {track};
-    item->videoComposition = composition;
     player_ = std::make_unique<media::Player>();
     player_->replaceCurrentItem(item);
-    stack->addWidget(new PlayerView(player_.get(), area_));
+    // The player's own controls lie over the bottom of the picture.
+    auto* picture = new QWidget(area_);
+    auto* layers = new QGridLayout(picture);
+    layers->setContentsMargins(0, 0, 0, 0);
+    layers->addWidget(new PlayerView(player_.get(), picture), 0, 0);
+    controls_ = new PreviewControls(player_.get(), picture);
+    layers->addWidget(controls_, 0, 0, Qt::AlignBottom);
+    stack->addWidget(picture);
     player_->play();
 }
 

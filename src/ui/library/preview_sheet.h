@@ -12,11 +12,13 @@ namespace vm {
 namespace media {
 class Player;
 }
+class PreviewControls;
 
-// Plays a recording's screen movie as it was captured, with "Edit" and "Done" (Escape),
-// sized to the movie's picture within the screen's room. A missing or unplayable movie
-// shows "This recording can't be played."; both buttons work in every state. Playback
-// stops when the sheet closes, whichever way. Main thread.
+// Plays a recording's screen movie as it was captured, upright as its track says, with the
+// player's own controls, "Edit" and "Done" (Escape), sized to the movie's upright picture
+// within the screen's room; a movie of sound alone plays in the standard 16:9 area. A missing or
+// unplayable movie shows "This recording can't be played."; both buttons work in every state.
+// Playback stops when the sheet closes, whichever way. Main thread.
 class PreviewSheet : public QDialog {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ class PreviewSheet : public QDialog {
     QSizeF videoSize() const { return videoSize_; }
     media::Player* player() const { return player_.get(); }
     QWidget* playerArea() const { return area_; }
+    // The player's controls while there is a player, else null.
+    PreviewControls* controls() const { return controls_; }
 
   signals:
     void editChosen();
@@ -44,6 +48,7 @@ class PreviewSheet : public QDialog {
     bool unplayable_ = false;
     std::unique_ptr<media::Player> player_;
     QWidget* area_ = nullptr;
+    PreviewControls* controls_ = nullptr;
 };
 
 }  // namespace vm

@@ -23,6 +23,8 @@ namespace {
 constexpr int kPad = 20;
 constexpr int kPollMs = 50;
 constexpr int kPollsPerNumber = 20;
+constexpr double kHintBottom = 18;  // below the hint, above the stack's padding
+constexpr double kHintInset = 8;    // around the hint, inside its backing
 const char* const kHint = "Press Esc or Ctrl+Alt+R to cancel";
 
 QFont hintFont() {
@@ -42,12 +44,28 @@ CountdownBadge::CountdownBadge(QWidget* parent)
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setAppeared(v.toDouble()); });
-    // The badge is round: only the circle and the hint under it belong to the window.
-    QRegion shape(QRect(kPad, kPad, kSide - 2 * kPad, kSide - 2 * kPad), QRegion::Ellipse);
-    QFontMetrics metrics(hintFont());
-    int w = metrics.horizontalAdvance(kHint) + 8;
-    shape += QRect((kSide - w) / 2, kSide - kPad - 18 - metrics.height(), w, metrics.height());
-    setMask(shape);
+    // Only the disc and the hint's backing belong to the window; around them the desktop
+    // shows through.
+    setMask(QRegion(backing().toFillPolygon().toPolygon()));
+}
+
+QRectF CountdownBadge::hintRect() {
+    QFontMetricsF metrics(hintFont());
+    const double width = metrics.horizontalAdvance(kHint);
+    return {(kSide - width) / 2, kSide - kPad - kHintBottom - metrics.height(), width,
+            metrics.height()};
+}
+
+QPainterPath CountdownBadge::backing() {
+    QPainterPath disc;
+    disc.addEllipse(QRectF(kPad, kPad, kSide - 2 * kPad, kSide - 2 * kPad));
+    // The one-line hint is wider than the disc where it sits, near the disc's bottom: the
+    // disc's dark fill goes on under it as a capsule, so white text never lands on a light
+    // desktop.
+    QRectF hint = hintRect().adjusted(-kHintInset, -kHintInset / 2, kHintInset, kHintInset / 2);
+    QPainterPath capsule;
+    capsule.addRoundedRect(hint, hint.height() / 2, hint.height() / 2);
+    return disc.united(capsule);
 }
 
 void CountdownBadge::setNumber(int number, int total) {
@@ -73,7 +91,7 @@ void CountdownBadge::paintEvent(QPaintEvent*) {
     QRectF circle(kPad, kPad, kSide - 2 * kPad, kSide - 2 * kPad);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 178));
-    p.drawEllipse(circle);
+    p.drawPath(backing());
 
     // The ring grows clockwise from the top as the entrance runs.
     QRectF ring = circle.adjusted(10, 10, -10, -10);
@@ -98,9 +116,7 @@ void CountdownBadge::paintEvent(QPaintEvent*) {
 
     p.setFont(hintFont());
     p.setPen(QColor(255, 255, 255, 178));
-    QFontMetrics metrics(hintFont());
-    p.drawText(QRectF(0, kSide - kPad - 18 - metrics.height(), kSide, metrics.height()),
-               Qt::AlignCenter, kHint);
+    p.drawText(hintRect(), Qt::AlignCenter, kHint);
 }
 
 CountdownOverlay::CountdownOverlay(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 
@@ -34,6 +35,11 @@ class CountdownBadge : public QWidget {
     void setBackdrop(QPixmap backdrop) { backdrop_ = std::move(backdrop); }
     // How far the entrance has run, 0…1 (tests and screenshots set it).
     void setAppeared(double progress);
+    // Where the hint "Press Esc or Ctrl+Alt+R to cancel" is written, whole, in the badge.
+    static QRectF hintRect();
+    // The dark shape that carries the number and the hint: the disc, and a capsule under the
+    // hint where the hint is wider than the disc. It is also the window's shape.
+    static QPainterPath backing();
 
   protected:
     void paintEvent(QPaintEvent*) override;

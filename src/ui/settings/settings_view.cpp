@@ -1,6 +1,5 @@
 #include "ui/settings/settings_view.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -27,6 +26,7 @@
 #include "platform/desktop/workspace.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/brand_mark.h"
+#include "ui/kit/inspector_blocks.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/symbols.h"
 
@@ -62,31 +62,17 @@ GeneralSettings::GeneralSettings(Preferences& preferences, const LoginItem& logi
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Appearance: three joined segments.
-    auto* segments = new QWidget(this);
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    const std::pair<const char*, const char*> themes[] = {
-        {"System", "system"}, {"Light", "light"}, {"Dark", "dark"}};
-    for (const auto& [label, value] : themes) {
-        auto* button = new QPushButton(label, segments);
-        button->setCheckable(true);
-        button->setObjectName(QStringLiteral("appTheme.%1").arg(value));
-        button->setProperty("theme", value);
-        group->addButton(button);
-        segmentRow->addWidget(button);
-    }
-    segmentRow->addStretch();
-    auto loadTheme = [group, &preferences] {
-        const QString theme = preferences.value("appTheme").toString();
-        for (QAbstractButton* button : group->buttons())
-            button->setChecked(button->property("theme").toString() == theme);
+    static const QStringList themes = {"system", "light", "dark"};
+    auto* segments = new SegmentedPicker(QString(), {"System", "Light", "Dark"}, this);
+    segments->setObjectName("appTheme");
+    segments->setAccessibleName("Appearance");
+    segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto loadTheme = [segments, &preferences] {
+        segments->setCurrent(int(themes.indexOf(preferences.value("appTheme").toString())));
     };
     loadTheme();
-    connect(group, &QButtonGroup::buttonClicked, this, [&preferences](QAbstractButton* button) {
-        preferences.setValue("appTheme", button->property("theme").toString());
-    });
+    connect(segments, &SegmentedPicker::chosen, this,
+            [&preferences](int index) { preferences.setValue("appTheme", themes[index]); });
     form->addRow("Appearance", segments);
 
     auto* launch = boundCheckBox(QString(), preferences, "launchAtLogin", this);

@@ -1,12 +1,13 @@
 #include "ui/tray/recorder_menu_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
+#include "ui/kit/inspector_blocks.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"
@@ -152,6 +155,29 @@ void RecorderMenuView::popUp(const QRect& trayIcon) {
     show();
     raise();
     activateWindow();
+}
+
+void RecorderMenuView::keepEscapeOf(QComboBox* dropDown) {
+    dropDown->view()->window()->installEventFilter(this);
+}
+
+bool RecorderMenuView::eventFilter(QObject* watched, QEvent* event) {
+    // A drop-down's list closes on the first pass of an Escape press; Qt then hands the press
+    // itself to the popup below, which is this window. That press was the list's: it is
+    // dropped if it comes in the same turn of the event loop as the list's closing.
+    if (event->type() == QEvent::Hide) {
+        dropDownJustClosed_ = true;
+        QTimer::singleShot(0, this, [this] { dropDownJustClosed_ = false; });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecorderMenuView::keyPressEvent(QKeyEvent* event) {
+    if (dropDownJustClosed_ && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RecorderMenuView::showEvent(QShowEvent* event) {
@@ -288,26 +314,18 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     const bool ask = preferences.value("askCaptureTarget").toBool();
     const QString mode = preferences.value("captureMode").toString();
     if (ask) {
-        auto* segments = new QHBoxLayout;
-        segments->setSpacing(0);
-        auto* group = new QButtonGroup(content_);
-        const std::pair<const char*, const char*> modes[] = {
-            {"Screen", "fullScreen"}, {"Window", "window"}, {"Area", "area"}};
-        for (const auto& [label, value] : modes) {
-            auto* button = new QPushButton(label, content_);
-            button->setCheckable(true);
-            button->setChecked(mode == value);
-            button->setObjectName(QStringLiteral("captureMode.%1").arg(value));
-            button->setToolTip("Choose the recording area when you press record");
-            group->addButton(button);
-            segments->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [&preferences, value = QString(value)] {
-                preferences.setValue("captureMode", value);
-            });
-        }
+        static const QStringList values = {"fullScreen", "window", "area"};
+        auto* segments = new SegmentedPicker(QString(), {"Screen", "Window", "Area"}, content_);
+        segments->setObjectName("captureMode");
+        segments->setAccessibleName("Recording area");
+        segments->setToolTip("Choose the recording area when you press record");
         // No segment shows for a stored mode that is none of the three.
-        group->setExclusive(mode == "fullScreen" || mode == "window" || mode == "area");
-        column->addLayout(segments);
+        segments->setCurrent(int(values.indexOf(mode)));
+        connect(segments, &SegmentedPicker::chosen, this, [&preferences, segments](int index) {
+            segments->setCurrent(index);
+            preferences.setValue("captureMode", values[index]);
+        });
+        column->addWidget(segments);
     } else {
         const auto displays = host_.capture.engine().availableDisplays();
         if (displays.size() >= 2) {
@@ -315,6 +333,7 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
             row->addWidget(new QLabel("Display", content_));
             auto* picker = new QComboBox(content_);
             picker->setObjectName("display");
+            keepEscapeOf(picker);
             for (const DisplayInfo& display : displays)
                 picker->addItem(QString::fromStdString(display.name), display.id);
             if (const auto selected = host_.capture.engine().selectedDisplayID())
@@ -344,9 +363,10 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     column->addWidget(panel);
     auto* countdownRow = new QHBoxLayout;
     countdownRow->addWidget(new QLabel("Countdown", content_));
-    countdownRow->addWidget(boundIntChoice({{"Off", 0}, {"3 s", 3}, {"5 s", 5}, {"10 s", 10}},
-                                           preferences, "countdownSeconds", content_),
-                            1);
+    QComboBox* countdown = boundIntChoice({{"Off", 0}, {"3 s", 3}, {"5 s", 5}, {"10 s", 10}},
+                                          preferences, "countdownSeconds", content_);
+    keepEscapeOf(countdown);
+    countdownRow->addWidget(countdown, 1);
     column->addLayout(countdownRow);
 
     auto* start = new QPushButton(symbolIcon("record.circle", Qt::white, 16, devicePixelRatioF()),
@@ -355,8 +375,8 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     start->setCursor(Qt::PointingHandCursor);
     start->setStyleSheet(
         "QPushButton { background: rgba(255, 59, 48, 230); color: white; border: none; "
-        "border-radius: 8px; padding: 6px 10px; text-align: left; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(255, 84, 74, 240); }");
+        "border-radius: 8px; padding: 6px 10px; text-align: left; font-weight: 600; }");
+    new HoverBrighten(start);
     connect(start, &QPushButton::clicked, this, [this, mode] {
         close();
         std::optional<CaptureMode> chosen;
@@ -370,12 +390,7 @@ void RecorderMenuView::addIdleControls(QVBoxLayout* column) {
     });
     column->addWidget(start);
 
-    auto* hint = secondaryText("Press Ctrl+Alt+R to start recording on any screen", content_);
-    hint->setAlignment(Qt::AlignHCenter);
-    hint->setToolTip(
-        "Starts at once, from any app: records the screen under the pointer \u2014 or, in "
-        "Window mode, the window under it. Press Ctrl+Alt+R again to stop.");
-    column->addWidget(hint);
+    column->addWidget(new RecordShortcutHint(content_), 0, Qt::AlignHCenter);
 
     if (ask) {
         QString text;
@@ -415,8 +430,8 @@ void RecorderMenuView::addRecordingControls(QVBoxLayout* column) {
     stop->setObjectName("stopRecording");
     stop->setStyleSheet(
         "QPushButton { background: rgba(128, 128, 128, 40); border: none; border-radius: 8px; "
-        "padding: 6px 10px; text-align: left; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(128, 128, 128, 64); }");
+        "padding: 6px 10px; text-align: left; font-weight: 600; }");
+    new HoverBrighten(stop);
     connect(stop, &QPushButton::clicked, this, [this] {
         close();
         QTimer::singleShot(0, this, [this] { host_.stopRecordingAndEdit(); });
@@ -455,6 +470,7 @@ QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
     const ThumbnailStore::Item item = ThumbnailStore::shared().item(session);
     auto* row = new QWidget(content_);
     row->setObjectName("recentRow");
+    new HoverHighlight(row, 7);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(8);

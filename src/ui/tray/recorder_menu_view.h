@@ -23,6 +23,8 @@
 class QLabel;
 class QVBoxLayout;
 
+class QComboBox;
+
 namespace vm {
 
 class CaptureController;
@@ -72,8 +74,12 @@ class RecorderMenuView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Keeps an Escape that closes `dropDown`'s list from closing this window too.
+    void keepEscapeOf(QComboBox* dropDown);
     void rebuild();
     void addIdleControls(QVBoxLayout* column);
     void addRecordingControls(QVBoxLayout* column);
@@ -89,6 +95,7 @@ class RecorderMenuView : public QWidget {
     QPointer<QLabel> elapsed_;
     QTimer ticker_;
     bool rebuildPending_ = false;
+    bool dropDownJustClosed_ = false;
 };
 
 }  // namespace vm

@@ -107,28 +107,22 @@ double VoiceLevelMeter::fillWidth(double level, double width) {
     return std::max(clampedLevel(level) * width, 2.0);
 }
 
-void VoiceLevelMeter::paint(QPainter& p, const QRectF& rect, double level,
+void VoiceLevelMeter::paint(QPainter& p, const QRectF& rect, double shown, double level,
                             const QColor& trackBase) {
+    // The fill's colour follows the level itself, its width the sliding value.
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QColor track = trackBase;
     track.setAlphaF(0.12f);
     capsule(p, rect, track);
-    QRectF fill(rect.left(), rect.top(), fillWidth(level, rect.width()), rect.height());
+    QRectF fill(rect.left(), rect.top(), fillWidth(shown, rect.width()), rect.height());
     capsule(p, fill, fillColor(level));
     p.restore();
 }
 
 void VoiceLevelMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // The fill's colour follows the level itself, its width the sliding value.
-    QRectF r(rect());
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.12f);
-    capsule(p, r, track);
-    capsule(p, QRectF(r.left(), r.top(), fillWidth(shown_, r.width()), r.height()),
-            fillColor(level_));
+    paint(p, QRectF(rect()), shown_, level_, palette().color(QPalette::WindowText));
 }
 
 // --- Recording overlay
@@ -151,6 +145,15 @@ VoiceoverRecordingOverlay::VoiceoverRecordingOverlay(NarrationController& voice,
     digitAnimation_->setEasingCurve(QEasingCurve::OutBack);
     connect(digitAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         digitSwap_ = value.toDouble();
+        repaintContent();
+    });
+    // The meter slides from where it stands to a new level in 0.08 s, linearly.
+    levelSlide_ = new QVariantAnimation(this);
+    levelSlide_->setObjectName(QStringLiteral("levelSlide"));
+    levelSlide_->setDuration(80);
+    levelSlide_->setEasingCurve(QEasingCurve::Linear);
+    connect(levelSlide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shownLevel_ = value.toDouble();
         repaintContent();
     });
     ticker_ = new QTimer(this);
@@ -195,12 +198,6 @@ double VoiceoverRecordingOverlay::dotOpacity() const {
     return 1 - 0.65 * eased;
 }
 
-double VoiceoverRecordingOverlay::shownLevel() const {
-    // The meter slides from where it stood to a new level in 0.08 s, linearly.
-    double progress = levelClock_.isValid() ? levelClock_.elapsed() / 80.0 : 1;
-    return levelFrom_ + (levelTo_ - levelFrom_) * std::min(progress, 1.0);
-}
-
 void VoiceoverRecordingOverlay::follow() {
     using Kind = VoiceoverPhase::Kind;
     const VoiceoverPhase phase = voice_.phase();
@@ -217,9 +214,11 @@ void VoiceoverRecordingOverlay::follow() {
     }
     const double level = VoiceLevelMeter::clampedLevel(voice_.inputLevel());
     if (level != levelTo_) {
-        levelFrom_ = shownLevel();
         levelTo_ = level;
-        levelClock_.start();
+        levelSlide_->stop();
+        levelSlide_->setStartValue(shownLevel_);
+        levelSlide_->setEndValue(level);
+        levelSlide_->start();
     }
     const bool recording = phase.isRecording();
     if (recording != pulse_) {
@@ -263,6 +262,23 @@ QRectF VoiceoverRecordingOverlay::recordingPillRect(const VoiceoverPhase& phase)
     double h = std::max(QFontMetricsF(callout(base)).height(), kDot);
     QSizeF size(w + 2 * kPillPadX, h + 2 * kPillPadY);
     return QRectF(QPointF((width() - size.width()) / 2, kTopInset), size);
+}
+
+QRectF VoiceoverRecordingOverlay::meterRect() const {
+    const VoiceoverPhase phase = voice_.phase();
+    if (!phase.isRecording())
+        return {};
+    const QRectF row =
+        recordingPillRect(phase).adjusted(kPillPadX, kPillPadY, -kPillPadX, -kPillPadY);
+    const QFont& base = font();
+    double x =
+        row.left() + kDot + kPillGap + textWidth(callout(base, QFont::DemiBold), kRecordingTitle) +
+        kPillGap +
+        textWidth(monospaced(callout(base)), elapsedText(currentTime_, phase.recordingStart)) +
+        kPillGap;
+    if (std::optional<QString> length = lengthText(phase))
+        x += textWidth(monospaced(caption(base)), *length) + kPillGap;
+    return QRectF(QPointF(x, row.center().y() - kOverlayMeter.height() / 2), kOverlayMeter);
 }
 
 QRectF VoiceoverRecordingOverlay::badgeRect(const QString& text, bool withSpinner,
@@ -413,8 +429,7 @@ void VoiceoverRecordingOverlay::paintRecordingPill(QPainter& p, const VoiceoverP
     text(monospaced(callout(font())), elapsedText(currentTime_, phase.recordingStart), Qt::white);
     if (std::optional<QString> length = lengthText(phase))
         text(monospaced(caption(font())), *length, soft);
-    VoiceLevelMeter::paint(p, QRectF(QPointF(x, mid - kOverlayMeter.height() / 2), kOverlayMeter),
-                           voice_.inputLevel(), Qt::white);
+    VoiceLevelMeter::paint(p, meterRect(), shownLevel_, levelTo_, Qt::white);
     x += kOverlayMeter.width() + kPillGap;
     text(caption(font()), kKeysHint, soft);
 }

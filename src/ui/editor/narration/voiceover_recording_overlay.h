@@ -33,8 +33,10 @@ class VoiceLevelMeter : public QWidget {
     static double clampedLevel(double level);
     static QColor fillColor(double level);
     static double fillWidth(double level, double width);
-    // The meter in `rect` at `level`, its track of `trackBase` at 12 %.
-    static void paint(QPainter& painter, const QRectF& rect, double level, const QColor& trackBase);
+    // The meter in `rect`, filled to `shown` in the colour of `level`, its track of
+    // `trackBase` at 12 %.
+    static void paint(QPainter& painter, const QRectF& rect, double shown, double level,
+                      const QColor& trackBase);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,8 +75,10 @@ class VoiceoverRecordingOverlay : public QWidget {
     // The notice's current opacity, 0 … 1.
     double noticeOpacity() const { return noticeOpacity_; }
     double dotOpacity() const;
-    // The meter's level as drawn now (it slides to a new level).
-    double shownLevel() const;
+    // The meter's level as drawn now (it slides to a new level), and where the meter sits
+    // in the recording pill.
+    double shownLevel() const { return shownLevel_; }
+    QRectF meterRect() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,9 +106,9 @@ class VoiceoverRecordingOverlay : public QWidget {
     double digitSwap_ = 1;
     QVariantAnimation* digitAnimation_ = nullptr;
     QElapsedTimer pulseClock_;
-    double levelFrom_ = 0;
     double levelTo_ = 0;
-    QElapsedTimer levelClock_;
+    double shownLevel_ = 0;
+    QVariantAnimation* levelSlide_ = nullptr;
     bool pulse_ = false;
 };
 

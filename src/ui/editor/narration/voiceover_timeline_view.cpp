@@ -1,9 +1,6 @@
 #include "ui/editor/narration/voiceover_timeline_view.h"
 
-#include <QContextMenuEvent>
 #include <QHelpEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,15 +20,11 @@ namespace vm {
 
 namespace {
 
-constexpr double kCorner = 8;
 constexpr double kTagIcon = 10;
 constexpr double kTagSpacing = 4;
 constexpr double kTagPadX = 5;
 constexpr double kRowSpacing = 4;
 constexpr double kLeading = 3;
-constexpr double kTextFromLane = 20;
-constexpr double kHandleWidth = 5;
-constexpr double kHandleMargin = 3;
 constexpr double kHatchSpacing = 7;
 constexpr double kHatchWidth = 2.5;
 
@@ -87,31 +80,17 @@ QFont badgeFont(const QFont& base) {
     return font;
 }
 
-// A shadow one point down (or none): the shape grown by steps of fading colour.
-void softShadow(QPainter& p, const QRectF& rect, const QColor& color, double radius,
-                double offsetY) {
-    p.setPen(Qt::NoPen);
-    int steps = std::max(1, static_cast<int>(std::round(radius)));
-    QColor step = color;
-    step.setAlphaF(static_cast<float>(color.alphaF() / (steps + 1)));
-    for (int i = steps; i >= 1; --i) {
-        double grow = i * 0.7;
-        p.setBrush(step);
-        p.drawRoundedRect(rect.translated(0, offsetY).adjusted(-grow, -grow, grow, grow),
-                          kCorner + grow, kCorner + grow);
-    }
-}
-
 }  // namespace
 
 const QColor VoiceoverTimelineView::takeColor = rgb(0.09, 0.55, 0.46);
 const QColor VoiceoverTimelineView::muteColor = rgb(0.45, 0.47, 0.51);
 
-VoiceoverTimelineView::VoiceoverTimelineView(QWidget* parent) : QWidget(parent) {
+VoiceoverTimelineView::VoiceoverTimelineView(QWidget* parent)
+    : PillTrackRow(std::make_unique<VoiceoverLaneGesture>(kBaseTrackHeight, kEdgeGrab), parent) {
     setObjectName("editor.timeline.voiceover.lane");
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(false);
     grow_ = new QVariantAnimation(this);
+    grow_->setObjectName(QStringLiteral("laneGrowth"));
     grow_->setDuration(300);
     grow_->setEasingCurve(QEasingCurve::OutCubic);
     connect(grow_, &QVariantAnimation::valueChanged, this,
@@ -119,63 +98,63 @@ VoiceoverTimelineView::VoiceoverTimelineView(QWidget* parent) : QWidget(parent) 
     setFixedHeight(static_cast<int>(kBaseTrackHeight));
 }
 
-QSize VoiceoverTimelineView::sizeHint() const {
-    return {400, height()};
-}
-
-QSize VoiceoverTimelineView::minimumSizeHint() const {
-    return {60, height()};
-}
-
-VoiceoverLaneGeometry VoiceoverTimelineView::geometry() const {
-    return VoiceoverLaneGeometry(segments_, mapping_, width(), kBaseTrackHeight);
-}
-
 void VoiceoverTimelineView::setSegments(std::vector<VoiceoverSegment> segments,
                                         const TimelineMapping& mapping) {
     // The bar hands the lane the model's state on every change of the model; only a change
     // of what the lane shows repaints it.
-    if (segments == segments_ && mapping.map.ranges() == mapping_.map.ranges() &&
-        mapping.sourceDuration == mapping_.sourceDuration)
+    if (segments == this->segments() && mapping.map.ranges() == this->mapping().map.ranges() &&
+        mapping.sourceDuration == this->mapping().sourceDuration)
         return;
-    segments_ = std::move(segments);
-    mapping_ = mapping;
-    updateHeight();
+    std::map<Uuid, std::pair<double, double>> spots;
+    const Geometry before = geometry();
+    for (const Geometry::Pill& pill : before.pills()) {
+        const Geometry::Pill shown = eased(pill);
+        spots[this->segments()[pill.index].id] = {shown.y, shown.height};
+    }
+    setItems(std::move(segments), mapping);
+    updateHeight(spots);
     update();
 }
 
-void VoiceoverTimelineView::setSelectedID(const std::optional<Uuid>& id) {
-    if (id == selectedID_)
-        return;
-    selectedID_ = id;
-    update();
+VoiceoverTimelineView::Geometry::Pill VoiceoverTimelineView::eased(
+    const Geometry::Pill& pill) const {
+    if (grow_->state() == QAbstractAnimation::Stopped)
+        return pill;
+    const auto from = easedFrom_.find(segments()[pill.index].id);
+    if (from == easedFrom_.end())
+        return pill;
+    // The same eased progress as the lane's height.
+    const double t =
+        grow_->easingCurve().valueForProgress(double(grow_->currentTime()) / grow_->duration());
+    Geometry::Pill shown = pill;
+    shown.y = from->second.first + (pill.y - from->second.first) * t;
+    shown.height = from->second.second + (pill.height - from->second.second) * t;
+    return shown;
 }
 
-void VoiceoverTimelineView::setCurrentTime(double time) {
-    if (time == currentTime_)
-        return;
-    // The strip between the old and the new playhead: the playhead itself and the waveform
-    // bars that changed from ahead to played (or back).
-    const VoiceoverLaneGeometry g = geometry();
-    double a = g.playheadX(currentTime_);
-    double b = g.playheadX(time);
-    currentTime_ = time;
-    update(QRect(static_cast<int>(std::floor(std::min(a, b))) - 4, 0,
-                 static_cast<int>(std::ceil(std::abs(b - a))) + 12, height()));
+std::optional<VoiceoverTimelineView::Geometry::Pill> VoiceoverTimelineView::drawnPill(
+    std::size_t index) const {
+    const std::optional<Geometry::Pill> pill = geometry().pill(index);
+    if (!pill)
+        return std::nullopt;
+    return eased(*pill);
+}
+
+QRect VoiceoverTimelineView::playheadDamage(double fromTime, double toTime) const {
+    const double a = xAt(fromTime) - kTimelinePlayheadWidth / 2;
+    const double b = xAt(toTime) - kTimelinePlayheadWidth / 2;
+    return QRect(static_cast<int>(std::floor(std::min(a, b))) - 4, 0,
+                 static_cast<int>(std::ceil(std::abs(b - a))) + 12, height());
 }
 
 void VoiceoverTimelineView::setEnvelopes(const std::map<std::string, AudioEnvelope>* envelopes) {
-    if (envelopes == envelopes_)
-        return;
-    envelopes_ = envelopes;
-    update();
+    if (changeTo(envelopes_, envelopes))
+        update();
 }
 
 void VoiceoverTimelineView::setMissingFiles(const std::set<std::string>& files) {
-    if (files == missing_)
-        return;
-    missing_ = files;
-    update();
+    if (changeTo(missing_, files))
+        update();
 }
 
 void VoiceoverTimelineView::setLiveTake(const std::optional<LiveTakeOverlay>& take) {
@@ -194,7 +173,7 @@ void VoiceoverTimelineView::setLiveTake(const std::optional<LiveTakeOverlay>& ta
     update(before.united(after).adjusted(-12, -12, 12, 12).toAlignedRect());
 }
 
-QRectF VoiceoverTimelineView::livePillRect(const VoiceoverLaneGeometry& g) const {
+QRectF VoiceoverTimelineView::livePillRect(const Geometry& g) const {
     const double d = g.drawDuration();
     auto clampTime = [d](double t) { return std::isnan(t) ? 0 : std::clamp(t, 0.0, d); };
     const double a = clampTime(std::min(liveTake_->start, liveTake_->end));
@@ -208,14 +187,15 @@ void VoiceoverTimelineView::setInteractive(bool interactive) {
         return;
     interactive_ = interactive;
     if (!interactive) {
-        gesture_.abandon(actions_);
-        pressed_ = false;
+        gesture().abandon(actions());
+        endPress();
     }
 }
 
-void VoiceoverTimelineView::updateHeight() {
+void VoiceoverTimelineView::updateHeight(
+    const std::map<Uuid, std::pair<double, double>>& spotsBefore) {
     // The lanes depend on the segments and the output duration only, not on the width.
-    const VoiceoverLaneGeometry g = geometry();
+    const Geometry g = geometry();
     int target = static_cast<int>(std::ceil(g.trackHeight()));
     int count = g.layout().count;
     bool animate = count != laneCount_ && isVisible();
@@ -224,17 +204,13 @@ void VoiceoverTimelineView::updateHeight() {
         return;
     grow_->stop();
     if (animate) {
+        easedFrom_ = spotsBefore;
         grow_->setStartValue(height());
         grow_->setEndValue(target);
         grow_->start();
     } else {
         setFixedHeight(target);
     }
-}
-
-VoiceoverLaneGesture::State VoiceoverTimelineView::state() const {
-    return {segments_,       selectedID_, mapping_, currentTime_, static_cast<double>(width()),
-            kBaseTrackHeight};
 }
 
 // --- Texts
@@ -290,7 +266,7 @@ bool VoiceoverTimelineView::showsMixedBadge(const VoiceoverSegment& segment, dou
 }
 
 bool VoiceoverTimelineView::mixedBadgeIsWide(double width, double laneHeight) {
-    return width > 150 && laneHeight >= kTextFromLane;
+    return width > 150 && laneHeight >= kPillTextFromLane;
 }
 
 double VoiceoverTimelineView::tagWidth(VoiceoverKind, const QString* text) const {
@@ -309,11 +285,11 @@ double VoiceoverTimelineView::badgeWidth(bool wide) const {
 
 int VoiceoverTimelineView::tagChoice(const VoiceoverSegment& segment, VoiceoverKind kind,
                                      double width, double laneHeight) const {
-    const bool selected = segment.id == selectedID_;
+    const bool selected = segment.id == selectedID();
     double room = width - kLeading - (selected ? 11 : 5);
     if (showsMixedBadge(segment, width))
         room -= kRowSpacing + badgeWidth(mixedBadgeIsWide(width, laneHeight));
-    if (laneHeight >= kTextFromLane) {
+    if (laneHeight >= kPillTextFromLane) {
         auto [full, shortText] = label(segment, kind);
         if (tagWidth(kind, &full) <= room)
             return 0;
@@ -329,14 +305,12 @@ void VoiceoverTimelineView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const VoiceoverLaneGeometry g = geometry();
+    const Geometry g = geometry();
     const QRectF track(0, 0, width(), height());
 
-    QPainterPath background;
-    background.addRoundedRect(track, kCorner, kCorner);
-    p.fillPath(background, withAlpha(palette().color(QPalette::WindowText), 0.06));
+    paintPillTrackBackground(p, track, palette().color(QPalette::WindowText));
 
-    if (segments_.empty() && !liveTake_) {
+    if (segments().empty() && !liveTake_) {
         QFont caption = font();
         caption.setPointSizeF(font().pointSizeF() * 0.85);
         p.setFont(caption);
@@ -348,31 +322,31 @@ void VoiceoverTimelineView::paintEvent(QPaintEvent* event) {
     const QRectF dirty = QRectF(event->rect()).adjusted(-6, -6, 6, 6);
     p.save();
     p.setOpacity(liveTake_ ? 0.5 : 1);
-    for (const VoiceoverLaneGeometry::Pill& pill : g.pills()) {
-        if (pill.left > dirty.right() || pill.right() < dirty.left())
+    for (const Geometry::Pill& pill : g.pills()) {
+        if (pill.x > dirty.right() || pill.right() < dirty.left())
             continue;
-        paintPill(p, g, pill);
+        paintPill(p, g, eased(pill));
     }
     p.restore();
 
     if (liveTake_)
         paintLivePill(p, g);
 
-    paintTimelinePlayhead(p, g.playheadX(currentTime_), height());
+    paintPlayhead(p, height());
 }
 
-void VoiceoverTimelineView::paintPill(QPainter& p, const VoiceoverLaneGeometry& g,
-                                      const VoiceoverLaneGeometry::Pill& pill) {
-    const VoiceoverSegment& segment = segments_[pill.index];
-    const bool selected = segment.id == selectedID_;
+void VoiceoverTimelineView::paintPill(QPainter& p, const Geometry& g, const Geometry::Pill& pill) {
+    const VoiceoverSegment& segment = segments()[pill.index];
+    const bool selected = segment.id == selectedID();
     const VoiceoverKind kind = voiceoverKind(segment, missing_);
     const QColor base = kindColor(kind);
-    const QRectF rect(pill.left, pill.top, pill.width, pill.height);
+    const QRectF rect(pill.x, pill.y, pill.width, pill.height);
 
-    softShadow(p, rect, QColor::fromRgbF(0, 0, 0, selected ? 0.28f : 0.12f), selected ? 3 : 1, 1);
+    paintPillShadow(p, rect, QColor::fromRgbF(0, 0, 0, selected ? 0.28f : 0.12f), selected ? 3 : 1,
+                    1);
 
     QPainterPath body;
-    body.addRoundedRect(rect, kCorner, kCorner);
+    body.addRoundedRect(rect, kPillCorner, kPillCorner);
     QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
     fill.setColorAt(0, base);
     fill.setColorAt(1, withAlpha(base, 0.82));
@@ -387,8 +361,8 @@ void VoiceoverTimelineView::paintPill(QPainter& p, const VoiceoverLaneGeometry& 
             if (it != envelopes_->end()) {
                 p.translate(rect.topLeft());
                 TakeWaveform::draw(
-                    p, {rect.size(), &segment, &it->second, pill.left, static_cast<double>(width()),
-                        g.drawDuration(), &mapping_.map, currentTime_, kDisplayFloorDB});
+                    p, {rect.size(), &segment, &it->second, pill.x, static_cast<double>(width()),
+                        g.drawDuration(), &mapping().map, currentTime(), kDisplayFloorDB});
             }
         }
     } else {
@@ -413,8 +387,8 @@ void VoiceoverTimelineView::paintPill(QPainter& p, const VoiceoverLaneGeometry& 
     p.setPen(outline);
     p.setBrush(Qt::NoBrush);
     double inset = outline.widthF() / 2;
-    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kCorner - inset,
-                      kCorner - inset);
+    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kPillCorner - inset,
+                      kPillCorner - inset);
 
     // The label row: the tag that fits, then the mixed badge at the far end.
     const double laneH = pill.height;
@@ -462,18 +436,11 @@ void VoiceoverTimelineView::paintPill(QPainter& p, const VoiceoverLaneGeometry& 
     }
     p.restore();
 
-    if (selected) {
-        double h = std::max(laneH - 10, 8.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        double top = mid - h / 2;
-        p.drawRoundedRect(QRectF(rect.left() + kHandleMargin, top, kHandleWidth, h), 2, 2);
-        p.drawRoundedRect(QRectF(rect.right() - kHandleMargin - kHandleWidth, top, kHandleWidth, h),
-                          2, 2);
-    }
+    if (selected)
+        paintTrimHandles(p, rect, std::max(laneH - 10, 8.0));
 }
 
-void VoiceoverTimelineView::paintLivePill(QPainter& p, const VoiceoverLaneGeometry& g) {
+void VoiceoverTimelineView::paintLivePill(QPainter& p, const Geometry& g) {
     const QRectF rect = livePillRect(g);
     const double w = rect.width();
     const double h = rect.height();
@@ -483,14 +450,15 @@ void VoiceoverTimelineView::paintLivePill(QPainter& p, const VoiceoverLaneGeomet
 
     // The glow grows with the level.
     QColor glow = withAlpha(kRecordingColor, 0.55 * level + 0.35);
-    softShadow(p, rect, glow, 8 * level + 2, 0);
+    paintPillShadow(p, rect, glow, 8 * level + 2, 0);
 
     QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
     fill.setColorAt(0, kRecordingColor);
     fill.setColorAt(1, withAlpha(kRecordingColor, 0.84));
     p.setBrush(fill);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.85f), 1.5));
-    p.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), kCorner - 0.75, kCorner - 0.75);
+    p.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), kPillCorner - 0.75,
+                      kPillCorner - 0.75);
 
     const double mid = rect.center().y();
     if (w >= 18) {
@@ -516,53 +484,11 @@ void VoiceoverTimelineView::paintLivePill(QPainter& p, const VoiceoverLaneGeomet
     }
 }
 
-// --- Input
-
-void VoiceoverTimelineView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !interactive_)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    gesture_.press(event->position().x(), event->position().y(), state());
-}
-
-void VoiceoverTimelineView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !interactive_)
-        return;
-    gesture_.move(event->position().x(), state(), actions_);
-}
-
-void VoiceoverTimelineView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    pressed_ = false;
-    if (!interactive_)
-        return;
-    gesture_.release(event->position().x(), event->position().y(), state(), actions_);
-}
-
-bool VoiceoverTimelineView::fillMenuAt(QMenu& menu, QPointF pos) const {
-    if (!menuFor_)
-        return false;
-    std::optional<std::size_t> hit = geometry().hit(pos.x(), pos.y());
-    if (!hit)
-        return false;
-    menuFor_(menu, segments_[*hit].id);
-    return true;
-}
-
-void VoiceoverTimelineView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!interactive_)
-        return;
-    QMenu menu(this);
-    if (fillMenuAt(menu, event->pos()))
-        menu.exec(event->globalPos());
-}
-
 QString VoiceoverTimelineView::toolTipAt(QPointF pos) const {
     std::optional<std::size_t> hit = geometry().hit(pos.x(), pos.y());
     if (!hit)
         return {};
-    const VoiceoverSegment& segment = segments_[*hit];
+    const VoiceoverSegment& segment = segments()[*hit];
     return helpText(segment, voiceoverKind(segment, missing_));
 }
 

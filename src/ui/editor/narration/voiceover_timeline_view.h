@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include "timeline/audio_envelope.h"
 #include "ui/editor/narration/voiceover_lane.h"
+#include "ui/editor/timeline/pill_track_row.h"
 
 class QMenu;
 class QVariantAnimation;
@@ -26,10 +26,10 @@ namespace vm {
 // pill has a name tag that shortens to fit, a "mixed" badge for a take over the original
 // audio, a tooltip and a context menu; the selected one shows trim handles. While a take is
 // recorded the pills fade to half and the take grows as a red pill. A white playhead lies
-// over everything. Presses go to VoiceoverLaneGesture while the lane is interactive; the
-// lane writes back only through its actions and its height follows the lane count.
+// over everything. Presses go to VoiceoverLaneGesture while the lane is interactive; its
+// height follows the lane count.
 // Main thread.
-class VoiceoverTimelineView : public QWidget {
+class VoiceoverTimelineView : public PillTrackRow<VoiceoverSegment> {
     Q_OBJECT
 
   public:
@@ -43,8 +43,6 @@ class VoiceoverTimelineView : public QWidget {
     explicit VoiceoverTimelineView(QWidget* parent = nullptr);
 
     void setSegments(std::vector<VoiceoverSegment> segments, const TimelineMapping& mapping);
-    void setSelectedID(const std::optional<Uuid>& id);
-    void setCurrentTime(double time);
     // The envelopes by a segment's `file`; the map must outlive the lane, and a change of
     // what it holds is followed by an update() of the lane.
     void setEnvelopes(const std::map<std::string, AudioEnvelope>* envelopes);
@@ -52,17 +50,11 @@ class VoiceoverTimelineView : public QWidget {
     void setLiveTake(const std::optional<LiveTakeOverlay>& take);
     // Off: presses are ignored and a drag under way ends (saved if it had begun).
     void setInteractive(bool interactive);
-    void setActions(VoiceoverLaneGesture::Actions actions) { actions_ = std::move(actions); }
-    void setMenuFor(std::function<void(QMenu&, const Uuid&)> menuFor) {
-        menuFor_ = std::move(menuFor);
-    }
-
-    const std::vector<VoiceoverSegment>& segments() const { return segments_; }
-    const TimelineMapping& mapping() const { return mapping_; }
     bool isInteractive() const { return interactive_; }
-    VoiceoverLaneGeometry geometry() const;
-    // Fills `menu` with the context menu of the pill under `pos`; false over empty lane.
-    bool fillMenuAt(QMenu& menu, QPointF pos) const;
+    // Where the pill of segment `index` is drawn now: while the lane's height eases after a
+    // change of the lane count, every pill moves and resizes with it from where it stood.
+    // None for a segment that is not shown.
+    std::optional<PillTrackGeometry<VoiceoverSegment>::Pill> drawnPill(std::size_t index) const;
     // The tooltip at `pos`; empty over empty lane.
     QString toolTipAt(QPointF pos) const;
 
@@ -79,41 +71,32 @@ class VoiceoverTimelineView : public QWidget {
     static bool showsMixedBadge(const VoiceoverSegment& segment, double width);
     static bool mixedBadgeIsWide(double width, double laneHeight);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool takesInput() const override { return interactive_; }
+    // The strip between the old and the new playhead: the playhead itself and the
+    // waveform bars that changed from ahead to played (or back).
+    QRect playheadDamage(double fromTime, double toTime) const override;
 
   private:
-    VoiceoverLaneGesture::State state() const;
-    void paintPill(QPainter& p, const VoiceoverLaneGeometry& g,
-                   const VoiceoverLaneGeometry::Pill& pill);
-    void paintLivePill(QPainter& p, const VoiceoverLaneGeometry& g);
-    QRectF livePillRect(const VoiceoverLaneGeometry& g) const;
+    using Geometry = PillTrackGeometry<VoiceoverSegment>;
+    void paintPill(QPainter& p, const Geometry& g, const Geometry::Pill& pill);
+    void paintLivePill(QPainter& p, const Geometry& g);
+    QRectF livePillRect(const Geometry& g) const;
     double tagWidth(VoiceoverKind kind, const QString* text) const;
     double badgeWidth(bool wide) const;
-    void updateHeight();
+    void updateHeight(const std::map<Uuid, std::pair<double, double>>& spotsBefore);
+    Geometry::Pill eased(const Geometry::Pill& pill) const;
 
-    VoiceoverLaneGesture gesture_{kEdgeGrab};
-    VoiceoverLaneGesture::Actions actions_;
-    std::function<void(QMenu&, const Uuid&)> menuFor_;
-    std::vector<VoiceoverSegment> segments_;
-    TimelineMapping mapping_{ClipMap({}, 0), 0.1};
-    std::optional<Uuid> selectedID_;
-    double currentTime_ = 0;
     const std::map<std::string, AudioEnvelope>* envelopes_ = nullptr;
     std::set<std::string> missing_;
     std::optional<LiveTakeOverlay> liveTake_;
     bool interactive_ = true;
-    bool pressed_ = false;
     int laneCount_ = 1;
     QVariantAnimation* grow_ = nullptr;
+    // The top and height of each pill when the lane's height began to ease, by segment.
+    std::map<Uuid, std::pair<double, double>> easedFrom_;
 };
 
 }  // namespace vm

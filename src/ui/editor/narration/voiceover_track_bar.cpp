@@ -158,13 +158,13 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     EditorModel* m = &model;
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
     lane_->setActions({
-        [m](const Uuid& id, double start, double end, double fileOffset) {
+        [m](const VoiceoverSegment& placed) {
             m->editSettings([&](ComposeSettings& settings) {
                 for (VoiceoverSegment& s : settings.voiceovers) {
-                    if (s.id == id) {
-                        s.start = start;
-                        s.end = end;
-                        s.fileOffset = fileOffset;
+                    if (s.id == placed.id) {
+                        s.start = placed.start;
+                        s.end = placed.end;
+                        s.fileOffset = placed.fileOffset;
                         return;
                     }
                 }
@@ -172,8 +172,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
         },
         [m](const std::optional<Uuid>& id) { m->setSelectedVoiceID(id); },
         callbacks.onSeek,
-        callbacks.onBeginEdit,
-        callbacks.onCommit,
+        callbacks.edit,
     });
     lane_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     setTrack(lane_);

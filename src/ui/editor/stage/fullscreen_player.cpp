@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "image/blur.h"
 #include "ui/kit/player_view.h"
 
 namespace vm {
@@ -39,6 +40,55 @@ class ControlBar : public QWidget {
     }
 };
 
+// The bar's shadow: its plate's shape in black at 35 %, blurred by a radius of 18 points
+// and 6 points down. It lies between the video and the bar, takes no pointer input and
+// fades with the bar.
+class BarShadow : public QWidget {
+  public:
+    static constexpr int kBlur = 18;
+    static constexpr int kDrop = 6;
+    // Room around the bar for the blur and the drop.
+    static constexpr int kMargin = kBlur + kDrop;
+
+    explicit BarShadow(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = size() * ratio;
+        if (shadow_.size() != pixels) {
+            shadow_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            shadow_.fill(Qt::transparent);
+            {
+                QPainter plate(&shadow_);
+                plate.setRenderHint(QPainter::Antialiasing);
+                plate.scale(ratio, ratio);
+                plate.setPen(Qt::NoPen);
+                plate.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
+                plate.drawRoundedRect(
+                    QRectF(rect()).adjusted(kMargin, kMargin + kDrop, -kMargin, -kMargin + kDrop),
+                    14, 14);
+            }
+            // A shadow's blur radius spans about two standard deviations.
+            image::gaussianBlur(shadow_, kBlur / 2.0 * ratio);
+            shadow_.setDevicePixelRatio(ratio);
+        }
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawImage(QPointF(0, 0), shadow_);
+    }
+
+  private:
+    QImage shadow_;
+    double opacity_ = 1;
+};
+
 QPalette darkPalette() {
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::black);
@@ -62,6 +112,7 @@ FullscreenPlayerView::FullscreenPlayerView(media::Player* player, FullscreenChro
     video_ = new PlayerView(player, this);
     video_->setMouseTracking(true);
     video_->installEventFilter(this);
+    barShadow_ = new BarShadow(this);
     bar_ = new ControlBar(this);
     bar_->installEventFilter(this);
     auto* layout = new QVBoxLayout(bar_);
@@ -74,6 +125,9 @@ FullscreenPlayerView::FullscreenPlayerView(media::Player* player, FullscreenChro
     barFade_ = new QPropertyAnimation(barOpacity_, "opacity", this);
     barFade_->setDuration(250);
     barFade_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(barFade_, &QPropertyAnimation::valueChanged, barShadow_, [this](const QVariant& value) {
+        static_cast<BarShadow*>(barShadow_)->setOpacity(value.toDouble());
+    });
 
     singleClick_ = new QTimer(this);
     singleClick_->setSingleShot(true);
@@ -163,6 +217,8 @@ void FullscreenPlayerView::resizeEvent(QResizeEvent* event) {
     int height = bar_->sizeHint().height();
     bar_->setGeometry((this->width() - width) / 2, this->height() - kBarBottomInset - height, width,
                       height);
+    barShadow_->setGeometry(bar_->geometry().adjusted(-BarShadow::kMargin, -BarShadow::kMargin,
+                                                      BarShadow::kMargin, BarShadow::kMargin));
 }
 
 FullscreenPlayerWindow::FullscreenPlayerWindow(FullscreenPlayerPresenter* presenter,

@@ -49,6 +49,7 @@ class FullscreenPlayerView : public QWidget {
     FullscreenChromeState* chrome_;
     PlayerView* video_ = nullptr;
     QWidget* bar_ = nullptr;
+    QWidget* barShadow_ = nullptr;
     TransportRow* transport_ = nullptr;
     QGraphicsOpacityEffect* barOpacity_ = nullptr;
     QPropertyAnimation* barFade_ = nullptr;

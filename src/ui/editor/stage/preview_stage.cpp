@@ -9,6 +9,7 @@
 
 #include "image/blur.h"
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/layer_fade.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/symbols.h"
@@ -142,10 +143,13 @@ PreviewStage::PreviewStage(media::Player* player, QWidget* parent) : QWidget(par
     errorMessage_->setPalette(secondary);
     errorPanel_->hide();
 
+    // The still and the badge come and go with a fade of 0.3 s.
     still_ = new PreparingStill(this);
-    still_->hide();
+    still_->setObjectName(QStringLiteral("preparingStill"));
+    stillFade_ = new LayerFade(still_, 300);
     badge_ = new UpdatingBadge(this);
-    badge_->hide();
+    badge_->setObjectName(QStringLiteral("updatingBadge"));
+    badgeFade_ = new LayerFade(badge_, 300);
     narrationOverlay_ = passThroughLayer(this);
     changeEvent(nullptr);
 }
@@ -168,8 +172,8 @@ void PreviewStage::setPreparing(bool preparing, bool hasPreview, const QImage& s
 }
 
 void PreviewStage::updateStill() {
-    still_->setVisible(preparing_ && !hasPreview_ && !hasError_ && !stillImage_.isNull());
-    badge_->setVisible(preparing_ && !hasError_);
+    stillFade_->setShown(preparing_ && !hasPreview_ && !hasError_ && !stillImage_.isNull());
+    badgeFade_->setShown(preparing_ && !hasError_);
     layoutLayers();
 }
 

@@ -13,6 +13,7 @@ namespace vm {
 namespace media {
 class Player;
 }
+class LayerFade;
 class PlayerView;
 
 // The preview of the open recording in a rounded frame (the frame's shadow is the stage
@@ -60,6 +61,8 @@ class PreviewStage : public QWidget {
     QLabel* errorMessage_ = nullptr;
     QWidget* still_ = nullptr;
     QWidget* badge_ = nullptr;
+    LayerFade* stillFade_ = nullptr;
+    LayerFade* badgeFade_ = nullptr;
     QWidget* narrationOverlay_ = nullptr;
     QImage stillImage_;
     bool preparing_ = false;

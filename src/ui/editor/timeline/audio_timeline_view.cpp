@@ -1,6 +1,5 @@
 #include "ui/editor/timeline/audio_timeline_view.h"
 
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -23,9 +22,8 @@ constexpr double kBarPitch = 3.5;  // points of row per bar
 }  // namespace
 
 AudioTimelineView::AudioTimelineView(Params params, QWidget* parent)
-    : QWidget(parent), params_(params) {
+    : TimelineRow(parent), params_(params) {
     setFixedHeight(static_cast<int>(std::ceil(params.trackHeight)));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     spinner_ = new QTimer(this);
     spinner_->setInterval(80);
     connect(spinner_, &QTimer::timeout, this, [this] {
@@ -34,16 +32,9 @@ AudioTimelineView::AudioTimelineView(Params params, QWidget* parent)
     });
 }
 
-QSize AudioTimelineView::sizeHint() const {
-    return {400, static_cast<int>(std::ceil(params_.trackHeight))};
-}
-
 void AudioTimelineView::setClips(const std::vector<KeptRange>& clips, double sourceDuration) {
-    if (clips == clips_ && sourceDuration == sourceDuration_)
+    if (!setClipsAndLength(clips, sourceDuration))
         return;
-    clips_ = clips;
-    sourceDuration_ = sourceDuration;
-    map_ = ClipMap(clips_, sourceDuration);
     invalidateWaves();
     invalidateOverlay();
 }
@@ -65,37 +56,27 @@ void AudioTimelineView::setAudio(const AudioEnvelope* envelope, const AudioTrack
 }
 
 void AudioTimelineView::setPendingCuts(const std::vector<SilenceSpan>& cuts) {
-    if (cuts == cuts_)
-        return;
-    cuts_ = cuts;
-    invalidateOverlay();
+    if (changeTo(cuts_, cuts))
+        invalidateOverlay();
 }
 
 void AudioTimelineView::setThresholdDB(std::optional<double> thresholdDB) {
-    if (thresholdDB == thresholdDB_)
-        return;
-    thresholdDB_ = thresholdDB;
-    invalidateOverlay();
+    if (changeTo(thresholdDB_, thresholdDB))
+        invalidateOverlay();
 }
 
 void AudioTimelineView::setReplacedSpans(const std::vector<ReplacedAudioSpan>& spans) {
-    if (spans == spans_)
-        return;
-    spans_ = spans;
-    invalidateOverlay();
+    if (changeTo(spans_, spans))
+        invalidateOverlay();
 }
 
-void AudioTimelineView::setCurrentTime(double time) {
-    if (time == currentTime_)
-        return;
-    double oldX = playX();
-    double oldSplit = splitX(oldX);
-    currentTime_ = time;
-    double newX = playX();
-    double lo = std::min({oldX, newX, oldSplit, splitX(newX)});
-    double hi = std::max({oldX, newX, oldSplit, splitX(newX)});
-    update(QRect(static_cast<int>(std::floor(lo)) - 4, 0, static_cast<int>(std::ceil(hi - lo)) + 9,
-                 height()));
+QRect AudioTimelineView::playheadDamage(double fromTime, double toTime) const {
+    double oldX = xAt(fromTime);
+    double newX = xAt(toTime);
+    double lo = std::min({oldX, newX, splitX(oldX), splitX(newX)});
+    double hi = std::max({oldX, newX, splitX(oldX), splitX(newX)});
+    return QRect(static_cast<int>(std::floor(lo)) - 4, 0, static_cast<int>(std::ceil(hi - lo)) + 9,
+                 height());
 }
 
 QString AudioTimelineView::statusText(const AudioTrackState& state) {
@@ -118,23 +99,8 @@ QString AudioTimelineView::statusText(const AudioTrackState& state) {
     return {};
 }
 
-double AudioTimelineView::outputDuration() const {
-    return std::max(map_.outputDuration(), 0.1);
-}
-
 bool AudioTimelineView::dark() const {
     return isDarkAppearance(palette());
-}
-
-double AudioTimelineView::playX() const {
-    double d = outputDuration();
-    double t = std::isnan(currentTime_) ? 0 : std::clamp(currentTime_, 0.0, d);
-    return t / d * width();
-}
-
-double AudioTimelineView::timeAt(double x) const {
-    double d = outputDuration();
-    return std::clamp(x / std::max(width(), 1) * d, 0.0, d);
 }
 
 // Where the played picture gives way to the unplayed one: the slot of the first bar whose
@@ -194,7 +160,7 @@ void AudioTimelineView::paintEvent(QPaintEvent* event) {
         blit(overlay_, rect());
     }
     paintStatus(p);
-    paintTimelinePlayhead(p, playX() - kTimelinePlayheadWidth / 2, height());
+    paintPlayhead(p, height());
 }
 
 // Every bar of the row goes into four paths (peaks and levels, at normal speed and dimmed)
@@ -214,8 +180,7 @@ void AudioTimelineView::paintWaves() {
     QColor primary = palette().color(QPalette::WindowText);
     bool drawBars = envelope_ && (state_.kind == AudioTrackState::Kind::ready ||
                                   state_.kind == AudioTrackState::Kind::silent);
-    const std::vector<TimelineBlock> blocks =
-        TimelineLayout::blocks(clips_, map_.outputDuration(), width());
+    const std::vector<TimelineBlock> blocks = this->blocks();
     std::vector<RoundedRect> shapes, centreLines;
     for (const TimelineBlock& block : blocks) {
         QRectF r = drawnBlockRect(block, h);
@@ -291,16 +256,17 @@ void AudioTimelineView::paintOverlay() {
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
     const double h = params_.trackHeight;
-    const double d = outputDuration();
+    const double d = drawDuration();
+    const ClipMap& map = mapping().map;
     if (!spans_.empty())
-        paintReplacedSpans(p, TimelineLayout::blocks(clips_, map_.outputDuration(), w));
+        paintReplacedSpans(p, blocks());
     // Cuts closer than a point merge into one mark. A mark under 3 points is a sliver of
     // the outline colour; wider ones are rounded, filled and outlined, all in one path.
     std::vector<std::pair<double, double>> spans;
     spans.reserve(cuts_.size());
     for (const SilenceSpan& cut : cuts_) {
-        double x0 = std::clamp(map_.collapsedOutputTime(cut.start), 0.0, d) / d * w;
-        double x1 = std::clamp(map_.collapsedOutputTime(cut.end), 0.0, d) / d * w;
+        double x0 = std::clamp(map.collapsedOutputTime(cut.start), 0.0, d) / d * w;
+        double x1 = std::clamp(map.collapsedOutputTime(cut.end), 0.0, d) / d * w;
         spans.emplace_back(x0, std::max(x1, x0 + 1.5));
     }
     QPainterPath slivers, marks;
@@ -342,7 +308,7 @@ void AudioTimelineView::paintReplacedSpans(QPainter& target,
     const QColor line = isDark ? Qt::white : Qt::black;
     const double a = isDark ? 0.40 : 0.42;
     const double b = isDark ? 0.22 : 0.32;
-    const double d = std::max(outputDuration(), 0.1);
+    const double d = drawDuration();
     for (const ReplacedAudioSpan& span : spans_) {
         double lo = std::min(span.outputStart, span.outputEnd);
         double hi = std::max(span.outputStart, span.outputEnd);
@@ -422,25 +388,18 @@ void AudioTimelineView::paintStatus(QPainter& p) {
     p.restore();
 }
 
-void AudioTimelineView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
+void AudioTimelineView::pointerPressed(QPointF pos) {
     if (onSeek_)
-        onSeek_(timeAt(event->position().x()), false);
+        onSeek_(timeAt(pos.x()), false);
 }
 
-void AudioTimelineView::mouseMoveEvent(QMouseEvent* event) {
-    if (pressed_ && onSeek_)
-        onSeek_(timeAt(event->position().x()), false);
+void AudioTimelineView::pointerMoved(QPointF pos) {
+    pointerPressed(pos);
 }
 
-void AudioTimelineView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    pressed_ = false;
+void AudioTimelineView::pointerReleased(QPointF pos) {
     if (onSeek_)
-        onSeek_(timeAt(event->position().x()), true);
+        onSeek_(timeAt(pos.x()), true);
 }
 
 }  // namespace vm

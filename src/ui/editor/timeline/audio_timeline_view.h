@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
 #include "timeline/clip_map.h"
+#include "ui/editor/timeline/timeline_row.h"
 #include "ui/kit/rounded_rect_fill.h"
 
 class QTimer;
@@ -32,7 +32,7 @@ struct TimelineBlock;
 // between its old and new places. The pictures are remade when the clips, envelope,
 // state, size or palette change; the overlays (veil, cuts, threshold) have their own.
 // Main thread.
-class AudioTimelineView : public QWidget {
+class AudioTimelineView : public TimelineRow {
     Q_OBJECT
 
   public:
@@ -49,22 +49,21 @@ class AudioTimelineView : public QWidget {
     void setPendingCuts(const std::vector<SilenceSpan>& cuts);
     void setThresholdDB(std::optional<double> thresholdDB);
     void setReplacedSpans(const std::vector<ReplacedAudioSpan>& spans);
-    void setCurrentTime(double time);
     void setOnSeek(std::function<void(double, bool)> onSeek) { onSeek_ = std::move(onSeek); }
 
     // The status capsule's text for a state: "Reading audio… 42%" (the percent rounded,
     // at most 99 while reading), "Reading audio…" up to 2 %, nothing when ready.
     static QString statusText(const AudioTrackState& state);
     // x of the playhead's centre: clamp(time, 0, D) / D × W.
-    double playX() const;
-
-    QSize sizeHint() const override;
+    double playX() const { return xAt(currentTime()); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void pointerPressed(QPointF pos) override;
+    void pointerMoved(QPointF pos) override;
+    void pointerReleased(QPointF pos) override;
+    // The playhead's strips and, between them, the bars that changed from ahead to played.
+    QRect playheadDamage(double fromTime, double toTime) const override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -72,7 +71,6 @@ class AudioTimelineView : public QWidget {
     struct Bar {
         double slotLeft, centre;
     };
-    double outputDuration() const;
     bool dark() const;
     void invalidateWaves();
     void invalidateOverlay();
@@ -85,21 +83,15 @@ class AudioTimelineView : public QWidget {
     void paintReplacedSpans(QPainter& p, const std::vector<TimelineBlock>& blocks);
     void paintStatus(QPainter& p);
     double splitX(double playX) const;
-    double timeAt(double x) const;
 
     Params params_;
-    std::vector<KeptRange> clips_;
-    double sourceDuration_ = 0;
-    ClipMap map_{{}, 0};
     const AudioEnvelope* envelope_ = nullptr;
     const float* envelopeData_ = nullptr;  // the levels the pictures were made from
     AudioTrackState state_;
     std::vector<SilenceSpan> cuts_;
     std::optional<double> thresholdDB_;
     std::vector<ReplacedAudioSpan> spans_;
-    double currentTime_ = 0;
     std::function<void(double, bool)> onSeek_;
-    bool pressed_ = false;
 
     QPixmap played_, unplayed_, overlay_;  // null when stale
     std::vector<Bar> bars_;                // every bar in x order, made with the pictures

@@ -78,8 +78,7 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
         [m](const std::vector<KeptRange>& clips) { m->editClips(clips); },
         [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
         callbacks.onSeek,
-        callbacks.onBeginEdit,
-        callbacks.onCommit,
+        callbacks.edit,
     });
     row_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillClipMenu(menu, id); });
     setTrack(row_);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "timeline/timeline_layout.h"
+#include "ui/editor/timeline/pill_track.h"
 
 namespace vm {
 
@@ -33,9 +34,10 @@ double ClipRowGesture::timeAt(double x, const State& state) {
 
 void ClipRowGesture::press(double x, const State& state) {
     startX_ = x;
-    leftBand_ = false;
-    didBegin_ = false;
     snapshot_.reset();
+    written_.reset();
+    // A press whose release never came leaves its host's drag to the host.
+    drag_ = {};
     mode_ = Mode::scrub;
     if (!state.selectedID)
         return;
@@ -47,6 +49,7 @@ void ClipRowGesture::press(double x, const State& state) {
         bool atEnd = std::abs(x - block.right()) <= params_.edgeGrab;
         if (atStart || atEnd) {
             snapshot_ = block.clip;
+            pressClips_ = state.clips;
             srcPerPx_ = (block.clip.end - block.clip.start) / std::max(block.width, 1.0);
             playheadSrc_ = state.mapping.map.sourceTime(state.currentTime);
             mode_ = atStart ? Mode::resizeStart : Mode::resizeEnd;
@@ -57,9 +60,12 @@ void ClipRowGesture::press(double x, const State& state) {
 
 void ClipRowGesture::move(double x, const State& state, const Actions& actions) {
     double dx = x - startX_;
-    if (mode_ == Mode::none || std::abs(dx) <= TimelineGestures::kClickSlop)
+    if (mode_ == Mode::none)
         return;
-    leftBand_ = true;
+    if (std::abs(dx) <= TimelineGestures::kClickSlop) {
+        putBack(actions);
+        return;
+    }
     if (mode_ == Mode::scrub) {
         if (state.selectedID)
             actions.setSelectedID(std::nullopt);
@@ -69,19 +75,18 @@ void ClipRowGesture::move(double x, const State& state, const Actions& actions) 
     trim(dx, state, actions);
 }
 
-void ClipRowGesture::beginIfNeeded(const State& state, const Actions& actions) {
-    if (state.selectedID != snapshot_->id)
-        actions.setSelectedID(snapshot_->id);
-    if (!didBegin_) {
-        didBegin_ = true;
-        actions.onBeginEdit();
-    }
+void ClipRowGesture::putBack(const Actions& actions) {
+    if (!written_)
+        return;
+    actions.setClips(pressClips_);
+    written_.reset();
 }
 
 void ClipRowGesture::trim(double dx, const State& state, const Actions& actions) {
     if (!snapshot_)
         return;
-    beginIfNeeded(state, actions);
+    if (state.selectedID != snapshot_->id)
+        actions.setSelectedID(snapshot_->id);
     std::vector<KeptRange> sorted = sortedByStart(state.clips);
     auto found = std::find_if(sorted.begin(), sorted.end(),
                               [&](const KeptRange& c) { return c.id == snapshot_->id; });
@@ -103,19 +108,22 @@ void ClipRowGesture::trim(double dx, const State& state, const Actions& actions)
         target->end =
             std::max(std::min(v, bound), std::min(snapshot_->start + params_.minDuration, bound));
     }
+    drag_.write(actions.edit);
     actions.setClips(clips);
+    written_ = std::move(clips);
 }
 
 void ClipRowGesture::release(double x, const State& state, const Actions& actions) {
-    double dx = x - startX_;
-    bool drag = leftBand_ || std::abs(dx) > TimelineGestures::kClickSlop;
-    if (drag) {
-        if (mode_ == Mode::scrub) {
-            actions.onSeek(timeAt(x, state), true);
-        } else if (mode_ != Mode::none) {
-            actions.onCommit();
-        }
-    } else {
+    const bool drag = std::abs(x - startX_) > TimelineGestures::kClickSlop;
+    if (drag && mode_ == Mode::scrub) {
+        actions.onSeek(timeAt(x, state), true);
+    } else if (drag && mode_ != Mode::none) {
+        drag_.finish(true, actions.edit);
+    } else if (!drag) {
+        // Put back by the row as well: a drag that joined an edit already open is not
+        // undone by its own cancel.
+        putBack(actions);
+        drag_.finish(false, actions.edit);
         double tau = timeAt(x, state);
         double s = state.mapping.map.sourceTime(tau);
         std::optional<Uuid> hit;
@@ -130,8 +138,8 @@ void ClipRowGesture::release(double x, const State& state, const Actions& action
     }
     mode_ = Mode::none;
     snapshot_.reset();
-    didBegin_ = false;
-    leftBand_ = false;
+    written_.reset();
+    pressClips_.clear();
 }
 
 }  // namespace vm

@@ -6,6 +6,7 @@
 
 #include "models/kept_range.h"
 #include "timeline/clip_map.h"
+#include "ui/editor/timeline/pill_track.h"
 
 namespace vm {
 
@@ -17,10 +18,10 @@ namespace vm {
 // A trim works in source seconds at the scale of the clip's block at the press, starts
 // from the clip as it was then at every step, snaps to its limit and then to the playhead
 // within 8 points, and never crosses a neighbour or an end of the recording (the limit
-// wins over `minDuration`). It selects the clip and calls onBeginEdit once, at its first
-// step past the click band, and onCommit once at the release. A gesture that left the
-// band is a drag to its end, even when the pointer comes back: its change already took an
-// undo step, so it is saved like any other.
+// wins over `minDuration`). Its steps select the clip. It ends like an edit drag on every
+// row (EditDrag): released more than 3 points from the press it is one undo step and one
+// save; released within them it is a click: the clips are written back as they were at
+// the press and the host cancels the drag, so they are exactly as they were, with neither.
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 class ClipRowGesture {
@@ -42,8 +43,7 @@ class ClipRowGesture {
         std::function<void(const std::vector<KeptRange>&)> setClips;
         std::function<void(const std::optional<Uuid>&)> setSelectedID;
         std::function<void(double time, bool precise)> onSeek;
-        std::function<void()> onBeginEdit;
-        std::function<void()> onCommit;
+        EditDragCallbacks edit;
     };
     enum class Mode { none, resizeStart, resizeEnd, scrub };
 
@@ -60,14 +60,15 @@ class ClipRowGesture {
 
   private:
     void trim(double dx, const State& state, const Actions& actions);
-    void beginIfNeeded(const State& state, const Actions& actions);
+    void putBack(const Actions& actions);
 
     Params params_;
     Mode mode_ = Mode::none;
     double startX_ = 0;
-    bool leftBand_ = false;
-    bool didBegin_ = false;
-    std::optional<KeptRange> snapshot_;  // the trimmed clip as it was at the press
+    std::optional<KeptRange> snapshot_;              // the trimmed clip as it was at the press
+    std::vector<KeptRange> pressClips_;              // the clips as they were at the press
+    std::optional<std::vector<KeptRange>> written_;  // the clips the last step wrote
+    EditDrag drag_;
     double srcPerPx_ = 0;
     double playheadSrc_ = 0;
 };

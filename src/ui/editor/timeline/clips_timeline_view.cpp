@@ -1,8 +1,6 @@
 #include "ui/editor/timeline/clips_timeline_view.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,30 +14,19 @@
 namespace vm {
 
 ClipsTimelineView::ClipsTimelineView(Params params, QWidget* parent)
-    : QWidget(parent), params_(params), gesture_(params.gesture) {
+    : TimelineRow(parent), params_(params), gesture_(params.gesture) {
     setFixedHeight(static_cast<int>(std::ceil(params.trackHeight)));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-QSize ClipsTimelineView::sizeHint() const {
-    return {400, static_cast<int>(std::ceil(params_.trackHeight))};
-}
-
 void ClipsTimelineView::setClips(const std::vector<KeptRange>& clips, double sourceDuration) {
-    if (clips == clips_ && sourceDuration == sourceDuration_)
-        return;
-    clips_ = clips;
-    sourceDuration_ = sourceDuration;
-    mapping_ = {ClipMap(clips_, sourceDuration), std::max(sourceDuration, 0.1)};
-    invalidate();
+    if (setClipsAndLength(clips, sourceDuration))
+        invalidate();
 }
 
 void ClipsTimelineView::setSelectedID(const std::optional<Uuid>& id) {
-    if (id == selectedID_)
-        return;
-    selectedID_ = id;
-    invalidate();
+    if (changeTo(selectedID_, id))
+        invalidate();
 }
 
 void ClipsTimelineView::setFilmstrip(const std::vector<QImage>& stills) {
@@ -54,25 +41,6 @@ void ClipsTimelineView::setFilmstrip(const std::vector<QImage>& stills) {
     invalidate();
 }
 
-void ClipsTimelineView::setCurrentTime(double time) {
-    if (time == currentTime_)
-        return;
-    QRect before = playheadStrip(playheadX());
-    currentTime_ = time;
-    update(before | playheadStrip(playheadX()));
-}
-
-double ClipsTimelineView::playheadX() const {
-    double d = std::max(mapping_.map.outputDuration(), 0.1);
-    double t = std::isnan(currentTime_) ? 0 : std::clamp(currentTime_, 0.0, d);
-    return t / d * width() - kTimelinePlayheadWidth / 2;
-}
-
-QRect ClipsTimelineView::playheadStrip(double x) const {
-    return QRect(static_cast<int>(std::floor(x)) - 2, 0,
-                 static_cast<int>(kTimelinePlayheadWidth) + 5, height());
-}
-
 QString ClipsTimelineView::badgeText(const KeptRange& clip, double drawnWidth) {
     if (!clip.speed || *clip.speed == 1 || drawnWidth <= 34)
         return {};
@@ -80,7 +48,7 @@ QString ClipsTimelineView::badgeText(const KeptRange& clip, double drawnWidth) {
 }
 
 ClipRowGesture::State ClipsTimelineView::state() const {
-    return {clips_, selectedID_, mapping_, currentTime_, static_cast<double>(width())};
+    return {clips(), selectedID_, mapping(), currentTime(), static_cast<double>(width())};
 }
 
 void ClipsTimelineView::invalidate() {
@@ -108,7 +76,7 @@ void ClipsTimelineView::paintEvent(QPaintEvent* event) {
     p.drawPixmap(
         dirty, layer_,
         QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
-    paintTimelinePlayhead(p, playheadX(), height());
+    paintPlayhead(p, height());
 }
 
 // Each block is drawn inside its rectangle; then one mask of every block's rounded shape
@@ -127,8 +95,7 @@ void ClipsTimelineView::paintLayer() {
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        for (const TimelineBlock& block :
-             TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
+        for (const TimelineBlock& block : blocks()) {
             QRectF r = drawnBlockRect(block, h);
             bool selected = selectedID_ == block.id();
             p.setClipRect(r);
@@ -200,7 +167,7 @@ void ClipsTimelineView::paintFilmstrip(QPainter& p, const KeptRange& clip, const
         return;
     }
     const double dpr = devicePixelRatioF();
-    const double s = mapping_.sourceDuration;
+    const double s = mapping().sourceDuration;
     const double length = std::max(clip.end - clip.start, 0.05);
     const double n = static_cast<double>(filmstrip_.size());
     const double fullW = s / length * r.width();
@@ -243,39 +210,24 @@ const QImage& ClipsTimelineView::scaledStill(std::size_t index, QSize pixels) {
                filmstrip_[index].scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void ClipsTimelineView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    gesture_.press(event->position().x(), state());
+void ClipsTimelineView::pointerPressed(QPointF pos) {
+    gesture_.press(pos.x(), state());
 }
 
-void ClipsTimelineView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_)
-        return;
-    gesture_.move(event->position().x(), state(), actions_);
+void ClipsTimelineView::pointerMoved(QPointF pos) {
+    gesture_.move(pos.x(), state(), actions_);
 }
 
-void ClipsTimelineView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    pressed_ = false;
-    gesture_.release(event->position().x(), state(), actions_);
+void ClipsTimelineView::pointerReleased(QPointF pos) {
+    gesture_.release(pos.x(), state(), actions_);
 }
 
-void ClipsTimelineView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!menuFor_)
-        return;
-    for (const TimelineBlock& block :
-         TimelineLayout::blocks(clips_, mapping_.map.outputDuration(), width())) {
-        if (!drawnBlockRect(block, params_.trackHeight).contains(event->pos()))
-            continue;
-        QMenu menu(this);
-        menuFor_(menu, block.id());
-        if (!menu.isEmpty())
-            menu.exec(event->globalPos());
-        return;
+std::optional<Uuid> ClipsTimelineView::itemAt(QPointF pos) const {
+    for (const TimelineBlock& block : blocks()) {
+        if (drawnBlockRect(block, params_.trackHeight).contains(pos))
+            return block.id();
     }
+    return std::nullopt;
 }
 
 }  // namespace vm

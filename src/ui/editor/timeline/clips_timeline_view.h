@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QWidget>
 
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "timeline/clip_map.h"
 #include "ui/editor/timeline/clip_row_gesture.h"
 #include "ui/editor/timeline/timeline_bar.h"
+#include "ui/editor/timeline/timeline_row.h"
 
 namespace vm {
 
@@ -27,7 +27,7 @@ namespace vm {
 // are painted once into a cached picture, kept until the clips, selection, stills, size
 // or palette change; a playhead move repaints only the strips it left and entered. Main
 // thread.
-class ClipsTimelineView : public QWidget {
+class ClipsTimelineView : public TimelineRow {
     Q_OBJECT
 
   public:
@@ -44,27 +44,18 @@ class ClipsTimelineView : public QWidget {
     void setSelectedID(const std::optional<Uuid>& id);
     // Stills of the whole recording in time order, evenly spread; may be empty.
     void setFilmstrip(const std::vector<QImage>& stills);
-    void setCurrentTime(double time);
     void setActions(ClipRowGesture::Actions actions) { actions_ = std::move(actions); }
-    void setMenuFor(std::function<void(QMenu&, const Uuid&)> menuFor) {
-        menuFor_ = std::move(menuFor);
-    }
 
-    const TimelineMapping& mapping() const { return mapping_; }
-    // The playhead's left edge: clamp(time, 0, D) / D × W − 1.25.
-    double playheadX() const;
     // Text of the speed badge, or empty when the clip shows none at drawn width w: the
     // speed playback uses (clamped to 0.25…4), "2×" for a whole speed, "1.5×" otherwise.
     static QString badgeText(const KeptRange& clip, double drawnWidth);
 
-    QSize sizeHint() const override;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    void pointerPressed(QPointF pos) override;
+    void pointerMoved(QPointF pos) override;
+    void pointerReleased(QPointF pos) override;
+    std::optional<Uuid> itemAt(QPointF pos) const override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -74,24 +65,17 @@ class ClipsTimelineView : public QWidget {
     void paintLayer();
     void paintBlock(QPainter& p, const KeptRange& clip, const QRectF& rect, bool selected);
     void paintFilmstrip(QPainter& p, const KeptRange& clip, const QRectF& rect);
-    QRect playheadStrip(double x) const;
 
     Params params_;
     ClipRowGesture gesture_;
     ClipRowGesture::Actions actions_;
-    std::function<void(QMenu&, const Uuid&)> menuFor_;
-    std::vector<KeptRange> clips_;
-    double sourceDuration_ = 0;
-    TimelineMapping mapping_{ClipMap({}, 0), 0.1};
     std::optional<Uuid> selectedID_;
     std::vector<QImage> filmstrip_;
     // Stills scaled once to the device size they are drawn at, keyed on (still, width,
     // height): blocks at one speed share a scale, so a row needs a few sizes at most.
     const QImage& scaledStill(std::size_t index, QSize pixels);
     std::map<std::tuple<std::size_t, int, int>, QImage> scaledStills_;
-    double currentTime_ = 0;
     QPixmap layer_;  // background and blocks; null when stale
-    bool pressed_ = false;
 };
 
 }  // namespace vm

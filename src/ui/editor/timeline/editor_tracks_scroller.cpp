@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/layer_fade.h"
 
 namespace vm {
 
@@ -111,9 +112,12 @@ EditorTracksScroller::EditorTracksScroller(QWidget* content, QWidget* parent)
     connect(scrolling_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         scroll_->verticalScrollBar()->setValue(value.toInt());
     });
-    topFade_->hide();
-    bottomFade_->hide();
-    pill_->hide();
+    // The edges and the pill come and go with an ease-out of 0.18 s.
+    topFade_->setObjectName(QStringLiteral("topEdgeFade"));
+    bottomFade_->setObjectName(QStringLiteral("bottomEdgeFade"));
+    topFadeIn_ = new LayerFade(topFade_, 180);
+    bottomFadeIn_ = new LayerFade(bottomFade_, 180);
+    pillFadeIn_ = new LayerFade(pill_, 180);
 }
 
 void EditorTracksScroller::scrollToEnd() {
@@ -161,14 +165,14 @@ void EditorTracksScroller::updateEdges() {
     bool down = bottom > scroll_->viewport()->height() + 0.5;
     if (up != canScrollUp_) {
         canScrollUp_ = up;
-        topFade_->setVisible(up);
+        topFadeIn_->setShown(up);
     }
     if (down != canScrollDown_) {
         canScrollDown_ = down;
-        bottomFade_->setVisible(down);
+        bottomFadeIn_->setShown(down);
         if (down)
             layoutOverlays();
-        pill_->setVisible(down);
+        pillFadeIn_->setShown(down);
     }
 }
 

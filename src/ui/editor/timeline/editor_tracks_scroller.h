@@ -8,6 +8,8 @@ class QVariantAnimation;
 
 namespace vm {
 
+class LayerFade;
+
 // The vertical scroller of the track stack below the splitter. It measures its content's
 // height for the stage layout (reported when it changes by more than half a point), fades
 // the top and bottom edges while content lies beyond them, and while content lies below
@@ -44,6 +46,9 @@ class EditorTracksScroller : public QWidget {
     QWidget* topFade_ = nullptr;
     QWidget* bottomFade_ = nullptr;
     QPushButton* pill_ = nullptr;
+    LayerFade* topFadeIn_ = nullptr;
+    LayerFade* bottomFadeIn_ = nullptr;
+    LayerFade* pillFadeIn_ = nullptr;
     QVariantAnimation* scrolling_ = nullptr;
     double reportedHeight_ = -1;
     bool canScrollUp_ = false;

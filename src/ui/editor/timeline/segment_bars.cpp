@@ -170,11 +170,10 @@ SegmentBar::SegmentBar(EditorModel& model, const QString& title, std::string_vie
     EditorModel* m = &model;
     auto select = binding_.select;
     track_->setActions({
-        [m](const Uuid& id, double start, double end) { m->setSegmentTimes(id, start, end); },
+        [m](const SegmentSpan& span) { m->setSegmentTimes(span.id, span.start, span.end); },
         [m, select](const std::optional<Uuid>& id) { select(*m, id); },
         callbacks.onSeek,
-        callbacks.onBeginEdit,
-        callbacks.onCommit,
+        callbacks.edit,
     });
     setTrack(track_);
     connect(&model, &EditorModel::changed, this, &SegmentBar::refresh);

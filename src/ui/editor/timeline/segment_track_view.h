@@ -4,15 +4,14 @@
 #include <QElapsedTimer>
 #include <QRectF>
 #include <QTimer>
-#include <QWidget>
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ui/editor/timeline/pill_track_row.h"
 #include "ui/editor/timeline/segment_track.h"
-#include "ui/editor/timeline/timeline_bar.h"
 
 namespace vm {
 
@@ -36,11 +35,10 @@ struct SegmentPillFace {
 // The segment track: the segments of one kind (zooms, scenes, texts or blur regions) as
 // pills over the edited timeline, on packed lanes or one fixed row, with a white playhead.
 // Pointer presses, moves and releases go to SegmentTrackGesture; a secondary click on a
-// pill opens the host's context menu for it (the topmost pill under the pointer, the one
-// a press would take). The track shows what its host hands it and writes back only through
-// its actions; its height follows the number of lanes, and while shown a change of the lane
-// count moves the height and the pills to their new places on a spring. Main thread.
-class SegmentTrackView : public QWidget {
+// pill opens the host's context menu for it (the pill a press would take). Its height
+// follows the number of lanes, and while shown a change of the lane count moves the height
+// and the pills to their new places on a spring. Main thread.
+class SegmentTrackView : public PillTrackRow<SegmentSpan> {
     Q_OBJECT
 
   public:
@@ -54,33 +52,14 @@ class SegmentTrackView : public QWidget {
     SegmentTrackView(SegmentTrackParams params, Look look, QWidget* parent = nullptr);
 
     void setSegments(std::vector<SegmentSpan> segments, const TimelineMapping& mapping);
-    void setSelectedID(const std::optional<Uuid>& id);
-    void setCurrentTime(double time);
-    void setActions(SegmentTrackGesture::Actions actions) { actions_ = std::move(actions); }
-    void setMenuFor(std::function<void(QMenu&, const Uuid&)> menuFor) {
-        menuFor_ = std::move(menuFor);
-    }
 
-    const std::vector<SegmentSpan>& segments() const { return segments_; }
-    const TimelineMapping& mapping() const { return mapping_; }
-    SegmentTrackGeometry geometry() const;
-    // Fills `menu` with the context menu of the pill under `pos`; false over empty track.
-    bool fillMenuAt(QMenu& menu, QPointF pos) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     // Whether a change of the lane count is still moving the pills.
     bool isMovingLanes() const { return laneTimer_.isActive(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    SegmentTrackGesture::State state() const;
     // `rect`: where the pill is drawn (its place in the geometry, or on its way there).
     void paintPill(QPainter& p, const SegmentTrackGeometry::Pill& pill, const QRectF& rect,
                    bool selected, double laneHeight, const QFont& labelFont);
@@ -90,15 +69,7 @@ class SegmentTrackView : public QWidget {
     double shownHeight(const SegmentTrackGeometry& g) const;
     double laneProgress() const;
 
-    SegmentTrackGesture gesture_;
     Look look_;
-    SegmentTrackGesture::Actions actions_;
-    std::function<void(QMenu&, const Uuid&)> menuFor_;
-    std::vector<SegmentSpan> segments_;
-    TimelineMapping mapping_{ClipMap({}, 0), 0.1};
-    std::optional<Uuid> selectedID_;
-    double currentTime_ = 0;
-    bool pressed_ = false;
     // The lane change under way: where the pills and the height started from.
     std::map<Uuid, QRectF> fromPills_;
     double fromHeight_ = 0;

@@ -26,12 +26,19 @@ TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model) {
             if (m)
                 m->seek(time, precise);
         },
-        [m, gesture] {
-            gesture->reset();
-            if (m)
-                *gesture = std::make_unique<EditGesture>(*m);
+        {
+            [m, gesture] {
+                gesture->reset();
+                if (m)
+                    *gesture = std::make_unique<EditGesture>(*m);
+            },
+            [gesture] { gesture->reset(); },
+            [gesture] {
+                if (*gesture)
+                    (*gesture)->cancel();
+                gesture->reset();
+            },
         },
-        [gesture] { gesture->reset(); },
         {},
     };
 }

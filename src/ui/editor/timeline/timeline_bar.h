@@ -10,6 +10,7 @@
 
 #include "base/uuid.h"
 #include "timeline/clip_map.h"
+#include "ui/editor/timeline/pill_track.h"
 
 class QHBoxLayout;
 class QMenu;
@@ -20,20 +21,21 @@ namespace vm {
 class EditorModel;
 
 // What a bar hands every track view it hosts, the same for all of them: seeking (imprecise
-// while scrubbing, precise at a release or click), the start of an edit gesture before a
-// drag's first change and its end when the move or trim ends, and the items of one item's
-// context menu. A track never snapshots or saves by itself. Main thread.
+// while scrubbing, precise at a release or click), the edit drag (EditDrag: its begin
+// before a drag's first write, its commit or cancel at the release) and the items of one
+// item's context menu. A track never snapshots or saves by itself. Main thread.
 struct TimelineTrackCallbacks {
     std::function<void(double time, bool precise)> onSeek;
-    std::function<void()> onBeginEdit;
-    std::function<void()> onCommit;
+    EditDragCallbacks edit;
     // Fills `menu` with the context menu of the item `id`; the items read the model when
     // they are chosen.
     std::function<void(QMenu& menu, const Uuid& id)> menuFor;
 };
 
-// The callbacks of a track that edits `model`: its seek, and one EditGesture from
-// onBeginEdit to onCommit (shared by every copy; a second begin ends the first gesture).
+// The callbacks of a track that edits `model`: its seek, and one EditGesture from the
+// drag's begin to its commit, which ends it, or its cancel, which puts back the edit from
+// before it with no undo step and no save (shared by every copy; a second begin ends the
+// first gesture).
 TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model);
 
 // The time mapping every track of the editor draws with, made anew from the model's clips
