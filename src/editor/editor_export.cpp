@@ -1,5 +1,5 @@
 // The editor model's export driver: a copy of the edit at the moment of the request,
-// rendered by the MP4 or GIF exporter on a thread of its own, with progress, cancel and
+// rendered by the MP4 or GIF exporter on a thread the model owns, with progress, cancel and
 // the outcome reported back to the model.
 #include <QPointer>
 
@@ -140,6 +140,17 @@ void EditorModel::cancelExport() {
         exportControl_->cancel();
 }
 
+void EditorModel::endExport() {
+    cancelExport();
+    if (exportThread_.joinable())
+        exportThread_.join();
+}
+
+void EditorModel::finishForQuit() {
+    endExport();
+    waitForSaves();
+}
+
 void EditorModel::exportTo(const std::filesystem::path& file) {
     if (!session_ || !events_ || isExporting_ || !narrationIdle())
         return;
@@ -173,11 +184,15 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
                      " texts=" + std::to_string(settings_.textSegments.size()) +
                      " cam=" + (camera ? "true" : "false"));
 
+    // The previous export has reported its end (isExporting_ is false): its thread is
+    // done or about to be.
+    if (exportThread_.joinable())
+        exportThread_.join();
     const uint64_t exportID = ++exportID_;
     auto control = std::make_shared<ExportControl>();
     exportControl_ = control;
     QPointer<EditorModel> model(this);
-    std::thread([job = std::move(job), control, model, exportID] {
+    exportThread_ = std::thread([job = std::move(job), control, model, exportID] {
         nameCurrentThread("export");
         const auto progress = [model, exportID](double value) {
             postToMain([model, exportID, value] {
@@ -201,7 +216,7 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
             else if (outcome)
                 workspace::revealFile(file);
         });
-    }).detach();
+    });
 }
 
 void EditorModel::finishExport(const Result<void>& outcome, const std::filesystem::path& file,

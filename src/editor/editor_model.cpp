@@ -78,6 +78,7 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
 }
 
 EditorModel::~EditorModel() {
+    endExport();
     proxyJob_.reset();
     player_->removeObserver(timeObserver_);
     if (audioStop_)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -294,6 +295,13 @@ class EditorModel : public QObject {
     void exportTo(const std::filesystem::path& file);
     // Stops the running export (also while its composition is still being built).
     void cancelExport();
+    // Stops the running export and waits until its thread has ended: the file it was
+    // writing is left out, a file of that name from before stays. The outcome ("Export
+    // cancelled.") still arrives as a queued call.
+    void endExport();
+    // Before the application quits: the running export is ended (endExport) and every
+    // saved edit is on disk when this returns.
+    void finishForQuit();
     // Shows the last finished export through the reveal handler; nothing without one.
     void revealLastExport();
     // What "reveal" does with a finished export; by default the desktop's file manager.
@@ -429,9 +437,11 @@ class EditorModel : public QObject {
     ChaseSeek chase_;
     uint64_t timeObserver_ = 0;
 
-    // Export: the running export's number and its stop switch, shared with its task.
+    // Export: the running export's number, its stop switch (shared with its thread) and
+    // its thread, joined before the next export starts and when the model goes.
     uint64_t exportID_ = 0;
     std::shared_ptr<ExportControl> exportControl_;
+    std::thread exportThread_;
     std::function<void(const std::filesystem::path&)> reveal_;
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> exportFailures_;
 };

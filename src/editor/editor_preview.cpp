@@ -133,7 +133,6 @@ void EditorModel::installPreview(const PreviewBuild& build) {
     previewComposer_ = build.composer;
 
     media::VideoComposition video;
-    video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
     video.renderWidth = build.composer->canvasW();
     video.renderHeight = build.composer->canvasH();
     video.frameDuration = media::kTicksPerSecond / 60;
@@ -146,7 +145,7 @@ void EditorModel::installPreview(const PreviewBuild& build) {
                                       built.screenTransform, video.id()};
     if (build.proxy)
         PiPVideoCompositor::allowProxy(video, config, build.request.asset, *build.proxy);
-    PiPVideoCompositor::setConfig(std::move(config));
+    PiPVideoCompositor::install(video, std::move(config));
 
     const double keep = std::max(0.0, std::min(currentTime_, built.clipMap.outputDuration()));
     const bool wasPlaying = isPlaying_;

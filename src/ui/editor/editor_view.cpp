@@ -73,11 +73,10 @@ bool hasCameraMovie(const std::optional<RecordingSession>& session) {
 
 }  // namespace
 
-EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFactory& makeVoice,
-                       QWidget* parent)
+EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* parent)
     : QWidget(parent),
       preferences_(preferences),
-      model_(std::make_unique<EditorModel>(preferences, makeVoice)),
+      model_(&model),
       inspectorHooks_(desktopInspectorHooks(this, *model_, [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
     setAutoFillBackground(true);
@@ -92,18 +91,17 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
 
     fullscreen_ = new FullscreenPlayerPresenter(this);
     fullscreen_->setStageView(column_->stage()->playerView());
-    connect(fullscreen_, &FullscreenPlayerPresenter::togglePlayback, model_.get(),
+    connect(fullscreen_, &FullscreenPlayerPresenter::togglePlayback, model_,
             &EditorModel::togglePlayback);
-    connect(fullscreen_, &FullscreenPlayerPresenter::seekRequested, model_.get(),
-            &EditorModel::seek);
+    connect(fullscreen_, &FullscreenPlayerPresenter::seekRequested, model_, &EditorModel::seek);
     keys_ = new EditorKeyFilter(
         column_->stage()->playerView(), [this] { return keyContext(); },
         [this](EditorKeyAction action) { perform(action); }, this);
     connect(fullscreen_, &FullscreenPlayerPresenter::activeChanged, this,
             [this](bool) { keys_->setFullscreenWindow(fullscreen_->window()); });
 
-    connect(model_.get(), &EditorModel::changed, this, &EditorView::refresh);
-    connect(model_.get(), &EditorModel::playheadChanged, this, &EditorView::refreshTime);
+    connect(model_, &EditorModel::changed, this, &EditorView::refresh);
+    connect(model_, &EditorModel::playheadChanged, this, &EditorView::refreshTime);
     connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
     applyAppearance();
     refresh();
@@ -111,8 +109,9 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
 
 EditorView::~EditorView() {
     fullscreen_->teardown(false);
-    // The bars hold the model and may still save (words typed into the text bar), so they
-    // go while it lives; the base class would delete them after the members.
+    // The panels hold the view's hooks and the bars may still save as they go (words
+    // typed into the text bar), so they go while the view is whole; the base class would
+    // delete them after the members.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -144,7 +143,7 @@ QWidget* EditorView::makeEditingScreen() {
     if (auto* narration = qobject_cast<NarrationController*>(model_->voice())) {
         auto* overlay = new VoiceoverRecordingOverlay(*narration);
         fill(stage->narrationOverlay(), overlay);
-        connect(model_.get(), &EditorModel::playheadChanged, overlay,
+        connect(model_, &EditorModel::playheadChanged, overlay,
                 &VoiceoverRecordingOverlay::setCurrentTime);
     }
     side_ = makeSideColumn();
@@ -155,16 +154,16 @@ QWidget* EditorView::makeEditingScreen() {
     connect(column_, &EditorStageColumn::playerFloorFractionChanged, this,
             [this](double fraction) { preferences_.setValue(kPlayerFloorFractionKey, fraction); });
     connect(topBar_, &EditorTopBar::libraryRequested, this, &EditorView::closeEditor);
-    connect(topBar_, &EditorTopBar::undoRequested, model_.get(), &EditorModel::undo);
-    connect(topBar_, &EditorTopBar::redoRequested, model_.get(), &EditorModel::redo);
+    connect(topBar_, &EditorTopBar::undoRequested, model_, &EditorModel::undo);
+    connect(topBar_, &EditorTopBar::redoRequested, model_, &EditorModel::redo);
     connect(topBar_, &EditorTopBar::exportRequested, this, &EditorView::exportWithPanel);
     connect(topBar_->recordButton(), &RecordButton::startRequested, this,
             &EditorView::recordRequested);
     connect(topBar_->recordButton(), &RecordButton::stopRequested, this,
             &EditorView::stopRecordingRequested);
     TransportRow* transport = column_->transport();
-    connect(transport, &TransportRow::togglePlayback, model_.get(), &EditorModel::togglePlayback);
-    connect(transport, &TransportRow::seekRequested, model_.get(), &EditorModel::seek);
+    connect(transport, &TransportRow::togglePlayback, model_, &EditorModel::togglePlayback);
+    connect(transport, &TransportRow::seekRequested, model_, &EditorModel::seek);
     connect(transport, &TransportRow::buttonClicked, this,
             [this] { perform(EditorKeyAction::enterFullscreen); });
     connect(column_->stage(), &PreviewStage::backToLibrary, this, [this] {
