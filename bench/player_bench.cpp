@@ -32,7 +32,6 @@
 #include "media/preview_proxy.h"
 #include "media/video_decoder.h"
 #include "render/frame_composer.h"
-#include "render/pip_video_compositor.h"
 #include "ui/kit/player_view.h"
 
 namespace {
@@ -198,7 +197,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "preview: %s\n", preview.error().message.c_str());
         return 1;
     }
-    vm::PiPVideoCompositor::setConfig(preview->config);
     std::shared_ptr<const vm::FrameComposer> composer = preview->composer;
     std::shared_ptr<const vm::media::PlayerItem> item = preview->item;
 

@@ -56,8 +56,8 @@ int run(int argc, char* argv[]) {
     QApplication::setApplicationName("Vellomark");
     QApplication::setQuitOnLastWindowClosed(false);
     marks.push_back(nowMs());
+    vm::AppState state(vm::AppState::Options{});
     vm::WindowRegistry windows;
-    vm::AppState& state = vm::AppState::shared();
     vm::registerAppWindows(windows, state);
     marks.push_back(nowMs());
     vm::AppDelegate delegate(state, windows);

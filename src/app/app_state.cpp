@@ -15,7 +15,9 @@
 #include "app/recording_flow.h"
 #include "app/teleprompter_controller.h"
 #include "base/paths.h"
+#include "editor/editor_model.h"
 #include "editor/main_thread.h"
+#include "editor/narration_controller.h"
 #include "media/media_error.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
@@ -29,11 +31,6 @@ constexpr int kEditorRetryMs = 350;
 constexpr int kAlertMinimumWidth = 380;
 
 }  // namespace
-
-AppState& AppState::shared() {
-    static auto* state = new AppState(Options{}, qApp);
-    return *state;
-}
 
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent),
@@ -78,6 +75,8 @@ AppState::AppState(Options options, QObject* parent)
 }
 
 AppState::~AppState() {
+    // The model goes before the preferences it reads; it ends its export as it goes.
+    editorModel_.reset();
     // The flow's windows and hot keys go before the controller they watch, and the
     // teleprompter before the preferences it reads.
     delete flow_;
@@ -295,6 +294,15 @@ void AppState::presentCaptureError(const std::string& message, bool canOpenSetti
     }
 }
 
+EditorModel& AppState::editorModel() {
+    if (!editorModel_) {
+        editorModel_ = std::make_unique<EditorModel>(*preferences_, [](EditorModel& model) {
+            return std::make_unique<NarrationController>(model);
+        });
+    }
+    return *editorModel_;
+}
+
 void AppState::finishForQuit(std::function<void()> done) {
     if (readyToQuit_) {
         done();
@@ -331,6 +339,8 @@ void AppState::checkQuit() {
             break;
     }
     readyToQuit_ = true;
+    if (editorModel_)
+        editorModel_->finishForQuit();
     for (auto& done : std::exchange(quitCallbacks_, {}))
         done();
 }

@@ -5,7 +5,7 @@
 // the opening of the editor window. It owns the user's preferences (with the launch
 // defaults registered), the capture engine's controller, the recording flow (picker,
 // countdown, border and controls, hot keys), the teleprompter, the update checker and the
-// bug reporter.
+// bug reporter, and the editor's model, which the editor window shows.
 // Every window but the settings window reads it. Main thread only.
 
 #include <QObject>
@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@
 
 namespace vm {
 
+class EditorModel;
 class RecordingFlow;
 class TeleprompterController;
 
@@ -46,9 +48,6 @@ class AppState : public QObject {
         // preference readers are filled in.
         CaptureEngine::Options capture;
     };
-
-    // The state of the process, built on first use and kept until the process ends.
-    static AppState& shared();
 
     explicit AppState(Options options, QObject* parent = nullptr);
     ~AppState() override;
@@ -73,6 +72,9 @@ class AppState : public QObject {
     CaptureController& capture() { return *capture_; }
     // The one teleprompter of the process (hidden until first shown).
     TeleprompterController& teleprompter() { return *teleprompter_; }
+    // The editor's model with its narration controller, made on first use. The windows
+    // that show it must go before the state.
+    EditorModel& editorModel();
 
     // Registers Ctrl+Alt+R (toggleRecording) and Ctrl+Alt+P (the teleprompter's toggle);
     // a key another application holds stays unregistered, silently. Once, at launch.
@@ -88,8 +90,9 @@ class AppState : public QObject {
     void stopRecordingAndEdit();
 
     // Gets ready to quit: a running recording is stopped and saved (and not opened), a
-    // start or stop under way is waited for; then `done` runs (every caller's, once each,
-    // at once when that was done already). The state takes no new recording afterwards.
+    // start or stop under way is waited for, then a running export is cancelled and waited
+    // for and the edit's saves are on disk; then `done` runs (every caller's, once each, at
+    // once when that was done already). The state takes no new recording afterwards.
     void finishForQuit(std::function<void()> done);
 
     // Opens an application window by its identifier ("welcome", "editor"); handed over by
@@ -148,6 +151,7 @@ class AppState : public QObject {
     bool isImportingVideo_ = false;
     OpenWindow openWindow_;
     std::deque<QString> pendingImports_;
+    std::unique_ptr<EditorModel> editorModel_;
 };
 
 }  // namespace vm

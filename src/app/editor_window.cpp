@@ -5,7 +5,6 @@
 #include "app/app_library_host.h"
 #include "app/app_state.h"
 #include "app/window_registry.h"
-#include "editor/narration_controller.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/help_guide.h"
 
@@ -32,9 +31,7 @@ RecordButton::State buttonState(CaptureEngine::StateKind kind) {
 EditorWindow::EditorWindow(AppState& state, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
-      view_(new EditorView(state.preferences(), [](EditorModel& model) {
-          return std::make_unique<NarrationController>(model);
-      })) {
+      view_(new EditorView(state.preferences(), state.editorModel())) {
     setWindowTitle("Vellomark \u2014 Editor");
     setCentralWidget(view_);
     resize(1200, 760);

@@ -1,9 +1,12 @@
 // The process entry: the crash handler, the one running instance, the application object
-// and its launch.
+// and its launch. What main makes goes in reverse order when the event loop has ended:
+// the windows, then the application state (the editor's model ends its export as it goes),
+// then every pool is drained, and the application object goes last.
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
 
@@ -14,6 +17,8 @@
 #include "app/termination_watcher.h"
 #include "app/window_registry.h"
 #include "base/app_version.h"
+#include "editor/main_thread.h"
+#include "image/thread_pool.h"
 #include "platform/desktop/login_item.h"
 #include "platform/system/crash_handler.h"
 #include "ui/kit/brand_mark.h"
@@ -34,6 +39,19 @@ QStringList filesToOpen(const QStringList& arguments) {
     return files;
 }
 
+// Waits for the work of every pool when it goes: declared after the application object
+// and before everything that starts such work, it runs once all of that has gone (the
+// editor's model stops its jobs as it goes) and before the application object ends.
+struct PoolsDrained {
+    PoolsDrained() = default;
+    PoolsDrained(const PoolsDrained&) = delete;
+    PoolsDrained& operator=(const PoolsDrained&) = delete;
+    ~PoolsDrained() {
+        vm::backgroundPool().waitForDone();
+        vm::image::ThreadPool::shared().stop();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -46,6 +64,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName("app.vellomark.Vellomark");
     QApplication::setWindowIcon(vm::BrandMark::appWindowIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    const PoolsDrained pools;
 
     const QStringList files = filesToOpen(QApplication::arguments());
     vm::SingleInstance instance(vm::SingleInstance::defaultSocketPath());
@@ -67,8 +86,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The state outlives the windows that show it; both go before the application object.
+    vm::AppState state(vm::AppState::Options{});
     vm::WindowRegistry windows;
-    vm::AppState& state = vm::AppState::shared();
     vm::registerAppWindows(windows, state);
     vm::AppDelegate delegate(state, windows);
     const vm::LoginItem loginItem = vm::LoginItem::forApplication();

@@ -22,6 +22,11 @@ void centreOnScreen(QWidget* window) {
 
 }  // namespace
 
+WindowRegistry::~WindowRegistry() {
+    for (const QPointer<QWidget>& made : std::as_const(windows_))
+        delete made.data();
+}
+
 void WindowRegistry::add(const QString& identifier, Factory factory, Placement placement) {
     factories_.insert(identifier, Maker{std::move(factory), placement});
 }

@@ -2,8 +2,8 @@
 
 // The application's windows by identifier ("menubar", "welcome", "editor", "settings"):
 // each is made by its factory on first opening and kept afterwards, so opening a window
-// that is open brings it forward. This is the window-opening action the application state
-// receives. Main thread.
+// that is open brings it forward, and they go with the registry. This is the
+// window-opening action the application state receives. Main thread.
 
 #include <QHash>
 #include <QPointer>
@@ -19,6 +19,12 @@ class WindowRegistry {
     // Where a window goes when it is first made: where the window places itself, or
     // centred on the screen under the pointer at its content's size.
     enum class Placement { asMade, centred };
+
+    WindowRegistry() = default;
+    // Deletes the windows it made that still exist.
+    ~WindowRegistry();
+    WindowRegistry(const WindowRegistry&) = delete;
+    WindowRegistry& operator=(const WindowRegistry&) = delete;
 
     // Registers how the window `identifier` is made (replacing an earlier factory).
     void add(const QString& identifier, Factory factory, Placement placement = Placement::asMade);

@@ -388,6 +388,11 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     if (journal_)
         journal_->stopAppending();
     removeInterruptionObservers();
+    // A display check queued before the stop may still read the recorded display; it ends
+    // here (and sees the stop under way) before the stop goes on to reset that display.
+    // A stop that runs on the control queue is that queue's only work at this moment.
+    if (!controlQueue_.isCurrent())
+        controlQueue_.sync([] {});
     double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
     pipeline_->endStill();
     grabber_->stop();

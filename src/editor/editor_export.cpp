@@ -1,5 +1,5 @@
 // The export driver: a copy of the edit at the moment of the request, rendered by the MP4
-// or GIF exporter on a thread of its own, with progress, cancel and the outcome reported
+// or GIF exporter on a thread the part owns, with progress, cancel and the outcome reported
 // back to the export part.
 #include "editor/editor_export.h"
 
@@ -139,7 +139,9 @@ EditorExport::EditorExport(const OpenRecording& recording, EditSession& edits,
     connect(&preview_, &EditorPreview::changed, this, &EditorExport::changed);
 }
 
-EditorExport::~EditorExport() = default;
+EditorExport::~EditorExport() {
+    endExport();
+}
 
 void EditorExport::setExportFPS(int fps) {
     fps_ = fps;
@@ -195,6 +197,12 @@ void EditorExport::cancelExport() {
         control_->cancel();
 }
 
+void EditorExport::endExport() {
+    cancelExport();
+    if (thread_.joinable())
+        thread_.join();
+}
+
 void EditorExport::exportTo(const std::filesystem::path& file) {
     if (!recording_.isRead() || isExporting_ || !narrationIdle_())
         return;
@@ -228,11 +236,15 @@ void EditorExport::exportTo(const std::filesystem::path& file) {
                      " texts=" + std::to_string(edits_.settings().textSegments.size()) +
                      " cam=" + (camera ? "true" : "false"));
 
+    // The previous export has reported its end (isExporting_ is false): its thread is
+    // done or about to be.
+    if (thread_.joinable())
+        thread_.join();
     const uint64_t exportID = ++exportID_;
     auto control = std::make_shared<ExportControl>();
     control_ = control;
     QPointer<EditorExport> exporter(this);
-    std::thread([job = std::move(job), control, exporter, exportID] {
+    thread_ = std::thread([job = std::move(job), control, exporter, exportID] {
         nameCurrentThread("export");
         const auto progress = [exporter, exportID](double value) {
             postToMain([exporter, exportID, value] {
@@ -256,7 +268,7 @@ void EditorExport::exportTo(const std::filesystem::path& file) {
             else if (outcome)
                 workspace::revealFile(file);
         });
-    }).detach();
+    });
 }
 
 void EditorExport::finish(const Result<void>& outcome, const std::filesystem::path& file,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/error.h"
 #include "editor/open_recording.h"
@@ -24,8 +25,9 @@ struct ExportControl;
 
 // The export of the edit: its choices (format, frame rate, codec, presets), the size
 // estimate, and one export at a time, a copy of the edit at the moment of the request
-// rendered by the MP4 or GIF exporter on a thread of its own, with progress, cancel and
-// the outcome posted back. Part of the editor model. Main thread.
+// rendered by the MP4 or GIF exporter on a thread the part owns, with progress, cancel and
+// the outcome posted back. The thread is joined before the next export starts and when the
+// part goes (endExport: cancelled first). Part of the editor model. Main thread.
 class EditorExport : public QObject {
     Q_OBJECT
 
@@ -72,6 +74,10 @@ class EditorExport : public QObject {
     void exportTo(const std::filesystem::path& file);
     // Stops the running export (also while its composition is still being built).
     void cancelExport();
+    // Stops the running export and waits until its thread has ended: the file it was
+    // writing is left out, a file of that name from before stays. The outcome ("Export
+    // cancelled.") still arrives as a queued call.
+    void endExport();
     // Shows the last finished export through the reveal handler; nothing without one.
     void revealLastExport();
     // What "reveal" does with a finished export; by default the desktop's file manager.
@@ -101,9 +107,10 @@ class EditorExport : public QObject {
     int fps_ = 60;
     bool hevc_ = false;
     Format format_ = Format::mp4;
-    // The running export's number and its stop switch, shared with its task.
+    // The running export's number, its stop switch (shared with its thread) and its thread.
     uint64_t exportID_ = 0;
     std::shared_ptr<ExportControl> control_;
+    std::thread thread_;
     std::function<void(const std::filesystem::path&)> reveal_;
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> failures_;
 };

@@ -61,6 +61,11 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
 
 EditorModel::~EditorModel() = default;
 
+void EditorModel::finishForQuit() {
+    exporter_->endExport();
+    waitForSaves();
+}
+
 void EditorModel::announceParts() {
     // The views of one part listen to that part alone.
     emit edits_->changed();

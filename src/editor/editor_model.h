@@ -83,6 +83,9 @@ class EditorModel : public QObject {
     void load(const RecordingSession& session);
     // Waits until every saved edit is on disk (before quitting; loading waits by itself).
     void waitForSaves() { edits_->waitForSaves(); }
+    // Before the application quits: the running export is ended (EditorExport::endExport)
+    // and every saved edit is on disk when this returns.
+    void finishForQuit();
 
   signals:
     void changed();

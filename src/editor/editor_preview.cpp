@@ -224,7 +224,6 @@ void EditorPreview::install(const PreviewBuild& build) {
     composer_ = build.composer;
 
     media::VideoComposition video;
-    video.customCompositor = [] { return std::make_unique<PiPVideoCompositor>(); };
     video.renderWidth = build.composer->canvasW();
     video.renderHeight = build.composer->canvasH();
     video.frameDuration = media::kTicksPerSecond / 60;
@@ -237,7 +236,7 @@ void EditorPreview::install(const PreviewBuild& build) {
                                       built.screenTransform, video.id()};
     if (build.proxy)
         PiPVideoCompositor::allowProxy(video, config, build.request.asset, *build.proxy);
-    PiPVideoCompositor::setConfig(std::move(config));
+    PiPVideoCompositor::install(video, std::move(config));
 
     const double keep = std::max(0.0, std::min(currentTime_, built.clipMap.outputDuration()));
     const bool wasPlaying = isPlaying_;

@@ -29,12 +29,18 @@ ThreadPool::ThreadPool(int threads) : threadCount_(std::max(threads, 1)) {
 }
 
 ThreadPool::~ThreadPool() {
+    stop();
+}
+
+void ThreadPool::stop() {
+    std::vector<std::thread> workers;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        workers.swap(workers_);
     }
     wake_.notify_all();
-    for (auto& worker : workers_)
+    for (auto& worker : workers)
         worker.join();
 }
 
@@ -83,9 +89,16 @@ void ThreadPool::parallelFor(int count, int minChunk, const std::function<void(i
     job->count = count;
     job->chunk = chunk;
     job->chunks = chunks;
+    bool stopped = false;
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(job);
+        stopped = stopping_;
+        if (!stopped)
+            jobs_.push_back(job);
+    }
+    if (stopped) {
+        work(0, count);
+        return;
     }
     wake_.notify_all();
     runChunks(*job);

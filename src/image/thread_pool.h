@@ -34,6 +34,10 @@ class ThreadPool {
 
     int threadCount() const { return threadCount_; }
 
+    // Ends the workers once the jobs under way are done; later calls run on the caller
+    // alone. For the end of the program, so no worker outlives what it may touch.
+    void stop();
+
     // Calls work(begin, end) over disjoint ranges that cover [0, count), each at least
     // minChunk long (except the last), on the caller and the workers; returns when all
     // ranges are done. Any thread may call it.

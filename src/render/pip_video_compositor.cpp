@@ -43,24 +43,13 @@ const QImage& PiPVideoCompositor::Converted::of(const media::VideoFrame& frame,
     return image;
 }
 
-std::mutex& PiPVideoCompositor::lock() {
-    static std::mutex mutex;
-    return mutex;
-}
+PiPVideoCompositor::PiPVideoCompositor(Config config) : config_(std::move(config)) {}
 
-std::optional<PiPVideoCompositor::Config>& PiPVideoCompositor::shared() {
-    static std::optional<Config> config;
-    return config;
-}
-
-void PiPVideoCompositor::setConfig(Config config) {
-    std::lock_guard guard(lock());
-    shared() = std::move(config);
-}
-
-std::optional<PiPVideoCompositor::Config> PiPVideoCompositor::config() {
-    std::lock_guard guard(lock());
-    return shared();
+void PiPVideoCompositor::install(media::VideoComposition& video, Config config) {
+    config.videoCompositionID = video.id();
+    video.customCompositor = [config = std::move(config)] {
+        return std::make_unique<PiPVideoCompositor>(config);
+    };
 }
 
 void PiPVideoCompositor::allowProxy(media::VideoComposition& video, const Config& config,
@@ -73,9 +62,8 @@ void PiPVideoCompositor::allowProxy(media::VideoComposition& video, const Config
 }
 
 void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
-    std::optional<Config> config = PiPVideoCompositor::config();
-    if (!config || !config->composer ||
-        config->videoCompositionID != request.videoCompositionID()) {
+    const Config* config = &config_;
+    if (!config->composer || config->videoCompositionID != request.videoCompositionID()) {
         request.finish(compositorError(kNoFrameCode));
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QImage>
@@ -18,9 +17,10 @@ class FrameComposer;
 
 // The preview's compositor: the player makes one per video composition and asks it for
 // every frame; it maps the frame's output time to source time, converts the screen frame
-// and has the current frame composer compose the picture. Everything it needs comes from
-// one configuration shared by the process, which the editor replaces whole on every
-// preview rebuild.
+// and has the frame composer compose the picture. Everything it needs comes from the
+// configuration it is made with, which travels with its video composition (install): each
+// preview rebuild makes a new composition with its own, and two players in one process
+// never see each other's.
 class PiPVideoCompositor : public media::VideoCompositing {
   public:
     // Errors, domain "Vellomark", with no description.
@@ -33,16 +33,17 @@ class PiPVideoCompositor : public media::VideoCompositing {
         int32_t screenTrackID = 0;
         std::optional<int32_t> cameraTrackID;
         media::Transform screenTransform;
-        // The video composition these frames belong to. A request from any other one (a
-        // player item made before this configuration) is refused, so no frame is ever
-        // composed with a configuration that was not built for it.
+        // The video composition these frames belong to. A request from any other one is
+        // refused, so no frame is ever composed with a configuration that was not built
+        // for it.
         uint64_t videoCompositionID = 0;
     };
 
-    // Replaces the shared configuration. Any thread.
-    static void setConfig(Config config);
-    // A copy of the shared configuration; nullopt before the first setConfig. Any thread.
-    static std::optional<Config> config();
+    explicit PiPVideoCompositor(Config config);
+
+    // Has the player make compositors with `config` for `video`; the configuration's
+    // composition is `video`'s from then on.
+    static void install(media::VideoComposition& video, Config config);
     // Lets the player read `proxy`, the half-size preview copy of `movie`, wherever
     // `config` draws the screen at half its size or less (and so would convert the
     // original to half size anyway); the original serves everywhere else.
@@ -50,9 +51,8 @@ class PiPVideoCompositor : public media::VideoCompositing {
                            const std::filesystem::path& movie, const std::filesystem::path& proxy);
 
     void renderContextChanged(const media::RenderContext&) override {}
-    // Answers with the composed frame, or error 50 or 51. The configuration is copied
-    // under the lock at the start, so a rebuild meanwhile does not disturb this frame.
-    // Called on the player's render thread.
+    // Answers with the composed frame, or error 50 or 51. Called on the player's render
+    // thread.
     void startRequest(media::VideoCompositionRequest& request) override;
 
   private:
@@ -69,9 +69,7 @@ class PiPVideoCompositor : public media::VideoCompositing {
                          bool half);
     };
 
-    static std::mutex& lock();
-    static std::optional<Config>& shared();
-
+    const Config config_;
     Converted screen_;
     Converted camera_;
 };

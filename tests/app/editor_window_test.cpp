@@ -7,12 +7,16 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QThreadPool>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/app_state.h"
 #include "app_test_support.h"
 #include "editor/main_thread.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
+#include "models/edit_document.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/editor/editor_view.h"
@@ -61,6 +65,56 @@ TEST_F(EditorWindowTest, FollowsTheOpenRecordingAndOffersHelp) {
     window.view().handleEscape();
     EXPECT_TRUE(testing::runEventsUntil([&] { return !state_->editingSession(); }, 20));
     EXPECT_FALSE(window.view().isEditing());
+}
+
+// Quitting while an export overwrites an earlier file: the quit waits for the export to
+// end, the earlier file stays as it was and nothing half-written is left beside it; the
+// edit made just before is on disk when the quit goes on.
+TEST_F(EditorWindowTest, AQuitEndsARunningExportAndSavesTheLastEdit) {
+    testing::RecordingSpec spec;
+    spec.capture.width = 1280;
+    spec.capture.height = 800;
+    spec.capture.duration = 20;
+    const auto folder = dir_ / "Videos" / "2026-12-16 10.00.00";
+    ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+    state_->reloadSessions();
+    state_->setEditingSession(RecordingSession{folder});
+    EditorWindow window(*state_);
+    EditorModel& model = state_->editorModel();
+    ASSERT_EQ(&window.view().model(), &model) << "the window shows the state's model";
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            return !model.preview().isPreparingPreview() && model.preview().outputDuration() > 0;
+        },
+        60));
+
+    const auto exports = dir_ / "Exports";
+    std::filesystem::create_directories(exports);
+    const auto earlier = exports / "Take.mp4";
+    const std::string earlierBytes = "an earlier export";
+    std::ofstream(earlier) << earlierBytes;
+    model.exporter().exportTo(earlier);
+    ASSERT_TRUE(model.exporter().isExporting());
+    ASSERT_TRUE(
+        testing::runEventsUntil([&] { return model.exporter().exportProgress() > 0.02; }, 60));
+    ASSERT_TRUE(model.exporter().isExporting()) << "the export ended before the quit";
+    const std::size_t zooms = model.edits().settings().zoomSegments.size();
+    model.edits().addZoom(1.0);
+
+    bool done = false;
+    state_->finishForQuit([&] { done = true; });
+    ASSERT_TRUE(done) << "nothing was recording: the quit goes on at once";
+    auto saved = readEditDocument(folder);
+    ASSERT_TRUE(saved && saved.value()) << "no edit.json";
+    EXPECT_EQ(saved.value()->zoomSegments.size(), zooms + 1) << "the last edit is not on disk";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(exports))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Take.mp4"}) << "a partial file is left";
+    std::ifstream in(earlier);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlierBytes);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !model.exporter().isExporting(); }, 5));
+    EXPECT_EQ(model.notice().statusMessage().value_or(""), "Export cancelled.");
 }
 
 // The window with a recording open after a stop, light and dark; the pictures go to

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -419,6 +420,47 @@ TEST_F(CaptureEngineTest, ARecordingStopsAndIsSavedWhenItsDisplayGoesAway) {
         [&] { return engine_->state().kind == CaptureEngine::StateKind::idle; }));
     EXPECT_TRUE(std::filesystem::exists(folder / "events.json")) << "stopped and saved";
     EXPECT_TRUE(std::filesystem::exists(folder / "capture.mov"));
+}
+
+// Display changes keep coming while the recording is stopped: checks of the recorded
+// display queued by the watcher run on the engine's own queue at every point of the stop.
+// The recorded display never changes, so every recording is stopped by the caller and
+// saved whole. Run under the tsan preset it shows the stop and the checks apart.
+TEST_F(CaptureEngineTest, StoppingWhileDisplaysChangeSavesEveryRecording) {
+    ExtraMonitor kept(test_, "VELLOMARK-KEPT", {0, 0, 800, 600});
+    engine_->refreshDisplays();
+    const auto displays = engine_->availableDisplays();
+    const auto found = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) {
+        return d.name == "VELLOMARK-KEPT";
+    });
+    ASSERT_NE(found, displays.end());
+    const uint32_t recorded = found->id;
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        engine_->start(CaptureTarget::makeDisplay(recorded), false, false, false, false);
+        ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording)
+            << engine_->lastError().value_or("");
+        const auto folder = this->folder();
+        std::atomic<bool> stopped{false};
+        // A monitor of another X connection comes and goes beside the recorded one.
+        std::thread changes([&] {
+            TestDesktop other;
+            while (!stopped) {
+                ExtraMonitor monitor(other, "VELLOMARK-TEST3", {800, 0, 320, 240});
+                pause(10);
+                monitor.remove();
+                pause(10);
+            }
+        });
+        pause(150 + round * 10);
+        const auto session = engine_->stop();
+        stopped = true;
+        changes.join();
+        EXPECT_TRUE(session) << engine_->lastError().value_or("");
+        EXPECT_EQ(engine_->state().kind, CaptureEngine::StateKind::idle);
+        EXPECT_TRUE(std::filesystem::exists(folder / "events.json")) << folder;
+    }
 }
 
 TEST_F(CaptureEngineTest, AWindowRecordingGoesOnWhenADisplayChanges) {

@@ -105,6 +105,33 @@ TEST(EditorExportTest, ACancelWhileTheCompositionIsBuiltCancelsTheExport) {
     m.exporter().cancelExport();  // the ended export's cancel reaches nothing
 }
 
+// What a quit and the model's end do: the export stops, and when the call returns its
+// thread is gone, the hidden file it was writing with it; the earlier file stays.
+TEST(EditorExportTest, EndingARunningExportReturnsOnceItsThreadHasEnded) {
+    ModelHarness h;
+    testing::RecordingSpec spec = ModelHarness::defaultSpec();
+    spec.capture.width = 1280;
+    spec.capture.height = 720;
+    spec.capture.duration = 20;
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("ended", spec)));
+    EditorModel& m = h.model();
+    const auto out = h.root() / "exports" / "kept.mp4";
+    std::filesystem::create_directories(out.parent_path());
+    ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
+    m.exporter().exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return m.exporter().exportProgress() > 0.02; }, 60));
+    ASSERT_TRUE(m.exporter().isExporting()) << "the export ended before it could be stopped";
+    m.exporter().endExport();
+    EXPECT_TRUE(readFile(out).value() == "an earlier export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);  // the exporter's own file is gone already
+    ASSERT_TRUE(waitForExport(m));
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export cancelled."));
+    EXPECT_TRUE(h.revealed.empty());
+    m.exporter().endExport();  // nothing runs: returns at once
+}
+
 TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("failed")));

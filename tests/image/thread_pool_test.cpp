@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -55,6 +56,37 @@ TEST(ThreadPool, OneThreadRunsOnTheCaller) {
     ThreadPool pool(1);
     const auto caller = std::this_thread::get_id();
     pool.parallelFor(100, 1, [&](int, int) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+}
+
+// A stop while callers are mid-job lets their jobs finish whole; calls after it still
+// cover every index, on the caller alone.
+TEST(ThreadPool, AStoppedPoolFinishesItsJobsAndRunsLaterOnesOnTheCaller) {
+    ThreadPool pool(4);
+    std::atomic<long> total{0};
+    std::atomic<bool> started{false};
+    std::thread caller([&] {
+        for (int round = 0; round < 50; ++round) {
+            pool.parallelFor(64, 1, [&](int begin, int end) {
+                started = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                total += end - begin;
+            });
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    pool.stop();
+    caller.join();
+    EXPECT_EQ(total.load(), 50L * 64);
+    const auto self = std::this_thread::get_id();
+    std::vector<int> hits(100);
+    pool.parallelFor(100, 1, [&](int begin, int end) {
+        EXPECT_EQ(std::this_thread::get_id(), self);
+        for (int i = begin; i < end; ++i)
+            ++hits[i];
+    });
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(hits[i], 1) << i;
 }
 
 // Runs in a fresh child (the threadsafe death-test style re-executes this binary), so the shared

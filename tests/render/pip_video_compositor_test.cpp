@@ -65,13 +65,14 @@ class PiPVideoCompositorTest : public ::testing::Test {
 TempDir* PiPVideoCompositorTest::dir_ = nullptr;
 testing::RecordingSpec PiPVideoCompositorTest::spec_;
 
-TEST_F(PiPVideoCompositorTest, ARequestBeforeTheFirstConfigurationFailsWith50) {
-    if (PiPVideoCompositor::config()) {
-        GTEST_SKIP() << "an earlier test in this process installed a configuration";
-    }
+TEST_F(PiPVideoCompositorTest, ACompositorWithoutAComposerFailsWith50) {
+    Preview preview = rebuild({kept(0, 3)}, 640);
+    preview.config.composer.reset();
     media::RenderContext context(64, 64);
-    media::VideoCompositionRequest request(0, 1, {}, context);
-    PiPVideoCompositor().startRequest(request);
+    media::VideoCompositionRequest request(0, preview.config.videoCompositionID,
+                                           {{preview.built.screenTrackID, screenFrame(0)}},
+                                           context);
+    PiPVideoCompositor(preview.config).startRequest(request);
     ASSERT_TRUE(request.outcome());
     ASSERT_FALSE(request.outcome()->ok());
     EXPECT_EQ(request.outcome()->error().code, PiPVideoCompositor::kNoFrameCode);
@@ -80,7 +81,6 @@ TEST_F(PiPVideoCompositorTest, ARequestBeforeTheFirstConfigurationFailsWith50) {
 
 TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
     Preview preview = rebuild({kept(0, 1), kept(2, 3, 2)}, 640);  // 1.5 s of output
-    PiPVideoCompositor::setConfig(preview.config);
     const int32_t screen = preview.built.screenTrackID;
     const uint64_t id = preview.config.videoCompositionID;
     const int w = preview.composer->canvasW();
@@ -110,7 +110,7 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
         }
         media::RenderContext context(c.context.width(), c.context.height());
         media::VideoCompositionRequest request(c.time, c.composition, frames, context);
-        PiPVideoCompositor().startRequest(request);
+        PiPVideoCompositor(preview.config).startRequest(request);
         ASSERT_TRUE(request.outcome());
         if (c.error) {
             ASSERT_FALSE(request.outcome()->ok());
@@ -130,7 +130,6 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
 TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     Preview preview = rebuild({kept(0, 3)}, 640);
     preview.config.screenTransform = {0, 1, -1, 0, 0, 0};  // a quarter turn
-    PiPVideoCompositor::setConfig(preview.config);
     media::VideoFrame frame = screenFrame(1);
     QImage upright = imageOfFrame(frame);
     const media::Transform& t = preview.config.screenTransform;
@@ -139,7 +138,7 @@ TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     media::RenderContext context(preview.composer->canvasW(), preview.composer->canvasH());
     media::VideoCompositionRequest request(1, preview.config.videoCompositionID,
                                            {{preview.built.screenTrackID, frame}}, context);
-    PiPVideoCompositor().startRequest(request);
+    PiPVideoCompositor(preview.config).startRequest(request);
     ASSERT_TRUE(request.outcome() && request.outcome()->ok());
     EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
               preview.composer->compose(turned, nullptr, 1).convertToFormat(QImage::Format_ARGB32));
@@ -149,7 +148,6 @@ TEST_F(PiPVideoCompositorTest, TheWebcamFrameOfTheRequestGoesIntoTheComposedFram
     Preview preview = rebuild({kept(0, 3)}, 640);
     const int32_t cameraTrack = preview.built.screenTrackID + 1;
     preview.config.cameraTrackID = cameraTrack;
-    PiPVideoCompositor::setConfig(preview.config);
     const media::VideoFrame screen = screenFrame(1);
     // Any decoded picture serves as the webcam's; a later frame differs from the screen's.
     const media::VideoFrame webcam = screenFrame(2);
@@ -169,7 +167,7 @@ TEST_F(PiPVideoCompositorTest, TheWebcamFrameOfTheRequestGoesIntoTheComposedFram
         media::RenderContext context(preview.composer->canvasW(), preview.composer->canvasH());
         media::VideoCompositionRequest request(1, preview.config.videoCompositionID, frames,
                                                context);
-        PiPVideoCompositor().startRequest(request);
+        PiPVideoCompositor(preview.config).startRequest(request);
         ASSERT_TRUE(request.outcome() && request.outcome()->ok());
         EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
                   preview.composer->compose(screenImage, c.expectedCamera, 1)
@@ -180,7 +178,11 @@ TEST_F(PiPVideoCompositorTest, TheWebcamFrameOfTheRequestGoesIntoTheComposedFram
         << "the webcam shows in this look";
 }
 
-TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongConfiguration) {
+// A rebuild replaces the item of a playing player: every frame before shows the first
+// look, every frame after the second, and none is refused on the way (each item carries
+// its own configuration). A second player then plays the first item, as a second editor
+// would, and shows the first look with no frame refused.
+TEST_F(PiPVideoCompositorTest, EachPlayerComposesWithItsOwnItemsConfiguration) {
     Preview first = rebuild({kept(0, 3)}, 640);
     Preview second = rebuild({kept(0, 1), kept(1.5, 3, 2)}, 480);
     const QSize firstSize(first.composer->canvasW(), first.composer->canvasH());
@@ -188,33 +190,38 @@ TEST_F(PiPVideoCompositorTest, ARebuildWhilePlayingNeverShowsAFrameOfTheWrongCon
     ASSERT_NE(firstSize, secondSize);
 
     media::Player player;
-    player.setMuted(true);
+    media::Player other;
     bool replaced = false;
     std::vector<QSize> before;
     std::vector<QSize> after;
+    std::vector<QSize> beside;
     QObject::connect(
         &player, &media::Player::frameShown, &player,
         [&](const QImage& frame, double) { (replaced ? after : before).push_back(frame.size()); });
-    PiPVideoCompositor::setConfig(first.config);
+    QObject::connect(&other, &media::Player::frameShown, &other,
+                     [&](const QImage& frame, double) { beside.push_back(frame.size()); });
+    player.setMuted(true);
     player.replaceCurrentItem(first.item);
     player.play();
     ASSERT_TRUE(testing::runEventsUntil([&] { return before.size() > 10; }));
-    // The editor's install order: the configuration first, then the item. Frames the old
-    // item asks for in between must not be composed with the new configuration.
-    PiPVideoCompositor::setConfig(second.config);
-    // Until the old item has asked for a frame under the new configuration and been
-    // refused (a busy machine may take a while to ask).
-    ASSERT_TRUE(testing::runEventsUntil([&] { return player.frameCounts().failed > 0; }));
     player.replaceCurrentItem(second.item);
     replaced = true;
-    ASSERT_TRUE(testing::runEventsUntil([&] { return after.size() > 10; }));
+    // The second player starts on the first item after the second item was made and shown.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !after.empty(); }));
+    other.setMuted(true);
+    other.replaceCurrentItem(first.item);
+    other.play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return after.size() > 10 && beside.size() > 10; }));
     player.pause();
-    for (const QSize& size : before) {
+    other.pause();
+    for (const QSize& size : before)
         EXPECT_EQ(size, firstSize);
-    }
-    for (const QSize& size : after) {
+    for (const QSize& size : after)
         EXPECT_EQ(size, secondSize);
-    }
+    for (const QSize& size : beside)
+        EXPECT_EQ(size, firstSize);
+    EXPECT_EQ(player.frameCounts().failed, 0);
+    EXPECT_EQ(other.frameCounts().failed, 0);
 }
 
 }  // namespace

@@ -250,7 +250,8 @@ class ProxyPlayerTest : public ::testing::Test {
     // Records each request's screen frame, then has the preview's compositor answer it.
     class Recording : public media::VideoCompositing {
       public:
-        Recording(ProxyPlayerTest& test, int32_t track) : test_(test), track_(track) {}
+        Recording(ProxyPlayerTest& test, PiPVideoCompositor::Config config)
+            : test_(test), track_(config.screenTrackID), inner_(std::move(config)) {}
         void renderContextChanged(const media::RenderContext& context) override {
             inner_.renderContextChanged(context);
         }
@@ -294,13 +295,11 @@ class ProxyPlayerTest : public ::testing::Test {
         video.reducedFits = [fits = video.reducedFits, until](double time) {
             return time < until && fits(time);
         };
-        const int32_t track = preview->config.screenTrackID;
-        video.customCompositor = [this, track] {
-            return std::make_unique<Recording>(*this, track);
-        };
         PiPVideoCompositor::Config config = preview->config;
         config.videoCompositionID = video.id();
-        PiPVideoCompositor::setConfig(config);
+        video.customCompositor = [this, config] {
+            return std::make_unique<Recording>(*this, config);
+        };
         {
             std::lock_guard lock(mutex_);
             seen_.clear();

@@ -24,11 +24,13 @@
 #include <span>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
 #include <nlohmann/json.hpp>
 
+#include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/movie_info.h"
 #include "models/edit_document.h"
@@ -572,6 +574,78 @@ class RoadTest : public ::testing::Test {
         return text.str();
     }
 
+    // A home where the welcome was completed and the library holds one recording of
+    // `seconds`, as a finished capture leaves it; its folder goes to folder_.
+    void prepareHome(double seconds) {
+        fs::create_directories(home() / ".config" / "Vellomark");
+        std::ofstream(home() / ".config" / "Vellomark" / "Vellomark.conf")
+            << "[General]\ndidOnboard=true\n";
+        testing::RecordingSpec spec;
+        spec.capture.width = 1280;
+        spec.capture.height = 720;
+        spec.capture.duration = seconds;
+        folder_ = recordingsRoot() / "2026-12-16 10.00.00";
+        ASSERT_TRUE(testing::makeRecordingFolder(folder_, spec));
+        duration_ = seconds;
+    }
+
+    // Starts the application on the prepared home and opens its recording from the library;
+    // the scrubber's bar.
+    std::optional<QRect> openPreparedRecording() {
+        startApp();
+        if (!dismissTrayNotice())
+            return std::nullopt;
+        const QRect picture = cardPicture();
+        if (picture.isEmpty()) {
+            ADD_FAILURE() << "no recording's card in the library";
+            return std::nullopt;
+        }
+        desktop_.movePointer(picture.center().x(), picture.center().y());
+        std::this_thread::sleep_for(400ms);
+        click({picture.center().x() + 30, picture.center().y()});
+        auto scrubber = awaitWhere([](const AccessibleElement& e) { return e.role == "slider"; });
+        if (!scrubber) {
+            ADD_FAILURE() << "the recording did not open";
+            return std::nullopt;
+        }
+        if (!testing::runEventsUntil([&] { return endTime(scrubber->extents) > 0; }, 30)) {
+            ADD_FAILURE() << "no length beside the scrubber";
+            return std::nullopt;
+        }
+        return scrubber->extents;
+    }
+
+    // Cuts the second after the middle out of the open recording (split, split, pick the
+    // clip between, delete) and returns once the shorter length shows.
+    void cutOutASecond(const QRect& bar) {
+        const int knob = bar.height();
+        const auto seek = [&](double seconds) {
+            key(kHome);
+            const QPoint from(bar.left() + knob / 2, bar.center().y());
+            drag(from, {from.x() + int(seconds / duration_ * (bar.width() - knob)), from.y()});
+        };
+        const int before = endTime(bar);
+        seek(duration_ / 2);
+        ASSERT_TRUE(clickOn("push button", "Split"));
+        seek(duration_ / 2 + 1);
+        ASSERT_TRUE(clickOn("push button", "Split"));
+        auto split = await("push button", "Split");
+        ASSERT_TRUE(split);
+        click({18 + int((duration_ / 2 + 0.5) / duration_ * 790), split->extents.bottom() + 24});
+        ASSERT_TRUE(clickOn("push button", "Delete"));
+        ASSERT_TRUE(testing::runEventsUntil([&] { return endTime(bar) == before - 1; }, 10))
+            << "the cut does not show";
+    }
+
+    // Waits for the application to end; it must end normally with code 0 and leave no
+    // crash report.
+    void expectCleanExit() {
+        ASSERT_TRUE(app_->waitForFinished(60000)) << "the application did not end";
+        EXPECT_EQ(app_->exitStatus(), QProcess::NormalExit) << errors();
+        EXPECT_EQ(app_->exitCode(), 0) << errors();
+        EXPECT_EQ(crashReports(), "");
+    }
+
     testing::TempDir dir_;
     std::unique_ptr<testing::AccessibilityBus> accessibility_;
     testing::TestDesktop desktop_;
@@ -1068,6 +1142,68 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                 << "unexpected on standard error: " << line;
         }
     });
+}
+
+// The signals a quit reaches the running application by (SIGTERM as at the session's end
+// or from `kill`, SIGINT from a terminal, SIGHUP when its terminal goes): the cut made
+// just before is in "edit.json" for the next start.
+TEST_F(RoadTest, AnEditMadeJustBeforeQuittingIsThereAtTheNextStart) {
+    prepareHome(6);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        fs::remove(folder_ / "edit.json");
+        const auto bar = openPreparedRecording();
+        ASSERT_TRUE(bar);
+        cutOutASecond(*bar);
+        ASSERT_FALSE(HasFatalFailure());
+        ::kill(static_cast<pid_t>(app_->processId()), number);
+        expectCleanExit();
+        const auto edit = nlohmann::json::parse(readFile(folder_ / "edit.json"), nullptr, false);
+        ASSERT_TRUE(edit.is_object()) << readFile(folder_ / "edit.json");
+        ASSERT_EQ(edit.value("keptRanges", nlohmann::json()).size(), 2u) << edit.dump();
+        double kept = 0;
+        for (const auto& range : edit["keptRanges"])
+            kept += range.value("end", 0.0) - range.value("start", 0.0);
+        EXPECT_NEAR(kept, duration_ - 1, 0.1) << edit.dump();
+        errors();
+        app_.reset();
+    }
+}
+
+// A quit while an export replaces an earlier file: the application ends cleanly once the
+// export has stopped, the earlier file is as it was, and nothing half-written is left.
+TEST_F(RoadTest, QuittingDuringAnExportKeepsTheEarlierFile) {
+    prepareHome(40);
+    ASSERT_FALSE(HasFatalFailure());
+    // A first export starts in the Videos folder, where an export of the same name lies.
+    const fs::path exports = home() / "Videos";
+    const fs::path earlier = exports / (folder_.filename().string() + ".mp4");
+    const std::string earlierBytes = "the export of an earlier day";
+    std::ofstream(earlier) << earlierBytes;
+    ASSERT_TRUE(openPreparedRecording());
+    ASSERT_TRUE(clickOn("push button", "Export"));
+    // The save panel proposes the earlier file's name there; Return takes it and the panel
+    // asks before replacing it.
+    ASSERT_TRUE(await("dialog", "Export")) << "no save panel";
+    std::this_thread::sleep_for(300ms);
+    key(kReturn);
+    ASSERT_TRUE(clickOn("push button", "Yes")) << "no question before replacing";
+    ASSERT_TRUE(logged("export started", 30s)) << activityLog();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(activityLog().find("export finished"), std::string::npos)
+        << "the export ended before the quit";
+    ::kill(static_cast<pid_t>(app_->processId()), SIGTERM);
+    expectCleanExit();
+    EXPECT_EQ(readFile(earlier), earlierBytes) << "the earlier file was touched";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(exports))
+        if (entry.is_regular_file())
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{earlier.filename().string()})
+        << "a partial file is left beside the earlier one";
+    EXPECT_EQ(activityLog().find("export finished"), std::string::npos) << activityLog();
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ class EditGesturesTest : public ::testing::Test {
         session_ = RecordingSession{dir_.path() / "gestures"};
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
             QString::fromStdString((dir_.path() / "prefs.ini").string()), QSettings::IniFormat));
-        view_ = std::make_unique<EditorView>(
+        model_ = std::make_unique<EditorModel>(
             *preferences_, [](EditorModel&) { return std::make_unique<ScriptedVoice>(); });
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
         view_->resize(1280, 3200);
         view_->show();
         view_->setEditingSession(session_);
@@ -124,10 +125,11 @@ class EditGesturesTest : public ::testing::Test {
     }
     void TearDown() override {
         view_.reset();
+        model_.reset();
         runEventsFor(0.05);
     }
 
-    EditorModel& model() { return view_->model(); }
+    EditorModel& model() { return *model_; }
     Edit edit() { return {model().edits().settings(), model().edits().keptRanges()}; }
     // "edit.json" as it is on disk, and the document the model would write for `e`.
     std::optional<EditDocument> saved() {
@@ -179,6 +181,7 @@ class EditGesturesTest : public ::testing::Test {
     testing::TempDir dir_;
     RecordingSession session_;
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorModel> model_;
     std::unique_ptr<EditorView> view_;
 };
 

@@ -12,7 +12,6 @@
 
 #include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "render/pip_video_compositor.h"
 #include "support/event_loop.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/fullscreen_player.h"
@@ -52,7 +51,6 @@ class EditorStageScreenshotTest : public ::testing::TestWithParam<bool> {
         all.end = spec.capture.duration;
         auto preview = vm::testing::makePreview(dir_->path(), spec, {all}, 1600);
         ASSERT_TRUE(preview) << preview.error().message;
-        PiPVideoCompositor::setConfig(preview->config);
         item_ = preview->item;
     }
     static void TearDownTestSuite() {

@@ -68,17 +68,19 @@ class EditorViewTest : public ::testing::Test {
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
             QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
         preferences_->remove(EditorView::kPlayerFloorFractionKey);
-        view_ = std::make_unique<EditorView>(*preferences_, [this](EditorModel&) {
+        model_ = std::make_unique<EditorModel>(*preferences_, [this](EditorModel&) {
             auto voice = std::make_unique<ScriptedVoice>();
             voice_ = voice.get();
             return voice;
         });
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
         view_->resize(1280, 800);
         view_->show();
         QApplication::setActiveWindow(view_.get());
     }
     void TearDown() override {
         view_.reset();
+        model_.reset();
         testing::runEventsFor(0.05);
     }
 
@@ -100,6 +102,7 @@ class EditorViewTest : public ::testing::Test {
 
     static bool made_;
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorModel> model_;
     std::unique_ptr<EditorView> view_;
     ScriptedVoice* voice_ = nullptr;
 };

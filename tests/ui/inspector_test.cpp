@@ -97,11 +97,12 @@ class InspectorTest : public ::testing::Test {
         session_ = RecordingSession{dir_.path() / "inspector"};
         preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
             QString::fromStdString((dir_.path() / "prefs.ini").string()), QSettings::IniFormat));
-        view_ = std::make_unique<EditorView>(*preferences_, [this](EditorModel&) {
+        model_ = std::make_unique<EditorModel>(*preferences_, [this](EditorModel&) {
             auto voice = std::make_unique<ScriptedVoice>();
             voice_ = voice.get();
             return voice;
         });
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
         InspectorHooks& hooks = view_->inspectorHooks();
         hooks.startExport = [this] { ++exportRequests_; };
         hooks.chooseImage = [this] { return nextImage_; };
@@ -122,6 +123,7 @@ class InspectorTest : public ::testing::Test {
     }
     void TearDown() override {
         view_.reset();
+        model_.reset();
         testing::runEventsFor(0.05);
     }
 
@@ -166,6 +168,7 @@ class InspectorTest : public ::testing::Test {
     testing::TempDir dir_;
     RecordingSession session_;
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorModel> model_;
     std::unique_ptr<EditorView> view_;
     ScriptedVoice* voice_ = nullptr;
     int exportRequests_ = 0;

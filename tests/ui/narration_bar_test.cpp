@@ -114,9 +114,10 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
         if (HasFatalFailure())
             return;
         preferences_->remove(EditorView::kPlayerFloorFractionKey);
-        view_ = std::make_unique<EditorView>(*preferences_, [](EditorModel& model) {
+        model_ = std::make_unique<EditorModel>(*preferences_, [](EditorModel& model) {
             return std::make_unique<NarrationController>(model);
         });
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
         view_->resize(1280, 860);
         view_->show();
         view_->setEditingSession(RecordingSession{folder()});
@@ -133,6 +134,7 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
         if (view_)
             model().waitForSaves();
         view_.reset();
+        model_.reset();
         runEventsFor(0.05);
     }
 
@@ -194,6 +196,7 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
         return std::nullopt;
     }
 
+    std::unique_ptr<EditorModel> model_;
     std::unique_ptr<EditorView> view_;
     VoiceoverTrackBar* bar_ = nullptr;
     VoiceoverTimelineView* lane_ = nullptr;

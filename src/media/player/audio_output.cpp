@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -100,7 +101,7 @@ void MixSource::renderMix(float* out, int64_t frames) {
 }
 
 AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
-    context_ = new QObject;
+    context_ = new AudioThreadContext;
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
     // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
@@ -109,27 +110,33 @@ AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
 }
 
 AudioOutput::~AudioOutput() {
-    QMetaObject::invokeMethod(
-        context_,
-        [this] {
-            stopOnThread();
-            delete sink_;
-            sink_ = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    std::promise<void> stopped;
+    handOver([this, &stopped] {
+        stopOnThread();
+        delete sink_;
+        sink_ = nullptr;
+        stopped.set_value();
+    });
+    stopped.get_future().wait();
     thread_.quit();
     thread_.wait();
 }
 
+void AudioOutput::handOver(std::function<void()> call) {
+    context_->calls.put(std::move(call), [this] {
+        QMetaObject::invokeMethod(context_, "runCall", Qt::QueuedConnection);
+    });
+}
+
 void AudioOutput::start(std::shared_ptr<const PlayerItem> item, double time, double rate,
                         double hostTime, uint64_t run) {
-    QMetaObject::invokeMethod(context_, [this, item = std::move(item), time, rate, hostTime, run] {
+    handOver([this, item = std::move(item), time, rate, hostTime, run] {
         startOnThread(item, time, rate, hostTime, run);
     });
 }
 
 void AudioOutput::stop() {
-    QMetaObject::invokeMethod(context_, [this] { stopOnThread(); });
+    handOver([this] { stopOnThread(); });
 }
 
 void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double time, double rate,

@@ -5,8 +5,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "base/call_queue.h"
 #include "media/player/playback_clock.h"
 #include "media/player/video_compositing.h"
 
@@ -16,6 +18,17 @@ class QTimer;
 namespace vm::media {
 
 class MixSource;
+
+// The audio thread's end of an output: the parent of its sink, source and timer, and the
+// runner of the calls handed to that thread.
+class AudioThreadContext : public QObject {
+    Q_OBJECT
+
+  public:
+    CallQueue calls;
+    // Runs the oldest call handed over; one wake-up each.
+    Q_INVOKABLE void runCall() { calls.runOldest(); }
+};
 
 // Plays a player item's mixed sound (48 kHz stereo float) through the default sound device
 // on a thread of its own, and keeps the playback clock on what the device has actually
@@ -44,12 +57,14 @@ class AudioOutput {
                        double hostTime, uint64_t run);
     void stopOnThread();
     void syncClock();
+    // Has the audio thread run `call`.
+    void handOver(std::function<void()> call);
 
     PlaybackClock& clock_;
     std::atomic<float> gain_{1};
     QThread thread_;
-    QObject* context_ = nullptr;  // lives on thread_; owns the sink, source and timer
-    QAudioSink* sink_ = nullptr;  // kept across starts; deleted when the output goes
+    AudioThreadContext* context_ = nullptr;  // lives on thread_; owns the sink, source and timer
+    QAudioSink* sink_ = nullptr;             // kept across starts; deleted when the output goes
     QAudioDevice sinkDevice_;
     MixSource* source_ = nullptr;
     QTimer* syncTimer_ = nullptr;

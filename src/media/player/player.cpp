@@ -16,14 +16,9 @@ constexpr double kLongestEdgeWait = 0.05;  // seconds
 Player::Player(QObject* parent) : QObject(parent) {
     FramePipeline::Callbacks callbacks;
     callbacks.present = [this](const QImage& frame, double time, uint64_t job, bool exact) {
-        QMetaObject::invokeMethod(
-            this, [this, frame, time, job, exact] { onPresent(frame, time, job, exact); },
-            Qt::QueuedConnection);
+        handOver([this, frame, time, job, exact] { onPresent(frame, time, job, exact); });
     };
-    callbacks.settled = [this](uint64_t job) {
-        QMetaObject::invokeMethod(
-            this, [this, job] { onSettled(job); }, Qt::QueuedConnection);
-    };
+    callbacks.settled = [this](uint64_t job) { handOver([this, job] { onSettled(job); }); };
     pipeline_ = std::make_unique<FramePipeline>(clock_, std::move(callbacks));
     audio_ = std::make_unique<AudioOutput>(clock_);
     edgeTimer_ = new QTimer(this);
@@ -35,6 +30,13 @@ Player::Player(QObject* parent) : QObject(parent) {
 Player::~Player() {
     pipeline_.reset();
     audio_.reset();
+}
+
+void Player::handOver(std::function<void()> call) {
+    // Calls still queued when the player goes are dropped with their wake-ups.
+    handedOver_.put(std::move(call), [this] {
+        QMetaObject::invokeMethod(this, "runHandedOver", Qt::QueuedConnection);
+    });
 }
 
 void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {

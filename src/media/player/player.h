@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/call_queue.h"
 #include "media/player/frame_pipeline.h"
 #include "media/player/playback_clock.h"
 #include "media/player/video_compositing.h"
@@ -125,12 +126,17 @@ class Player : public QObject {
     void finishSeek(bool finished);
     void onPresent(const QImage& frame, double time, uint64_t job, bool exact);
     void onSettled(uint64_t job);
+    // Runs the oldest call the pipeline's threads handed over; one wake-up each.
+    Q_INVOKABLE void runHandedOver() { handedOver_.runOldest(); }
+    // Hands `call` from a pipeline thread to the main thread.
+    void handOver(std::function<void()> call);
     void updateGain();
     void reportTime();
     void updateTimers();
     void checkEdges();
 
     PlaybackClock clock_;
+    CallQueue handedOver_;  // the pipeline's calls on their way to the main thread
     std::unique_ptr<FramePipeline> pipeline_;
     std::unique_ptr<AudioOutput> audio_;
     std::shared_ptr<const PlayerItem> item_;

@@ -2,21 +2,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "base/monotonic_clock.h"
 
 namespace vm::x11 {
 
+namespace {
+
+// libXau finds the authority file through a static buffer of its own (XauFileName), so
+// two threads connecting at once would write it together: connections are made one at a
+// time.
+xcb_connection_t* connectOneAtATime(const char* display, int* screenNumber) {
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    return xcb_connect(display, screenNumber);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Connection>> Connection::open(const char* display) {
     int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display, &screenNumber);
+    xcb_connection_t* c = connectOneAtATime(display, &screenNumber);
     // The server turns a connection away now and then while many are opened and closed
     // in quick succession (its listen queue is short); a brief retry gets through.
     for (int attempt = 0; attempt < 20 && xcb_connection_has_error(c); ++attempt) {
         xcb_disconnect(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        c = xcb_connect(display, &screenNumber);
+        c = connectOneAtATime(display, &screenNumber);
     }
     if (int error = xcb_connection_has_error(c)) {
         xcb_disconnect(c);

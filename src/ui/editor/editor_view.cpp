@@ -73,11 +73,10 @@ bool hasCameraMovie(const std::optional<RecordingSession>& session) {
 
 }  // namespace
 
-EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFactory& makeVoice,
-                       QWidget* parent)
+EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* parent)
     : QWidget(parent),
       preferences_(preferences),
-      model_(std::make_unique<EditorModel>(preferences, makeVoice)),
+      model_(&model),
       inspectorHooks_(
           desktopInspectorHooks(this, model_->notice(), [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
@@ -103,7 +102,7 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
     connect(fullscreen_, &FullscreenPlayerPresenter::activeChanged, this,
             [this](bool) { keys_->setFullscreenWindow(fullscreen_->window()); });
 
-    connect(model_.get(), &EditorModel::changed, this, &EditorView::refresh);
+    connect(model_, &EditorModel::changed, this, &EditorView::refresh);
     connect(preview, &EditorPreview::playheadChanged, this, &EditorView::refreshTime);
     connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
     applyAppearance();
@@ -112,8 +111,9 @@ EditorView::EditorView(Preferences& preferences, const EditorModel::VoiceoverFac
 
 EditorView::~EditorView() {
     fullscreen_->teardown(false);
-    // The bars hold the model and may still save (words typed into the text bar), so they
-    // go while it lives; the base class would delete them after the members.
+    // The panels hold the view's hooks and the bars may still save as they go (words
+    // typed into the text bar), so they go while the view is whole; the base class would
+    // delete them after the members.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 

@@ -22,8 +22,9 @@ class EditorStageColumn;
 class FullscreenPlayerPresenter;
 class Preferences;
 
-// The root of the editor window. It owns the window's one editor model and shows the
-// library while no recording is open and the editing screen once one is: the top bar over
+// The root of the editor window. It shows the editor model it is given (the application
+// owns it, so it can end the model's work before quitting), the library while no
+// recording is open and the editing screen once one is: the top bar over
 // the stage column (preview, transport, splitter, track stack) beside the side column of
 // setting panels. It holds the view state of the pieces (the split, the key filter, the
 // full-screen preview) and keeps no document state: every edit goes to the model.
@@ -40,10 +41,8 @@ class EditorView : public QWidget {
 
     enum class Panel { style, background, layout, zoom, cursor, camera, music, exportSettings };
 
-    // `preferences` must outlive the view.
-    explicit EditorView(Preferences& preferences,
-                        const EditorModel::VoiceoverFactory& makeVoice = {},
-                        QWidget* parent = nullptr);
+    // `preferences` and `model` must outlive the view.
+    EditorView(Preferences& preferences, EditorModel& model, QWidget* parent = nullptr);
     ~EditorView() override;
 
     EditorModel& model() { return *model_; }
@@ -94,7 +93,7 @@ class EditorView : public QWidget {
     void applyAppearance();
 
     Preferences& preferences_;
-    std::unique_ptr<EditorModel> model_;
+    EditorModel* model_;
     InspectorHooks inspectorHooks_;
     std::optional<RecordingSession> editingSession_;
     QStackedLayout* screens_ = nullptr;
