@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         QString::fromStdString((dir / "prefs.ini").string()), QSettings::IniFormat));
     EditorModel model(preferences);
     bool shown = false;
-    QObject::connect(&model.player(), &media::Player::frameShown, [&] { shown = true; });
+    QObject::connect(&model.preview().player(), &media::Player::frameShown, [&] { shown = true; });
 
     std::vector<double> opens;
     std::vector<double> blocking;
@@ -122,29 +122,32 @@ int main(int argc, char** argv) {
         }
         opens.push_back(secondsSince(start));
         // Let the background analysis of this open end before the next one.
-        runEventsUntil([&] { return model.audioState().kind != AudioTrackState::Kind::analyzing; },
-                       120);
+        runEventsUntil(
+            [&] { return model.audio().audioState().kind != AudioTrackState::Kind::analyzing; },
+            120);
     }
     std::printf(
         "open to the first preview frame: median %.3f s (main thread blocked %.3f s) "
         "over %zu opens\n",
         median(opens), median(blocking), opens.size());
 
-    const ComposeSettings busy = busyEdit(model.settings(), spec.capture.duration);
-    model.editSettings([&](ComposeSettings& settings) { settings = busy; });
-    model.addZoom(1);
+    const ComposeSettings busy = busyEdit(model.edits().settings(), spec.capture.duration);
+    model.edits().editSettings([&](ComposeSettings& settings) { settings = busy; });
+    model.edits().addZoom(1);
     std::vector<double> steps;
     for (int i = 0; i < 200; ++i) {
         const auto start = Clock::now();
         if (i % 2)
-            model.redo();
+            model.edits().redo();
         else
-            model.undo();
+            model.edits().undo();
         steps.push_back(secondsSince(start));
     }
     std::printf("one undo or redo step on %zu timed items: median %.3f ms, slowest %.3f ms\n",
-                model.settings().zoomSegments.size() + model.settings().layoutSegments.size() +
-                    model.settings().textSegments.size() + model.settings().blurRegions.size(),
+                model.edits().settings().zoomSegments.size() +
+                    model.edits().settings().layoutSegments.size() +
+                    model.edits().settings().textSegments.size() +
+                    model.edits().settings().blurRegions.size(),
                 median(steps) * 1000, *std::max_element(steps.begin(), steps.end()) * 1000);
     return 0;
 }

@@ -1,17 +1,22 @@
-// The editor model's export driver: a copy of the edit at the moment of the request,
-// rendered by the MP4 or GIF exporter on a thread the model owns, with progress, cancel and
-// the outcome reported back to the model.
+// The export driver: a copy of the edit at the moment of the request, rendered by the MP4
+// or GIF exporter on a thread the part owns, with progress, cancel and the outcome reported
+// back to the export part.
+#include "editor/editor_export.h"
+
 #include <QPointer>
 
 #include <mutex>
 #include <thread>
 
 #include "base/thread_name.h"
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
 #include "editor/editor_text.h"
 #include "editor/main_thread.h"
+#include "editor/status_notice.h"
 #include "media/player/player.h"
 #include "models/activity_log.h"
+#include "models/duration_text.h"
 #include "platform/desktop/preferences.h"
 #include "platform/desktop/workspace.h"
 #include "render/click_sound.h"
@@ -22,7 +27,7 @@
 
 namespace vm {
 
-// The stop switch of one export, shared by the model's cancel and the export's task. A
+// The stop switch of one export, shared by the part's cancel and the export's task. A
 // cancel before the exporter exists is remembered and stops it as soon as it is attached;
 // the exporter is detached before it goes away, so a late cancel never reaches it.
 struct ExportControl {
@@ -107,99 +112,146 @@ Result<void> runExport(const ExportJob& job, ExportControl& control,
 
 }  // namespace
 
-QString EditorModel::proposedExportFileName() const {
-    if (!session_)
-        return {};
-    return exportFileName(session_->customName(), session_->folderName(),
-                          exportFormat_ == ExportFormat::gif);
+QString EditorExport::formatText(Format format) {
+    return format == Format::gif ? QStringLiteral("GIF") : QStringLiteral("MP4");
 }
 
-std::optional<std::filesystem::path> EditorModel::exportStartFolder() const {
+std::optional<EditorExport::Format> EditorExport::formatFromText(const QString& text) {
+    if (text == QLatin1String("MP4"))
+        return Format::mp4;
+    if (text == QLatin1String("GIF"))
+        return Format::gif;
+    return std::nullopt;
+}
+
+EditorExport::EditorExport(const OpenRecording& recording, EditSession& edits,
+                           EditorPreview& preview, StatusNotice& notice, Preferences& preferences,
+                           std::function<bool()> narrationIdle, QObject* parent)
+    : QObject(parent),
+      recording_(recording),
+      edits_(edits),
+      preview_(preview),
+      notice_(notice),
+      preferences_(preferences),
+      narrationIdle_(std::move(narrationIdle)),
+      reveal_([](const std::filesystem::path& file) { workspace::revealFile(file); }) {
+    // The size estimate follows the preview's output duration.
+    connect(&preview_, &EditorPreview::changed, this, &EditorExport::changed);
+}
+
+EditorExport::~EditorExport() {
+    endExport();
+}
+
+void EditorExport::setExportFPS(int fps) {
+    fps_ = fps;
+    emit changed();
+}
+
+void EditorExport::setExportHEVC(bool hevc) {
+    hevc_ = hevc;
+    emit changed();
+}
+
+void EditorExport::setExportFormat(Format format) {
+    format_ = format;
+    emit changed();
+}
+
+void EditorExport::clear() {
+    lastExportURL_.reset();
+    progress_ = 0;
+    control_.reset();
+}
+
+QString EditorExport::proposedExportFileName() const {
+    if (!recording_.session)
+        return {};
+    return exportFileName(recording_.session->customName(), recording_.session->folderName(),
+                          format_ == Format::gif);
+}
+
+std::optional<std::filesystem::path> EditorExport::exportStartFolder() const {
     const QString stored = preferences_.value(prefs::kLastExportDir).toString();
     if (stored.isEmpty())
         return std::nullopt;
     return std::filesystem::path(stored.toStdString());
 }
 
-void EditorModel::setRevealHandler(std::function<void(const std::filesystem::path&)> reveal) {
+void EditorExport::setRevealHandler(std::function<void(const std::filesystem::path&)> reveal) {
     reveal_ = std::move(reveal);
 }
 
-void EditorModel::revealLastExport() {
+void EditorExport::revealLastExport() {
     if (lastExportURL_ && reveal_)
         reveal_(*lastExportURL_);
 }
 
-void EditorModel::setExportFailurePlan(
+void EditorExport::setExportFailurePlan(
     std::shared_ptr<media::CompositionVideoReader::FailurePlan> plan) {
-    exportFailures_ = std::move(plan);
+    failures_ = std::move(plan);
 }
 
-void EditorModel::cancelExport() {
-    if (exportControl_)
-        exportControl_->cancel();
+void EditorExport::cancelExport() {
+    if (control_)
+        control_->cancel();
 }
 
-void EditorModel::endExport() {
+void EditorExport::endExport() {
     cancelExport();
-    if (exportThread_.joinable())
-        exportThread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-void EditorModel::finishForQuit() {
-    endExport();
-    waitForSaves();
-}
-
-void EditorModel::exportTo(const std::filesystem::path& file) {
-    if (!session_ || !events_ || isExporting_ || !narrationIdle())
+void EditorExport::exportTo(const std::filesystem::path& file) {
+    if (!recording_.isRead() || isExporting_ || !narrationIdle_())
         return;
     preferences_.setValue(prefs::kLastExportDir,
                           QString::fromStdString(file.parent_path().string()));
 
     ExportJob job;
-    job.folder = session_->folderURL;
+    job.folder = recording_.session->folderURL;
     job.file = file;
-    job.gif = exportFormat_ == ExportFormat::gif;
-    job.fps = exportFPS_;
-    job.hevc = exportHEVC_;
-    job.events = events_;
-    job.failures = exportFailures_;
-    job.settings = settings_;
-    job.settings.keptRanges = keptRanges_;
+    job.gif = format_ == Format::gif;
+    job.fps = fps_;
+    job.hevc = hevc_;
+    job.events = recording_.events;
+    job.failures = failures_;
+    job.settings = edits_.settings();
+    job.settings.keptRanges = edits_.keptRanges();
     if (job.gif)
-        job.settings.resolutionCap = GifRenderer::resolutionCap(settings_.resolutionCap);
-    job.request = compositionRequest();
+        job.settings.resolutionCap = GifRenderer::resolutionCap(edits_.settings().resolutionCap);
+    job.request = edits_.compositionRequest();
     const bool camera = job.request.cameraAsset.has_value();
 
-    player_->pause();
+    preview_.player().pause();
     isExporting_ = true;
-    exportProgress_ = 0;
-    statusMessage_.reset();
+    progress_ = 0;
+    notice_.post(std::nullopt);
     emit changed();
     Diagnostics::log("export started — " + std::string(job.gif ? "GIF" : "MP4") + " " +
                      std::to_string(job.fps) + "fps hevc=" + (job.hevc ? "true" : "false") +
-                     " clips=" + std::to_string(keptRanges_.size()) +
-                     " zooms=" + std::to_string(settings_.zoomSegments.size()) +
-                     " texts=" + std::to_string(settings_.textSegments.size()) +
+                     " clips=" + std::to_string(edits_.keptRanges().size()) +
+                     " zooms=" + std::to_string(edits_.settings().zoomSegments.size()) +
+                     " texts=" + std::to_string(edits_.settings().textSegments.size()) +
                      " cam=" + (camera ? "true" : "false"));
 
     // The previous export has reported its end (isExporting_ is false): its thread is
     // done or about to be.
-    if (exportThread_.joinable())
-        exportThread_.join();
+    if (thread_.joinable())
+        thread_.join();
     const uint64_t exportID = ++exportID_;
     auto control = std::make_shared<ExportControl>();
-    exportControl_ = control;
-    QPointer<EditorModel> model(this);
-    exportThread_ = std::thread([job = std::move(job), control, model, exportID] {
+    control_ = control;
+    QPointer<EditorExport> exporter(this);
+    thread_ = std::thread([job = std::move(job), control, exporter, exportID] {
         nameCurrentThread("export");
-        const auto progress = [model, exportID](double value) {
-            postToMain([model, exportID, value] {
-                if (!model || model->exportID_ != exportID)
+        const auto progress = [exporter, exportID](double value) {
+            postToMain([exporter, exportID, value] {
+                if (!exporter || exporter->exportID_ != exportID)
                     return;
-                model->exportProgress_ = value;
-                emit model->changed();
+                exporter->progress_ = value;
+                emit exporter->changed();
             });
         };
         const Result<void> outcome = runExport(job, *control, progress);
@@ -210,33 +262,64 @@ void EditorModel::exportTo(const std::filesystem::path& file) {
             Diagnostics::log("export FAILED — " + e.domain + " " + std::to_string(e.code) + ": " +
                              e.message);
         }
-        postToMain([model, outcome, file = job.file, exportID] {
-            if (model)
-                model->finishExport(outcome, file, exportID);
+        postToMain([exporter, outcome, file = job.file, exportID] {
+            if (exporter)
+                exporter->finish(outcome, file, exportID);
             else if (outcome)
                 workspace::revealFile(file);
         });
     });
 }
 
-void EditorModel::finishExport(const Result<void>& outcome, const std::filesystem::path& file,
-                               uint64_t exportID) {
+void EditorExport::finish(const Result<void>& outcome, const std::filesystem::path& file,
+                          uint64_t exportID) {
     if (exportID != exportID_)
         return;
     isExporting_ = false;
-    if (outcome) {
-        statusMessage_ = QStringLiteral("Export finished ✓");
+    if (outcome)
         lastExportURL_ = file;
-        emit changed();
-        if (reveal_)
-            reveal_(file);
-        return;
-    }
-    statusMessage_ =
-        isCancellation(outcome.error())
-            ? QStringLiteral("Export cancelled.")
-            : QStringLiteral("Export failed: ") + QString::fromStdString(outcome.error().message);
+    notice_.post(outcome ? QStringLiteral("Export finished ✓")
+                 : isCancellation(outcome.error())
+                     ? QStringLiteral("Export cancelled.")
+                     : QStringLiteral("Export failed: ") +
+                           QString::fromStdString(outcome.error().message));
     emit changed();
+    if (outcome && reveal_)
+        reveal_(file);
+}
+
+QString EditorExport::estimatedSizeString() const {
+    double longSide = 1920;
+    if (edits_.settings().resolutionCap)
+        longSide = *edits_.settings().resolutionCap;
+    else if (recording_.events)
+        longSide =
+            std::max(recording_.events->meta.pixelWidth, recording_.events->meta.pixelHeight);
+    // A GIF is drawn at most 900 pixels long, so it is estimated at that size too.
+    if (format_ == Format::gif)
+        longSide = std::min<double>(longSide, GifRenderer::kResolutionCap);
+    return byteString(estimatedExportBytes(longSide, preview_.outputDuration(),
+                                           format_ == Format::gif, fps_, hevc_));
+}
+
+const ExportPreset* EditorExport::activeExportPreset() const {
+    return ExportPreset::active(edits_.settings().resolutionCap, fps_, hevc_,
+                                edits_.settings().aspect);
+}
+
+void EditorExport::applyExportPreset(const ExportPreset& preset) {
+    edits_.editSettings([&](ComposeSettings& s) {
+        if (preset.aspect)
+            s.aspect = *preset.aspect;
+        s.resolutionCap = preset.resolutionCap;
+    });
+    fps_ = preset.fps;
+    hevc_ = preset.hevc;
+    emit changed();
+    const auto text = [](std::string_view v) {
+        return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    };
+    notice_.flash(text(preset.name) + QStringLiteral(" preset — ") + text(preset.subtitle));
 }
 
 }  // namespace vm

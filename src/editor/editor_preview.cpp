@@ -1,13 +1,19 @@
-// The editor model's preview: the debounced rebuild of the player's item from the edit,
-// built off the main thread and installed in one step, and the playback controls on the
-// player (chase seek, exact seek, settle wait, play/pause, frame step).
+// The preview: the debounced rebuild of the player's item from the edit, built off the main
+// thread and installed in one step, the playback controls on the player (chase seek, exact
+// seek, settle wait, play/pause, frame step), the filmstrip and the on-canvas geometry.
+#include "editor/editor_preview.h"
+
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_geometry.h"
 #include "editor/main_thread.h"
+#include "editor/movie_still.h"
+#include "editor/voiceover_controller.h"
 #include "media/player/player.h"
 #include "models/activity_log.h"
 #include "render/click_sound.h"
@@ -19,6 +25,8 @@ namespace vm {
 
 namespace {
 
+constexpr double kTickSeconds = 1.0 / 30;
+constexpr int kFilmstripCount = 16;
 constexpr int kDebounceMs = 120;
 constexpr int kPinPollMs = 100;
 constexpr int kSettlePollMs = 50;
@@ -26,9 +34,23 @@ constexpr int kSettlePolls = 80;
 constexpr int kPreviewCap = 1600;
 constexpr double kChaseTolerance = 1.0 / 30;
 
-const QString kPreviewFailed = QStringLiteral(
-    "This recording’s video couldn’t be prepared for editing — the file may be incomplete or "
-    "damaged.");
+template <class T>
+T* findIn(std::vector<T>& list, const Uuid& id) {
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+template <class T>
+bool contains(const std::vector<T>& list, const Uuid& id) {
+    return std::any_of(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
+}
+
+bool containsGrown(const CanvasRect& r, QPointF p) {
+    constexpr double kGrow = 6;
+    return p.x() >= r.x - kGrow && p.x() <= r.maxX() + kGrow && p.y() >= r.y - kGrow &&
+           p.y() <= r.maxY() + kGrow;
+}
 
 }  // namespace
 
@@ -44,8 +66,97 @@ struct PreviewBuild {
     std::optional<std::filesystem::path> proxy;  // the screen movie's, when usable
 };
 
-void EditorModel::requestRebuild(bool debounce) {
-    if (!events_ || !session_)
+EditorPreview::EditorPreview(const OpenRecording& recording, EditSession& edits, QObject* parent)
+    : QObject(parent),
+      recording_(recording),
+      edits_(edits),
+      player_(std::make_unique<media::Player>()),
+      chase_([this](double time, double tolerance, std::function<void()> landed) {
+          // A tolerant seek is a drag through the movie: a nearby key frame may stand in
+          // until the exact frame is decoded.
+          auto completion = [landed = std::move(landed)](bool) { landed(); };
+          if (tolerance > 0) {
+              player_->scrub(time, tolerance, std::move(completion));
+          } else {
+              player_->seek(time, 0, 0, std::move(completion));
+          }
+      }) {
+    timeObserver_ = player_->addPeriodicTimeObserver(kTickSeconds, [this](double t) { onTick(t); });
+    connect(player_.get(), &media::Player::rateChanged, this, [this](double rate) {
+        if (isPlaying_ != (rate > 0)) {
+            isPlaying_ = rate > 0;
+            emit changed();
+        }
+    });
+}
+
+EditorPreview::~EditorPreview() {
+    proxyJob_.reset();
+    player_->removeObserver(timeObserver_);
+}
+
+void EditorPreview::setCurrentTime(double time) {
+    currentTime_ = time;
+    emit playheadChanged(time);
+}
+
+bool EditorPreview::narrationIdle() const {
+    return !voice_ || voice_->phase().isIdle();
+}
+
+void EditorPreview::onTick(double time) {
+    setCurrentTime(time);
+    if (voice_)
+        voice_->playheadMoved(time);
+    if (isPlaying_ && narrationIdle() && outputDuration_ > 0.1 && time >= outputDuration_ - 0.02)
+        seek(0, true);
+}
+
+void EditorPreview::clear() {
+    player_->pause();
+    // The stage shows nothing of the previous recording while this one loads, nor after,
+    // when no frame of it can be decoded where the playhead stands.
+    player_->replaceCurrentItem(nullptr);
+    outputDuration_ = 0;
+    composer_.reset();
+    buildFailed_ = false;
+    proxyJob_.reset();
+    ++rebuildGeneration_;
+    isPreparingPreview_ = true;
+    filmstrip_.clear();
+}
+
+void EditorPreview::start() {
+    makeFilmstrip();
+    requestRebuild(false);
+    makeProxy();
+}
+
+void EditorPreview::makeFilmstrip() {
+    if (!recording_.session || recording_.sourceDuration <= 0.1)
+        return;
+    const auto movie = recording_.session->folderURL / RecordingSession::kCaptureMovie;
+    const double duration = recording_.sourceDuration;
+    const uint64_t generation = recording_.generation;
+    QPointer<EditorPreview> preview(this);
+    runInBackground([movie, duration, generation, preview] {
+        std::vector<QImage> stills;
+        for (int i = 0; i < kFilmstripCount; ++i) {
+            const double t = (i + 0.5) * duration / kFilmstripCount;
+            if (QImage still = movieStill(movie, t, 240, 150); !still.isNull())
+                stills.push_back(std::move(still));
+        }
+        postToMain([preview, generation, stills = std::move(stills)]() mutable {
+            if (!preview || preview->recording_.generation != generation)
+                return;
+            preview->filmstrip_ = std::move(stills);
+            emit preview->changed();
+        });
+    });
+}
+
+void EditorPreview::requestRebuild(bool debounce) {
+    if (!recording_.isRead())
         return;
     const uint64_t generation = ++rebuildGeneration_;
     if (!isPreparingPreview_) {
@@ -53,48 +164,27 @@ void EditorModel::requestRebuild(bool debounce) {
         emit changed();
     }
     if (!debounce) {
-        startPreviewBuild(generation);
+        startBuild(generation);
         return;
     }
     QTimer::singleShot(kDebounceMs, this, [this, generation] {
         if (generation == rebuildGeneration_)
-            startPreviewBuild(generation);
+            startBuild(generation);
     });
 }
 
-ClipCompositionBuilder::Request EditorModel::compositionRequest() const {
-    const std::filesystem::path f = session_->folderURL;
-    ClipCompositionBuilder::Request r;
-    r.asset = f / RecordingSession::kCaptureMovie;
-    r.keptRanges = keptRanges_;
-    r.fullDuration = sourceDuration_;
-    std::error_code error;
-    if (std::filesystem::exists(f / RecordingSession::kCameraMovie, error))
-        r.cameraAsset = f / RecordingSession::kCameraMovie;
-    r.cameraDelay = events_->meta.cameraDelay.value_or(0);
-    r.musicAsset = musicURL_;
-    r.musicVolume = static_cast<float>(musicVolume_);
-    if (settings_.clickSound) {
-        for (const auto& click : events_->clicks)
-            r.clickTimes.push_back(click.t);
-    }
-    r.voiceovers = settings_.voiceovers;
-    r.voiceoverFolder = f;
-    return r;
-}
-
-void EditorModel::startPreviewBuild(uint64_t generation) {
+void EditorPreview::startBuild(uint64_t generation) {
     auto build = std::make_shared<PreviewBuild>();
-    build->request = compositionRequest();
-    build->settings = settings_;
-    build->settings.keptRanges = keptRanges_;
+    build->request = edits_.compositionRequest();
+    build->settings = edits_.settings();
+    build->settings.keptRanges = edits_.keptRanges();
     build->settings.resolutionCap =
-        std::min(settings_.resolutionCap.value_or(kPreviewCap), kPreviewCap);
-    build->events = events_;
-    build->folder = session_->folderURL;
+        std::min(edits_.settings().resolutionCap.value_or(kPreviewCap), kPreviewCap);
+    build->events = recording_.events;
+    build->folder = recording_.session->folderURL;
 
-    QPointer<EditorModel> model(this);
-    runInBackground([build, model, generation] {
+    QPointer<EditorPreview> preview(this);
+    runInBackground([build, preview, generation] {
         if (!build->request.clickTimes.empty())
             build->request.clickSoundAsset = ClickSoundLibrary::url();
         auto built = ClipCompositionBuilder::build(build->request);
@@ -103,21 +193,22 @@ void EditorModel::startPreviewBuild(uint64_t generation) {
             build->composer = FrameComposer::make(*build->events, build->settings, build->folder);
             build->proxy = media::PreviewProxy::usable(build->request.asset);
         }
-        postToMain([build, model, generation] {
-            if (!model || generation != model->rebuildGeneration_)
+        postToMain([build, preview, generation] {
+            if (!preview || generation != preview->rebuildGeneration_)
                 return;
             if (!build->composer) {
-                model->isPreparingPreview_ = false;
-                model->loadError_ = kPreviewFailed;
-                emit model->changed();
+                preview->isPreparingPreview_ = false;
+                preview->buildFailed_ = true;
+                emit preview->failed();
+                emit preview->changed();
                 return;
             }
-            model->installWhenUnpinned(build, generation);
+            preview->installWhenUnpinned(build, generation);
         });
     });
 }
 
-void EditorModel::installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation) {
+void EditorPreview::installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint64_t generation) {
     if (generation != rebuildGeneration_)
         return;
     if (voice_ && voice_->pinsPlayerItem()) {
@@ -125,12 +216,12 @@ void EditorModel::installWhenUnpinned(std::shared_ptr<PreviewBuild> build, uint6
                            [this, build, generation] { installWhenUnpinned(build, generation); });
         return;
     }
-    installPreview(*build);
+    install(*build);
 }
 
-void EditorModel::installPreview(const PreviewBuild& build) {
+void EditorPreview::install(const PreviewBuild& build) {
     const ClipCompositionBuilder::Built& built = *build.built;
-    previewComposer_ = build.composer;
+    composer_ = build.composer;
 
     media::VideoComposition video;
     video.renderWidth = build.composer->canvasW();
@@ -165,34 +256,35 @@ void EditorModel::installPreview(const PreviewBuild& build) {
     emit changed();
 }
 
-void EditorModel::makePreviewProxy() {
-    QPointer<EditorModel> model(this);
-    const uint64_t generation = loadGeneration_;
-    const std::string name = session_->folderName();
+void EditorPreview::makeProxy() {
+    QPointer<EditorPreview> preview(this);
+    const uint64_t generation = recording_.generation;
+    const std::string name = recording_.session->folderName();
     proxyJob_ = std::make_unique<media::PreviewProxyJob>(
-        session_->folderURL / RecordingSession::kCaptureMovie,
-        [model, generation, name](Result<std::filesystem::path> made) {
+        recording_.session->folderURL / RecordingSession::kCaptureMovie,
+        [preview, generation, name](Result<std::filesystem::path> made) {
             if (!made) {
                 Diagnostics::log("preview copy not made — " + name + ": " + made.error().message);
                 return;
             }
-            postToMain([model, generation] {
+            postToMain([preview, generation] {
                 // The new item keeps the playhead and the play state.
-                if (model && generation == model->loadGeneration_ && model->events_)
-                    model->requestRebuild(false);
+                if (preview && generation == preview->recording_.generation &&
+                    preview->recording_.events)
+                    preview->requestRebuild(false);
             });
         });
 }
 
 // --- Playback
 
-void EditorModel::seek(double time, bool precise) {
+void EditorPreview::seek(double time, bool precise) {
     const double t = std::clamp(time, 0.0, std::max(outputDuration_, 0.1));
     setCurrentTime(t);
     chase_.request(t, precise ? 0 : kChaseTolerance);
 }
 
-void EditorModel::seekExactly(double time, std::function<void()> arrived) {
+void EditorPreview::seekExactly(double time, std::function<void()> arrived) {
     const double t = std::clamp(time, 0.0, std::max(outputDuration_, 0.1));
     setCurrentTime(t);
     player_->seek(t, 0, 0, [arrived = std::move(arrived)](bool) {
@@ -201,7 +293,7 @@ void EditorModel::seekExactly(double time, std::function<void()> arrived) {
     });
 }
 
-void EditorModel::waitForPreviewToSettle(std::function<void()> settled) {
+void EditorPreview::waitForPreviewToSettle(std::function<void()> settled) {
     if (!isPreparingPreview_) {
         settled();
         return;
@@ -218,7 +310,7 @@ void EditorModel::waitForPreviewToSettle(std::function<void()> settled) {
     timer->start();
 }
 
-void EditorModel::togglePlayback() {
+void EditorPreview::togglePlayback() {
     if (voice_) {
         const VoiceoverPhase phase = voice_->phase();
         if (phase.isRecording()) {
@@ -237,7 +329,7 @@ void EditorModel::togglePlayback() {
     player_->play();
 }
 
-void EditorModel::stepFrame(int frames) {
+void EditorPreview::stepFrame(int frames) {
     player_->pause();
     if (player_->currentItem() && ((frames >= 1 && player_->canStepForward()) ||
                                    (frames < 0 && player_->canStepBackward()))) {
@@ -245,6 +337,77 @@ void EditorModel::stepFrame(int frames) {
         return;
     }
     seek(std::min(std::max(0.0, currentTime_ + frames / 60.0), outputDuration_), true);
+}
+
+// --- On-canvas geometry
+
+std::vector<EditorPreview::CanvasItem> EditorPreview::blurFrames() const {
+    if (!composer_)
+        return {};
+    const double t = edits_.playheadSourceTime();
+    std::vector<CanvasItem> items;
+    for (const RegionFrame& frame : composer_->blurFrames(t, composer_->viewport(t)))
+        items.push_back({frame.id, frame.rect});
+    return items;
+}
+
+std::optional<Uuid> EditorPreview::blurID(QPointF canvasPoint) const {
+    const auto frames = blurFrames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (containsGrown(it->rect, canvasPoint))
+            return it->id;
+    }
+    return std::nullopt;
+}
+
+void EditorPreview::setBlurCanvasRect(const Uuid& id, const CanvasRect& rect) {
+    if (!composer_ || !recording_.events || !contains(edits_.settings().blurRegions, id))
+        return;
+    const double t = edits_.playheadSourceTime();
+    const PixelRect r =
+        sourceRectOfCanvas(rect, composer_->viewport(t), composer_->geometry(),
+                           recording_.events->meta.pixelWidth, recording_.events->meta.pixelHeight);
+    edits_.editSettings([&](ComposeSettings& s) {
+        BlurRegion* region = findIn(s.blurRegions, id);
+        region->x = r.x;
+        region->y = r.y;
+        region->width = r.width;
+        region->height = r.height;
+    });
+}
+
+std::optional<Uuid> EditorPreview::textID(QPointF canvasPoint) const {
+    if (!composer_)
+        return std::nullopt;
+    const auto frames = composer_->textFrames(edits_.playheadSourceTime());
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (containsGrown(it->frame, canvasPoint))
+            return it->id;
+    }
+    return std::nullopt;
+}
+
+std::optional<CanvasRect> EditorPreview::textFrame(const Uuid& id) const {
+    if (!composer_)
+        return std::nullopt;
+    for (const auto& frame : composer_->textFrames(edits_.playheadSourceTime())) {
+        if (frame.id == id)
+            return frame.frame;
+    }
+    return std::nullopt;
+}
+
+void EditorPreview::moveText(const Uuid& id, QPointF canvasCenter) {
+    if (!composer_ || !contains(edits_.settings().textSegments, id))
+        return;
+    const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+    const double nx = canvasCenter.x() / composer_->canvasW();
+    const double ny = canvasCenter.y() / composer_->canvasH();
+    edits_.editSettings([&](ComposeSettings& s) {
+        TextSegment* text = findIn(s.textSegments, id);
+        text->posX = unit(nx);
+        text->posY = unit(1 - ny);
+    });
 }
 
 }  // namespace vm

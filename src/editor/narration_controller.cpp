@@ -100,7 +100,7 @@ void NarrationController::setInputLevel(float level) {
 
 void NarrationController::show(const QString& message) {
     notice_ = message;
-    model_.flash(message);
+    model_.notice().flash(message);
     noticeTimer_->start(kNoticeMs);
     emit changed();
 }
@@ -112,16 +112,16 @@ void NarrationController::discardInBackground(std::shared_ptr<VoiceoverRecorder>
 // --- Starting a take
 
 void NarrationController::startRecording() {
-    if (!phase_.isIdle() || !model_.session() || model_.isExporting())
+    if (!phase_.isIdle() || !model_.session() || model_.exporter().isExporting())
         return;
-    const double outputDuration = model_.outputDuration();
+    const double outputDuration = model_.preview().outputDuration();
     if (!(outputDuration > kShortestOutput))
         return;
-    ClipMap map(model_.keptRanges(), model_.sourceDuration());
-    double start = model_.currentTime();
+    ClipMap map(model_.edits().keptRanges(), model_.sourceDuration());
+    double start = model_.preview().currentTime();
     std::optional<double> end;
     replacingID_.reset();
-    if (auto selected = model_.selectedVoice()) {
+    if (auto selected = model_.edits().selectedVoice()) {
         start = map.collapsedOutputTime(selected->start);
         const double sectionEnd = map.collapsedOutputTime(selected->end);
         const double length = sectionEnd - start;
@@ -159,10 +159,10 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
         return;
     }
     QPointer<NarrationController> guard(this);
-    model_.waitForPreviewToSettle([this, guard, token, start, end] {
+    model_.preview().waitForPreviewToSettle([this, guard, token, start, end] {
         if (!guard || attempt_ != token)
             return;
-        if (model_.isPreparingPreview()) {
+        if (model_.preview().isPreparingPreview()) {
             show(QStringLiteral("The preview is still updating — try again in a moment"));
             reset(token);
             return;
@@ -183,12 +183,13 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
         }
         const std::string name = takeFileName(Uuid::random());
         pinsPlayerItem_ = true;
-        model_.player().pause();
-        model_.seekExactly(start, [this, guard, token, start, end, path = voiceover / name,
-                                   file = voiceoverRelativePath(name)] {
-            if (guard && attempt_ == token)
-                launchRecorder(token, start, end, path, file);
-        });
+        model_.preview().player().pause();
+        model_.preview().seekExactly(start,
+                                     [this, guard, token, start, end, path = voiceover / name,
+                                      file = voiceoverRelativePath(name)] {
+                                         if (guard && attempt_ == token)
+                                             launchRecorder(token, start, end, path, file);
+                                     });
     });
 }
 
@@ -261,7 +262,7 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
         reset(token);
         return;
     }
-    media::Player& player = model_.player();
+    media::Player& player = model_.preview().player();
     player.setMuted(true);
     shownFromSamples_.clear();
     lastReportedTime_.reset();
@@ -311,7 +312,7 @@ void NarrationController::playheadMoved(double outputTime) {
         noteShownFrom(media::PlaybackClock::hostNow() - (outputTime - phase_.recordingStart));
     lastReportedTime_ = outputTime;
     if (phase_.isRecording() && !phase_.recordingEnd &&
-        outputTime >= model_.outputDuration() - kNearTheEnd) {
+        outputTime >= model_.preview().outputDuration() - kNearTheEnd) {
         finishRecording();
     }
 }
@@ -323,11 +324,11 @@ void NarrationController::finishRecording() {
     const std::optional<double> end = phase_.recordingEnd;
     setPhase(phaseOf(VoiceoverPhase::Kind::finishing));
     const double hostNow = media::PlaybackClock::hostNow();
-    const double playerTime = model_.player().currentTime();
+    const double playerTime = model_.preview().player().currentTime();
     stopPlayback();
     std::shared_ptr<VoiceoverRecorder> recorder = std::exchange(recorder_, nullptr);
 
-    const double outputDuration = model_.outputDuration();
+    const double outputDuration = model_.preview().outputDuration();
     const double limit = std::min(outputDuration, end.value_or(outputDuration));
     const bool playerMoved = std::isfinite(playerTime) && playerTime >= start;
     const double estimate = playerMoved ? playerTime : hostNow - playHost_ + start;
@@ -365,8 +366,9 @@ void NarrationController::commit(const std::optional<VoiceoverPlanner::RecordedT
         return;
     }
     VoiceoverPlanner::TakeRequest request{take, file, replacing, outputStart, outputEnd, playHost};
-    VoiceoverPlanner::TakePlan plan = VoiceoverPlanner::planTake(
-        request, model_.settings().voiceovers, model_.keptRanges(), model_.sourceDuration());
+    VoiceoverPlanner::TakePlan plan =
+        VoiceoverPlanner::planTake(request, model_.edits().settings().voiceovers,
+                                   model_.edits().keptRanges(), model_.sourceDuration());
     if (plan.deleteFile) {
         if (auto path = narrationFile(*folder, file)) {
             std::error_code ignored;
@@ -378,7 +380,7 @@ void NarrationController::commit(const std::optional<VoiceoverPlanner::RecordedT
         if (missingFiles_.erase(file) > 0)
             emit changed();
         loadEnvelope(file, take->duration);
-        model_.seek(plan.playhead, true);
+        model_.preview().seek(plan.playhead, true);
     }
     show(QString::fromStdString(plan.notice));
     endFlow();
@@ -433,7 +435,7 @@ void NarrationController::reset(const Uuid& token) {
 }
 
 void NarrationController::stopPlayback() {
-    media::Player& player = model_.player();
+    media::Player& player = model_.preview().player();
     if (endObserver_)
         player.removeObserver(*std::exchange(endObserver_, std::nullopt));
     if (boundaryObserver_)
@@ -466,8 +468,8 @@ void NarrationController::onInterruption() {
 void NarrationController::importAudioFile(const fs::path& file) {
     if (!phase_.isIdle() || !model_.session())
         return;
-    const double at = model_.currentTime();
-    if (!(at < model_.outputDuration() - kImportMargin)) {
+    const double at = model_.preview().currentTime();
+    if (!(at < model_.preview().outputDuration() - kImportMargin)) {
         show(QStringLiteral("Move the playhead to where the audio should start"));
         return;
     }
@@ -501,9 +503,9 @@ void NarrationController::importAudioFile(const fs::path& file) {
                 return;
             }
             EditorModel& model = guard->model_;
-            auto plan = VoiceoverPlanner::planImport(*copied, file.stem().string(), *length, at,
-                                                     model.outputDuration(), model.keptRanges(),
-                                                     model.sourceDuration());
+            auto plan = VoiceoverPlanner::planImport(
+                *copied, file.stem().string(), *length, at, model.preview().outputDuration(),
+                model.edits().keptRanges(), model.sourceDuration());
             if (plan.segments.empty()) {
                 std::error_code ignored;
                 fs::remove(folder / *copied, ignored);
@@ -522,28 +524,29 @@ void NarrationController::insertVoiceovers(const std::vector<VoiceoverSegment>& 
                                            const std::optional<Uuid>& replacing) {
     if (segments.empty())
         return;
-    model_.editSettings([&](ComposeSettings& settings) {
+    model_.edits().editSettings([&](ComposeSettings& settings) {
         settings.voiceovers =
             VoiceoverPlanner::withInserted(settings.voiceovers, segments, replacing);
     });
-    model_.setSelectedVoiceID(segments.front().id);
+    model_.edits().setSelectedVoiceID(segments.front().id);
 }
 
 void NarrationController::addMuteAtPlayhead() {
     if (!phase_.isIdle() || !(model_.sourceDuration() >= kShortestRecordingForMute))
         return;
-    ClipMap map(model_.keptRanges(), model_.sourceDuration());
-    auto range = model_.segmentRange(map.sourceTime(model_.currentTime()), kMuteLength);
+    ClipMap map(model_.edits().keptRanges(), model_.sourceDuration());
+    auto range =
+        model_.edits().segmentRange(map.sourceTime(model_.preview().currentTime()), kMuteLength);
     if (!(range.end - range.start > kShortestSection))
         return;
     VoiceoverSegment mute = VoiceoverPlanner::muteSection(range.start, range.end, 0);
     insertVoiceovers({mute}, std::nullopt);
-    model_.flash(QStringLiteral(
+    model_.notice().flash(QStringLiteral(
         "Section muted — drag its edges over the part to replace, then Record Here"));
 }
 
 void NarrationController::setVoiceOriginalVolume(const Uuid& id, double volume) {
-    model_.editSettings([&](ComposeSettings& settings) {
+    model_.edits().editSettings([&](ComposeSettings& settings) {
         for (auto& segment : settings.voiceovers) {
             if (segment.id == id) {
                 segment.originalVolume = volume;
@@ -554,12 +557,12 @@ void NarrationController::setVoiceOriginalVolume(const Uuid& id, double volume) 
 }
 
 std::vector<ReplacedAudioSpan> NarrationController::replacedAudioSpans() const {
-    const auto& segments = model_.settings().voiceovers;
+    const auto& segments = model_.edits().settings().voiceovers;
     std::vector<ReplacedAudioSpan> spans;
     if (segments.empty())
         return spans;
     for (const auto& duck :
-         VoiceoverPlanner::ducks(segments, model_.keptRanges(), model_.sourceDuration())) {
+         VoiceoverPlanner::ducks(segments, model_.edits().keptRanges(), model_.sourceDuration())) {
         spans.push_back({duck.start, duck.end, duck.level});
     }
     return spans;

@@ -41,7 +41,9 @@ struct ReplacedAudioSpan {
 // normal speed, edits the narration segments, and keeps the narration files' envelopes and
 // the list of files that are missing.
 //
-// Main thread only; made by the editor model, which it never outlives. The microphone's
+// The narration part of the editor model: the narration lane and bar talk to it (and read
+// the segments from the edit session); it reaches the preview and the session through the
+// model. Main thread only; made by the editor model, which it never outlives. The microphone's
 // start, stop and cancel run on the global thread pool and come back as queued calls; every
 // step of a take checks the attempt token, so a cancel, an abandon or a newer take makes the
 // steps still under way of an older one change nothing.
@@ -79,7 +81,7 @@ class NarrationController final : public VoiceoverController {
     // Places the audio file `file` at the playhead (the window asks for it).
     void importAudioFile(const std::filesystem::path& file);
 
-    // Narration edits of the editor model: each is one undo step and saves the edit.
+    // Narration edits of the edit session: each is one undo step and saves the edit.
     void insertVoiceovers(const std::vector<VoiceoverSegment>& segments,
                           const std::optional<Uuid>& replacing);
     void addMuteAtPlayhead();

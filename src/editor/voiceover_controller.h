@@ -28,8 +28,8 @@ struct VoiceoverPhase {
 // What the editor model needs of its narration controller, which records takes against
 // the playing preview and keeps the takes' level envelopes. The model makes exactly one
 // while it is built (EditorModel's factory) and keeps it for its life; the controller may
-// call back into the model (waitForPreviewToSettle, seekExactly, its edit operations, …).
-// Main thread only.
+// call into the model's parts (the preview's waitForPreviewToSettle and seekExactly, the
+// edit session's operations, …). Main thread only.
 class VoiceoverController : public QObject {
     Q_OBJECT
 

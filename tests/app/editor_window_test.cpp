@@ -83,19 +83,23 @@ TEST_F(EditorWindowTest, AQuitEndsARunningExportAndSavesTheLastEdit) {
     EditorModel& model = state_->editorModel();
     ASSERT_EQ(&window.view().model(), &model) << "the window shows the state's model";
     ASSERT_TRUE(testing::runEventsUntil(
-        [&] { return !model.isPreparingPreview() && model.outputDuration() > 0; }, 60));
+        [&] {
+            return !model.preview().isPreparingPreview() && model.preview().outputDuration() > 0;
+        },
+        60));
 
     const auto exports = dir_ / "Exports";
     std::filesystem::create_directories(exports);
     const auto earlier = exports / "Take.mp4";
     const std::string earlierBytes = "an earlier export";
     std::ofstream(earlier) << earlierBytes;
-    model.exportTo(earlier);
-    ASSERT_TRUE(model.isExporting());
-    ASSERT_TRUE(testing::runEventsUntil([&] { return model.exportProgress() > 0.02; }, 60));
-    ASSERT_TRUE(model.isExporting()) << "the export ended before the quit";
-    const std::size_t zooms = model.settings().zoomSegments.size();
-    model.addZoom(1.0);
+    model.exporter().exportTo(earlier);
+    ASSERT_TRUE(model.exporter().isExporting());
+    ASSERT_TRUE(
+        testing::runEventsUntil([&] { return model.exporter().exportProgress() > 0.02; }, 60));
+    ASSERT_TRUE(model.exporter().isExporting()) << "the export ended before the quit";
+    const std::size_t zooms = model.edits().settings().zoomSegments.size();
+    model.edits().addZoom(1.0);
 
     bool done = false;
     state_->finishForQuit([&] { done = true; });
@@ -109,8 +113,8 @@ TEST_F(EditorWindowTest, AQuitEndsARunningExportAndSavesTheLastEdit) {
     EXPECT_EQ(files, std::vector<std::string>{"Take.mp4"}) << "a partial file is left";
     std::ifstream in(earlier);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlierBytes);
-    ASSERT_TRUE(testing::runEventsUntil([&] { return !model.isExporting(); }, 5));
-    EXPECT_EQ(model.statusMessage().value_or(""), "Export cancelled.");
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !model.exporter().isExporting(); }, 5));
+    EXPECT_EQ(model.notice().statusMessage().value_or(""), "Export cancelled.");
 }
 
 // The window with a recording open after a stop, light and dark; the pictures go to
@@ -130,7 +134,7 @@ TEST_F(EditorWindowTest, ShowsTheOpenRecordingInLightAndDark) {
         EditorWindow window(*state_);
         window.show();
         ASSERT_TRUE(testing::runEventsUntil(
-            [&] { return window.view().model().outputDuration() > 0; }, 30));
+            [&] { return window.view().model().preview().outputDuration() > 0; }, 30));
         testing::runEventsFor(0.5);
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(1200, 760) * window.devicePixelRatio());

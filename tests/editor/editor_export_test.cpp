@@ -17,7 +17,7 @@ using testing::ModelHarness;
 using testing::runEventsUntil;
 
 bool waitForExport(EditorModel& m) {
-    return runEventsUntil([&] { return !m.isExporting(); }, 120);
+    return runEventsUntil([&] { return !m.exporter().isExporting(); }, 120);
 }
 
 // Width and height from a GIF's logical screen descriptor.
@@ -35,18 +35,18 @@ TEST(EditorExportTest, AnMp4ExportFinishesAndIsRevealed) {
     ASSERT_TRUE(writeFileAtomically(r.folderURL / "name.txt", "Demo/Take\n"));
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
-    EXPECT_EQ(m.proposedExportFileName(), "Demo-Take 2025-03-01 10.15.00.mp4");
+    EXPECT_EQ(m.exporter().proposedExportFileName(), "Demo-Take 2025-03-01 10.15.00.mp4");
     const auto out = h.root() / "exports" / "movie.mp4";
     std::filesystem::create_directories(out.parent_path());
-    m.setExportFPS(30);
-    m.exportTo(out);
-    EXPECT_TRUE(m.isExporting());
+    m.exporter().setExportFPS(30);
+    m.exporter().exportTo(out);
+    EXPECT_TRUE(m.exporter().isExporting());
     ASSERT_TRUE(waitForExport(m));
-    EXPECT_EQ(m.statusMessage(), QString("Export finished ✓"));
-    EXPECT_EQ(m.lastExportURL(), out);
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export finished ✓"));
+    EXPECT_EQ(m.exporter().lastExportURL(), out);
     EXPECT_EQ(h.revealed, std::vector{out});
-    EXPECT_EQ(m.exportProgress(), 1);
-    EXPECT_EQ(m.exportStartFolder(), out.parent_path());
+    EXPECT_EQ(m.exporter().exportProgress(), 1);
+    EXPECT_EQ(m.exporter().exportStartFolder(), out.parent_path());
     const auto info = media::probeMovie(out);
     ASSERT_TRUE(info) << info.error().message;
     ASSERT_TRUE(info->duration);
@@ -54,9 +54,10 @@ TEST(EditorExportTest, AnMp4ExportFinishesAndIsRevealed) {
 
     Diagnostics::shared().flush();
     const std::string log = Diagnostics::recent(20);
-    EXPECT_NE(log.find("export started — MP4 30fps hevc=false clips=1 zooms=" +
-                       std::to_string(m.settings().zoomSegments.size()) + " texts=0 cam=false"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("export started — MP4 30fps hevc=false clips=1 zooms=" +
+                 std::to_string(m.edits().settings().zoomSegments.size()) + " texts=0 cam=false"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("export finished ✓ movie.mp4"), std::string::npos);
 }
@@ -69,15 +70,15 @@ TEST(EditorExportTest, AGifIsCappedAt900Pixels) {
     spec.capture.duration = 1;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("gif", spec)));
     EditorModel& m = h.model();
-    m.setExportFormat(EditorModel::ExportFormat::gif);
-    EXPECT_TRUE(m.proposedExportFileName().endsWith(".gif"));
+    m.exporter().setExportFormat(EditorExport::Format::gif);
+    EXPECT_TRUE(m.exporter().proposedExportFileName().endsWith(".gif"));
     const auto out = h.root() / "movie.gif";
-    m.exportTo(out);
+    m.exporter().exportTo(out);
     ASSERT_TRUE(waitForExport(m));
-    EXPECT_EQ(m.statusMessage(), QString("Export finished ✓"));
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export finished ✓"));
     const auto [width, height] = gifSize(out);
     EXPECT_EQ(std::max(width, height), 900);
-    EXPECT_EQ(m.settings().resolutionCap, 2560);  // the edit's own cap is untouched
+    EXPECT_EQ(m.edits().settings().resolutionCap, 2560);  // the edit's own cap is untouched
 }
 
 TEST(EditorExportTest, ACancelWhileTheCompositionIsBuiltCancelsTheExport) {
@@ -85,23 +86,23 @@ TEST(EditorExportTest, ACancelWhileTheCompositionIsBuiltCancelsTheExport) {
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("cancel")));
     EditorModel& m = h.model();
     const auto fresh = h.root() / "cancelled.mp4";
-    m.exportTo(fresh);
-    m.cancelExport();
+    m.exporter().exportTo(fresh);
+    m.exporter().cancelExport();
     ASSERT_TRUE(waitForExport(m));
-    EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export cancelled."));
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
     // Cancelled while rendering, over a file that was there before.
     const auto out = h.root() / "kept.mp4";
     ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
-    m.exportTo(out);
-    ASSERT_TRUE(runEventsUntil([&] { return m.exportProgress() > 0; }, 60));
-    m.cancelExport();
+    m.exporter().exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return m.exporter().exportProgress() > 0; }, 60));
+    m.exporter().cancelExport();
     ASSERT_TRUE(waitForExport(m));
-    EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export cancelled."));
     EXPECT_TRUE(readFile(out).value() == "an earlier export");
     EXPECT_TRUE(h.revealed.empty());
-    m.cancelExport();  // the ended export's cancel reaches nothing
+    m.exporter().cancelExport();  // the ended export's cancel reaches nothing
 }
 
 // What a quit and the model's end do: the export stops, and when the call returns its
@@ -117,18 +118,18 @@ TEST(EditorExportTest, EndingARunningExportReturnsOnceItsThreadHasEnded) {
     const auto out = h.root() / "exports" / "kept.mp4";
     std::filesystem::create_directories(out.parent_path());
     ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
-    m.exportTo(out);
-    ASSERT_TRUE(runEventsUntil([&] { return m.exportProgress() > 0.02; }, 60));
-    ASSERT_TRUE(m.isExporting()) << "the export ended before it could be stopped";
-    m.endExport();
+    m.exporter().exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return m.exporter().exportProgress() > 0.02; }, 60));
+    ASSERT_TRUE(m.exporter().isExporting()) << "the export ended before it could be stopped";
+    m.exporter().endExport();
     EXPECT_TRUE(readFile(out).value() == "an earlier export");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
                             std::filesystem::directory_iterator()),
               1);  // the exporter's own file is gone already
     ASSERT_TRUE(waitForExport(m));
-    EXPECT_EQ(m.statusMessage(), QString("Export cancelled."));
+    EXPECT_EQ(m.notice().statusMessage(), QString("Export cancelled."));
     EXPECT_TRUE(h.revealed.empty());
-    m.endExport();  // nothing runs: returns at once
+    m.exporter().endExport();  // nothing runs: returns at once
 }
 
 TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
@@ -139,23 +140,23 @@ TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
     std::filesystem::create_directories(out.parent_path());
     ASSERT_TRUE(writeFileAtomically(out, "an earlier export"));
     const Error died{"FFmpeg", -1094995529, "Invalid data found when processing input", {}};
-    m.setExportFailurePlan(std::make_shared<media::CompositionVideoReader::FailurePlan>(
+    m.exporter().setExportFailurePlan(std::make_shared<media::CompositionVideoReader::FailurePlan>(
         std::vector<media::Ticks>{media::ticksFromSeconds(0.5), media::ticksFromSeconds(0.6),
                                   media::ticksFromSeconds(0.7), media::ticksFromSeconds(0.8),
                                   media::ticksFromSeconds(0.9)},
         died));
     ::testing::internal::CaptureStderr();
-    m.exportTo(out);
+    m.exporter().exportTo(out);
     ASSERT_TRUE(waitForExport(m));
     (void)::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(m.statusMessage());
-    EXPECT_TRUE(m.statusMessage()->startsWith("Export failed: "))
-        << m.statusMessage()->toStdString();
+    ASSERT_TRUE(m.notice().statusMessage());
+    EXPECT_TRUE(m.notice().statusMessage()->startsWith("Export failed: "))
+        << m.notice().statusMessage()->toStdString();
     EXPECT_TRUE(readFile(out).value() == "an earlier export");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
                             std::filesystem::directory_iterator()),
               1);  // nothing left beside it
-    EXPECT_FALSE(m.lastExportURL());
+    EXPECT_FALSE(m.exporter().lastExportURL());
     Diagnostics::shared().flush();
     EXPECT_NE(Diagnostics::recent(5).find("export FAILED — FFmpeg -1094995529: "),
               std::string::npos);
@@ -164,14 +165,14 @@ TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
 TEST(EditorExportTest, NoExportWithoutARecordingOrWhileNarrationIsBusy) {
     ModelHarness h;
     EditorModel& m = h.model();
-    m.exportTo(h.root() / "nothing.mp4");
-    EXPECT_FALSE(m.isExporting());
+    m.exporter().exportTo(h.root() / "nothing.mp4");
+    EXPECT_FALSE(m.exporter().isExporting());
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("busy")));
     VoiceoverPhase countdown;
     countdown.kind = VoiceoverPhase::Kind::countdown;
     h.voice().setPhase(countdown);
-    m.exportTo(h.root() / "busy.mp4");
-    EXPECT_FALSE(m.isExporting());
+    m.exporter().exportTo(h.root() / "busy.mp4");
+    EXPECT_FALSE(m.exporter().isExporting());
     EXPECT_FALSE(h.preferences().contains("lastExportDir"));
 }
 

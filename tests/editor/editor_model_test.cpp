@@ -54,36 +54,37 @@ TEST(EditorModelTest, ARecordingWithoutAnEditOpensAsANewEdit) {
     ComposeSettings expected = ComposeSettings::newProject();
     const auto zooms = CameraTimeline::initialZoomSegments(events, expected.zoom);
     ASSERT_FALSE(zooms.empty());
-    ASSERT_EQ(m.settings().zoomSegments.size(), zooms.size());
+    ASSERT_EQ(m.edits().settings().zoomSegments.size(), zooms.size());
     for (size_t i = 0; i < zooms.size(); ++i) {
-        EXPECT_EQ(m.settings().zoomSegments[i].start, zooms[i].start);
-        EXPECT_EQ(m.settings().zoomSegments[i].end, zooms[i].end);
-        EXPECT_EQ(m.settings().zoomSegments[i].scale, zooms[i].scale);
+        EXPECT_EQ(m.edits().settings().zoomSegments[i].start, zooms[i].start);
+        EXPECT_EQ(m.edits().settings().zoomSegments[i].end, zooms[i].end);
+        EXPECT_EQ(m.edits().settings().zoomSegments[i].scale, zooms[i].scale);
     }
-    expected.zoomSegments = m.settings().zoomSegments;  // identities are new every time
-    EXPECT_EQ(m.settings(), expected);
-    ASSERT_EQ(m.keptRanges().size(), 1u);
-    EXPECT_EQ(m.keptRanges()[0].start, 0);
-    EXPECT_EQ(m.keptRanges()[0].end, 4);
-    EXPECT_FALSE(m.keptRanges()[0].speed);
+    expected.zoomSegments = m.edits().settings().zoomSegments;  // identities are new every time
+    EXPECT_EQ(m.edits().settings(), expected);
+    ASSERT_EQ(m.edits().keptRanges().size(), 1u);
+    EXPECT_EQ(m.edits().keptRanges()[0].start, 0);
+    EXPECT_EQ(m.edits().keptRanges()[0].end, 4);
+    EXPECT_FALSE(m.edits().keptRanges()[0].speed);
     // Without an edit that was read, no take counts as an orphan (the first save of the
     // edit that placed it may have failed).
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-OLD.m4a"));
     EXPECT_FALSE(std::filesystem::exists(r.folderURL / "edit.json"));  // opening saves nothing
 
-    EXPECT_NEAR(m.outputDuration(), 4, 0.02);
+    EXPECT_NEAR(m.preview().outputDuration(), 4, 0.02);
     EXPECT_FALSE(m.loadError());
-    EXPECT_EQ(m.filmstrip().size(), 16u);
-    EXPECT_EQ(m.filmstrip()[0].size(), QSize(200, 150));
-    EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::ready);
-    ASSERT_TRUE(m.audioEnvelope());
+    EXPECT_EQ(m.preview().filmstrip().size(), 16u);
+    EXPECT_EQ(m.preview().filmstrip()[0].size(), QSize(200, 150));
+    EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
+    ASSERT_TRUE(m.audio().audioEnvelope());
     EXPECT_TRUE(readWaveformCache(r.folderURL));
-    EXPECT_EQ(m.silenceOptions().thresholdDB, m.audioEnvelope()->suggestedThresholdDB());
+    EXPECT_EQ(m.audio().silenceOptions().thresholdDB,
+              m.audio().audioEnvelope()->suggestedThresholdDB());
     EXPECT_EQ(h.voice().resets, 1);
     EXPECT_EQ(h.voice().refreshes, 1);
-    ASSERT_TRUE(m.previewComposer());
-    EXPECT_EQ(m.player().currentItem()->videoComposition->renderWidth,
-              m.previewComposer()->canvasW());
+    ASSERT_TRUE(m.preview().previewComposer());
+    EXPECT_EQ(m.preview().player().currentItem()->videoComposition->renderWidth,
+              m.preview().previewComposer()->canvasW());
 }
 
 TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
@@ -92,10 +93,10 @@ TEST(EditorModelTest, ADamagedEditOpensAsANewEditAndKeepsItsNarration) {
     writeText(r.folderURL / "edit.json", "{not json");
     writeText(r.folderURL / "voiceover" / "take-A.m4a", "x");
     ASSERT_TRUE(h.loadFiles(r));
-    EXPECT_EQ(h.model().keptRanges().size(), 1u);
+    EXPECT_EQ(h.model().edits().keptRanges().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "voiceover" / "take-A.m4a"));
     // The first save keeps the damaged file aside.
-    h.model().resetTrim();
+    h.model().edits().resetTrim();
     h.model().waitForSaves();
     EXPECT_TRUE(std::filesystem::exists(r.folderURL / "edit.json.bak"));
     EXPECT_TRUE(readEditDocument(r.folderURL));
@@ -108,19 +109,57 @@ TEST(EditorModelTest, AFailedOpenShowsWhyAndNeverWritesTheFolder) {
     broken.events = false;
     const RecordingSession bad = h.makeRecording("bad", broken);
     ASSERT_TRUE(h.loadAndSettle(good));
-    h.model().addZoom(1);
+    h.model().edits().addZoom(1);
     ASSERT_TRUE(h.loadFiles(bad));
     EditorModel& m = h.model();
     EXPECT_EQ(m.loadError(),
               QString("This recording couldn’t be opened — its data may be missing or damaged."));
-    EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::failed);
-    EXPECT_FALSE(m.player().currentItem());
-    m.addZoom(1);
-    m.undo();
+    EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::failed);
+    EXPECT_FALSE(m.preview().player().currentItem());
+    m.edits().addZoom(1);
+    m.edits().undo();
     runEventsFor(0.3);
     m.waitForSaves();
     EXPECT_FALSE(std::filesystem::exists(bad.folderURL / "edit.json"));
-    EXPECT_FALSE(m.isPreparingPreview());
+    EXPECT_FALSE(m.preview().isPreparingPreview());
+}
+
+// Views of one part listen to that part alone, so every part must say changed() when
+// another recording starts to open and again once its files are read (or failed).
+TEST(EditorModelTest, EveryPartSaysChangedWhenARecordingOpens) {
+    ModelHarness h;
+    const RecordingSession first = h.makeRecording("first");
+    const RecordingSession second = h.makeRecording("second");
+    testing::RecordingSpec broken = ModelHarness::defaultSpec();
+    broken.events = false;
+    const RecordingSession bad = h.makeRecording("bad", broken);
+    ASSERT_TRUE(h.loadAndSettle(first));
+    EditorModel& m = h.model();
+    std::map<std::string, int> says;
+    const auto count = [&](const std::string& name) { return [&says, name] { ++says[name]; }; };
+    QObject::connect(&m.edits(), &EditSession::changed, count("edits"));
+    QObject::connect(&m.preview(), &EditorPreview::changed, count("preview"));
+    QObject::connect(&m.audio(), &AudioAnalysis::changed, count("audio"));
+    QObject::connect(&m.exporter(), &EditorExport::changed, count("export"));
+    QObject::connect(&m.notice(), &StatusNotice::changed, count("notice"));
+    const std::vector<std::string> parts = {"edits", "preview", "audio", "export", "notice"};
+    for (const RecordingSession& next : {second, bad}) {
+        SCOPED_TRACE(next.folderName());
+        says.clear();
+        m.load(next);
+        for (const std::string& part : parts) {
+            SCOPED_TRACE(part + " at the start of the load");
+            EXPECT_GE(says[part], 1);
+        }
+        says.clear();
+        ASSERT_TRUE(runEventsUntil([&] { return m.events() || m.loadError(); }));
+        for (const std::string& part : parts) {
+            if (part == "notice")
+                continue;
+            SCOPED_TRACE(part + " once the files are read");
+            EXPECT_GE(says[part], 1);
+        }
+    }
 }
 
 TEST(EditorModelTest, OpeningReadsTheFolderOffTheMainThreadAndRefusesSpecialFiles) {
@@ -140,11 +179,11 @@ TEST(EditorModelTest, OpeningReadsTheFolderOffTheMainThreadAndRefusesSpecialFile
         EXPECT_TRUE(testing::returnsWithin(10s, [&] { m.load(r); }, {log}));
         EXPECT_EQ(m.events(), nullptr);
         EXPECT_FALSE(m.loadError());
-        EXPECT_TRUE(m.isPreparingPreview());
-        EXPECT_FALSE(m.player().currentItem());
+        EXPECT_TRUE(m.preview().isPreparingPreview());
+        EXPECT_FALSE(m.preview().player().currentItem());
         ASSERT_TRUE(runEventsUntil([&] { return m.loadError().has_value(); }));
-        EXPECT_EQ(m.audioState().kind, AudioTrackState::Kind::failed);
-        EXPECT_FALSE(m.isPreparingPreview());
+        EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::failed);
+        EXPECT_FALSE(m.preview().isPreparingPreview());
     }
     // Opening a good one again reads it, also after the failures.
     m.load(good);
@@ -160,16 +199,16 @@ TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
     std::filesystem::create_directories(r.folderURL / "edit.json" / "in the way");
-    m.addZoom(1);
+    m.edits().addZoom(1);
     m.waitForSaves();
     Diagnostics::shared().flush();
     EXPECT_NE(Diagnostics::recent(5).find("edit save FAILED — unwritable: "), std::string::npos);
     std::filesystem::remove_all(r.folderURL / "edit.json");
-    m.addZoom(2);
+    m.edits().addZoom(2);
     m.waitForSaves();
     const auto saved = readEditDocument(r.folderURL);
     ASSERT_TRUE(saved && *saved);
-    EXPECT_EQ((*saved)->zoomSegments, m.settings().zoomSegments);
+    EXPECT_EQ((*saved)->zoomSegments, m.edits().settings().zoomSegments);
 }
 
 TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
@@ -178,34 +217,34 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     const RecordingSession other = h.makeRecording("other");
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
-    m.applyStylePreset(StylePreset::presets()[1]);
-    m.seek(1.5, true);
-    m.splitAtPlayhead();
-    m.setSelectedClipSpeed(2);
-    m.addText(TextStyle::lowerThird);
-    m.addBlurRegion(RedactStyle::pixelate);
-    m.addScene(0.5, CameraLayout::screenOnly);
-    m.editSettings([](ComposeSettings& look) {
+    m.edits().applyStylePreset(StylePreset::presets()[1]);
+    m.preview().seek(1.5, true);
+    m.edits().splitAtPlayhead();
+    m.edits().setSelectedClipSpeed(2);
+    m.edits().addText(TextStyle::lowerThird);
+    m.edits().addBlurRegion(RedactStyle::pixelate);
+    m.edits().addScene(0.5, CameraLayout::screenOnly);
+    m.edits().editSettings([](ComposeSettings& look) {
         look.cameraShape = CameraShape::circle;
         look.windowFrame = WindowFrameStyle::browser;
         look.cameraBackdrop = CameraBackdrop::blur;
     });
     ASSERT_FALSE(MusicLibrary::tracks().empty());
-    m.setMusic(MusicLibrary::tracks().front().url);
-    m.setMusicVolume(0.55);
-    m.applyExportPreset(ExportPreset::presets()[0]);  // the cap is not saved
-    const ComposeSettings settings = m.settings();
-    const auto ranges = m.keptRanges();
+    m.edits().setMusic(MusicLibrary::tracks().front().url);
+    m.edits().setMusicVolume(0.55);
+    m.exporter().applyExportPreset(ExportPreset::presets()[0]);  // the cap is not saved
+    const ComposeSettings settings = m.edits().settings();
+    const auto ranges = m.edits().keptRanges();
 
     ASSERT_TRUE(h.loadFiles(other));
-    EXPECT_FALSE(m.musicURL());  // music never carries over
+    EXPECT_FALSE(m.edits().musicURL());  // music never carries over
     ASSERT_TRUE(h.loadFiles(r));
-    EXPECT_EQ(m.settings(), savedPart(settings));
-    EXPECT_EQ(m.settings().resolutionCap, 2560);
-    EXPECT_EQ(m.keptRanges(), ranges);
-    EXPECT_EQ(m.musicURL(), MusicLibrary::tracks().front().url);
-    EXPECT_EQ(m.musicVolume(), 0.55);
-    EXPECT_FALSE(m.canUndo());
+    EXPECT_EQ(m.edits().settings(), savedPart(settings));
+    EXPECT_EQ(m.edits().settings().resolutionCap, 2560);
+    EXPECT_EQ(m.edits().keptRanges(), ranges);
+    EXPECT_EQ(m.edits().musicURL(), MusicLibrary::tracks().front().url);
+    EXPECT_EQ(m.edits().musicVolume(), 0.55);
+    EXPECT_FALSE(m.edits().canUndo());
 
     // A music path of a moved copy of a shipped track finds the track by its file name.
     m.waitForSaves();
@@ -214,7 +253,7 @@ TEST(EditorModelTest, EditsSurviveSavingAndOpeningAgain) {
     ASSERT_TRUE(writeEditDocument(r.folderURL, *document));
     ASSERT_TRUE(h.loadFiles(other));
     ASSERT_TRUE(h.loadFiles(r));
-    EXPECT_EQ(m.musicURL(), MusicLibrary::tracks().front().url);
+    EXPECT_EQ(m.edits().musicURL(), MusicLibrary::tracks().front().url);
 }
 
 TEST(EditorModelTest, UndoAndRedoWalkBackAndForthThroughEqualStates) {
@@ -223,44 +262,44 @@ TEST(EditorModelTest, UndoAndRedoWalkBackAndForthThroughEqualStates) {
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
     using State = std::pair<ComposeSettings, std::vector<KeptRange>>;
-    std::vector<State> states{{m.settings(), m.keptRanges()}};
+    std::vector<State> states{{m.edits().settings(), m.edits().keptRanges()}};
     const std::vector<std::function<void()>> edits = {
-        [&] { m.addZoom(1); },
+        [&] { m.edits().addZoom(1); },
         [&] {
-            m.seek(2, true);
-            m.splitAtPlayhead();
+            m.preview().seek(2, true);
+            m.edits().splitAtPlayhead();
         },
-        [&] { m.addText(TextStyle::caption); },
-        [&] { m.deleteSelection(); },
-        [&] { m.applyStylePreset(StylePreset::presets()[2]); },
-        [&] { m.resetZoomToAuto(); },
-        [&] { m.resetTrim(); },
+        [&] { m.edits().addText(TextStyle::caption); },
+        [&] { m.edits().deleteSelection(); },
+        [&] { m.edits().applyStylePreset(StylePreset::presets()[2]); },
+        [&] { m.edits().resetZoomToAuto(); },
+        [&] { m.edits().resetTrim(); },
     };
     for (const auto& edit : edits) {
         edit();
-        states.push_back({m.settings(), m.keptRanges()});
+        states.push_back({m.edits().settings(), m.edits().keptRanges()});
     }
-    m.setMusicVolume(0.9);
+    m.edits().setMusicVolume(0.9);
     for (size_t i = states.size() - 1; i > 0; --i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(m.canUndo());
-        m.setSelectedTextID(Uuid::random());
-        m.undo();
-        EXPECT_EQ(m.settings(), states[i - 1].first);
-        EXPECT_EQ(m.keptRanges(), states[i - 1].second);
-        EXPECT_FALSE(m.selectedTextID());
+        ASSERT_TRUE(m.edits().canUndo());
+        m.edits().setSelectedTextID(Uuid::random());
+        m.edits().undo();
+        EXPECT_EQ(m.edits().settings(), states[i - 1].first);
+        EXPECT_EQ(m.edits().keptRanges(), states[i - 1].second);
+        EXPECT_FALSE(m.edits().selectedTextID());
         m.waitForSaves();
         const auto saved = *readEditDocument(r.folderURL);
         EXPECT_EQ(saved->keptRanges, states[i - 1].second);
     }
-    EXPECT_FALSE(m.canUndo());
-    EXPECT_EQ(m.musicVolume(), 0.9);  // music is not part of the history
+    EXPECT_FALSE(m.edits().canUndo());
+    EXPECT_EQ(m.edits().musicVolume(), 0.9);  // music is not part of the history
     for (size_t i = 1; i < states.size(); ++i) {
-        m.redo();
-        EXPECT_EQ(m.settings(), states[i].first);
-        EXPECT_EQ(m.keptRanges(), states[i].second);
+        m.edits().redo();
+        EXPECT_EQ(m.edits().settings(), states[i].first);
+        EXPECT_EQ(m.edits().keptRanges(), states[i].second);
     }
-    EXPECT_FALSE(m.canRedo());
+    EXPECT_FALSE(m.edits().canRedo());
 }
 
 // What a gesture leaves behind: how many undo steps, whether it saved, the state after it,
@@ -271,7 +310,7 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
     const auto corners = [&](double radius) {
-        m.editSettings([radius](ComposeSettings& s) { s.cornerRadius = radius; });
+        m.edits().editSettings([radius](ComposeSettings& s) { s.cornerRadius = radius; });
     };
     struct Case {
         const char* name;
@@ -284,7 +323,7 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
     const Case cases[] = {
         {"several changes in one gesture",
          [&] {
-             EditGesture drag(m);
+             EditGesture drag(m.edits());
              corners(11);
              corners(12);
              corners(13);
@@ -292,25 +331,25 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
          1, true, 13, false},
         {"a gesture that comes back where it began",
          [&] {
-             EditGesture drag(m);
+             EditGesture drag(m.edits());
              corners(20);
              corners(10);
          },
          0, false, 10, true},
-        {"a gesture without a change", [&] { EditGesture drag(m); }, 0, false, 10, true},
+        {"a gesture without a change", [&] { EditGesture drag(m.edits()); }, 0, false, 10, true},
         {"a cancelled gesture",
          [&] {
-             EditGesture drag(m);
+             EditGesture drag(m.edits());
              corners(30);
              drag.cancel();
          },
          0, false, 10, true},
         {"a gesture joined by another",
          [&] {
-             EditGesture outer(m);
+             EditGesture outer(m.edits());
              corners(14);
              {
-                 EditGesture inner(m);
+                 EditGesture inner(m.edits());
                  corners(15);
              }
              corners(16);
@@ -318,8 +357,8 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
          1, true, 16, false},
         {"a joined gesture's cancel only ends it",
          [&] {
-             EditGesture outer(m);
-             EditGesture inner(m);
+             EditGesture outer(m.edits());
+             EditGesture inner(m.edits());
              corners(17);
              inner.cancel();
          },
@@ -328,9 +367,9 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
         {"a discrete edit that changes nothing", [&] { corners(10); }, 0, false, 10, true},
         {"the music level: saved, never undone",
          [&] {
-             EditGesture drag(m);
-             m.setMusicVolume(0.1);
-             m.setMusicVolume(0.7);
+             EditGesture drag(m.edits());
+             m.edits().setMusicVolume(0.1);
+             m.edits().setMusicVolume(0.7);
          },
          0, true, 10, true},
     };
@@ -339,22 +378,22 @@ TEST(EditorModelTest, AGestureIsOneStepAndOneSaveOrNothing) {
         // Each case starts from corners of 10 with one step to redo and no saved file.
         corners(10);
         corners(99);
-        m.undo();
-        ASSERT_TRUE(m.canRedo());
+        m.edits().undo();
+        ASSERT_TRUE(m.edits().canRedo());
         m.waitForSaves();
         std::filesystem::remove(r.folderURL / "edit.json");
-        const std::size_t steps = m.undoCount();
-        const ComposeSettings before = m.settings();
+        const std::size_t steps = m.edits().undoCount();
+        const ComposeSettings before = m.edits().settings();
 
         c.gesture();
-        EXPECT_EQ(m.undoCount(), steps + c.steps);
+        EXPECT_EQ(m.edits().undoCount(), steps + c.steps);
         m.waitForSaves();
         EXPECT_EQ(std::filesystem::exists(r.folderURL / "edit.json"), c.saves);
-        EXPECT_EQ(m.settings().cornerRadius, c.cornersAfter);
-        EXPECT_EQ(m.canRedo(), c.redoSurvives);
+        EXPECT_EQ(m.edits().settings().cornerRadius, c.cornersAfter);
+        EXPECT_EQ(m.edits().canRedo(), c.redoSurvives);
         if (c.steps == 1) {
-            m.undo();
-            EXPECT_EQ(m.settings(), before);
+            m.edits().undo();
+            EXPECT_EQ(m.edits().settings(), before);
         }
     }
 }
@@ -366,106 +405,107 @@ TEST(EditorModelTest, UndoDuringAGestureEndsItFirst) {
     const RecordingSession r = h.makeRecording("undo-mid-drag");
     ASSERT_TRUE(h.loadAndSettle(r));
     EditorModel& m = h.model();
-    m.addZoom(1);
-    const ComposeSettings afterAdd = m.settings();
-    const std::size_t steps = m.undoCount();
+    m.edits().addZoom(1);
+    const ComposeSettings afterAdd = m.edits().settings();
+    const std::size_t steps = m.edits().undoCount();
     {
-        EditGesture drag(m);
-        m.setSelectedScale(2.9);
-        m.undo();
-        EXPECT_EQ(m.settings(), afterAdd);
-        EXPECT_EQ(m.undoCount(), steps);
-        m.setSelectedSegmentID(m.settings().zoomSegments.back().id);
-        m.setSelectedScale(1.4);  // after the end: an edit of its own
+        EditGesture drag(m.edits());
+        m.edits().setSelectedScale(2.9);
+        m.edits().undo();
+        EXPECT_EQ(m.edits().settings(), afterAdd);
+        EXPECT_EQ(m.edits().undoCount(), steps);
+        m.edits().setSelectedSegmentID(m.edits().settings().zoomSegments.back().id);
+        m.edits().setSelectedScale(1.4);  // after the end: an edit of its own
     }
-    EXPECT_EQ(m.undoCount(), steps + 1);
+    EXPECT_EQ(m.edits().undoCount(), steps + 1);
     m.waitForSaves();
     const auto saved = readEditDocument(r.folderURL);
     ASSERT_TRUE(saved.ok() && *saved);
-    EXPECT_EQ((*saved)->zoomSegments, m.settings().zoomSegments);
+    EXPECT_EQ((*saved)->zoomSegments, m.edits().settings().zoomSegments);
 }
 
 TEST(EditorModelTest, SelectionsAreExclusiveAndDeletionsSayWhatTheyDid) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("select")));
     EditorModel& m = h.model();
-    m.setSelectedClipID(m.keptRanges()[0].id);
-    EXPECT_FALSE(m.hasSelection());  // a lone clip does not count
-    m.deleteSelection();
-    EXPECT_EQ(m.statusMessage(), QString("Can't delete the only clip — split it first (S)"));
-    EXPECT_FALSE(m.canUndo());
+    m.edits().setSelectedClipID(m.edits().keptRanges()[0].id);
+    EXPECT_FALSE(m.edits().hasSelection());  // a lone clip does not count
+    m.edits().deleteSelection();
+    EXPECT_EQ(m.notice().statusMessage(),
+              QString("Can't delete the only clip — split it first (S)"));
+    EXPECT_FALSE(m.edits().canUndo());
 
-    m.addZoom(1);
-    const Uuid zoom = *m.selectedSegmentID();
-    m.setSelectedTextID(Uuid::random());
-    EXPECT_FALSE(m.selectedSegmentID());
-    m.setSelectedTextID(std::nullopt);
-    m.setSelectedSegmentID(zoom);
-    const size_t zooms = m.settings().zoomSegments.size();
-    m.deleteSelection();
-    EXPECT_EQ(m.settings().zoomSegments.size(), zooms - 1);
-    EXPECT_FALSE(m.selectedSegmentID());
-    EXPECT_EQ(m.statusMessage(), QString("Zoom removed"));
+    m.edits().addZoom(1);
+    const Uuid zoom = *m.edits().selectedSegmentID();
+    m.edits().setSelectedTextID(Uuid::random());
+    EXPECT_FALSE(m.edits().selectedSegmentID());
+    m.edits().setSelectedTextID(std::nullopt);
+    m.edits().setSelectedSegmentID(zoom);
+    const size_t zooms = m.edits().settings().zoomSegments.size();
+    m.edits().deleteSelection();
+    EXPECT_EQ(m.edits().settings().zoomSegments.size(), zooms - 1);
+    EXPECT_FALSE(m.edits().selectedSegmentID());
+    EXPECT_EQ(m.notice().statusMessage(), QString("Zoom removed"));
 
     // Deleting the middle of three 10 s clips seeks just inside the next one.
-    m.editClips({{Uuid::random(), 0, 1, std::nullopt},
-                 {Uuid::random(), 1, 2, std::nullopt},
-                 {Uuid::random(), 2, 3, std::nullopt}});
+    m.edits().editClips({{Uuid::random(), 0, 1, std::nullopt},
+                         {Uuid::random(), 1, 2, std::nullopt},
+                         {Uuid::random(), 2, 3, std::nullopt}});
     ASSERT_TRUE(h.waitForPreview());
-    m.setSelectedClipID(m.keptRanges()[1].id);
-    m.deleteSelection();
-    EXPECT_EQ(m.keptRanges().size(), 2u);
-    EXPECT_NEAR(m.currentTime(), 1.0005, 1e-9);
-    EXPECT_EQ(m.statusMessage(), QString("Clip removed"));
+    m.edits().setSelectedClipID(m.edits().keptRanges()[1].id);
+    m.edits().deleteSelection();
+    EXPECT_EQ(m.edits().keptRanges().size(), 2u);
+    EXPECT_NEAR(m.preview().currentTime(), 1.0005, 1e-9);
+    EXPECT_EQ(m.notice().statusMessage(), QString("Clip removed"));
 
-    m.addText(TextStyle::lowerThird);
-    EXPECT_EQ(m.selectedText()->text, "Name");
-    EXPECT_EQ(m.selectedText()->subtext, "Title");
-    EXPECT_EQ(m.statusMessage(),
+    m.edits().addText(TextStyle::lowerThird);
+    EXPECT_EQ(m.edits().selectedText()->text, "Name");
+    EXPECT_EQ(m.edits().selectedText()->subtext, "Title");
+    EXPECT_EQ(m.notice().statusMessage(),
               QString("Lower third added — type the text on the right of the track"));
-    m.addScene(0.2, CameraLayout::both);
-    EXPECT_EQ(m.statusMessage(), QString("Camera + Screen scene added"));
+    m.edits().addScene(0.2, CameraLayout::both);
+    EXPECT_EQ(m.notice().statusMessage(), QString("Camera + Screen scene added"));
 }
 
 TEST(EditorModelTest, ClipOperations) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("clips")));
     EditorModel& m = h.model();
-    m.editClips({{Uuid::random(), 0, 4, 2.0}});
+    m.edits().editClips({{Uuid::random(), 0, 4, 2.0}});
     ASSERT_TRUE(h.waitForPreview());
-    m.seek(1, true);  // output 1 s is source 2 s at double speed
-    ASSERT_TRUE(m.canSplit());
-    m.splitAtPlayhead();
-    ASSERT_EQ(m.keptRanges().size(), 2u);
-    EXPECT_EQ(m.keptRanges()[0].end, 2);
-    EXPECT_EQ(m.keptRanges()[1].start, 2);
-    EXPECT_EQ(m.keptRanges()[1].speed, 2.0);
-    EXPECT_EQ(m.selectedClipID(), m.keptRanges()[1].id);
-    EXPECT_EQ(m.statusMessage(), QString("Split — 2 clips"));
+    m.preview().seek(1, true);  // output 1 s is source 2 s at double speed
+    ASSERT_TRUE(m.edits().canSplit());
+    m.edits().splitAtPlayhead();
+    ASSERT_EQ(m.edits().keptRanges().size(), 2u);
+    EXPECT_EQ(m.edits().keptRanges()[0].end, 2);
+    EXPECT_EQ(m.edits().keptRanges()[1].start, 2);
+    EXPECT_EQ(m.edits().keptRanges()[1].speed, 2.0);
+    EXPECT_EQ(m.edits().selectedClipID(), m.edits().keptRanges()[1].id);
+    EXPECT_EQ(m.notice().statusMessage(), QString("Split — 2 clips"));
 
-    const size_t steps = m.undoCount();
-    m.setSelectedClipSpeed(3);
-    EXPECT_EQ(m.keptRanges()[1].speed, 3.0);
-    EXPECT_EQ(m.undoCount(), steps + 1);  // a speed change is an undo step of its own
+    const size_t steps = m.edits().undoCount();
+    m.edits().setSelectedClipSpeed(3);
+    EXPECT_EQ(m.edits().keptRanges()[1].speed, 3.0);
+    EXPECT_EQ(m.edits().undoCount(), steps + 1);  // a speed change is an undo step of its own
 
-    m.removeIdleSections(1.5);
-    EXPECT_FALSE(m.keptRanges().empty());
-    EXPECT_EQ(m.statusMessage(),
-              QString("Removed idle pauses — %1 clips").arg(m.keptRanges().size()));
-    m.resetTrim();
-    ASSERT_EQ(m.keptRanges().size(), 1u);
-    EXPECT_EQ(m.keptRanges()[0].end, 4);
-    EXPECT_FALSE(m.keptRanges()[0].speed);
-    EXPECT_EQ(m.statusMessage(), QString("Trim reset"));
+    m.edits().removeIdleSections(1.5);
+    EXPECT_FALSE(m.edits().keptRanges().empty());
+    EXPECT_EQ(m.notice().statusMessage(),
+              QString("Removed idle pauses — %1 clips").arg(m.edits().keptRanges().size()));
+    m.edits().resetTrim();
+    ASSERT_EQ(m.edits().keptRanges().size(), 1u);
+    EXPECT_EQ(m.edits().keptRanges()[0].end, 4);
+    EXPECT_FALSE(m.edits().keptRanges()[0].speed);
+    EXPECT_EQ(m.notice().statusMessage(), QString("Trim reset"));
 }
 
 TEST(EditorModelTest, NoticesLastUntilReplacedOrCleared) {
     ModelHarness h;
     EditorModel& m = h.model();
-    m.flash("first");
-    m.flash("second");
-    EXPECT_EQ(m.statusMessage(), QString("second"));
-    EXPECT_TRUE(runEventsUntil([&] { return !m.statusMessage(); }, 10));
+    m.notice().flash("first");
+    m.notice().flash("second");
+    EXPECT_EQ(m.notice().statusMessage(), QString("second"));
+    EXPECT_TRUE(runEventsUntil([&] { return !m.notice().statusMessage(); }, 10));
 }
 
 TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
@@ -473,10 +513,10 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("debounce")));
     EditorModel& m = h.model();
     int installs = 0;
-    auto composer = m.previewComposer();
+    auto composer = m.preview().previewComposer();
     QObject::connect(&m, &EditorModel::changed, [&] {
-        if (m.previewComposer() != composer) {
-            composer = m.previewComposer();
+        if (m.preview().previewComposer() != composer) {
+            composer = m.preview().previewComposer();
             ++installs;
         }
     });
@@ -489,18 +529,18 @@ TEST(EditorModelTest, TenQuickChangesMakeOneRebuild) {
         if (i > 0 && now - last > std::chrono::milliseconds(110))
             ++longGaps;
         last = now;
-        m.editSettings([i](ComposeSettings& s) { s.cornerRadius = 30 + i; });
-        EXPECT_TRUE(m.isPreparingPreview());
+        m.edits().editSettings([i](ComposeSettings& s) { s.cornerRadius = 30 + i; });
+        EXPECT_TRUE(m.preview().isPreparingPreview());
         runEventsFor(0.05);
     }
-    EXPECT_TRUE(runEventsUntil([&] { return !m.isPreparingPreview(); }));
+    EXPECT_TRUE(runEventsUntil([&] { return !m.preview().isPreparingPreview(); }));
     runEventsFor(0.3);
     EXPECT_GE(installs, 1);
     EXPECT_LE(installs, 1 + longGaps);
-    EXPECT_EQ(m.previewComposer().get(), composer.get());
-    EXPECT_EQ(m.settings().cornerRadius, 39);
-    m.editSettings([](ComposeSettings&) {});  // an equal value asks for nothing
-    EXPECT_FALSE(m.isPreparingPreview());
+    EXPECT_EQ(m.preview().previewComposer().get(), composer.get());
+    EXPECT_EQ(m.edits().settings().cornerRadius, 39);
+    m.edits().editSettings([](ComposeSettings&) {});  // an equal value asks for nothing
+    EXPECT_FALSE(m.preview().isPreparingPreview());
 }
 
 TEST(EditorModelTest, ARebuildWaitsWhileANarrationTakePinsThePlayer) {
@@ -508,14 +548,14 @@ TEST(EditorModelTest, ARebuildWaitsWhileANarrationTakePinsThePlayer) {
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("pinned")));
     EditorModel& m = h.model();
     h.voice().setPins(true);
-    m.addZoom(1);
+    m.edits().addZoom(1);
     runEventsFor(0.5);
-    EXPECT_TRUE(m.isPreparingPreview());
+    EXPECT_TRUE(m.preview().isPreparingPreview());
     bool settled = false;
     h.voice().setPins(false);
-    m.waitForPreviewToSettle([&] { settled = true; });
+    m.preview().waitForPreviewToSettle([&] { settled = true; });
     EXPECT_TRUE(runEventsUntil([&] { return settled; }));
-    EXPECT_FALSE(m.isPreparingPreview());
+    EXPECT_FALSE(m.preview().isPreparingPreview());
 }
 
 TEST(EditorModelTest, SilenceOptionsAreClampedAndStored) {
@@ -523,8 +563,8 @@ TEST(EditorModelTest, SilenceOptionsAreClampedAndStored) {
     h.preferences().setValue("silenceMinPause", 5);
     h.preferences().setValue("silencePadding", -1);
     EditorModel model(h.preferences());
-    EXPECT_EQ(model.silenceOptions().minSilence, 3);
-    EXPECT_EQ(model.silenceOptions().padding, 0);
+    EXPECT_EQ(model.audio().silenceOptions().minSilence, 3);
+    EXPECT_EQ(model.audio().silenceOptions().padding, 0);
     EXPECT_EQ(h.preferences().value("silenceMinPause").toDouble(), 3);
     EXPECT_EQ(h.preferences().value("silencePadding").toDouble(), 0);
 }
@@ -538,20 +578,20 @@ TEST(EditorModelTest, ApplyingTheSilencePlan) {
     spec.capture.audio[0].duration = 2;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("silence", spec)));
     EditorModel& m = h.model();
-    ASSERT_TRUE(m.canRemoveSilence());
-    m.recomputeSilencePlan();
-    m.setShowSilencePanel(true);
-    ASSERT_TRUE(m.silencePlan());
-    EXPECT_FALSE(m.silencePreviewCuts().empty());
-    m.applySilencePlan();
-    const SilencePlan plan = *m.silencePlan();
-    EXPECT_FALSE(m.showSilencePanel());
-    EXPECT_TRUE(m.statusMessage()->startsWith("Removed "));
-    EXPECT_TRUE(
-        m.statusMessage()->endsWith(QString(" of silence — %1 clips").arg(m.keptRanges().size())));
-    EXPECT_LT(ClipMap(m.keptRanges(), 6).outputDuration(), 4);
-    m.undo();
-    EXPECT_EQ(m.keptRanges().size(), 1u);
+    ASSERT_TRUE(m.audio().canRemoveSilence());
+    m.audio().recomputeSilencePlan();
+    m.audio().setShowSilencePanel(true);
+    ASSERT_TRUE(m.audio().silencePlan());
+    EXPECT_FALSE(m.audio().silencePreviewCuts().empty());
+    m.audio().applySilencePlan();
+    const SilencePlan plan = *m.audio().silencePlan();
+    EXPECT_FALSE(m.audio().showSilencePanel());
+    EXPECT_TRUE(m.notice().statusMessage()->startsWith("Removed "));
+    EXPECT_TRUE(m.notice().statusMessage()->endsWith(
+        QString(" of silence — %1 clips").arg(m.edits().keptRanges().size())));
+    EXPECT_LT(ClipMap(m.edits().keptRanges(), 6).outputDuration(), 4);
+    m.edits().undo();
+    EXPECT_EQ(m.edits().keptRanges().size(), 1u);
 }
 
 TEST(EditorModelTest, TheNextRecordingNeverGetsThePreviousOnesResults) {
@@ -566,115 +606,118 @@ TEST(EditorModelTest, TheNextRecordingNeverGetsThePreviousOnesResults) {
     m.load(a);
     m.load(b);
     EXPECT_TRUE(runEventsUntil([&] {
-        return !m.isPreparingPreview() && m.filmstrip().size() == 16 &&
-               m.audioState().kind == AudioTrackState::Kind::ready;
+        return !m.preview().isPreparingPreview() && m.preview().filmstrip().size() == 16 &&
+               m.audio().audioState().kind == AudioTrackState::Kind::ready;
     }));
     runEventsFor(1);  // what the first recording's work still posts
-    EXPECT_EQ(m.filmstrip()[0].size(), QSize(160, 120));
-    EXPECT_NEAR(m.audioEnvelope()->duration, 2, 0.1);
-    EXPECT_NEAR(m.outputDuration(), 2, 0.05);
-    EXPECT_EQ(m.previewComposer()->geometry().srcW, 160);
+    EXPECT_EQ(m.preview().filmstrip()[0].size(), QSize(160, 120));
+    EXPECT_NEAR(m.audio().audioEnvelope()->duration, 2, 0.1);
+    EXPECT_NEAR(m.preview().outputDuration(), 2, 0.05);
+    EXPECT_EQ(m.preview().previewComposer()->geometry().srcW, 160);
 }
 
 TEST(EditorModelTest, ExportChoicesAndEstimates) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("estimate")));
     EditorModel& m = h.model();
-    m.applyExportPreset(ExportPreset::presets()[2]);  // High: native, 60, HEVC
-    EXPECT_EQ(m.activeExportPreset(), &ExportPreset::presets()[2]);
-    EXPECT_EQ(m.statusMessage(), QString("High preset — Native · HEVC"));
-    m.setExportFPS(30);
-    EXPECT_EQ(m.activeExportPreset(), nullptr);
-    m.editSettings([](ComposeSettings& s) { s.resolutionCap = 2560; });
-    m.setExportFormat(EditorModel::ExportFormat::gif);
+    m.exporter().applyExportPreset(ExportPreset::presets()[2]);  // High: native, 60, HEVC
+    EXPECT_EQ(m.exporter().activeExportPreset(), &ExportPreset::presets()[2]);
+    EXPECT_EQ(m.notice().statusMessage(), QString("High preset — Native · HEVC"));
+    m.exporter().setExportFPS(30);
+    EXPECT_EQ(m.exporter().activeExportPreset(), nullptr);
+    m.edits().editSettings([](ComposeSettings& s) { s.resolutionCap = 2560; });
+    m.exporter().setExportFormat(EditorExport::Format::gif);
     // A GIF is estimated at the 900-pixel canvas it is really drawn at.
-    EXPECT_EQ(m.estimatedSizeString(),
+    EXPECT_EQ(m.exporter().estimatedSizeString(),
               QString::asprintf("~%.0f MB", 4 * 900.0 * 900 * 9 / 16 * 18 * 0.08 / 1e6));
-    EXPECT_EQ(EditorModel::exportFormatFromText("MP4"), EditorModel::ExportFormat::mp4);
-    EXPECT_FALSE(EditorModel::exportFormatFromText("mp4"));
+    EXPECT_EQ(EditorExport::formatFromText("MP4"), EditorExport::Format::mp4);
+    EXPECT_FALSE(EditorExport::formatFromText("mp4"));
 }
 
 TEST(EditorModelTest, CanvasHandlesFindAndMoveWhatTheyShow) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("canvas")));
     EditorModel& m = h.model();
-    m.editSettings([](ComposeSettings& s) { s.zoomSegments.clear(); });
+    m.edits().editSettings([](ComposeSettings& s) { s.zoomSegments.clear(); });
     ASSERT_TRUE(h.waitForPreview());
-    m.seek(0.5, true);
-    m.addBlurRegion(RedactStyle::blur);
+    m.preview().seek(0.5, true);
+    m.edits().addBlurRegion(RedactStyle::blur);
     ASSERT_TRUE(h.waitForPreview());
-    const Uuid id = *m.selectedBlurID();
-    const auto frames = m.blurFrames();
+    const Uuid id = *m.edits().selectedBlurID();
+    const auto frames = m.preview().blurFrames();
     ASSERT_EQ(frames.size(), 1u);
     const CanvasRect r = frames[0].rect;
-    EXPECT_EQ(m.blurID(QPointF(r.midX(), r.midY())), id);
-    EXPECT_EQ(m.blurID(QPointF(r.maxX() + 5, r.maxY() + 5)), id);  // 6 px of slack
-    EXPECT_FALSE(m.blurID(QPointF(r.maxX() + 8, r.midY())));
+    EXPECT_EQ(m.preview().blurID(QPointF(r.midX(), r.midY())), id);
+    EXPECT_EQ(m.preview().blurID(QPointF(r.maxX() + 5, r.maxY() + 5)), id);  // 6 px of slack
+    EXPECT_FALSE(m.preview().blurID(QPointF(r.maxX() + 8, r.midY())));
 
-    const BlurRegion before = *m.selectedBlur();
-    m.setBlurCanvasRect(id, r);
-    EXPECT_NEAR(m.selectedBlur()->x, before.x, 0.01);
-    EXPECT_NEAR(m.selectedBlur()->y, before.y, 0.01);
-    EXPECT_NEAR(m.selectedBlur()->width, before.width, 0.01);
+    const BlurRegion before = *m.edits().selectedBlur();
+    m.preview().setBlurCanvasRect(id, r);
+    EXPECT_NEAR(m.edits().selectedBlur()->x, before.x, 0.01);
+    EXPECT_NEAR(m.edits().selectedBlur()->y, before.y, 0.01);
+    EXPECT_NEAR(m.edits().selectedBlur()->width, before.width, 0.01);
 
-    m.addText(TextStyle::title);
+    m.edits().addText(TextStyle::title);
     ASSERT_TRUE(h.waitForPreview());
-    const Uuid text = *m.selectedTextID();
-    m.moveText(text, QPointF(0, m.previewComposer()->canvasH()));
-    EXPECT_EQ(m.selectedText()->posX, 0);
-    EXPECT_EQ(m.selectedText()->posY, 0);
+    const Uuid text = *m.edits().selectedTextID();
+    m.preview().moveText(text, QPointF(0, m.preview().previewComposer()->canvasH()));
+    EXPECT_EQ(m.edits().selectedText()->posX, 0);
+    EXPECT_EQ(m.edits().selectedText()->posY, 0);
 
-    m.addZoom(1);
-    m.setSelectedTarget(QPointF(1.4, -0.2));
-    EXPECT_EQ(m.selectedSegment()->targetX, 320);
-    EXPECT_EQ(m.selectedSegment()->targetY, 0);
-    EXPECT_EQ(m.selectedTargetNorm(), QPointF(1, 0));
-    m.ensureFocusFrame();
-    EXPECT_TRUE(runEventsUntil([&] { return !m.focusFrame().isNull(); }));
-    EXPECT_EQ(m.focusFrame().size(), QSize(320, 240));
+    m.edits().addZoom(1);
+    m.edits().setSelectedTarget(QPointF(1.4, -0.2));
+    EXPECT_EQ(m.edits().selectedSegment()->targetX, 320);
+    EXPECT_EQ(m.edits().selectedSegment()->targetY, 0);
+    EXPECT_EQ(m.edits().selectedTargetNorm(), QPointF(1, 0));
+    m.edits().ensureFocusFrame();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.edits().focusFrame().isNull(); }));
+    EXPECT_EQ(m.edits().focusFrame().size(), QSize(320, 240));
 }
 
 TEST(EditorModelTest, PlaybackControls) {
     ModelHarness h;
     ASSERT_TRUE(h.loadAndSettle(h.makeRecording("playback")));
     EditorModel& m = h.model();
-    m.seek(-5, true);
-    EXPECT_EQ(m.currentTime(), 0);
-    m.seek(100, false);
-    EXPECT_NEAR(m.currentTime(), m.outputDuration(), 1e-9);
+    m.preview().seek(-5, true);
+    EXPECT_EQ(m.preview().currentTime(), 0);
+    m.preview().seek(100, false);
+    EXPECT_NEAR(m.preview().currentTime(), m.preview().outputDuration(), 1e-9);
     for (int i = 0; i < 30; ++i)
-        m.seek(i * 0.1, false);
-    EXPECT_TRUE(runEventsUntil([&] { return std::abs(m.player().currentTime() - 2.9) < 0.04; }));
+        m.preview().seek(i * 0.1, false);
+    EXPECT_TRUE(
+        runEventsUntil([&] { return std::abs(m.preview().player().currentTime() - 2.9) < 0.04; }));
 
     bool arrived = false;
-    m.seekExactly(1.25, [&] { arrived = true; });
+    m.preview().seekExactly(1.25, [&] { arrived = true; });
     EXPECT_TRUE(runEventsUntil([&] { return arrived; }));
-    EXPECT_NEAR(m.player().currentTime(), 1.25, 1e-6);
+    EXPECT_NEAR(m.preview().player().currentTime(), 1.25, 1e-6);
 
-    m.stepFrame(-3);
-    EXPECT_FALSE(m.isPlaying());
-    EXPECT_TRUE(runEventsUntil([&] { return std::abs(m.player().currentTime() - 1.2) < 0.02; }));
+    m.preview().stepFrame(-3);
+    EXPECT_FALSE(m.preview().isPlaying());
+    EXPECT_TRUE(
+        runEventsUntil([&] { return std::abs(m.preview().player().currentTime() - 1.2) < 0.02; }));
 
-    m.seek(m.outputDuration(), true);
-    m.togglePlayback();  // at the end: starts again from 0
-    EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying(); }));
-    EXPECT_LT(m.currentTime(), m.outputDuration() - 0.5);
-    m.togglePlayback();
-    EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
+    m.preview().seek(m.preview().outputDuration(), true);
+    m.preview().togglePlayback();  // at the end: starts again from 0
+    EXPECT_TRUE(runEventsUntil([&] { return m.preview().isPlaying(); }));
+    EXPECT_LT(m.preview().currentTime(), m.preview().outputDuration() - 0.5);
+    m.preview().togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.preview().isPlaying(); }));
 
     // Playing through the end starts again from the beginning and keeps playing.
-    m.seek(m.outputDuration() - 0.3, true);
-    m.togglePlayback();
-    EXPECT_TRUE(runEventsUntil([&] { return m.isPlaying() && m.currentTime() < 0.2; }));
-    m.togglePlayback();
-    EXPECT_TRUE(runEventsUntil([&] { return !m.isPlaying(); }));
+    m.preview().seek(m.preview().outputDuration() - 0.3, true);
+    m.preview().togglePlayback();
+    EXPECT_TRUE(
+        runEventsUntil([&] { return m.preview().isPlaying() && m.preview().currentTime() < 0.2; }));
+    m.preview().togglePlayback();
+    EXPECT_TRUE(runEventsUntil([&] { return !m.preview().isPlaying(); }));
 
     VoiceoverPhase recording;
     recording.kind = VoiceoverPhase::Kind::recording;
     h.voice().setPhase(recording);
-    m.togglePlayback();
+    m.preview().togglePlayback();
     EXPECT_EQ(h.voice().finishes, 1);
-    EXPECT_FALSE(m.isPlaying());
+    EXPECT_FALSE(m.preview().isPlaying());
 }
 
 TEST(EditorModelTest, ALargeRecordingGetsAPreviewCopyThatThePreviewThenReads) {
@@ -700,16 +743,16 @@ TEST(EditorModelTest, ALargeRecordingGetsAPreviewCopyThatThePreviewThenReads) {
         << "a recording small enough to play as it is got a copy";
 
     ASSERT_TRUE(h.loadAndSettle(large));
-    m.seek(1, true);
+    m.preview().seek(1, true);
     auto readsProxy = [&] {
-        const auto& item = m.player().currentItem();
+        const auto& item = m.preview().player().currentItem();
         return item && item->videoComposition &&
                item->videoComposition->reducedSources.contains(movie);
     };
     ASSERT_TRUE(runEventsUntil(readsProxy, 240)) << "the preview never read a copy";
     EXPECT_EQ(media::PreviewProxy::usable(movie),
-              m.player().currentItem()->videoComposition->reducedSources.at(movie));
-    EXPECT_EQ(m.currentTime(), 1) << "the switch to the copy moved the playhead";
+              m.preview().player().currentItem()->videoComposition->reducedSources.at(movie));
+    EXPECT_EQ(m.preview().currentTime(), 1) << "the switch to the copy moved the playhead";
     EXPECT_FALSE(std::filesystem::exists(partial));
 }
 

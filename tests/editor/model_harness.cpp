@@ -32,7 +32,7 @@ ModelHarness::ModelHarness(Narration narration) {
             voice_ = voice.get();
             return voice;
         });
-    model_->setRevealHandler(
+    model_->exporter().setRevealHandler(
         [this](const std::filesystem::path& file) { revealed.push_back(file); });
 }
 
@@ -61,8 +61,10 @@ RecordingSession ModelHarness::makeRecording(const std::string& name, RecordingS
 }
 
 bool ModelHarness::waitForPreview() {
-    return runEventsUntil(
-        [this] { return !model_->isPreparingPreview() && model_->previewComposer() != nullptr; });
+    return runEventsUntil([this] {
+        return !model_->preview().isPreparingPreview() &&
+               model_->preview().previewComposer() != nullptr;
+    });
 }
 
 bool ModelHarness::loadFiles(const RecordingSession& session) {
@@ -73,8 +75,8 @@ bool ModelHarness::loadFiles(const RecordingSession& session) {
 bool ModelHarness::loadAndSettle(const RecordingSession& session) {
     model_->load(session);
     return waitForPreview() && runEventsUntil([this] {
-               return model_->filmstrip().size() == 16 &&
-                      model_->audioState().kind != AudioTrackState::Kind::analyzing;
+               return model_->preview().filmstrip().size() == 16 &&
+                      model_->audio().audioState().kind != AudioTrackState::Kind::analyzing;
            });
 }
 

@@ -90,7 +90,7 @@ class NarrationTest : public ::testing::Test {
     // Waits until the preview has played to `time` (its clock waits for the sound device,
     // which can take a moment to start on a busy machine).
     bool playedPast(double time) {
-        return runEventsUntil([&] { return h.model().player().currentTime() >= time; });
+        return runEventsUntil([&] { return h.model().preview().player().currentTime() >= time; });
     }
     bool waitForPhase(Kind kind, double limit = 20) {
         return runEventsUntil([&] { return voice().phase().kind == kind; }, limit);
@@ -106,7 +106,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     ASSERT_TRUE(mic.module.loaded());
     RecordingSession recording = open("sync", 6);
     EditorModel& m = h.model();
-    m.seek(0.5, true);
+    m.preview().seek(0.5, true);
     runEventsFor(0.2);
 
     voice().startRecording();
@@ -120,7 +120,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     ASSERT_TRUE(waitForPhase(Kind::recording));
     EXPECT_EQ(voice().phase().recordingStart, 0.5);
     EXPECT_FALSE(voice().phase().recordingEnd);
-    EXPECT_TRUE(m.player().isMuted());
+    EXPECT_TRUE(m.preview().player().isMuted());
     ASSERT_TRUE(playedPast(1.0));
 
     // Where the playhead stands against the host clock (the host instant at which it was
@@ -131,7 +131,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     std::vector<double> aroundClick;
     std::vector<double> wholeTake;
     auto sample = [&](std::vector<double>& into) {
-        const double anchor = media::PlaybackClock::hostNow() - m.player().currentTime();
+        const double anchor = media::PlaybackClock::hostNow() - m.preview().player().currentTime();
         into.push_back(anchor);
         wholeTake.push_back(anchor);
         return false;
@@ -144,22 +144,22 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     std::vector<double> afterClick;
     ASSERT_TRUE(runEventsUntil([&] {
         sample(afterClick);
-        return m.player().currentTime() >= 1.4;
+        return m.preview().player().currentTime() >= 1.4;
     }));
     const double clockShift = std::fabs(median(wholeTake) - median(aroundClick));
     voice().finishRecording();
     EXPECT_EQ(voice().phase().kind, Kind::finishing);
     ASSERT_TRUE(waitForPhase(Kind::idle));
     EXPECT_FALSE(voice().pinsPlayerItem());
-    EXPECT_FALSE(m.player().isMuted());
+    EXPECT_FALSE(m.preview().player().isMuted());
     EXPECT_EQ(voice().notice(), "Voiceover recorded — press Space to hear it");
 
-    const auto& segments = m.settings().voiceovers;
+    const auto& segments = m.edits().settings().voiceovers;
     ASSERT_EQ(segments.size(), 1u);
     const VoiceoverSegment& take = segments[0];
     ASSERT_TRUE(take.file);
     EXPECT_TRUE(take.file->starts_with("voiceover/take-"));
-    EXPECT_EQ(m.selectedVoiceID(), take.id);
+    EXPECT_EQ(m.edits().selectedVoiceID(), take.id);
     EXPECT_GT(take.fileOffset, 2.0) << "the countdown is in the file before playback";
     m.waitForSaves();
     auto saved = readEditDocument(recording.folderURL);
@@ -177,7 +177,7 @@ TEST_F(NarrationTest, ATakeIsPlacedWhereThePlayheadWasWhenItWasSpoken) {
     }
     ASSERT_GT(std::fabs(samples[loudest]), 0.3f);
     const double clickSource = take.start + double(loudest) / 48000 - take.fileOffset;
-    ClipMap map(m.keptRanges(), m.sourceDuration());
+    ClipMap map(m.edits().keptRanges(), m.sourceDuration());
     auto clickOutput = map.outputTime(clickSource);
     ASSERT_TRUE(clickOutput);
     EXPECT_NEAR(*clickOutput, playheadAtClick, 0.020 + clockShift + feeder.lateness())
@@ -191,7 +191,7 @@ TEST_F(NarrationTest, AMicrophoneLostWhileRecordingKeepsTheTakeAndBeforeThatCanc
     {
         PipeMicrophone mic(h.root());
         ASSERT_TRUE(mic.module.loaded());
-        h.model().seek(0.5, true);
+        h.model().preview().seek(0.5, true);
         voice().startRecording();
         ASSERT_TRUE(waitForPhase(Kind::countdown));
         mic.feed();
@@ -200,13 +200,13 @@ TEST_F(NarrationTest, AMicrophoneLostWhileRecordingKeepsTheTakeAndBeforeThatCanc
         mic.unplug();
         ASSERT_TRUE(waitForPhase(Kind::idle));
         EXPECT_EQ(voice().notice(), "Voiceover recorded — press Space to hear it");
-        ASSERT_EQ(h.model().settings().voiceovers.size(), 1u);
-        EXPECT_GT(h.model().settings().voiceovers[0].end, 1.1);
+        ASSERT_EQ(h.model().edits().settings().voiceovers.size(), 1u);
+        EXPECT_GT(h.model().edits().settings().voiceovers[0].end, 1.1);
     }
     {
         PipeMicrophone mic(h.root());
         ASSERT_TRUE(mic.module.loaded());
-        h.model().seek(3, true);
+        h.model().preview().seek(3, true);
         voice().startRecording();
         ASSERT_TRUE(waitForPhase(Kind::countdown));
         mic.feed();
@@ -215,7 +215,7 @@ TEST_F(NarrationTest, AMicrophoneLostWhileRecordingKeepsTheTakeAndBeforeThatCanc
             return voice().notice() == std::optional<QString>("The microphone stopped — try again");
         }));
         EXPECT_EQ(voice().phase().kind, Kind::idle);
-        EXPECT_EQ(h.model().settings().voiceovers.size(), 1u);
+        EXPECT_EQ(h.model().edits().settings().voiceovers.size(), 1u);
         EXPECT_TRUE(
             runEventsUntil([&] { return entries(recording.folderURL / "voiceover").size() == 1; }));
     }
@@ -232,7 +232,7 @@ TEST_F(NarrationTest, CancellingTheCountdownLeavesNoTake) {
     EXPECT_TRUE(runEventsUntil([&] { return entries(recording.folderURL / "voiceover").empty(); }));
     runEventsFor(2.6);  // the rest of the countdown changes nothing
     EXPECT_EQ(voice().phase().kind, Kind::idle);
-    EXPECT_TRUE(h.model().settings().voiceovers.empty());
+    EXPECT_TRUE(h.model().edits().settings().voiceovers.empty());
 }
 
 TEST_F(NarrationTest, WithoutAMicrophoneNothingIsRecorded) {
@@ -249,23 +249,23 @@ TEST_F(NarrationTest, WithoutAMicrophoneNothingIsRecorded) {
 TEST_F(NarrationTest, RefusesToStartWhereNothingCanBeNarrated) {
     open("refusals");
     EditorModel& m = h.model();
-    m.seek(m.outputDuration() - 0.2, true);
+    m.preview().seek(m.preview().outputDuration() - 0.2, true);
     voice().startRecording();
     EXPECT_EQ(voice().phase().kind, Kind::idle);
     EXPECT_EQ(voice().notice(), "Move the playhead to where the new narration should start");
 
     // A mute section lying wholly in a cut.
-    m.seek(0, true);
-    KeptRange first = m.keptRanges()[0];
+    m.preview().seek(0, true);
+    KeptRange first = m.edits().keptRanges()[0];
     KeptRange kept = first;
     kept.end = 1;
     KeptRange rest = first;
     rest.id = Uuid::random();
     rest.start = 2;
-    m.editClips({kept, rest});
+    m.edits().editClips({kept, rest});
     VoiceoverSegment mute{Uuid::random(), 1.2, 1.8, std::nullopt, 0, std::nullopt, 1, 0};
     voice().insertVoiceovers({mute}, std::nullopt);
-    EXPECT_EQ(m.selectedVoiceID(), mute.id);
+    EXPECT_EQ(m.edits().selectedVoiceID(), mute.id);
     voice().startRecording();
     EXPECT_EQ(voice().phase().kind, Kind::idle);
     EXPECT_EQ(voice().notice(), "That section was cut out of the video");
@@ -274,18 +274,18 @@ TEST_F(NarrationTest, RefusesToStartWhereNothingCanBeNarrated) {
 TEST_F(NarrationTest, ATakeOverASpedUpClipIsRefusedAndLeavesNoFile) {
     RecordingSession recording = open("fast");
     EditorModel& m = h.model();
-    KeptRange fast = m.keptRanges()[0];
+    KeptRange fast = m.edits().keptRanges()[0];
     fast.speed = 2.0;
-    m.editClips({fast});
+    m.edits().editClips({fast});
     ASSERT_TRUE(h.waitForPreview());
-    m.seek(0.2, true);
+    m.preview().seek(0.2, true);
     voice().startRecording();
     ASSERT_TRUE(waitForPhase(Kind::recording));
     ASSERT_TRUE(playedPast(1.0));
     voice().finishRecording();
     ASSERT_TRUE(waitForPhase(Kind::idle));
     EXPECT_EQ(voice().notice(), "Sped-up clips are silent — set the clip to 1× to narrate over it");
-    EXPECT_TRUE(m.settings().voiceovers.empty());
+    EXPECT_TRUE(m.edits().settings().voiceovers.empty());
     EXPECT_TRUE(entries(recording.folderURL / "voiceover").empty());
 }
 
@@ -294,10 +294,10 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
     EditorModel& m = h.model();
     const fs::path chosen = h.root() / "Intro.M4A";
     writeAudioFile(chosen, 8);
-    m.seek(5, true);
+    m.preview().seek(5, true);
     voice().importAudioFile(chosen);
-    ASSERT_TRUE(runEventsUntil([&] { return !m.settings().voiceovers.empty(); }));
-    const VoiceoverSegment placed = m.settings().voiceovers[0];
+    ASSERT_TRUE(runEventsUntil([&] { return !m.edits().settings().voiceovers.empty(); }));
+    const VoiceoverSegment placed = m.edits().settings().voiceovers[0];
     EXPECT_NEAR(placed.start, 5, 0.02);
     EXPECT_NEAR(placed.end, 10, 0.02);
     EXPECT_EQ(placed.fileOffset, 0);
@@ -314,8 +314,8 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
 
     // Undo takes the narration away; the file stays until the recording is next opened,
     // and then goes, since the saved edit no longer names it.
-    m.undo();
-    EXPECT_TRUE(m.settings().voiceovers.empty());
+    m.edits().undo();
+    EXPECT_TRUE(m.edits().settings().voiceovers.empty());
     EXPECT_TRUE(voice().replacedAudioSpans().empty());
     EXPECT_TRUE(fs::exists(recording.folderURL / *placed.file));
     m.waitForSaves();
@@ -335,24 +335,24 @@ TEST_F(NarrationTest, AnImportIsCopiedAndPlacedUpToTheEndOfTheVideo) {
 TEST_F(NarrationTest, MuteSectionsAndTheOriginalAudioLevel) {
     open("mute");
     EditorModel& m = h.model();
-    m.seek(1, true);
+    m.preview().seek(1, true);
     voice().addMuteAtPlayhead();
-    ASSERT_EQ(m.settings().voiceovers.size(), 1u);
-    const VoiceoverSegment mute = m.settings().voiceovers[0];
+    ASSERT_EQ(m.edits().settings().voiceovers.size(), 1u);
+    const VoiceoverSegment mute = m.edits().settings().voiceovers[0];
     EXPECT_NEAR(mute.start, 1, 1e-6);
     EXPECT_NEAR(mute.end, 4, 1e-6) << "three seconds, inside the clip";
     EXPECT_FALSE(mute.file);
     EXPECT_EQ(mute.originalVolume, 0);
-    EXPECT_EQ(m.statusMessage(),
+    EXPECT_EQ(m.notice().statusMessage(),
               "Section muted — drag its edges over the part to replace, then Record Here");
 
     voice().setVoiceOriginalVolume(mute.id, 0.25);
-    EXPECT_EQ(m.settings().voiceovers[0].originalVolume, 0.25);
+    EXPECT_EQ(m.edits().settings().voiceovers[0].originalVolume, 0.25);
     auto spans = voice().replacedAudioSpans();
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].level, 0.25);
-    m.undo();
-    EXPECT_EQ(m.settings().voiceovers[0].originalVolume, 0);
+    m.edits().undo();
+    EXPECT_EQ(m.edits().settings().voiceovers[0].originalVolume, 0);
 }
 
 TEST_F(NarrationTest, MissingFilesAreListedAndReadableOnesGetEnvelopes) {

@@ -117,7 +117,11 @@ class EditGesturesTest : public ::testing::Test {
         view_->show();
         view_->setEditingSession(session_);
         ASSERT_TRUE(runEventsUntil(
-            [&] { return !model().isPreparingPreview() && model().outputDuration() > 0; }, 60));
+            [&] {
+                return !model().preview().isPreparingPreview() &&
+                       model().preview().outputDuration() > 0;
+            },
+            60));
     }
     void TearDown() override {
         view_.reset();
@@ -126,7 +130,7 @@ class EditGesturesTest : public ::testing::Test {
     }
 
     EditorModel& model() { return *model_; }
-    Edit edit() { return {model().settings(), model().keptRanges()}; }
+    Edit edit() { return {model().edits().settings(), model().edits().keptRanges()}; }
     // "edit.json" as it is on disk, and the document the model would write for `e`.
     std::optional<EditDocument> saved() {
         model().waitForSaves();
@@ -134,12 +138,13 @@ class EditGesturesTest : public ::testing::Test {
         return doc.ok() ? doc.value() : std::nullopt;
     }
     EditDocument documentOf(const Edit& e) {
-        return editDocumentOf(e.settings, e.clips, model().musicURL(), model().musicVolume());
+        return editDocumentOf(e.settings, e.clips, model().edits().musicURL(),
+                              model().edits().musicVolume());
     }
     // Waits out the preview rebuild that the last change asked for.
     void settle() {
         runEventsFor(0.2);
-        ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }, 30));
+        ASSERT_TRUE(runEventsUntil([&] { return !model().preview().isPreparingPreview(); }, 30));
     }
     template <class T>
     T* bar(Bar which) {
@@ -157,9 +162,9 @@ class EditGesturesTest : public ::testing::Test {
     BlurManipulationOverlay* preview() { return view_->findChild<BlurManipulationOverlay*>(); }
     // Puts the playhead in the middle of the source stretch start … end.
     void seekInto(double start, double end) {
-        const ClipMap map(model().keptRanges(), model().sourceDuration());
-        model().seek(map.outputTime((start + end) / 2).value_or(0), true);
-        ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }, 30));
+        const ClipMap map(model().edits().keptRanges(), model().sourceDuration());
+        model().preview().seek(map.outputTime((start + end) / 2).value_or(0), true);
+        ASSERT_TRUE(runEventsUntil([&] { return !model().preview().isPreparingPreview(); }, 30));
         runEventsFor(0.1);
     }
     // Types `words` into the text bar's field, then takes the focus away.
@@ -189,31 +194,31 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
     };
     const auto nothing = [](T&) {};
     const auto selectedText = [](T& t) {
-        t.model().addText(TextStyle::lowerThird);
+        t.model().edits().addText(TextStyle::lowerThird);
         t.settle();
     };
     const auto selectedBlur = [](T& t) {
-        t.model().addBlurRegion(RedactStyle::blur);
+        t.model().edits().addBlurRegion(RedactStyle::blur);
         t.settle();
     };
     const auto selectedZoom = [](T& t) {
-        t.model().addZoom(t.model().playheadSourceTime());
+        t.model().edits().addZoom(t.model().edits().playheadSourceTime());
         t.settle();
     };
     const auto selectedScene = [](T& t) {
-        t.model().addScene(t.model().playheadSourceTime(), CameraLayout::both);
+        t.model().edits().addScene(t.model().edits().playheadSourceTime(), CameraLayout::both);
         t.settle();
     };
     const Case cases[] = {
         // --- The preview
         {"text card drag on the preview",
          [](T& t) {
-             t.model().addText(TextStyle::title);
-             const TextSegment text = *t.model().selectedText();
+             t.model().edits().addText(TextStyle::title);
+             const TextSegment text = *t.model().edits().selectedText();
              t.seekInto(text.start, text.end);
          },
          [](T& t) {
-             const auto frame = t.model().textFrame(*t.model().selectedTextID());
+             const auto frame = t.model().preview().textFrame(*t.model().edits().selectedTextID());
              ASSERT_TRUE(frame);
              BlurManipulationOverlay* p = t.preview();
              const QPoint at = p->mapping().toView(*frame).center().toPoint();
@@ -221,14 +226,14 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          }},
         {"blur region drag on the preview",
          [](T& t) {
-             t.model().addBlurRegion(RedactStyle::pixelate);
-             const BlurRegion blur = *t.model().selectedBlur();
+             t.model().edits().addBlurRegion(RedactStyle::pixelate);
+             const BlurRegion blur = *t.model().edits().selectedBlur();
              t.seekInto(blur.start, blur.end);
          },
          [](T& t) {
-             const Uuid id = *t.model().selectedBlurID();
+             const Uuid id = *t.model().edits().selectedBlurID();
              BlurManipulationOverlay* p = t.preview();
-             for (const EditorModel::CanvasItem& item : t.model().blurFrames()) {
+             for (const EditorPreview::CanvasItem& item : t.model().preview().blurFrames()) {
                  if (item.id != id)
                      continue;
                  const QPoint at = p->mapping().toView(item.rect).center().toPoint();
@@ -259,9 +264,11 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          }},
         {"zoom focus drag",
          [](T& t) {
-             t.model().setSelectedSegmentID(t.model().settings().zoomSegments.front().id);
+             t.model().edits().setSelectedSegmentID(
+                 t.model().edits().settings().zoomSegments.front().id);
              QApplication::processEvents();
-             ASSERT_TRUE(runEventsUntil([&] { return !t.model().focusFrame().isNull(); }, 20));
+             ASSERT_TRUE(
+                 runEventsUntil([&] { return !t.model().edits().focusFrame().isNull(); }, 20));
          },
          [](T& t) {
              ZoomFocusPicker* picker =
@@ -276,7 +283,7 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
         {"zoom pill drag", selectedZoom,
          [](T& t) {
              SegmentTrackView* track = t.bar<ZoomBar>(Bar::zoom)->track();
-             const auto id = t.model().selectedSegmentID();
+             const auto id = t.model().edits().selectedSegmentID();
              const SegmentTrackGeometry geometry = track->geometry();
              for (const SegmentTrackGeometry::Pill& pill : geometry.pills()) {
                  if (track->segments()[pill.index].id != id)
@@ -330,7 +337,7 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          [](T& t) {
              TextBar* text = t.bar<TextBar>(Bar::text);
              text->animationButton()->click();
-             const TextAnimation now = t.model().selectedText()->effectiveAnimation();
+             const TextAnimation now = t.model().edits().selectedText()->effectiveAnimation();
              for (AnimationTile* tile : text->animationPicker()->tiles()) {
                  if (tile->animation() != now) {
                      tile->click();
@@ -352,7 +359,7 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          }},
         {"blur colour swatch click",
          [](T& t) {
-             t.model().addBlurRegion(RedactStyle::block);
+             t.model().edits().addBlurRegion(RedactStyle::block);
              t.settle();
          },
          [](T& t) {
@@ -363,10 +370,14 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          }},
         // --- The clip bar (last: the clips change the time of everything above)
         {"clip speed menu pick",
-         [](T& t) { t.model().setSelectedClipID(t.model().keptRanges().front().id); },
+         [](T& t) {
+             t.model().edits().setSelectedClipID(t.model().edits().keptRanges().front().id);
+         },
          [](T& t) { pick(t.bar<ClipBar>(Bar::clip)->speedButton(), "2×"); }},
         {"clip end trim drag",
-         [](T& t) { t.model().setSelectedClipID(t.model().keptRanges().back().id); },
+         [](T& t) {
+             t.model().edits().setSelectedClipID(t.model().edits().keptRanges().back().id);
+         },
          [](T& t) {
              ClipsTimelineView* row = t.bar<ClipBar>(Bar::clip)->row();
              const int y = row->height() / 2;
@@ -374,9 +385,9 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
          }},
         {"clip reset trim menu pick",
          [](T& t) {
-             t.model().seek(t.model().outputDuration() / 3, true);
-             ASSERT_TRUE(runEventsUntil([&] { return t.model().canSplit(); }, 10));
-             t.model().splitAtPlayhead();
+             t.model().preview().seek(t.model().preview().outputDuration() / 3, true);
+             ASSERT_TRUE(runEventsUntil([&] { return t.model().edits().canSplit(); }, 10));
+             t.model().edits().splitAtPlayhead();
          },
          [](T& t) { pick(t.bar<ClipBar>(Bar::clip)->autoButton(), "Reset trim"); }},
     };
@@ -387,16 +398,16 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
             return;
         settle();
         const Edit before = edit();
-        const std::size_t undos = model().undoCount();
+        const std::size_t undos = model().edits().undoCount();
         c.perform(*this);
         const Edit after = edit();
         EXPECT_NE(after, before) << "the gesture changed nothing";
-        EXPECT_EQ(model().undoCount(), undos + 1);
+        EXPECT_EQ(model().edits().undoCount(), undos + 1);
         EXPECT_EQ(saved(), documentOf(after));
-        model().undo();
+        model().edits().undo();
         EXPECT_EQ(edit(), before);
         EXPECT_EQ(saved(), documentOf(before));
-        model().redo();
+        model().edits().redo();
         EXPECT_EQ(edit(), after);
         EXPECT_EQ(saved(), documentOf(after));
         settle();
@@ -406,12 +417,12 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
 // Escape in a text field while typing puts back the words from before and leaves neither
 // an undo step nor a save; typing again afterwards is one step.
 TEST_F(EditGesturesTest, EscapeWhileTypingPutsTheWordsBack) {
-    model().addText(TextStyle::caption);
+    model().edits().addText(TextStyle::caption);
     settle();
     TextBar* text = bar<TextBar>(Bar::text);
     QLineEdit* words = text->wordsField();
     const Edit before = edit();
-    const std::size_t undos = model().undoCount();
+    const std::size_t undos = model().edits().undoCount();
     model().waitForSaves();
     const auto savedAt = std::filesystem::last_write_time(session_.folderURL / "edit.json");
 
@@ -419,18 +430,18 @@ TEST_F(EditGesturesTest, EscapeWhileTypingPutsTheWordsBack) {
     words->setFocus();
     words->selectAll();
     QTest::keyClicks(words, "Draft");
-    EXPECT_EQ(model().selectedText()->text, "Draft");
+    EXPECT_EQ(model().edits().selectedText()->text, "Draft");
     QTest::keyClick(words, Qt::Key_Escape);
     EXPECT_EQ(edit(), before);
     EXPECT_EQ(words->text(), "Your caption");
-    EXPECT_EQ(model().undoCount(), undos);
+    EXPECT_EQ(model().edits().undoCount(), undos);
     model().waitForSaves();
     EXPECT_EQ(std::filesystem::last_write_time(session_.folderURL / "edit.json"), savedAt);
 
     type(words, "Final");
-    EXPECT_EQ(model().selectedText()->text, "Final");
-    EXPECT_EQ(model().undoCount(), undos + 1);
-    model().undo();
+    EXPECT_EQ(model().edits().selectedText()->text, "Final");
+    EXPECT_EQ(model().edits().undoCount(), undos + 1);
+    model().edits().undo();
     EXPECT_EQ(edit(), before);
 }
 

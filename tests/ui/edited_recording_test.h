@@ -103,7 +103,9 @@ class EditedRecordingTest : public RecordingFolderTest<Suite> {
         return std::make_unique<EditorModel>(preferences);
     }
     virtual void makeWidgets() {}
-    virtual bool loaded() { return model_->outputDuration() > 0 && !model_->isPreparingPreview(); }
+    virtual bool loaded() {
+        return model_->preview().outputDuration() > 0 && !model_->preview().isPreparingPreview();
+    }
 
     void SetUp() override {
         RecordingFolderTest<Suite>::SetUp();

@@ -89,7 +89,7 @@ class EditorViewTest : public ::testing::Test {
         view_->setEditingSession(recording());
         EditorModel& model = view_->model();
         return runEventsUntil([&] {
-            return !model.isPreparingPreview() && model.outputDuration() > 0 &&
+            return !model.preview().isPreparingPreview() && model.preview().outputDuration() > 0 &&
                    !view_->stageColumn()->stage()->playerView()->frame().isNull();
         });
     }
@@ -116,36 +116,37 @@ TEST_F(EditorViewTest, OpensTheRecordingAndTheKeysDriveTheModel) {
     EXPECT_TRUE(view_->canPresentFullscreen());
 
     press(Qt::Key_End);
-    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() > model.outputDuration() - 0.1; }));
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return model.preview().currentTime() > model.preview().outputDuration() - 0.1; }));
     press(Qt::Key_Home);
-    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() == 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() == 0; }));
     press(Qt::Key_Right);
-    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() > 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() > 0; }));
 
     // S at 1 s cuts the one clip in two; Escape clears the selection, then closes.
-    model.seek(1, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model.currentTime() == 1; }));
+    model.preview().seek(1, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() == 1; }));
     press(Qt::Key_S, "s");
-    EXPECT_EQ(model.keptRanges().size(), 2u);
-    EXPECT_TRUE(model.canUndo());
-    model.setSelectedClipID(model.keptRanges().front().id);
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
+    EXPECT_TRUE(model.edits().canUndo());
+    model.edits().setSelectedClipID(model.edits().keptRanges().front().id);
     std::optional<std::optional<RecordingSession>> closed;
     QObject::connect(view_.get(), &EditorView::editingSessionChanged,
                      [&](const std::optional<RecordingSession>& s) { closed = s; });
     press(Qt::Key_Escape, "\x1b");
-    EXPECT_FALSE(model.hasSelection());
+    EXPECT_FALSE(model.edits().hasSelection());
     EXPECT_TRUE(view_->isEditing());
     press(Qt::Key_Escape, "\x1b");
     EXPECT_FALSE(view_->isEditing());
     ASSERT_TRUE(closed.has_value());
     EXPECT_FALSE(closed->has_value());
     press(Qt::Key_Home);  // the map is off while the library shows
-    EXPECT_EQ(model.keptRanges().size(), 2u);
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
 
     // Reopening the same recording keeps its edit and undo history.
     view_->setEditingSession(recording());
-    EXPECT_EQ(model.keptRanges().size(), 2u);
-    EXPECT_TRUE(model.canUndo());
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
+    EXPECT_TRUE(model.edits().canUndo());
 }
 
 // Switching the appearance while the editing screen shows repaints it at once: every label
@@ -204,10 +205,10 @@ TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
     EXPECT_TRUE(view_->stageColumn()->tracks()->isLocked());
     EXPECT_FALSE(view_->canPresentFullscreen());
 
-    bool playing = model.isPlaying();
+    bool playing = model.preview().isPlaying();
     press(Qt::Key_Space, " ");
     testing::runEventsFor(0.1);
-    EXPECT_EQ(model.isPlaying(), playing);  // swallowed during the countdown
+    EXPECT_EQ(model.preview().isPlaying(), playing);  // swallowed during the countdown
     // Escape cancels the take (with its notice), keeping the takes' waveforms.
     const int resets = voice_->resets;
     press(Qt::Key_Escape, "\x1b");
@@ -339,8 +340,8 @@ TEST_F(EditorViewTest, Screenshots) {
         SCOPED_TRACE(dark ? "dark" : "light");
         view_->setPalette(appearancePalette(dark));
         ASSERT_TRUE(openAndSettle());
-        view_->model().seek(2, true);
-        ASSERT_TRUE(runEventsUntil([&] { return view_->model().currentTime() == 2; }));
+        view_->model().preview().seek(2, true);
+        ASSERT_TRUE(runEventsUntil([&] { return view_->model().preview().currentTime() == 2; }));
         testing::runEventsFor(0.3);
         QImage shot = view_->grab().toImage();
         if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {

@@ -108,13 +108,17 @@ class InspectorTest : public ::testing::Test {
         hooks.chooseImage = [this] { return nextImage_; };
         hooks.chooseMusic = [] { return QString(); };
         hooks.share = [this](const std::filesystem::path& file) { shared_.push_back(file); };
-        model().setRevealHandler(
+        model().exporter().setRevealHandler(
             [this](const std::filesystem::path& file) { revealed_.push_back(file); });
         view_->resize(1280, 3200);
         view_->show();
         view_->setEditingSession(session_);
         ASSERT_TRUE(runEventsUntil(
-            [&] { return !model().isPreparingPreview() && model().outputDuration() > 0; }, 60));
+            [&] {
+                return !model().preview().isPreparingPreview() &&
+                       model().preview().outputDuration() > 0;
+            },
+            60));
         forgetSave();
     }
     void TearDown() override {
@@ -177,58 +181,58 @@ TEST_F(InspectorTest, UndoStepsAndSavesPerControlKind) {
     // A slider drag: every value written, one snapshot, one save.
     auto* padding = find<SliderRow>(Panel::layout, "Padding");
     ASSERT_TRUE(padding);
-    std::size_t undo = model().undoCount();
-    double before = model().settings().paddingFraction;
+    std::size_t undo = model().edits().undoCount();
+    double before = model().edits().settings().paddingFraction;
     ContinuousSlider* slider = padding->slider();
     drag(slider, QPoint(slider->width() / 2, 8), QPoint(slider->width() - 4, 8));
-    EXPECT_GT(model().settings().paddingFraction, before);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_GT(model().edits().settings().paddingFraction, before);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
-    model().undo();
-    EXPECT_EQ(model().settings().paddingFraction, before);
+    model().edits().undo();
+    EXPECT_EQ(model().edits().settings().paddingFraction, before);
 
     // Re-selecting the value that is set: nothing.
     forgetSave();
     auto* aspect = find<SegmentedPicker>(Panel::layout, "Aspect");
-    undo = model().undoCount();
+    undo = model().edits().undoCount();
     QTest::mouseClick(aspect, Qt::LeftButton, {}, aspect->segmentRect(0).center());
-    EXPECT_EQ(model().undoCount(), undo);
+    EXPECT_EQ(model().edits().undoCount(), undo);
     EXPECT_FALSE(saved());
     // A new value: one snapshot and a save at once.
     QTest::mouseClick(aspect, Qt::LeftButton, {}, aspect->segmentRect(2).center());
-    EXPECT_EQ(model().settings().aspect, CanvasAspect::vertical);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().aspect, CanvasAspect::vertical);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
 
     // A toggle flip.
     forgetSave();
     auto* shadow = find<SettingsToggle>(Panel::layout, "Shadow");
-    bool wasShadow = model().settings().shadow;
-    undo = model().undoCount();
+    bool wasShadow = model().edits().settings().shadow;
+    undo = model().edits().undoCount();
     QTest::mouseClick(shadow, Qt::LeftButton);
-    EXPECT_EQ(model().settings().shadow, !wasShadow);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().shadow, !wasShadow);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
 
     // An export preset that changes the edit's resolution cap: one step, saved.
     forgetSave();
-    undo = model().undoCount();
+    undo = model().edits().undoCount();
     auto* fast = find<PillButton>(Panel::exportSettings, "Fast");
     QTest::mouseClick(fast, Qt::LeftButton);
-    EXPECT_EQ(model().settings().resolutionCap, 1920);
-    EXPECT_EQ(model().exportFPS(), 30);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().resolutionCap, 1920);
+    EXPECT_EQ(model().exporter().exportFPS(), 30);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
     EXPECT_TRUE(fast->isSelected());
-    EXPECT_EQ(model().statusMessage(), QString("Fast preset — 1080p · 30"));
+    EXPECT_EQ(model().notice().statusMessage(), QString("Fast preset — 1080p · 30"));
 
     // A style card: the model's own snapshot and save.
-    undo = model().undoCount();
+    undo = model().edits().undoCount();
     QTest::mouseClick(find<StyleCard>(Panel::style, "Focus"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().background, BackgroundChoice::solid("black"));
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().background, BackgroundChoice::solid("black"));
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
-    EXPECT_EQ(model().statusMessage(), QString("Focus style"));
+    EXPECT_EQ(model().notice().statusMessage(), QString("Focus style"));
 }
 
 TEST_F(InspectorTest, BackgroundPillsSwatchesAndBlur) {
@@ -249,29 +253,30 @@ TEST_F(InspectorTest, BackgroundPillsSwatchesAndBlur) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pill);
         QTest::mouseClick(find<PillButton>(Panel::background, c.pill), Qt::LeftButton);
-        EXPECT_EQ(model().settings().background, c.expected);
+        EXPECT_EQ(model().edits().settings().background, c.expected);
         EXPECT_EQ(blur->isVisibleTo(panel), c.blurShown);
-        std::size_t undo = model().undoCount();
+        std::size_t undo = model().edits().undoCount();
         QTest::mouseClick(find<PillButton>(Panel::background, c.pill), Qt::LeftButton);
-        EXPECT_EQ(model().undoCount(), undo);  // the same kind again changes nothing
+        EXPECT_EQ(model().edits().undoCount(), undo);  // the same kind again changes nothing
     }
     // A swatch of another gradient.
     QTest::mouseClick(find<PillButton>(Panel::background, "Gradient"), Qt::LeftButton);
     auto* ocean = find<SwatchButton>(Panel::background, "Ocean");
     QTest::mouseClick(ocean, Qt::LeftButton);
-    EXPECT_EQ(model().settings().background, BackgroundChoice::gradient("ocean"));
+    EXPECT_EQ(model().edits().settings().background, BackgroundChoice::gradient("ocean"));
     EXPECT_TRUE(ocean->isSelected());
     // Image: a cancelled chooser changes nothing; a chosen file is stored by its path.
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     QTest::mouseClick(find<PillButton>(Panel::background, "Image"), Qt::LeftButton);
-    EXPECT_EQ(model().undoCount(), undo);
+    EXPECT_EQ(model().edits().undoCount(), undo);
     nextImage_ = QString::fromStdString((session_.folderURL / "picture.png").string());
     QTest::mouseClick(find<PillButton>(Panel::background, "Image"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().background, BackgroundChoice::image(nextImage_.toStdString()));
+    EXPECT_EQ(model().edits().settings().background,
+              BackgroundChoice::image(nextImage_.toStdString()));
     EXPECT_EQ(panel->backgroundKind(), 5);
     EXPECT_TRUE(blur->isVisibleTo(panel));
     QTest::mouseClick(find<PillButton>(Panel::background, "Image"), Qt::LeftButton);
-    EXPECT_EQ(model().undoCount(), undo + 1);  // the same file again adds nothing
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);  // the same file again adds nothing
 }
 
 // Under the pointer a style card grows by 3 % over 0.25 s and a swatch by 5 % over 0.12 s,
@@ -322,7 +327,7 @@ TEST_F(InspectorTest, StyleCardsAndSwatchesGrowToTheirHoverSize) {
 }
 
 TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
-    undoable(model(), &ComposeSettings::background, BackgroundChoice::none());
+    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::none());
     auto* layout = card(Panel::layout);
     auto* aspect = find<SegmentedPicker>(Panel::layout, "Aspect");
     EXPECT_FALSE(aspect->isEnabled());
@@ -336,10 +341,10 @@ TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
     }
     ASSERT_TRUE(caption);
     EXPECT_TRUE(caption->isVisibleTo(layout));
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     QTest::mouseClick(aspect, Qt::LeftButton, {}, aspect->segmentRect(3).center());
-    EXPECT_EQ(model().undoCount(), undo);
-    undoable(model(), &ComposeSettings::background, BackgroundChoice::gradient("aurora"));
+    EXPECT_EQ(model().edits().undoCount(), undo);
+    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::gradient("aurora"));
     EXPECT_TRUE(aspect->isEnabled());
     EXPECT_FALSE(caption->isVisibleTo(layout));
 }
@@ -360,10 +365,10 @@ TEST_F(InspectorTest, SegmentsAreChoicesToAssistiveTechnology) {
         names << read->child(i)->text(QAccessible::Name);
     }
     EXPECT_EQ(names, (QStringList{"Auto", "16:9", "9:16", "1:1", "4:3"}));
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     read->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(model().settings().aspect, CanvasAspect::vertical);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().aspect, CanvasAspect::vertical);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(read->child(2)->state().checked);
     EXPECT_FALSE(read->child(0)->state().checked);
 }
@@ -386,14 +391,14 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
     EXPECT_EQ(size->valueText(), "1.0×");
     QTest::mouseClick(find<SettingsToggle>(Panel::cursor, "Hide cursor"), Qt::LeftButton);
     EXPECT_FALSE(size->isVisibleTo(cursor));
-    model().undo();
+    model().edits().undo();
     EXPECT_TRUE(size->isVisibleTo(cursor));
-    EXPECT_FALSE(model().settings().hideCursor);
+    EXPECT_FALSE(model().edits().settings().hideCursor);
     QTest::mouseClick(find<SettingsToggle>(Panel::cursor, "Spotlight cursor"), Qt::LeftButton);
     EXPECT_TRUE(dim->isVisibleTo(cursor));
     EXPECT_EQ(dim->valueText(), "53%");
     QTest::mouseClick(find<SettingsToggle>(Panel::cursor, "Highlight cursor"), Qt::LeftButton);
-    EXPECT_TRUE(model().settings().cursorHalo);
+    EXPECT_TRUE(model().edits().settings().cursorHalo);
 
     auto* camera = card(Panel::camera);
     auto* width = find<SliderRow>(Panel::camera, "Width");
@@ -401,18 +406,18 @@ TEST_F(InspectorCameraTest, CursorAndCameraRowsFollowTheirSwitches) {
     EXPECT_EQ(width->valueText(), "5 px");
     EXPECT_EQ(find<SliderRow>(Panel::camera, "Size")->valueText(), "42%");
     QTest::mouseClick(find<RimSwatch>(Panel::camera, "None"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().cameraBorder, CameraBorder::none);
+    EXPECT_EQ(model().edits().settings().cameraBorder, CameraBorder::none);
     EXPECT_FALSE(width->isVisibleTo(camera));
     auto* backdrop = find<SegmentedPicker>(Panel::camera, "Background");
     EXPECT_FALSE(scene->isVisibleTo(camera));
     QTest::mouseClick(backdrop, Qt::LeftButton, {}, backdrop->segmentRect(2).center());
     EXPECT_TRUE(scene->isVisibleTo(camera));
     EXPECT_EQ(scene->combo()->currentText(), "Midnight");
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     QTest::mouseClick(find<CameraShapeTile>(Panel::camera, "Pebble"), Qt::LeftButton);
     QTest::mouseClick(find<CameraShapeTile>(Panel::camera, "Pebble"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().cameraShape, CameraShape::pebble);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().settings().cameraShape, CameraShape::pebble);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     QTest::mouseClick(find<SettingsToggle>(Panel::camera, "Show webcam"), Qt::LeftButton);
     EXPECT_FALSE(find<MenuPicker>(Panel::camera, "Position")->isVisibleTo(camera));
 }
@@ -423,26 +428,27 @@ TEST_F(InspectorCameraTest, CameraPickersTakeOneStepPerNewValueAndNoneForTheCurr
     ASSERT_TRUE(shapes && borders);
     ASSERT_EQ(shapes->tiles().size(), 5u);
     ASSERT_EQ(borders->swatches().size(), 8u);
-    EXPECT_TRUE(shapes->tiles()[static_cast<int>(model().settings().cameraShape)]->isSelected());
+    EXPECT_TRUE(
+        shapes->tiles()[static_cast<int>(model().edits().settings().cameraShape)]->isSelected());
     // The five shape tiles share the row's width.
     for (CameraShapeTile* tile : shapes->tiles())
         EXPECT_NEAR(tile->width(), shapes->tiles()[0]->width(), 1);
 
     for (RimSwatch* swatch : borders->swatches()) {
         SCOPED_TRACE(swatch->toolTip().toStdString());
-        const bool current = swatch->border() == model().settings().cameraBorder;
-        const std::size_t undo = model().undoCount();
+        const bool current = swatch->border() == model().edits().settings().cameraBorder;
+        const std::size_t undo = model().edits().undoCount();
         forgetSave();
         QTest::mouseClick(swatch, Qt::LeftButton, {}, swatch->rect().center());
-        EXPECT_EQ(model().settings().cameraBorder, swatch->border());
-        EXPECT_EQ(model().undoCount(), undo + (current ? 0 : 1));
+        EXPECT_EQ(model().edits().settings().cameraBorder, swatch->border());
+        EXPECT_EQ(model().edits().undoCount(), undo + (current ? 0 : 1));
         EXPECT_EQ(saved(), !current);
         EXPECT_TRUE(swatch->isSelected());
     }
     // A click outside a swatch's disc (its corner) is no click.
     RimSwatch* none = borders->swatches()[0];
     QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(1, 1));
-    EXPECT_EQ(model().settings().cameraBorder, CameraBorder::candy);
+    EXPECT_EQ(model().edits().settings().cameraBorder, CameraBorder::candy);
 
     // A swatch grows while the pointer rests on it and shrinks back when it leaves.
     QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), none->mapToGlobal(QPointF(15, 15)));
@@ -455,30 +461,30 @@ TEST_F(InspectorCameraTest, CameraPickersTakeOneStepPerNewValueAndNoneForTheCurr
 
 TEST_F(InspectorTest, ZoomPanelEditsTheSelectedZoom) {
     auto* zoom = panel<ZoomPanel>(Panel::zoom);
-    ASSERT_FALSE(model().settings().zoomSegments.empty());
+    ASSERT_FALSE(model().edits().settings().zoomSegments.empty());
     ZoomFocusPicker* picker = zoom->focusPicker();
     EXPECT_FALSE(picker->isVisibleTo(zoom));
-    model().setSelectedSegmentID(model().settings().zoomSegments.front().id);
+    model().edits().setSelectedSegmentID(model().edits().settings().zoomSegments.front().id);
     QApplication::processEvents();
     ASSERT_TRUE(picker->isVisibleTo(zoom));
     EXPECT_EQ(picker->hintText(), "Follows the cursor — drag to pin a spot");
-    EXPECT_TRUE(runEventsUntil([&] { return !model().focusFrame().isNull(); }, 20));
+    EXPECT_TRUE(runEventsUntil([&] { return !model().edits().focusFrame().isNull(); }, 20));
 
     // A drag on the picture: one undo step, one save, the focus clamped into its band.
     forgetSave();
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     QRect picture = picker->pictureRect();
     drag(picker, picture.center(), QPoint(picture.right() + 40, picture.top() - 20));
-    ASSERT_TRUE(model().selectedTargetNorm());
-    double scale = model().selectedSegment()->scale;
-    EXPECT_NEAR(model().selectedTargetNorm()->x(), 1 - 0.5 / scale, 1e-9);
-    EXPECT_NEAR(model().selectedTargetNorm()->y(), 0.5 / scale, 1e-9);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    ASSERT_TRUE(model().edits().selectedTargetNorm());
+    double scale = model().edits().selectedSegment()->scale;
+    EXPECT_NEAR(model().edits().selectedTargetNorm()->x(), 1 - 0.5 / scale, 1e-9);
+    EXPECT_NEAR(model().edits().selectedTargetNorm()->y(), 0.5 / scale, 1e-9);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     EXPECT_TRUE(saved());
     EXPECT_TRUE(picker->resetButton()->isVisibleTo(picker));
     EXPECT_EQ(picker->resetButton()->text(), "Auto");
     QTest::mouseClick(picker->resetButton(), Qt::LeftButton);
-    EXPECT_FALSE(model().selectedTargetNorm());
+    EXPECT_FALSE(model().edits().selectedTargetNorm());
 
     QTest::mouseClick(find<QPushButton>(Panel::zoom, "Delete zoom"), Qt::LeftButton);
     EXPECT_FALSE(picker->isVisibleTo(zoom));
@@ -527,28 +533,28 @@ TEST_F(InspectorTest, ExportPanelStates) {
     // Square: a cap none of the items carries.
     QTest::mouseClick(find<PillButton>(Panel::exportSettings, "Square"), Qt::LeftButton);
     EXPECT_EQ(resolution->combo()->currentIndex(), -1);
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     resolution->combo()->activated(0);
-    EXPECT_FALSE(model().settings().resolutionCap);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_FALSE(model().edits().settings().resolutionCap);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
     resolution->combo()->activated(0);
-    EXPECT_EQ(model().undoCount(), undo + 1);
+    EXPECT_EQ(model().edits().undoCount(), undo + 1);
 
     // A running export shows its progress and a Cancel that stops it, also while preparing.
     QTest::mouseClick(format, Qt::LeftButton, {}, format->segmentRect(0).center());
     auto out = dir_.path() / "out.mp4";
-    model().exportTo(out);
-    ASSERT_TRUE(model().isExporting());
+    model().exporter().exportTo(out);
+    ASSERT_TRUE(model().exporter().isExporting());
     EXPECT_FALSE(button->isVisibleTo(panel));
     EXPECT_EQ(panel->findChild<QLabel*>("progressLabel")->text(), "Exporting… 0%");
     QTest::mouseClick(find<QPushButton>(Panel::exportSettings, "Cancel"), Qt::LeftButton);
-    ASSERT_TRUE(runEventsUntil([&] { return !model().isExporting(); }, 60));
-    EXPECT_EQ(model().statusMessage(), QString("Export cancelled."));
+    ASSERT_TRUE(runEventsUntil([&] { return !model().exporter().isExporting(); }, 60));
+    EXPECT_EQ(model().notice().statusMessage(), QString("Export cancelled."));
     EXPECT_FALSE(find<QPushButton>(Panel::exportSettings, "Reveal")->isVisibleTo(panel));
 
-    model().exportTo(out);
-    ASSERT_TRUE(runEventsUntil([&] { return !model().isExporting(); }, 120));
-    ASSERT_EQ(model().lastExportURL(), out);
+    model().exporter().exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return !model().exporter().isExporting(); }, 120));
+    ASSERT_EQ(model().exporter().lastExportURL(), out);
     revealed_.clear();
     QTest::mouseClick(find<QPushButton>(Panel::exportSettings, "Reveal"), Qt::LeftButton);
     EXPECT_EQ(revealed_, std::vector{out});
@@ -563,14 +569,14 @@ TEST_F(InspectorTest, MusicRowsFollowTheChosenTrack) {
     ASSERT_FALSE(MusicLibrary::tracks().empty());
     const MusicTrack& track = MusicLibrary::tracks().front();
     auto* menuButton = find<QToolButton>(Panel::music, "Choose a track…");
-    std::size_t undo = model().undoCount();
+    std::size_t undo = model().edits().undoCount();
     QMenu* menu = menuButton->menu();
     emit menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(MusicLibrary::tracks().size()));
     menu->actions().front()->trigger();
-    EXPECT_EQ(model().musicURL(), track.url);
-    EXPECT_EQ(model().statusMessage(), "Music: " + QString::fromStdString(track.title));
-    EXPECT_EQ(model().undoCount(), undo);  // music is no part of undo
+    EXPECT_EQ(model().edits().musicURL(), track.url);
+    EXPECT_EQ(model().notice().statusMessage(), "Music: " + QString::fromStdString(track.title));
+    EXPECT_EQ(model().edits().undoCount(), undo);  // music is no part of undo
     EXPECT_TRUE(saved());
     EXPECT_TRUE(volume->isVisibleTo(music));
     EXPECT_EQ(volume->valueText(), "30%");
@@ -578,7 +584,7 @@ TEST_F(InspectorTest, MusicRowsFollowTheChosenTrack) {
     emit menu->aboutToShow();
     EXPECT_TRUE(menu->actions().front()->isChecked());
     QTest::mouseClick(find<QPushButton>(Panel::music, "Remove"), Qt::LeftButton);
-    EXPECT_FALSE(model().musicURL());
+    EXPECT_FALSE(model().edits().musicURL());
     EXPECT_FALSE(volume->isVisibleTo(music));
 }
 
@@ -632,12 +638,12 @@ TEST_F(InspectorTest, NarrationMakesTheColumnInert) {
     VoiceoverPhase preparing;
     preparing.kind = VoiceoverPhase::Kind::preparing;
     voice_->setPhase(preparing);
-    bool shadow = model().settings().shadow;
+    bool shadow = model().edits().settings().shadow;
     QTest::mouseClick(find<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().shadow, shadow);
+    EXPECT_EQ(model().edits().settings().shadow, shadow);
     voice_->setPhase({});
     QTest::mouseClick(find<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
-    EXPECT_EQ(model().settings().shadow, !shadow);
+    EXPECT_EQ(model().edits().settings().shadow, !shadow);
 }
 
 }  // namespace
@@ -656,13 +662,13 @@ void saveShot(const QImage& shot, const QString& name) {
 // Every panel light and dark, written to $VELLOMARK_SCREENSHOTS (when set) for a person to
 // look at; the card colours are checked here.
 TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
-    model().setSelectedSegmentID(model().settings().zoomSegments.front().id);
-    EXPECT_TRUE(runEventsUntil([&] { return !model().focusFrame().isNull(); }, 20));
+    model().edits().setSelectedSegmentID(model().edits().settings().zoomSegments.front().id);
+    EXPECT_TRUE(runEventsUntil([&] { return !model().edits().focusFrame().isNull(); }, 20));
     if (!MusicLibrary::tracks().empty()) {
-        model().setMusic(MusicLibrary::tracks().front().url);
+        model().edits().setMusic(MusicLibrary::tracks().front().url);
     }
-    undoable(model(), &ComposeSettings::cursorSpotlight, true);
-    undoable(model(), &ComposeSettings::background, BackgroundChoice::gradient("ocean"));
+    undoable(model().edits(), &ComposeSettings::cursorSpotlight, true);
+    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::gradient("ocean"));
     const char* names[] = {"style",  "background", "layout", "zoom",
                            "cursor", "camera",     "music",  "export"};
     for (bool dark : {false, true}) {

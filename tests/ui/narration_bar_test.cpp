@@ -122,8 +122,9 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
         view_->show();
         view_->setEditingSession(RecordingSession{folder()});
         ASSERT_TRUE(runEventsUntil([&] {
-            return !model().isPreparingPreview() && model().outputDuration() > 0 &&
-                   model().player().currentItem() != nullptr;
+            return !model().preview().isPreparingPreview() &&
+                   model().preview().outputDuration() > 0 &&
+                   model().preview().player().currentItem() != nullptr;
         }));
         bar_ = view_->findChild<VoiceoverTrackBar*>();
         ASSERT_NE(bar_, nullptr);
@@ -144,7 +145,8 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
 
     // Puts `segments` into the edit (saved) and waits for the takes' envelopes.
     void place(const std::vector<VoiceoverSegment>& segments) {
-        model().editSettings([&](ComposeSettings& settings) { settings.voiceovers = segments; });
+        model().edits().editSettings(
+            [&](ComposeSettings& settings) { settings.voiceovers = segments; });
         narration().refreshTakes(segments);
         ASSERT_TRUE(runEventsUntil([&] {
             for (const VoiceoverSegment& s : segments) {
@@ -179,7 +181,7 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
     }
     // The level of the recording's own audio at output second `t` in the preview's mix.
     std::optional<float> originalLevelAt(double t) {
-        const auto& item = model().player().currentItem();
+        const auto& item = model().preview().player().currentItem();
         if (!item || !item->audioMix)
             return std::nullopt;
         media::Ticks at = media::ticksFromSeconds(t);
@@ -203,10 +205,10 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
 TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     const VoiceoverSegment take = takeSegment("take-a.m4a", 1.0, 3.5, 0.5, 4.0);
     place({take});
-    model().seek(7.5, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 7.5; }));
-    const double pointsPerSecond = lane_->width() / model().outputDuration();
-    const size_t steps = model().undoCount();
+    model().preview().seek(7.5, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 7.5; }));
+    const double pointsPerSecond = lane_->width() / model().preview().outputDuration();
+    const size_t steps = model().edits().undoCount();
 
     // Move: press in the middle, drag 60 points; nothing is saved until the release.
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
@@ -215,52 +217,55 @@ TEST_F(NarrationBarTest, MovingAndTrimmingATakeIsOneUndoStepAndOneSaveEach) {
     QTest::mousePress(lane_, Qt::LeftButton, {}, QPoint(middle, y));
     moveMouse(middle + 30, y);
     moveMouse(middle + 60, y);
-    EXPECT_EQ(model().selectedVoiceID(), take.id) << "the first real step selects it";
-    EXPECT_EQ(model().undoCount(), steps + 1) << "the drag's first change takes its undo step";
+    EXPECT_EQ(model().edits().selectedVoiceID(), take.id) << "the first real step selects it";
+    EXPECT_EQ(model().edits().undoCount(), steps + 1)
+        << "the drag's first change takes its undo step";
     ASSERT_EQ(onDisk().size(), 1u);
     EXPECT_DOUBLE_EQ(onDisk()[0].start, 1.0) << "not saved while dragging";
     QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(middle + 60, y));
     const double moved = 1.0 + 60 / pointsPerSecond;
-    ASSERT_EQ(model().settings().voiceovers.size(), 1u);
-    EXPECT_NEAR(model().settings().voiceovers[0].start, moved, 1e-6);
-    EXPECT_NEAR(model().settings().voiceovers[0].end, moved + 2.5, 1e-6);
+    ASSERT_EQ(model().edits().settings().voiceovers.size(), 1u);
+    EXPECT_NEAR(model().edits().settings().voiceovers[0].start, moved, 1e-6);
+    EXPECT_NEAR(model().edits().settings().voiceovers[0].end, moved + 2.5, 1e-6);
     EXPECT_NEAR(onDisk()[0].start, moved, 1e-6) << "saved at the release";
-    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_EQ(model().edits().undoCount(), steps + 1);
 
     // Trim the end 50 points in, then the start 40 points in: the audio stays in place.
     pill = pillOf(take.id);
     testing::horizontalDrag(
         *lane_, QPoint(static_cast<int>(pill.right()) - 2, y),
         {static_cast<int>(pill.right()) - 30, static_cast<int>(pill.right()) - 52});
-    EXPECT_NEAR(model().settings().voiceovers[0].end, moved + 2.5 - 50 / pointsPerSecond, 1e-6);
-    EXPECT_EQ(model().undoCount(), steps + 2);
-    EXPECT_NEAR(onDisk()[0].end, model().settings().voiceovers[0].end, 1e-9);
+    EXPECT_NEAR(model().edits().settings().voiceovers[0].end, moved + 2.5 - 50 / pointsPerSecond,
+                1e-6);
+    EXPECT_EQ(model().edits().undoCount(), steps + 2);
+    EXPECT_NEAR(onDisk()[0].end, model().edits().settings().voiceovers[0].end, 1e-9);
     pill = pillOf(take.id);
     testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x) + 2, y),
                             {static_cast<int>(pill.x) + 20, static_cast<int>(pill.x) + 42});
-    const VoiceoverSegment trimmed = model().settings().voiceovers[0];
+    const VoiceoverSegment trimmed = model().edits().settings().voiceovers[0];
     EXPECT_NEAR(trimmed.start, moved + 40 / pointsPerSecond, 1e-6);
     EXPECT_NEAR(trimmed.fileOffset, 0.5 + 40 / pointsPerSecond, 1e-6);
     EXPECT_NEAR(trimmed.start - trimmed.fileOffset, moved - 0.5, 1e-9);
-    EXPECT_EQ(model().undoCount(), steps + 3);
+    EXPECT_EQ(model().edits().undoCount(), steps + 3);
     EXPECT_EQ(onDisk()[0], trimmed);
 
     // A click changes only the selection and the playhead: no undo step, no save.
-    model().setSelectedVoiceID(std::nullopt);
+    model().edits().setSelectedVoiceID(std::nullopt);
     model().waitForSaves();
     const auto written = fs::last_write_time(folder() / "edit.json");
     pill = pillOf(take.id);
     testing::horizontalDrag(*lane_, QPoint(static_cast<int>(pill.x + pill.width / 2), y),
                             {static_cast<int>(pill.x + pill.width / 2) + 2});
-    EXPECT_EQ(model().selectedVoiceID(), take.id);
-    EXPECT_NEAR(model().currentTime(), (pill.x + pill.width / 2 + 2) / pointsPerSecond, 0.02);
-    EXPECT_EQ(model().undoCount(), steps + 3);
+    EXPECT_EQ(model().edits().selectedVoiceID(), take.id);
+    EXPECT_NEAR(model().preview().currentTime(), (pill.x + pill.width / 2 + 2) / pointsPerSecond,
+                0.02);
+    EXPECT_EQ(model().edits().undoCount(), steps + 3);
     model().waitForSaves();
     EXPECT_EQ(fs::last_write_time(folder() / "edit.json"), written);
 
     for (int i = 0; i < 3; ++i)
-        model().undo();
-    EXPECT_EQ(model().settings().voiceovers[0], take);
+        model().edits().undo();
+    EXPECT_EQ(model().edits().settings().voiceovers[0], take);
 }
 
 // A second lane eases the lane's height from 40 to 63 points; the first lane's pill
@@ -273,7 +278,7 @@ TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
     EXPECT_EQ(alone.height, 32);
 
     const VoiceoverSegment b = takeSegment("take-b.m4a", 2.6, 5.4, 0, 3.0);
-    model().editSettings([&](ComposeSettings& settings) { settings.voiceovers = {a, b}; });
+    model().edits().editSettings([&](ComposeSettings& settings) { settings.voiceovers = {a, b}; });
     auto* growth = lane_->findChild<QVariantAnimation*>("laneGrowth");
     ASSERT_NE(growth, nullptr);
     ASSERT_EQ(growth->state(), QAbstractAnimation::Running);
@@ -306,18 +311,18 @@ TEST_F(NarrationBarTest, PillsMoveWithTheLaneHeightAsItEases) {
 TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
     place({take});
-    model().setSelectedVoiceID(take.id);
+    model().edits().setSelectedVoiceID(take.id);
     ASSERT_TRUE(bar_->volumeSlider()->isVisible());
     EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
     EXPECT_EQ(bar_->originalAudioButton()->text(), "Original: Muted");
-    ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !model().preview().isPreparingPreview(); }));
     ASSERT_TRUE(originalLevelAt(3.0).has_value());
     EXPECT_FLOAT_EQ(*originalLevelAt(3.0), 0) << "a take replaces the original audio";
     EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1);
 
     // Lowered from the pill's context menu: saved, one undo step, and the preview's mix
     // plays the recording at a quarter under the take.
-    const size_t steps = model().undoCount();
+    const size_t steps = model().edits().undoCount();
     QMenu menu;
     VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
     ASSERT_TRUE(lane_->fillMenuAt(menu, QPointF(pill.x + 20, pill.y + 10)));
@@ -328,11 +333,11 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     QAction* lowered = findAction(*findAction(menu, "Original Audio")->menu(), "Lowered");
     ASSERT_NE(lowered, nullptr);
     lowered->trigger();
-    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_EQ(model().edits().undoCount(), steps + 1);
     EXPECT_DOUBLE_EQ(onDisk().at(0).originalVolume, 0.25);
     EXPECT_EQ(bar_->originalAudioButton()->text(), "Original: Lowered");
     ASSERT_TRUE(runEventsUntil([&] {
-        return !model().isPreparingPreview() && originalLevelAt(3.0) &&
+        return !model().preview().isPreparingPreview() && originalLevelAt(3.0) &&
                std::abs(*originalLevelAt(3.0) - 0.25f) < 1e-4;
     }));
     EXPECT_FLOAT_EQ(*originalLevelAt(6.5), 1) << "only under the take";
@@ -360,22 +365,22 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
     }
     EXPECT_DOUBLE_EQ(onDisk().at(0).volume, 1) << "not saved while dragging";
     QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(16, 0));
-    const double volume = model().settings().voiceovers.at(0).volume;
+    const double volume = model().edits().settings().voiceovers.at(0).volume;
     EXPECT_GT(volume, 1.2);
     EXPECT_LE(volume, 2);
-    EXPECT_EQ(model().undoCount(), steps + 2);
+    EXPECT_EQ(model().edits().undoCount(), steps + 2);
     EXPECT_DOUBLE_EQ(onDisk().at(0).volume, volume);
 
     // A mute section at the playhead from the Add menu: selected, "Record Here", no slider.
-    model().seek(6.0, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 6.0; }));
+    model().preview().seek(6.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 6.0; }));
     QAction* muteItem = findAction(*bar_->addButton()->menu(), "Mute a Section");
     ASSERT_NE(muteItem, nullptr);
     muteItem->trigger();
-    ASSERT_EQ(model().settings().voiceovers.size(), 2u);
-    const VoiceoverSegment muted = model().settings().voiceovers.back();
+    ASSERT_EQ(model().edits().settings().voiceovers.size(), 2u);
+    const VoiceoverSegment muted = model().edits().settings().voiceovers.back();
     EXPECT_FALSE(muted.file.has_value());
-    EXPECT_EQ(model().selectedVoiceID(), muted.id);
+    EXPECT_EQ(model().edits().selectedVoiceID(), muted.id);
     EXPECT_EQ(bar_->recordButton()->text(), "Record Here");
     EXPECT_EQ(bar_->recordButton()->toolTip(), "Record new narration over exactly this section");
     EXPECT_FALSE(bar_->volumeSlider()->isVisible());
@@ -390,12 +395,12 @@ TEST_F(NarrationBarTest, OriginalAudioVolumeMuteAndDelete) {
 
     // Delete: gone from the edit and the file, the original audio back; undo restores it.
     bar_->deleteButton()->click();
-    EXPECT_EQ(model().settings().voiceovers.size(), 1u);
+    EXPECT_EQ(model().edits().settings().voiceovers.size(), 1u);
     EXPECT_EQ(onDisk().size(), 1u);
     EXPECT_EQ(bar_->recordButton()->text(), "Record Voiceover");
     EXPECT_FALSE(bar_->deleteButton()->isVisible());
-    model().undo();
-    EXPECT_EQ(model().settings().voiceovers.size(), 2u);
+    model().edits().undo();
+    EXPECT_EQ(model().edits().settings().voiceovers.size(), 2u);
 }
 
 TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
@@ -406,22 +411,22 @@ TEST_F(NarrationBarTest, ImportPlacesTheChosenFileAtThePlayhead) {
         ++asked;
         return asked == 1 ? std::optional<fs::path>() : std::optional<fs::path>(chosen);
     });
-    model().seek(2.0, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 2.0; }));
+    model().preview().seek(2.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 2.0; }));
     QAction* import =
         findAction(*bar_->addButton()->menu(), QString::fromUtf8("Import Audio File…"));
     ASSERT_NE(import, nullptr);
     import->trigger();  // the panel was dismissed: nothing happens
     runEventsFor(0.2);
-    EXPECT_TRUE(model().settings().voiceovers.empty());
+    EXPECT_TRUE(model().edits().settings().voiceovers.empty());
     import->trigger();
-    ASSERT_TRUE(runEventsUntil([&] { return !model().settings().voiceovers.empty(); }));
-    const VoiceoverSegment placed = model().settings().voiceovers[0];
+    ASSERT_TRUE(runEventsUntil([&] { return !model().edits().settings().voiceovers.empty(); }));
+    const VoiceoverSegment placed = model().edits().settings().voiceovers[0];
     EXPECT_NEAR(placed.start, 2.0, 0.02);
     EXPECT_NEAR(placed.end, 3.5, 0.05);
     ASSERT_TRUE(placed.file.has_value());
     EXPECT_TRUE(fs::exists(folder() / *placed.file));
-    EXPECT_EQ(model().selectedVoiceID(), placed.id);
+    EXPECT_EQ(model().edits().selectedVoiceID(), placed.id);
     EXPECT_EQ(onDisk().size(), 1u);
     EXPECT_EQ(bar_->recordButton()->text(), "Re-record");
 }
@@ -431,9 +436,9 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
         GTEST_SKIP() << "no sound server configured";
     const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
     place({take});
-    model().setSelectedVoiceID(std::nullopt);
-    model().seek(5.0, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 5.0; }));
+    model().edits().setSelectedVoiceID(std::nullopt);
+    model().preview().seek(5.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 5.0; }));
     auto* overlay = view_->findChild<VoiceoverRecordingOverlay*>();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->contentRect().isEmpty()) << "idle without a notice draws nothing";
@@ -441,13 +446,13 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
 
     // A take that starts while a pill is dragged keeps it where the drag left it, saved
     // once; the rest of the press changes nothing.
-    const size_t steps = model().undoCount();
+    const size_t steps = model().edits().undoCount();
     const VoiceoverLaneGeometry::Pill pill = pillOf(take.id);
     const QPoint from(static_cast<int>(pill.x + pill.width / 2),
                       static_cast<int>(pill.y + pill.height / 2));
     QTest::mousePress(lane_, Qt::LeftButton, {}, from);
     moveMouse(from.x() + 40, from.y());
-    const VoiceoverSegment dragged = model().settings().voiceovers.at(0);
+    const VoiceoverSegment dragged = model().edits().settings().voiceovers.at(0);
     EXPECT_GT(dragged.start, take.start + 0.2);
     narration().startRecording();
     ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
@@ -455,8 +460,8 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     EXPECT_EQ(onDisk(), std::vector<VoiceoverSegment>{dragged});
     moveMouse(from.x() + 120, from.y());
     QTest::mouseRelease(lane_, Qt::LeftButton, {}, QPoint(from.x() + 120, from.y()));
-    EXPECT_EQ(model().settings().voiceovers.at(0), dragged);
-    EXPECT_EQ(model().undoCount(), steps + 1);
+    EXPECT_EQ(model().edits().settings().voiceovers.at(0), dragged);
+    EXPECT_EQ(model().edits().undoCount(), steps + 1);
     EXPECT_FALSE(overlay->contentRect().isEmpty());
     QWidget* preview = view_->stageColumn()->stage()->playerView();
     preview->setFocus();
@@ -466,7 +471,7 @@ TEST_F(NarrationBarTest, ATakeEndsADragAndEscapeCancelsItKeepingTheWaveforms) {
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
     EXPECT_EQ(narration().notice(), std::optional<QString>("Voiceover cancelled"));
     EXPECT_TRUE(narration().envelopes().contains(*take.file));
-    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{dragged});
+    EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{dragged});
     // The notice fades in at the bottom of the preview, 16 points above its edge.
     ASSERT_TRUE(runEventsUntil([&] { return overlay->noticeOpacity() == 1; }));
     EXPECT_NEAR(overlay->contentRect().bottom(), overlay->height() - 16, 0.5);
@@ -487,13 +492,13 @@ TEST_F(NarrationBarTest, EscapeWithAModifierCancelsATakeWithItsNotice) {
         GTEST_SKIP() << "no sound server configured";
     const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
     place({take});
-    model().setSelectedVoiceID(std::nullopt);
+    model().edits().setSelectedVoiceID(std::nullopt);
     const std::pair<const char*, Qt::KeyboardModifier> modifiers[] = {
         {"ctrl", Qt::ControlModifier}, {"alt", Qt::AltModifier}, {"super", Qt::MetaModifier}};
     for (const auto& [name, modifier] : modifiers) {
         SCOPED_TRACE(name);
-        model().seek(5.0, true);
-        ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 5.0; }));
+        model().preview().seek(5.0, true);
+        ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 5.0; }));
         narration().startRecording();
         ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
         QWidget* preview = view_->stageColumn()->stage()->playerView();
@@ -504,7 +509,7 @@ TEST_F(NarrationBarTest, EscapeWithAModifierCancelsATakeWithItsNotice) {
         ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
         EXPECT_EQ(narration().notice(), std::optional<QString>("Voiceover cancelled"));
         EXPECT_TRUE(narration().envelopes().contains(*take.file));
-        EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+        EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{take});
     }
 }
 
@@ -515,14 +520,14 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     const VoiceoverSegment take = takeSegment("take-b.m4a", 1.0, 3.5, 0, 3.0);
     place({take});
     ASSERT_TRUE(runEventsUntil(
-        [&] { return model().audioState().kind != AudioTrackState::Kind::analyzing; }, 30));
-    model().setShowSilencePanel(true);
-    model().recomputeSilencePlan();
-    ASSERT_TRUE(model().silencePlan());
-    const SilencePlan plan = *model().silencePlan();
+        [&] { return model().audio().audioState().kind != AudioTrackState::Kind::analyzing; }, 30));
+    model().audio().setShowSilencePanel(true);
+    model().audio().recomputeSilencePlan();
+    ASSERT_TRUE(model().audio().silencePlan());
+    const SilencePlan plan = *model().audio().silencePlan();
     const AudioEnvelope envelope = narration().envelopes().at(*take.file);
     if (testing::soundServerConfigured()) {
-        model().seek(5.0, true);
+        model().preview().seek(5.0, true);
         narration().startRecording();
         ASSERT_TRUE(runEventsUntil([&] { return !narration().phase().isIdle(); }));
     }
@@ -530,18 +535,18 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     view_->setEditingSession(std::nullopt);
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }));
     EXPECT_FALSE(narration().notice());
-    EXPECT_EQ(model().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+    EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{take});
 
     view_->setEditingSession(RecordingSession{folder()});
     runEventsFor(0.2);
     ASSERT_TRUE(narration().envelopes().contains(*take.file));
     EXPECT_EQ(narration().envelopes().at(*take.file), envelope);
     EXPECT_TRUE(narration().missingFiles().empty());
-    model().setShowSilencePanel(true);
-    model().recomputeSilencePlan();
-    ASSERT_TRUE(model().silencePlan());
+    model().audio().setShowSilencePanel(true);
+    model().audio().recomputeSilencePlan();
+    ASSERT_TRUE(model().audio().silencePlan());
     // The kept clips get fresh identities each time the plan is made; their times count.
-    const SilencePlan& again = *model().silencePlan();
+    const SilencePlan& again = *model().audio().silencePlan();
     EXPECT_EQ(again.cuts, plan.cuts);
     ASSERT_EQ(again.keep.size(), plan.keep.size());
     for (std::size_t i = 0; i < plan.keep.size(); ++i) {
@@ -563,8 +568,8 @@ TEST_F(NarrationBarTest, TheRecordingPillsMeterSlidesToANewLevel) {
     ASSERT_TRUE(module.loaded());
     testing::DefaultInput input("vellomark_overlay_mic");
     std::optional<testing::ClickFeeder> feeder;
-    model().seek(1.0, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 1.0; }));
+    model().preview().seek(1.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 1.0; }));
     auto* overlay = view_->findChild<VoiceoverRecordingOverlay*>();
     ASSERT_NE(overlay, nullptr);
     struct Slide {
@@ -628,9 +633,9 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
     VoiceoverSegment missing = takeSegment("take-gone.m4a", 7.0, 7.9, 0, 1.0);
     place({a, b, lowered, missing});
     ASSERT_TRUE(narration().missingFiles().contains(*missing.file));
-    model().setSelectedVoiceID(b.id);
-    model().seek(2.1, true);
-    ASSERT_TRUE(runEventsUntil([&] { return !model().isPreparingPreview(); }));
+    model().edits().setSelectedVoiceID(b.id);
+    model().preview().seek(2.1, true);
+    ASSERT_TRUE(runEventsUntil([&] { return !model().preview().isPreparingPreview(); }));
     EXPECT_EQ(lane_->geometry().layout().count, 2);
     EXPECT_TRUE(runEventsUntil([&] { return lane_->height() == 63; })) << "grows to two lanes";
 
@@ -657,9 +662,9 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
 
     // A take from the sound server's default source over the open end of the video.
     view_->setPalette(appearancePalette(false));
-    model().setSelectedVoiceID(std::nullopt);
-    model().seek(1.0, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model().currentTime() == 1.0; }));
+    model().edits().setSelectedVoiceID(std::nullopt);
+    model().preview().seek(1.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 1.0; }));
     std::vector<std::pair<qint64, float>> levels;
     QElapsedTimer clock;
     clock.start();
@@ -679,7 +684,7 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isRecording(); }, 30));
     ASSERT_TRUE(runEventsUntil([&] {
         return narration().inputLevel() > 0 &&
-               model().currentTime() > narration().phase().recordingStart + 1.1;
+               model().preview().currentTime() > narration().phase().recordingStart + 1.1;
     }));
     EXPECT_TRUE(bar_->meter()->isVisible());
     EXPECT_TRUE(bar_->finishButton()->isVisible());
@@ -710,11 +715,11 @@ TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {
     narration().finishRecording();
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }, 30));
     EXPECT_TRUE(lane_->isInteractive());
-    std::optional<VoiceoverSegment> recorded = model().selectedVoice();
+    std::optional<VoiceoverSegment> recorded = model().edits().selectedVoice();
     ASSERT_TRUE(recorded.has_value());
     ASSERT_TRUE(recorded->file.has_value());
     EXPECT_NE(*recorded->file, *a.file);
-    EXPECT_NEAR(model().settings().voiceovers.back().start, 1.0, 0.1);
+    EXPECT_NEAR(model().edits().settings().voiceovers.back().start, 1.0, 0.1);
 }
 
 }  // namespace

@@ -125,11 +125,13 @@ class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysT
         EditedRecordingTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        auto* stage = new PreviewStage(&model_->player());
+        auto* stage = new PreviewStage(&model_->preview().player());
         host_.reset(stage);
         stage_ = stage;
-        texts_ = new TextManipulationOverlay(*model_, stage_->textLayer());
-        blurs_ = new BlurManipulationOverlay(*model_, texts_, stage_->blurLayer());
+        texts_ =
+            new TextManipulationOverlay(model_->preview(), model_->edits(), stage_->textLayer());
+        blurs_ = new BlurManipulationOverlay(model_->preview(), model_->edits(), texts_,
+                                             stage_->blurLayer());
         for (QWidget* layer : {stage_->textLayer(), stage_->blurLayer()})
             layer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         layOut(720, 450);
@@ -138,18 +140,20 @@ class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysT
 
     // Stores `settings` and waits for the preview built from them.
     bool apply(const ComposeSettings& settings) {
-        const FrameComposer* before = model_->previewComposer().get();
-        model_->editSettings([&](ComposeSettings& s) { s = settings; });
+        const FrameComposer* before = model_->preview().previewComposer().get();
+        model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
         return runEventsUntil([&] {
-            return model_->previewComposer().get() != before && !model_->isPreparingPreview();
+            return model_->preview().previewComposer().get() != before &&
+                   !model_->preview().isPreparingPreview();
         });
     }
     // A drag on the top overlay, then the wait for the preview built from its result.
     bool dragAndSettle(QPointF from, std::initializer_list<QPointF> path) {
-        const FrameComposer* before = model_->previewComposer().get();
+        const FrameComposer* before = model_->preview().previewComposer().get();
         drag(*blurs_, from, path);
         return runEventsUntil([&] {
-            return model_->previewComposer().get() != before && !model_->isPreparingPreview();
+            return model_->preview().previewComposer().get() != before &&
+                   !model_->preview().isPreparingPreview();
         });
     }
     void layOut(int width, int height) {
@@ -163,12 +167,12 @@ class PreviewOverlaysTest : public testing::EditedRecordingTest<PreviewOverlaysT
     QImage composed() {
         const EventsFile& events = *model_->events();
         std::unique_ptr<FrameComposer> composer =
-            FrameComposer::make(events, model_->settings(), std::nullopt);
+            FrameComposer::make(events, model_->edits().settings(), std::nullopt);
         QImage source(static_cast<int>(events.meta.pixelWidth),
                       static_cast<int>(events.meta.pixelHeight),
                       QImage::Format_ARGB32_Premultiplied);
         source.fill(QColor(128, 128, 128));
-        return composer->compose(source, nullptr, model_->currentTime());
+        return composer->compose(source, nullptr, model_->preview().currentTime());
     }
     // The colour of the composed frame under a point of the overlay.
     static QColor at(const QImage& frame, const PreviewMapping& m, QPointF view) {
@@ -216,7 +220,7 @@ TEST_F(PreviewOverlaysTest, ARegionGoesWhereThePointerLeavesItAtEveryZoomAndPadd
         SCOPED_TRACE(::testing::Message() << c.viewW << "×" << c.viewH << " padding " << c.padding
                                           << " zoom " << c.zoom);
         layOut(c.viewW, c.viewH);
-        ComposeSettings settings = model_->settings();
+        ComposeSettings settings = model_->edits().settings();
         settings.hideCursor = true;
         settings.paddingFraction = c.padding;
         settings.blurRegions = {redBox(260, 150, 120, 70)};
@@ -225,26 +229,26 @@ TEST_F(PreviewOverlaysTest, ARegionGoesWhereThePointerLeavesItAtEveryZoomAndPadd
             settings.zoomSegments = {{Uuid::random(), 0, 6, c.zoom, 320.0, 185.0}};
         settings.textSegments.clear();
         ASSERT_TRUE(apply(settings));
-        model_->seek(3, true);
-        ASSERT_TRUE(runEventsUntil([&] { return model_->currentTime() == 3; }));
+        model_->preview().seek(3, true);
+        ASSERT_TRUE(runEventsUntil([&] { return model_->preview().currentTime() == 3; }));
         const Uuid id = settings.blurRegions[0].id;
-        model_->setSelectedBlurID(std::nullopt);
+        model_->edits().setSelectedBlurID(std::nullopt);
 
         const PreviewMapping m = blurs_->mapping();
-        ASSERT_EQ(model_->blurFrames().size(), 1u);
-        const QRectF before = m.toView(model_->blurFrames()[0].rect);
+        ASSERT_EQ(model_->preview().blurFrames().size(), 1u);
+        const QRectF before = m.toView(model_->preview().blurFrames()[0].rect);
         ASSERT_GT(before.width(), 40);
 
         // Move: press inside, away from the edges, and drag by (30, 20) points.
-        const std::size_t undos = model_->undoCount();
+        const std::size_t undos = model_->edits().undoCount();
         const QPointF grab = before.center();
         ASSERT_TRUE(dragAndSettle(grab, {grab + QPointF(10, 5), grab + QPointF(30, 20)}));
-        EXPECT_EQ(model_->selectedBlurID(), id);
-        EXPECT_EQ(model_->undoCount(), undos + 1) << "one snapshot for the drag";
+        EXPECT_EQ(model_->edits().selectedBlurID(), id);
+        EXPECT_EQ(model_->edits().undoCount(), undos + 1) << "one snapshot for the drag";
         std::optional<EditDocument> doc = saved();
         ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1u);
-        EXPECT_EQ((*doc->blurRegions)[0], model_->settings().blurRegions[0]);
-        const QRectF moved = m.toView(model_->blurFrames()[0].rect);
+        EXPECT_EQ((*doc->blurRegions)[0], model_->edits().settings().blurRegions[0]);
+        const QRectF moved = m.toView(model_->preview().blurFrames()[0].rect);
         EXPECT_NEAR(moved.x(), before.x() + 30, 1.5);
         EXPECT_NEAR(moved.y(), before.y() + 20, 1.5);
         QImage frame = composed();
@@ -256,8 +260,8 @@ TEST_F(PreviewOverlaysTest, ARegionGoesWhereThePointerLeavesItAtEveryZoomAndPadd
         // Resize: the selected region's bottom-right corner follows the pointer.
         const QPointF corner = moved.bottomRight() + QPointF(-2, -2);
         ASSERT_TRUE(dragAndSettle(corner, {corner + QPointF(12, 8), corner + QPointF(24, 16)}));
-        EXPECT_EQ(model_->undoCount(), undos + 2);
-        const QRectF resized = m.toView(model_->blurFrames()[0].rect);
+        EXPECT_EQ(model_->edits().undoCount(), undos + 2);
+        const QRectF resized = m.toView(model_->preview().blurFrames()[0].rect);
         EXPECT_NEAR(resized.x(), moved.x(), 1.5);
         EXPECT_NEAR(resized.y(), moved.y(), 1.5);
         EXPECT_NEAR(resized.right(), moved.right() + 24, 1.5);
@@ -267,41 +271,41 @@ TEST_F(PreviewOverlaysTest, ARegionGoesWhereThePointerLeavesItAtEveryZoomAndPadd
         EXPECT_FALSE(isRed(at(frame, m, resized.bottomRight() + QPointF(4, 4))));
         doc = saved();
         ASSERT_TRUE(doc && doc->blurRegions);
-        EXPECT_EQ((*doc->blurRegions)[0], model_->settings().blurRegions[0]);
+        EXPECT_EQ((*doc->blurRegions)[0], model_->edits().settings().blurRegions[0]);
     }
 }
 
 TEST_F(PreviewOverlaysTest, APressGoesToTheTopmostItemUnderIt) {
-    ComposeSettings settings = model_->settings();
+    ComposeSettings settings = model_->edits().settings();
     settings.hideCursor = true;
     settings.zoomSegments.clear();
     // A title in the middle of the canvas over a large region.
     settings.blurRegions = {redBox(120, 100, 400, 200)};
     settings.textSegments = {caption("Over the blur")};
     ASSERT_TRUE(apply(settings));
-    model_->seek(3, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model_->currentTime() == 3; }));
+    model_->preview().seek(3, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model_->preview().currentTime() == 3; }));
     const Uuid blurID = settings.blurRegions[0].id;
     const Uuid textID = settings.textSegments[0].id;
-    model_->setSelectedBlurID(blurID);
+    model_->edits().setSelectedBlurID(blurID);
 
     const PreviewMapping m = blurs_->mapping();
-    std::optional<CanvasRect> card = model_->textFrame(textID);
+    std::optional<CanvasRect> card = model_->preview().textFrame(textID);
     ASSERT_TRUE(card.has_value());
     const QRectF cardView = m.toView(*card);
-    const QRectF region = m.toView(model_->blurFrames()[0].rect);
+    const QRectF region = m.toView(model_->preview().blurFrames()[0].rect);
     ASSERT_TRUE(region.contains(cardView.center()));
 
     // A press on the card (inside the selected region, away from its edges) takes the text.
-    const std::size_t undos = model_->undoCount();
+    const std::size_t undos = model_->edits().undoCount();
     const QPointF grabAt = cardView.center() + QPointF(cardView.width() / 4, 0);
     ASSERT_TRUE(dragAndSettle(grabAt, {grabAt + QPointF(20, -10), grabAt + QPointF(40, -30)}));
-    EXPECT_EQ(model_->selectedTextID(), textID);
-    EXPECT_FALSE(model_->selectedBlurID().has_value());
-    EXPECT_EQ(model_->undoCount(), undos + 1);
-    EXPECT_EQ(model_->settings().blurRegions, settings.blurRegions) << "the region stays";
+    EXPECT_EQ(model_->edits().selectedTextID(), textID);
+    EXPECT_FALSE(model_->edits().selectedBlurID().has_value());
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
+    EXPECT_EQ(model_->edits().settings().blurRegions, settings.blurRegions) << "the region stays";
     // The grabbed point of the card stays under the pointer.
-    std::optional<CanvasRect> after = model_->textFrame(textID);
+    std::optional<CanvasRect> after = model_->preview().textFrame(textID);
     ASSERT_TRUE(after.has_value());
     const QRectF afterView = m.toView(*after);
     EXPECT_NEAR(afterView.center().x(), cardView.center().x() + 40, 1.5);
@@ -309,58 +313,60 @@ TEST_F(PreviewOverlaysTest, APressGoesToTheTopmostItemUnderIt) {
     std::optional<EditDocument> doc = saved();
     ASSERT_TRUE(doc && doc->textSegments && doc->textSegments->size() == 1u);
     EXPECT_TRUE((*doc->textSegments)[0].posX.has_value());
-    EXPECT_EQ((*doc->textSegments)[0], model_->settings().textSegments[0]);
-    model_->undo();
-    EXPECT_EQ(model_->settings().textSegments, settings.textSegments);
-    model_->redo();
+    EXPECT_EQ((*doc->textSegments)[0], model_->edits().settings().textSegments[0]);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().settings().textSegments, settings.textSegments);
+    model_->edits().redo();
 
     // A click on the region away from the card selects the region; it moves nothing, so
     // it takes no undo step.
-    const std::size_t before = model_->undoCount();
+    const std::size_t before = model_->edits().undoCount();
     const QPointF onRegion = region.topLeft() + QPointF(20, 20);
     drag(*blurs_, onRegion, {});
-    EXPECT_EQ(model_->selectedBlurID(), blurID);
-    EXPECT_EQ(model_->undoCount(), before);
+    EXPECT_EQ(model_->edits().selectedBlurID(), blurID);
+    EXPECT_EQ(model_->edits().undoCount(), before);
 
     // The selected region's edge lies above the card: a press on it resizes the region.
-    model_->setSelectedBlurID(blurID);
-    const QRectF regionNow = m.toView(model_->blurFrames()[0].rect);
+    model_->edits().setSelectedBlurID(blurID);
+    const QRectF regionNow = m.toView(model_->preview().blurFrames()[0].rect);
     const QPointF edge(regionNow.right() - 3, regionNow.center().y());
     ASSERT_TRUE(dragAndSettle(edge, {edge + QPointF(-25, 0)}));
-    EXPECT_NEAR(m.toView(model_->blurFrames()[0].rect).right(), regionNow.right() - 25, 1.5);
+    EXPECT_NEAR(m.toView(model_->preview().blurFrames()[0].rect).right(), regionNow.right() - 25,
+                1.5);
 
     // A click on nothing clears the selection; a drag from nothing changes nothing.
     const QPointF empty(4, 4);
     drag(*blurs_, empty, {empty + QPointF(10, 10)});
-    EXPECT_EQ(model_->selectedBlurID(), blurID);
+    EXPECT_EQ(model_->edits().selectedBlurID(), blurID);
     drag(*blurs_, empty, {empty + QPointF(2, 1)});
-    EXPECT_FALSE(model_->selectedBlurID().has_value());
-    EXPECT_FALSE(model_->selectedTextID().has_value());
+    EXPECT_FALSE(model_->edits().selectedBlurID().has_value());
+    EXPECT_FALSE(model_->edits().selectedTextID().has_value());
 }
 
 TEST_F(PreviewOverlaysTest, ClickingACardStoresItsCentreAndSaves) {
-    ComposeSettings settings = model_->settings();
+    ComposeSettings settings = model_->edits().settings();
     settings.zoomSegments.clear();
     settings.blurRegions.clear();
     settings.textSegments = {caption("Stay")};
     ASSERT_TRUE(apply(settings));
-    model_->seek(3, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model_->currentTime() == 3; }));
+    model_->preview().seek(3, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model_->preview().currentTime() == 3; }));
     const Uuid id = settings.textSegments[0].id;
     const PreviewMapping m = texts_->mapping();
-    const CanvasRect card = *model_->textFrame(id);
+    const CanvasRect card = *model_->preview().textFrame(id);
     drag(*blurs_, m.toView(card).center() + QPointF(5, 2), {});
-    EXPECT_EQ(model_->selectedTextID(), id);
+    EXPECT_EQ(model_->edits().selectedTextID(), id);
     std::optional<EditDocument> doc = saved();
     ASSERT_TRUE(doc && doc->textSegments);
     const TextSegment& stored = (*doc->textSegments)[0];
     ASSERT_TRUE(stored.posX && stored.posY);
-    EXPECT_NEAR(*stored.posX, card.midX() / model_->previewComposer()->canvasW(), 1e-9);
-    EXPECT_NEAR(*stored.posY, 1 - card.midY() / model_->previewComposer()->canvasH(), 1e-9);
+    EXPECT_NEAR(*stored.posX, card.midX() / model_->preview().previewComposer()->canvasW(), 1e-9);
+    EXPECT_NEAR(*stored.posY, 1 - card.midY() / model_->preview().previewComposer()->canvasH(),
+                1e-9);
 }
 
 TEST_F(PreviewOverlaysTest, Screenshots) {
-    ComposeSettings settings = model_->settings();
+    ComposeSettings settings = model_->edits().settings();
     settings.zoomSegments.clear();
     settings.hideCursor = true;
     settings.paddingFraction = 0.06;
@@ -371,8 +377,8 @@ TEST_F(PreviewOverlaysTest, Screenshots) {
     settings.blurRegions = {blurred, redBox(380, 220, 160, 80)};
     settings.textSegments = {caption("Welcome aboard")};
     ASSERT_TRUE(apply(settings));
-    model_->seek(3, true);
-    ASSERT_TRUE(runEventsUntil([&] { return model_->currentTime() == 3; }));
+    model_->preview().seek(3, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model_->preview().currentTime() == 3; }));
     layOut(720, 450);
     const QString names[] = {"preview-editing-light.png", "preview-editing-dark.png"};
     for (bool dark : {false, true}) {
@@ -380,13 +386,13 @@ TEST_F(PreviewOverlaysTest, Screenshots) {
         // Light: a region being resized; dark: a text being dragged.
         stage_->setPalette(appearancePalette(dark));
         if (dark) {
-            model_->setSelectedBlurID(std::nullopt);
+            model_->edits().setSelectedBlurID(std::nullopt);
         } else {
-            model_->setSelectedBlurID(blurred.id);
+            model_->edits().setSelectedBlurID(blurred.id);
         }
         const PreviewMapping m = blurs_->mapping();
-        QRectF region = m.toView(model_->blurFrames()[0].rect);
-        QRectF card = m.toView(*model_->textFrame(settings.textSegments[0].id));
+        QRectF region = m.toView(model_->preview().blurFrames()[0].rect);
+        QRectF card = m.toView(*model_->preview().textFrame(settings.textSegments[0].id));
         QPointF from = dark ? card.center() : region.bottomRight() - QPointF(2, 2);
         QPointF to = from + (dark ? QPointF(-60, 70) : QPointF(40, 24));
         auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton b, Qt::MouseButtons held) {
@@ -396,7 +402,8 @@ TEST_F(PreviewOverlaysTest, Screenshots) {
         send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         ASSERT_TRUE(runEventsUntil([&] {
-            return !model_->isPreparingPreview() && !stage_->playerView()->frame().isNull();
+            return !model_->preview().isPreparingPreview() &&
+                   !stage_->playerView()->frame().isNull();
         }));
         testing::runEventsFor(0.3);
         QImage shot = stage_->grab().toImage();

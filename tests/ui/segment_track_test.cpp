@@ -361,10 +361,10 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
         column->setSpacing(12);
-        zoom_ = new ZoomBar(*model_);
-        scenes_ = new ScenesBar(*model_);
-        text_ = new TextBar(*model_);
-        blur_ = new BlurBar(*model_);
+        zoom_ = new ZoomBar(model_->edits(), model_->preview());
+        scenes_ = new ScenesBar(model_->edits(), model_->preview());
+        text_ = new TextBar(model_->edits(), model_->preview());
+        blur_ = new BlurBar(model_->edits(), model_->preview());
         for (QWidget* bar : std::initializer_list<QWidget*>{zoom_, scenes_, text_, blur_})
             column->addWidget(bar);
         column->addStretch(1);
@@ -375,7 +375,8 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         EditedRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        model_->editSettings([](ComposeSettings& settings) { settings.zoomSegments.clear(); });
+        model_->edits().editSettings(
+            [](ComposeSettings& settings) { settings.zoomSegments.clear(); });
     }
 
     // Adds one segment through the bar's add control, drags it by 60 points (one undo
@@ -384,7 +385,7 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
     template <class Read>
     void addDragClickDelete(SegmentBar* bar, TimelineBarButton* add, const QString& addItem,
                             const QString& deleteItem, Read spans) {
-        model_->seek(2, true);
+        model_->preview().seek(2, true);
         if (addItem.isEmpty()) {
             add->click();
         } else {
@@ -397,7 +398,7 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         ASSERT_TRUE(doc.has_value());
         std::vector<SegmentSpan> onDisk = spans(*doc);
         ASSERT_EQ(onDisk.size(), 1u);
-        const ComposeSettings afterAdd = model_->settings();
+        const ComposeSettings afterAdd = model_->edits().settings();
 
         SegmentTrackView* track = bar->track();
         SegmentTrackGeometry g = track->geometry();
@@ -413,11 +414,11 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_GT(moved[0].start, onDisk[0].start + 0.3);
         EXPECT_EQ(track->segments()[0].start, moved[0].start);
-        const ComposeSettings afterDrag = model_->settings();
-        model_->undo();
-        EXPECT_EQ(model_->settings(), afterAdd) << "the drag is one undo step";
-        model_->redo();
-        EXPECT_EQ(model_->settings(), afterDrag);
+        const ComposeSettings afterDrag = model_->edits().settings();
+        model_->edits().undo();
+        EXPECT_EQ(model_->edits().settings(), afterAdd) << "the drag is one undo step";
+        model_->edits().redo();
+        EXPECT_EQ(model_->edits().settings(), afterDrag);
 
         model_->waitForSaves();
         const auto mtime = std::filesystem::last_write_time(folder() / "edit.json");
@@ -426,7 +427,7 @@ class SegmentBarsTest : public testing::EditedRecordingTest<SegmentBarsTest> {
         vm::testing::horizontalDrag(*track, click, {click.x() + 1});
         model_->waitForSaves();
         EXPECT_EQ(std::filesystem::last_write_time(folder() / "edit.json"), mtime);
-        EXPECT_EQ(model_->settings(), afterDrag);
+        EXPECT_EQ(model_->edits().settings(), afterDrag);
 
         QMenu menu;
         ASSERT_TRUE(track->fillMenuAt(menu, QPointF(click)));
@@ -508,11 +509,11 @@ TEST_F(SegmentBarsTest, DeleteButtonsAreLabelledAsEachBarAsks) {
 
 TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     EXPECT_FALSE(zoom_->levelButton()->isVisibleTo(zoom_));
-    model_->addZoom(1);
-    ASSERT_TRUE(model_->selectedSegment().has_value());
+    model_->edits().addZoom(1);
+    ASSERT_TRUE(model_->edits().selectedSegment().has_value());
     EXPECT_TRUE(zoom_->levelButton()->isVisibleTo(zoom_));
-    Uuid id = model_->selectedSegment()->id;
-    model_->setSegmentScale(id, 2);
+    Uuid id = model_->edits().selectedSegment()->id;
+    model_->edits().setSegmentScale(id, 2);
     EXPECT_EQ(zoom_->levelButton()->text(), "2.0×");
     QMenu menu;
     zoom_->fillMenu(menu, id);
@@ -534,7 +535,7 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
 
     // Words typed into the text field are saved when the field loses focus, not only on
     // Return.
-    model_->addText(TextStyle::lowerThird);
+    model_->edits().addText(TextStyle::lowerThird);
     ASSERT_TRUE(text_->wordsField()->isVisibleTo(text_));
     EXPECT_TRUE(text_->subtextField()->isVisibleTo(text_));
     EXPECT_EQ(text_->wordsField()->placeholderText(), "Name");
@@ -542,7 +543,7 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
     text_->wordsField()->setFocus();
     text_->wordsField()->selectAll();
     QTest::keyClicks(text_->wordsField(), "Ada Lovelace");
-    EXPECT_EQ(model_->selectedText()->text, "Ada Lovelace");
+    EXPECT_EQ(model_->edits().selectedText()->text, "Ada Lovelace");
     text_->wordsField()->clearFocus();
     QApplication::sendEvent(text_->wordsField(), new QFocusEvent(QEvent::FocusOut));
     std::optional<EditDocument> doc = saved();
@@ -551,31 +552,31 @@ TEST_F(SegmentBarsTest, HeaderControlsFollowTheSelection) {
 
     // A solid box shows colour swatches in place of the strength; one click is one undo
     // step and is saved.
-    model_->addBlurRegion(RedactStyle::pixelate);
+    model_->edits().addBlurRegion(RedactStyle::pixelate);
     EXPECT_TRUE(blur_->strengthSlider()->isVisibleTo(blur_));
     EXPECT_FALSE(blur_->swatches()->isVisibleTo(blur_));
-    model_->setBlurStyle(model_->selectedBlur()->id, RedactStyle::block);
+    model_->edits().setBlurStyle(model_->edits().selectedBlur()->id, RedactStyle::block);
     ASSERT_TRUE(blur_->swatches()->isVisibleTo(blur_));
     EXPECT_FALSE(blur_->strengthSlider()->isVisibleTo(blur_));
-    const ComposeSettings before = model_->settings();
+    const ComposeSettings before = model_->edits().settings();
     auto swatches = blur_->swatches()->findChildren<QAbstractButton*>();
     ASSERT_EQ(swatches.size(), 10);
     QTest::mouseClick(swatches[3], Qt::LeftButton, {}, QPoint(7, 7));
     doc = saved();
     ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
     EXPECT_EQ(doc->blurRegions->at(0).colorHex, "#D64541");
-    model_->undo();
-    EXPECT_EQ(model_->settings(), before);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().settings(), before);
 }
 
 TEST_F(SegmentBarsTest, ADragOfTheBlurStrengthIsOneUndoStepAndOneSave) {
-    model_->addBlurRegion(RedactStyle::blur);
-    ASSERT_TRUE(model_->selectedBlur().has_value());
+    model_->edits().addBlurRegion(RedactStyle::blur);
+    ASSERT_TRUE(model_->edits().selectedBlur().has_value());
     QSlider* slider = blur_->strengthSlider();
     ASSERT_TRUE(slider->isVisibleTo(blur_));
     model_->waitForSaves();
-    const ComposeSettings before = model_->settings();
-    const std::size_t undos = model_->undoCount();
+    const ComposeSettings before = model_->edits().settings();
+    const std::size_t undos = model_->edits().undoCount();
     QStyleOptionSlider option;
     option.initFrom(slider);
     option.orientation = Qt::Horizontal;
@@ -589,20 +590,20 @@ TEST_F(SegmentBarsTest, ADragOfTheBlurStrengthIsOneUndoStepAndOneSave) {
             .center();
     const int steps[] = {knob.x() + 6, knob.x() + 14, knob.x() + 22, knob.x() + 30};
     vm::testing::horizontalDrag(*slider, knob, {steps[0], steps[1], steps[2], steps[3]});
-    const double dragged = model_->selectedBlur()->strength;
+    const double dragged = model_->edits().selectedBlur()->strength;
     EXPECT_GT(dragged, before.blurRegions[0].strength + 0.05);
-    EXPECT_EQ(model_->undoCount(), undos + 1) << "the whole drag is one step";
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1) << "the whole drag is one step";
     std::optional<EditDocument> doc = saved();
     ASSERT_TRUE(doc && doc->blurRegions && doc->blurRegions->size() == 1);
     EXPECT_DOUBLE_EQ(doc->blurRegions->at(0).strength, dragged);
-    model_->undo();
-    EXPECT_EQ(model_->settings(), before);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().settings(), before);
 }
 
 TEST_F(SegmentBarsTest, Screenshots) {
     // Overlapping segments on several lanes of each track, one selected on each.
     auto id = [] { return Uuid::random(); };
-    ComposeSettings settings = model_->settings();
+    ComposeSettings settings = model_->edits().settings();
     settings.zoomSegments = {{id(), 0.4, 2.6, 1.5, {}, {}},
                              {id(), 1.2, 3.4, 2.2, {}, {}},
                              {id(), 2.0, 2.6, 3.0, {}, {}},
@@ -637,16 +638,16 @@ TEST_F(SegmentBarsTest, Screenshots) {
     settings.blurRegions = {region(0.8, 3.6, RedactStyle::blur),
                             region(2.0, 5.2, RedactStyle::pixelate),
                             region(5.5, 6.0, RedactStyle::block)};
-    model_->editSettings([&](ComposeSettings& s) { s = settings; });
-    model_->seek(2.3, true);
+    model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
+    model_->preview().seek(2.3, true);
     const QString names[] = {"segment-tracks-light.png", "segment-tracks-dark.png"};
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         // Light shows a selected zoom's header controls, dark a selected solid box's.
         if (dark) {
-            model_->setSelectedBlurID(settings.blurRegions[2].id);
+            model_->edits().setSelectedBlurID(settings.blurRegions[2].id);
         } else {
-            model_->setSelectedSegmentID(settings.zoomSegments[1].id);
+            model_->edits().setSelectedSegmentID(settings.zoomSegments[1].id);
         }
         host_->setPalette(appearancePalette(dark));
         testing::runEventsFor(0.2);

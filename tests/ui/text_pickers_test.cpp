@@ -114,11 +114,11 @@ class TextBarPickersTest : public testing::EditedRecordingTest<TextBarPickersTes
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
         column->addStretch(1);
-        bar_ = new TextBar(*model_);
+        bar_ = new TextBar(model_->edits(), model_->preview());
         column->addWidget(bar_);
         host_->resize(900, 420);
         host_->show();
-        model_->seek(1, true);
+        model_->preview().seek(1, true);
     }
 
     std::optional<TextSegment> savedText() {
@@ -133,13 +133,13 @@ class TextBarPickersTest : public testing::EditedRecordingTest<TextBarPickersTes
 
 TEST_F(TextBarPickersTest, ThePositionPickerSetsTheAnchorAndRemovesAFreePosition) {
     EXPECT_FALSE(bar_->positionButton()->isVisibleTo(bar_));
-    model_->addText(TextStyle::lowerThird);
+    model_->edits().addText(TextStyle::lowerThird);
     ASSERT_TRUE(bar_->positionButton()->isVisibleTo(bar_));
-    const Uuid id = *model_->selectedTextID();
+    const Uuid id = *model_->edits().selectedTextID();
     // A free position, as a drag on the preview leaves it.
-    model_->moveText(id, {400, 300});
-    const ComposeSettings before = model_->settings();
-    const std::size_t undos = model_->undoCount();
+    model_->preview().moveText(id, {400, 300});
+    const ComposeSettings before = model_->edits().settings();
+    const std::size_t undos = model_->edits().undoCount();
 
     bar_->positionButton()->click();
     ASSERT_TRUE(bar_->positionPopover()->isVisible());
@@ -156,35 +156,35 @@ TEST_F(TextBarPickersTest, ThePositionPickerSetsTheAnchorAndRemovesAFreePosition
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->anchor, TextAnchor::bottomLeft);
     EXPECT_FALSE(stored->posX.has_value());
-    EXPECT_EQ(model_->undoCount(), undos + 1);
-    model_->undo();
-    EXPECT_EQ(model_->settings(), before);
-    model_->redo();
-    model_->setSelectedTextID(id);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().settings(), before);
+    model_->edits().redo();
+    model_->edits().setSelectedTextID(id);
 
     // Another anchor: one step, saved.
     bar_->positionButton()->click();
     ASSERT_TRUE(bar_->positionPopover()->isVisible());
-    const std::size_t opened = model_->undoCount();
+    const std::size_t opened = model_->edits().undoCount();
     picker->cell(TextAnchor::topRight)->click();
     stored = savedText();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->anchor, TextAnchor::topRight);
-    EXPECT_EQ(model_->undoCount(), opened + 1) << "the pick is the step, the opening none";
+    EXPECT_EQ(model_->edits().undoCount(), opened + 1) << "the pick is the step, the opening none";
     EXPECT_EQ(bar_->positionButton()->toolTip(), "Position on the video");
 
     // The current anchor again changes nothing: no step, no save.
     const auto mtime = savedAt();
     bar_->positionButton()->click();
-    const std::size_t again = model_->undoCount();
+    const std::size_t again = model_->edits().undoCount();
     picker->cell(TextAnchor::topRight)->click();
-    EXPECT_EQ(model_->undoCount(), again);
+    EXPECT_EQ(model_->edits().undoCount(), again);
     EXPECT_EQ(savedAt(), mtime);
 }
 
 TEST_F(TextBarPickersTest, TheStylePickerShowsRoundedPercentsAndSavesEachChange) {
-    model_->addText(TextStyle::lowerThird);
-    const Uuid id = *model_->selectedTextID();
+    model_->edits().addText(TextStyle::lowerThird);
+    const Uuid id = *model_->edits().selectedTextID();
     bar_->paintButton()->click();
     ASSERT_TRUE(bar_->stylePopover()->isVisible());
     TextStylePicker* picker = bar_->stylePicker();
@@ -193,35 +193,36 @@ TEST_F(TextBarPickersTest, TheStylePickerShowsRoundedPercentsAndSavesEachChange)
     EXPECT_EQ(picker->textColor()->color(), QColor(Qt::white));
     EXPECT_EQ(picker->background()->color(), QColor(Qt::black));
 
-    model_->editSettings([](ComposeSettings& settings) {
+    model_->edits().editSettings([](ComposeSettings& settings) {
         settings.textSegments[0].scale = 1.234;
         settings.textSegments[0].textColorHex = "not a colour";
     });
     EXPECT_EQ(picker->sizeText(), "123%");
     EXPECT_EQ(picker->textColor()->color(), QColor(Qt::white));
-    model_->editSettings([](ComposeSettings& settings) { settings.textSegments[0].scale = 2.5; });
+    model_->edits().editSettings(
+        [](ComposeSettings& settings) { settings.textSegments[0].scale = 2.5; });
     EXPECT_EQ(picker->sizeText(), "180%");
     EXPECT_DOUBLE_EQ(picker->sizeSlider()->realValue(), 1.8);
 
     // A colour choice: one step, saved at once; the same colour again: nothing.
-    std::size_t undos = model_->undoCount();
+    std::size_t undos = model_->edits().undoCount();
     emit picker->background()->picked(QColor(0x3B, 0x7D, 0xD8));
     std::optional<TextSegment> stored = savedText();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->bgColorHex, "#3B7DD8");
-    EXPECT_EQ(model_->undoCount(), undos + 1);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
     const auto mtime = savedAt();
     emit picker->background()->picked(QColor(0x3B, 0x7D, 0xD8));
-    EXPECT_EQ(model_->undoCount(), undos + 1);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
     EXPECT_EQ(savedAt(), mtime);
 
     // A drag of the opacity slider: one step, one save, a value within 0 … 1.
-    undos = model_->undoCount();
+    undos = model_->edits().undoCount();
     ContinuousSlider* opacity = picker->opacitySlider();
     const int y = opacity->height() / 2;
     vm::testing::horizontalDrag(*opacity, {opacity->width() / 2, y},
                                 {opacity->width() / 2 + 10, opacity->width() / 2 + 20});
-    EXPECT_EQ(model_->undoCount(), undos + 1);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
     stored = savedText();
     ASSERT_TRUE(stored && stored->bgOpacity);
     EXPECT_GT(*stored->bgOpacity, 0.5);
@@ -229,8 +230,8 @@ TEST_F(TextBarPickersTest, TheStylePickerShowsRoundedPercentsAndSavesEachChange)
     EXPECT_EQ(picker->opacityText(), QString::fromStdString(percentText(*stored->bgOpacity)));
 
     // Reset keeps the words, the style and the place.
-    model_->moveText(id, {300, 200});
-    const TextSegment beforeReset = *model_->selectedText();
+    model_->preview().moveText(id, {300, 200});
+    const TextSegment beforeReset = *model_->edits().selectedText();
     picker->resetButton()->click();
     stored = savedText();
     ASSERT_TRUE(stored.has_value());
@@ -243,38 +244,38 @@ TEST_F(TextBarPickersTest, TheStylePickerShowsRoundedPercentsAndSavesEachChange)
 }
 
 TEST_F(TextBarPickersTest, AnAnimationPickIsOneStepAndLeavesThePopoverOpen) {
-    model_->addText(TextStyle::caption);
+    model_->edits().addText(TextStyle::caption);
     EXPECT_EQ(bar_->animationButton()->text(), "Fade");
-    const ComposeSettings before = model_->settings();
-    const std::size_t undos = model_->undoCount();
+    const ComposeSettings before = model_->edits().settings();
+    const std::size_t undos = model_->edits().undoCount();
     bar_->animationButton()->click();
     ASSERT_TRUE(bar_->animationPopover()->isVisible());
     TextAnimationPicker* picker = bar_->animationPicker();
     EXPECT_TRUE(picker->tiles()[1]->isSelected()) << "no animation shows Fade chosen";
-    EXPECT_EQ(model_->undoCount(), undos) << "opening takes no step";
+    EXPECT_EQ(model_->edits().undoCount(), undos) << "opening takes no step";
 
     // The current animation changes nothing.
     picker->tiles()[1]->click();
-    EXPECT_EQ(model_->undoCount(), undos);
+    EXPECT_EQ(model_->edits().undoCount(), undos);
 
     picker->tiles()[9]->click();  // Drift
     std::optional<TextSegment> stored = savedText();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->animation, TextAnimation::drift);
-    EXPECT_EQ(model_->undoCount(), undos + 1);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
     EXPECT_TRUE(bar_->animationPopover()->isVisible());
     EXPECT_TRUE(picker->tiles()[9]->isSelected());
     EXPECT_FALSE(picker->tiles()[1]->isSelected());
     EXPECT_EQ(bar_->animationButton()->text(), "Drift");
-    model_->undo();
-    EXPECT_EQ(model_->settings(), before);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().settings(), before);
     // The text going away closes its popover.
-    model_->setSelectedTextID(std::nullopt);
+    model_->edits().setSelectedTextID(std::nullopt);
     EXPECT_FALSE(bar_->animationPopover()->isVisible());
 }
 
 TEST_F(TextBarPickersTest, Screenshots) {
-    model_->addText(TextStyle::title);
+    model_->edits().addText(TextStyle::title);
     const char* folder = std::getenv("VELLOMARK_SCREENSHOTS");
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");

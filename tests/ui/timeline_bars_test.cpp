@@ -306,8 +306,9 @@ class TimelineBarsTest : public testing::EditedRecordingTest<TimelineBarsTest> {
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
         column->setSpacing(12);
-        clips_ = new ClipBar(*model_);
-        audio_ = new AudioBar(*model_);
+        clips_ = new ClipBar(model_->edits(), model_->preview(), model_->audio());
+        audio_ = new AudioBar(model_->audio(), model_->edits(), model_->preview(),
+                              qobject_cast<NarrationController*>(model_->voice()));
         column->addWidget(clips_);
         column->addWidget(audio_);
         column->addStretch(1);
@@ -315,8 +316,8 @@ class TimelineBarsTest : public testing::EditedRecordingTest<TimelineBarsTest> {
         host_->show();
     }
     bool loaded() override {
-        return EditedRecordingTest::loaded() && !model_->filmstrip().empty() &&
-               model_->audioState().kind == AudioTrackState::Kind::ready;
+        return EditedRecordingTest::loaded() && !model_->preview().filmstrip().empty() &&
+               model_->audio().audioState().kind == AudioTrackState::Kind::ready;
     }
 
     ClipBar* clips_ = nullptr;
@@ -334,15 +335,15 @@ TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     EXPECT_EQ(audio_->removeSilenceButton()->toolTip(), "Cut the quiet gaps out of the timeline");
 
     ClipsTimelineView* row = clips_->row();
-    const std::vector<KeptRange> before = model_->keptRanges();
+    const std::vector<KeptRange> before = model_->edits().keptRanges();
     ASSERT_EQ(before.size(), 1u);
-    model_->setSelectedClipID(before[0].id);
+    model_->edits().setSelectedClipID(before[0].id);
     EXPECT_TRUE(clips_->speedButton()->isVisible());
     EXPECT_EQ(clips_->speedButton()->text(), "1×");
     int end = row->width();
     vm::testing::horizontalDrag(*row, {end - 2, 20}, {end - 20, end - 60, end - 100});
-    ASSERT_EQ(model_->keptRanges().size(), 1u);
-    double trimmedEnd = model_->keptRanges()[0].end;
+    ASSERT_EQ(model_->edits().keptRanges().size(), 1u);
+    double trimmedEnd = model_->edits().keptRanges()[0].end;
     EXPECT_LT(trimmedEnd, before[0].end - 0.5);
     model_->waitForSaves();
     Result<std::optional<EditDocument>> saved = readEditDocument(folder());
@@ -350,9 +351,9 @@ TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     ASSERT_TRUE(saved.value().has_value());
     ASSERT_TRUE(saved.value()->keptRanges.has_value());
     EXPECT_DOUBLE_EQ(saved.value()->keptRanges->at(0).end, trimmedEnd);
-    model_->undo();
-    EXPECT_EQ(model_->keptRanges(), before);
-    EXPECT_FALSE(model_->canUndo());
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().keptRanges(), before);
+    EXPECT_FALSE(model_->edits().canUndo());
 
     // A speed from the clip's context menu selects it and shows the clamped speed.
     QMenu menu;
@@ -360,51 +361,51 @@ TEST_F(TimelineBarsTest, ATrimOnTheClipBarIsOneUndoStepAndIsSaved) {
     QAction* speeds = menu.actions().at(1);
     ASSERT_EQ(speeds->text(), "Speed");
     speeds->menu()->actions().at(5)->trigger();
-    EXPECT_EQ(model_->selectedClipID(), before[0].id);
+    EXPECT_EQ(model_->edits().selectedClipID(), before[0].id);
     EXPECT_EQ(clips_->speedButton()->text(), "4×");
 }
 
 TEST_F(TimelineBarsTest, TheSilencePanelOpensOverTheAudioBarAndApplies) {
-    openSilencePanel(*model_);
-    ASSERT_TRUE(model_->showSilencePanel());
+    openSilencePanel(model_->audio());
+    ASSERT_TRUE(model_->audio().showSilencePanel());
     ASSERT_TRUE(runEventsUntil([&] { return audio_->popover()->isVisible(); }));
-    ASSERT_TRUE(model_->silencePlan().has_value());
-    EXPECT_FALSE(model_->silencePreviewCuts().empty());
+    ASSERT_TRUE(model_->audio().silencePlan().has_value());
+    EXPECT_FALSE(model_->audio().silencePreviewCuts().empty());
     EXPECT_TRUE(audio_->panel()->applyButton()->isEnabled());
     audio_->panel()->cancelButton()->click();
-    EXPECT_FALSE(model_->showSilencePanel());
+    EXPECT_FALSE(model_->audio().showSilencePanel());
     EXPECT_FALSE(audio_->popover()->isVisible());
-    EXPECT_FALSE(model_->canUndo());
+    EXPECT_FALSE(model_->edits().canUndo());
 
-    openSilencePanel(*model_);
+    openSilencePanel(model_->audio());
     // A click outside dismisses it and tells the model.
     audio_->popover()->hide();
-    EXPECT_FALSE(model_->showSilencePanel());
-    openSilencePanel(*model_);
+    EXPECT_FALSE(model_->audio().showSilencePanel());
+    openSilencePanel(model_->audio());
     audio_->panel()->applyButton()->click();
-    EXPECT_FALSE(model_->showSilencePanel());
-    EXPECT_TRUE(model_->canUndo());
-    EXPECT_LT(model_->keptRanges().back().end, 5);
+    EXPECT_FALSE(model_->audio().showSilencePanel());
+    EXPECT_TRUE(model_->edits().canUndo());
+    EXPECT_LT(model_->edits().keptRanges().back().end, 5);
 }
 
 TEST_F(TimelineBarsTest, Screenshots) {
     // Two clips with a cut between them, the second at 2×; a narration span over the first
     // that lowers the recording to a quarter; the Remove Silence plan pending.
     std::vector<KeptRange> clips = {{Uuid::random(), 0, 2.6, {}}, {Uuid::random(), 3.0, 6.0, 2.0}};
-    model_->editClips(clips);
-    ComposeSettings settings = model_->settings();
+    model_->edits().editClips(clips);
+    ComposeSettings settings = model_->edits().settings();
     VoiceoverSegment voice;
     voice.id = Uuid::random();
     voice.start = 0.6;
     voice.end = 1.8;
     voice.originalVolume = 0.25;
     settings.voiceovers = {voice};
-    model_->editSettings([&](ComposeSettings& s) { s = settings; });
-    model_->setSelectedClipID(clips[1].id);
-    model_->recomputeSilencePlan();
-    model_->setShowSilencePanel(true);
-    ASSERT_TRUE(runEventsUntil([&] { return !model_->isPreparingPreview(); }));
-    model_->seek(1.2, true);
+    model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
+    model_->edits().setSelectedClipID(clips[1].id);
+    model_->audio().recomputeSilencePlan();
+    model_->audio().setShowSilencePanel(true);
+    ASSERT_TRUE(runEventsUntil([&] { return !model_->preview().isPreparingPreview(); }));
+    model_->preview().seek(1.2, true);
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         QPalette palette = appearancePalette(dark);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "edited_recording_test.h"
+#include "editor/narration_controller.h"
 #include "support/widget_gestures.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
 #include "ui/editor/narration/voiceover_track_bar.h"
@@ -43,12 +44,15 @@ class TimelineRowRulesTest : public testing::EditedRecordingTest<TimelineRowRule
         auto* column = new QVBoxLayout(host_.get());
         column->setContentsMargins(18, 14, 18, 14);
         column->setSpacing(12);
-        clips_ = new ClipBar(*model_);
-        zoom_ = new ZoomBar(*model_);
-        scenes_ = new ScenesBar(*model_);
-        text_ = new TextBar(*model_);
-        blur_ = new BlurBar(*model_);
-        voice_ = new VoiceoverTrackBar(*model_);
+        EditSession& edits = model_->edits();
+        EditorPreview& preview = model_->preview();
+        clips_ = new ClipBar(edits, preview, model_->audio());
+        zoom_ = new ZoomBar(edits, preview);
+        scenes_ = new ScenesBar(edits, preview);
+        text_ = new TextBar(edits, preview);
+        blur_ = new BlurBar(edits, preview);
+        voice_ = new VoiceoverTrackBar(edits, preview, model_->exporter(),
+                                       qobject_cast<NarrationController*>(model_->voice()));
         for (QWidget* bar :
              std::initializer_list<QWidget*>{clips_, zoom_, scenes_, text_, blur_, voice_})
             column->addWidget(bar);
@@ -139,7 +143,7 @@ class TimelineRowRulesTest : public testing::EditedRecordingTest<TimelineRowRule
 
     // One of each segment kind from the bars' own add controls, so every kind is whole.
     void addOneOfEach() {
-        model_->seek(2, true);
+        model_->preview().seek(2, true);
         zoom_->addButton()->click();
         for (auto [add, item] :
              {std::pair<TimelineBarButton*, QString>{scenes_->addButton(), "Camera only"},
@@ -156,7 +160,8 @@ class TimelineRowRulesTest : public testing::EditedRecordingTest<TimelineRowRule
         EditedRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        model_->editSettings([](ComposeSettings& settings) { settings.zoomSegments.clear(); });
+        model_->edits().editSettings(
+            [](ComposeSettings& settings) { settings.zoomSegments.clear(); });
         addOneOfEach();
     }
 
@@ -174,7 +179,7 @@ QPoint centre(const QRectF& r) {
 
 TEST_F(TimelineRowRulesTest,
        EveryPillRowPressesTheEarliestPillAndTurnsADragThatComesBackIntoAClick) {
-    const double o = model_->outputDuration();
+    const double o = model_->preview().outputDuration();
     ASSERT_GT(o, 4);
     for (const PillRow& row : pillRows()) {
         SCOPED_TRACE(row.name);
@@ -186,12 +191,12 @@ TEST_F(TimelineRowRulesTest,
         const double w = row.row->width();
         ASSERT_LT(0.0125 * w + 3, 9) << "the row is too wide for the pills to overlap";
         const double shortEnd = 1.0 + 3 / w * o;
-        ComposeSettings settings = model_->settings();
+        ComposeSettings settings = model_->edits().settings();
         row.place(settings, {1.0, shortEnd}, {shortEnd + 0.0125 * o, 3.0});
-        model_->editSettings([&](ComposeSettings& s) { s = settings; });
-        model_->seek(6, true);
+        model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
+        model_->preview().seek(6, true);
         ASSERT_TRUE(runEventsUntil([&] { return row.pills().size() == 2; }));
-        const std::vector<SegmentSpan> items = row.spans(model_->settings());
+        const std::vector<SegmentSpan> items = row.spans(model_->edits().settings());
         const std::vector<QRectF> pills = row.pills();
         ASSERT_EQ(pills[0].top(), pills[1].top()) << "one lane";
         ASSERT_GT(pills[0].right(), pills[1].left() + 1) << "the earlier pill reaches over";
@@ -206,8 +211,8 @@ TEST_F(TimelineRowRulesTest,
         // straight from 40 points out, also while another edit is open (words typed into a
         // field that keeps the focus): a click on the later item's middle. The items are
         // exactly as they were; no undo step, nothing saved.
-        const ComposeSettings before = model_->settings();
-        const std::size_t undos = model_->undoCount();
+        const ComposeSettings before = model_->edits().settings();
+        const std::size_t undos = model_->edits().undoCount();
         const auto savedAt = this->savedAt();
         const QPoint middle = centre(pills[1]);
         struct ComeBack {
@@ -221,7 +226,7 @@ TEST_F(TimelineRowRulesTest,
             SCOPED_TRACE(c.name);
             std::optional<EditGesture> open;
             if (c.editOpen)
-                open.emplace(*model_);
+                open.emplace(model_->edits());
             if (c.moveBack)
                 testing::horizontalDrag(*row.row, middle,
                                         {middle.x() + 20, middle.x() + 40, middle.x() + 2});
@@ -229,60 +234,60 @@ TEST_F(TimelineRowRulesTest,
                 testing::horizontalDrag(*row.row, middle, {middle.x() + 20, middle.x() + 40},
                                         middle.x() + 2);
             open.reset();
-            EXPECT_EQ(model_->settings(), before);
-            EXPECT_EQ(model_->undoCount(), undos);
+            EXPECT_EQ(model_->edits().settings(), before);
+            EXPECT_EQ(model_->edits().undoCount(), undos);
             EXPECT_EQ(this->savedAt(), savedAt);
             EXPECT_EQ(row.selected(), items[1].id) << "the click selects what lies under it";
         }
 
         // The same drag released 40 points out is one undo step and one save.
         testing::horizontalDrag(*row.row, middle, {middle.x() + 20, middle.x() + 40});
-        EXPECT_EQ(model_->undoCount(), undos + 1);
+        EXPECT_EQ(model_->edits().undoCount(), undos + 1);
         std::optional<EditDocument> doc = saved();
         ASSERT_TRUE(doc.has_value());
-        const std::vector<SegmentSpan> moved = row.spans(model_->settings());
+        const std::vector<SegmentSpan> moved = row.spans(model_->edits().settings());
         EXPECT_GT(moved[1].start, items[1].start);
-        model_->undo();
-        EXPECT_EQ(row.spans(model_->settings())[1].start, items[1].start);
+        model_->edits().undo();
+        EXPECT_EQ(row.spans(model_->edits().settings())[1].start, items[1].start);
     }
 }
 
 TEST_F(TimelineRowRulesTest, ATrimOfTheClipRowThatComesBackIsAClick) {
     ClipsTimelineView* row = clips_->row();
-    model_->setSelectedClipID(model_->keptRanges().front().id);
+    model_->edits().setSelectedClipID(model_->edits().keptRanges().front().id);
     runEventsUntil([&] { return row->width() > 100; });
-    const std::vector<KeptRange> before = model_->keptRanges();
-    const std::size_t undos = model_->undoCount();
+    const std::vector<KeptRange> before = model_->edits().keptRanges();
+    const std::size_t undos = model_->edits().undoCount();
     const auto savedAt = this->savedAt();
     // The selected (only) clip's end edge, dragged 60 points in and released 1 point off,
     // after a move back there or straight from 60 points in, also while another edit is open.
     const QPoint edge(row->width() - 4, row->height() / 2);
     for (auto [moveBack, editOpen] : {std::pair{true, false}, {false, false}, {false, true}}) {
         SCOPED_TRACE(moveBack ? "moved back" : editOpen ? "inside an open edit" : "released back");
-        model_->setSelectedClipID(model_->keptRanges().front().id);
+        model_->edits().setSelectedClipID(model_->edits().keptRanges().front().id);
         std::optional<EditGesture> open;
         if (editOpen)
-            open.emplace(*model_);
+            open.emplace(model_->edits());
         if (moveBack)
             testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60, edge.x() - 1});
         else
             testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60}, edge.x() - 1);
         open.reset();
-        EXPECT_EQ(model_->keptRanges(), before);
-        EXPECT_EQ(model_->undoCount(), undos);
+        EXPECT_EQ(model_->edits().keptRanges(), before);
+        EXPECT_EQ(model_->edits().undoCount(), undos);
         EXPECT_EQ(this->savedAt(), savedAt);
     }
 
-    model_->setSelectedClipID(model_->keptRanges().front().id);
+    model_->edits().setSelectedClipID(model_->edits().keptRanges().front().id);
     testing::horizontalDrag(*row, edge, {edge.x() - 30, edge.x() - 60});
-    EXPECT_LT(model_->keptRanges().front().end, before.front().end);
-    EXPECT_EQ(model_->undoCount(), undos + 1);
-    model_->undo();
-    EXPECT_EQ(model_->keptRanges(), before);
+    EXPECT_LT(model_->edits().keptRanges().front().end, before.front().end);
+    EXPECT_EQ(model_->edits().undoCount(), undos + 1);
+    model_->edits().undo();
+    EXPECT_EQ(model_->edits().keptRanges(), before);
 }
 
 TEST_F(TimelineRowRulesTest, Screenshots) {
-    ComposeSettings settings = model_->settings();
+    ComposeSettings settings = model_->edits().settings();
     for (const PillRow& row : pillRows())
         row.place(settings, {0.8, 2.6}, {1.9, 4.4});
     VoiceoverSegment lowered;
@@ -291,15 +296,15 @@ TEST_F(TimelineRowRulesTest, Screenshots) {
     lowered.end = 7.1;
     lowered.originalVolume = 0.25;
     settings.voiceovers.push_back(lowered);
-    model_->editSettings([&](ComposeSettings& s) { s = settings; });
-    model_->seek(3.1, true);
+    model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
+    model_->preview().seek(3.1, true);
     const QString names[] = {"timeline-rows-light.png", "timeline-rows-dark.png"};
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         if (dark)
-            model_->setSelectedVoiceID(lowered.id);
+            model_->edits().setSelectedVoiceID(lowered.id);
         else
-            model_->setSelectedClipID(model_->keptRanges().front().id);
+            model_->edits().setSelectedClipID(model_->edits().keptRanges().front().id);
         host_->setPalette(appearancePalette(dark));
         testing::runEventsFor(0.2);
         ASSERT_TRUE(runEventsUntil([&] {

@@ -77,7 +77,8 @@ EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* pa
     : QWidget(parent),
       preferences_(preferences),
       model_(&model),
-      inspectorHooks_(desktopInspectorHooks(this, *model_, [this] { exportWithPanel(); })) {
+      inspectorHooks_(
+          desktopInspectorHooks(this, model_->notice(), [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
     setAutoFillBackground(true);
     screens_ = new QStackedLayout(this);
@@ -91,9 +92,10 @@ EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* pa
 
     fullscreen_ = new FullscreenPlayerPresenter(this);
     fullscreen_->setStageView(column_->stage()->playerView());
-    connect(fullscreen_, &FullscreenPlayerPresenter::togglePlayback, model_,
-            &EditorModel::togglePlayback);
-    connect(fullscreen_, &FullscreenPlayerPresenter::seekRequested, model_, &EditorModel::seek);
+    EditorPreview* preview = &model_->preview();
+    connect(fullscreen_, &FullscreenPlayerPresenter::togglePlayback, preview,
+            &EditorPreview::togglePlayback);
+    connect(fullscreen_, &FullscreenPlayerPresenter::seekRequested, preview, &EditorPreview::seek);
     keys_ = new EditorKeyFilter(
         column_->stage()->playerView(), [this] { return keyContext(); },
         [this](EditorKeyAction action) { perform(action); }, this);
@@ -101,7 +103,7 @@ EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* pa
             [this](bool) { keys_->setFullscreenWindow(fullscreen_->window()); });
 
     connect(model_, &EditorModel::changed, this, &EditorView::refresh);
-    connect(model_, &EditorModel::playheadChanged, this, &EditorView::refreshTime);
+    connect(preview, &EditorPreview::playheadChanged, this, &EditorView::refreshTime);
     connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
     applyAppearance();
     refresh();
@@ -127,23 +129,29 @@ QWidget* EditorView::makeEditingScreen() {
     auto* main = new QHBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    column_ = new EditorStageColumn(&model_->player(), screen);
+    column_ = new EditorStageColumn(&model_->preview().player(), screen);
     column_->setPlayerFloorFraction(preferences_.value(kPlayerFloorFractionKey).toDouble());
-    column_->tracks()->setBar(EditorTrackStack::Bar::clip, new ClipBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::audio, new AudioBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::narration, new VoiceoverTrackBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::text, new TextBar(*model_));
-    column_->tracks()->setBar(EditorTrackStack::Bar::blur, new BlurBar(*model_));
+    EditSession& edits = model_->edits();
+    EditorPreview& preview = model_->preview();
+    auto* narration = qobject_cast<NarrationController*>(model_->voice());
+    EditorTrackStack* tracks = column_->tracks();
+    tracks->setBar(EditorTrackStack::Bar::clip, new ClipBar(edits, preview, model_->audio()));
+    tracks->setBar(EditorTrackStack::Bar::audio,
+                   new AudioBar(model_->audio(), edits, preview, narration));
+    tracks->setBar(EditorTrackStack::Bar::narration,
+                   new VoiceoverTrackBar(edits, preview, model_->exporter(), narration));
+    tracks->setBar(EditorTrackStack::Bar::zoom, new ZoomBar(edits, preview));
+    tracks->setBar(EditorTrackStack::Bar::scenes, new ScenesBar(edits, preview));
+    tracks->setBar(EditorTrackStack::Bar::text, new TextBar(edits, preview));
+    tracks->setBar(EditorTrackStack::Bar::blur, new BlurBar(edits, preview));
     PreviewStage* stage = column_->stage();
-    auto* texts = new TextManipulationOverlay(*model_);
+    auto* texts = new TextManipulationOverlay(preview, edits);
     fill(stage->textLayer(), texts);
-    fill(stage->blurLayer(), new BlurManipulationOverlay(*model_, texts));
-    if (auto* narration = qobject_cast<NarrationController*>(model_->voice())) {
+    fill(stage->blurLayer(), new BlurManipulationOverlay(preview, edits, texts));
+    if (narration) {
         auto* overlay = new VoiceoverRecordingOverlay(*narration);
         fill(stage->narrationOverlay(), overlay);
-        connect(model_, &EditorModel::playheadChanged, overlay,
+        connect(&preview, &EditorPreview::playheadChanged, overlay,
                 &VoiceoverRecordingOverlay::setCurrentTime);
     }
     side_ = makeSideColumn();
@@ -154,16 +162,16 @@ QWidget* EditorView::makeEditingScreen() {
     connect(column_, &EditorStageColumn::playerFloorFractionChanged, this,
             [this](double fraction) { preferences_.setValue(kPlayerFloorFractionKey, fraction); });
     connect(topBar_, &EditorTopBar::libraryRequested, this, &EditorView::closeEditor);
-    connect(topBar_, &EditorTopBar::undoRequested, model_, &EditorModel::undo);
-    connect(topBar_, &EditorTopBar::redoRequested, model_, &EditorModel::redo);
+    connect(topBar_, &EditorTopBar::undoRequested, &edits, &EditSession::undo);
+    connect(topBar_, &EditorTopBar::redoRequested, &edits, &EditSession::redo);
     connect(topBar_, &EditorTopBar::exportRequested, this, &EditorView::exportWithPanel);
     connect(topBar_->recordButton(), &RecordButton::startRequested, this,
             &EditorView::recordRequested);
     connect(topBar_->recordButton(), &RecordButton::stopRequested, this,
             &EditorView::stopRecordingRequested);
     TransportRow* transport = column_->transport();
-    connect(transport, &TransportRow::togglePlayback, model_, &EditorModel::togglePlayback);
-    connect(transport, &TransportRow::seekRequested, model_, &EditorModel::seek);
+    connect(transport, &TransportRow::togglePlayback, &preview, &EditorPreview::togglePlayback);
+    connect(transport, &TransportRow::seekRequested, &preview, &EditorPreview::seek);
     connect(transport, &TransportRow::buttonClicked, this,
             [this] { perform(EditorKeyAction::enterFullscreen); });
     connect(column_->stage(), &PreviewStage::backToLibrary, this, [this] {
@@ -247,7 +255,7 @@ bool EditorView::narrationActive() const {
 }
 
 bool EditorView::canPresentFullscreen() const {
-    return !model_->loadError() && model_->outputDuration() > 0 && !narrationActive();
+    return !model_->loadError() && model_->preview().outputDuration() > 0 && !narrationActive();
 }
 
 void EditorView::refresh() {
@@ -256,10 +264,10 @@ void EditorView::refresh() {
     if (editingSession_) {
         bar.title = recordingTitle(*editingSession_);
     }
-    bar.isExporting = model_->isExporting();
+    bar.isExporting = model_->exporter().isExporting();
     bar.narrationActive = narrating;
-    bar.canUndo = model_->canUndo();
-    bar.canRedo = model_->canRedo();
+    bar.canUndo = model_->edits().canUndo();
+    bar.canRedo = model_->edits().canRedo();
     topBar_->setState(bar);
 
     QImage still;
@@ -268,11 +276,12 @@ void EditorView::refresh() {
     }
     PreviewStage* stage = column_->stage();
     stage->setLoadError(model_->loadError());
-    stage->setPreparing(model_->isPreparingPreview(), model_->outputDuration() > 0, still);
+    stage->setPreparing(model_->preview().isPreparingPreview(),
+                        model_->preview().outputDuration() > 0, still);
     stage->textLayer()->setAttribute(Qt::WA_TransparentForMouseEvents, narrating);
     stage->blurLayer()->setAttribute(Qt::WA_TransparentForMouseEvents, narrating);
     column_->setNarrationActive(narrating);
-    column_->setOutputDuration(model_->outputDuration());
+    column_->setOutputDuration(model_->preview().outputDuration());
     column_->tracks()->setLocked(narrating);
     column_->tracks()->setScenesBarShown(hasCameraMovie(model_->session()));
     side_->widget()->setEnabled(!narrating);
@@ -289,24 +298,24 @@ void EditorView::refresh() {
     }
     wasNarrating_ = narrating;
     // Opening the Remove Silence panel brings the audio bar into view.
-    if (model_->showSilencePanel() && !silencePanelShown_) {
+    if (model_->audio().showSilencePanel() && !silencePanelShown_) {
         if (QWidget* audio = column_->tracks()->bar(EditorTrackStack::Bar::audio)) {
             column_->scroller()->ensureVisible(audio);
         }
     }
-    silencePanelShown_ = model_->showSilencePanel();
-    if (model_->selectedSegmentID() != focusFrameFor_) {
-        focusFrameFor_ = model_->selectedSegmentID();
-        model_->ensureFocusFrame();
+    silencePanelShown_ = model_->audio().showSilencePanel();
+    if (model_->edits().selectedSegmentID() != focusFrameFor_) {
+        focusFrameFor_ = model_->edits().selectedSegmentID();
+        model_->edits().ensureFocusFrame();
     }
     refreshTime();
 }
 
 void EditorView::refreshTime() {
     TransportState state;
-    state.isPlaying = model_->isPlaying();
-    state.currentTime = model_->currentTime();
-    state.outputDuration = model_->outputDuration();
+    state.isPlaying = model_->preview().isPlaying();
+    state.currentTime = model_->preview().currentTime();
+    state.outputDuration = model_->preview().outputDuration();
     state.canPresentFullscreen = canPresentFullscreen();
     state.scrubEnabled = !narrationActive();
     column_->transport()->setState(state);
@@ -323,8 +332,8 @@ EditorKeyContext EditorView::keyContext() const {
     VoiceoverController* voice = model_->voice();
     context.narrationActive = voice && !voice->phase().isIdle();
     context.narrationRecording = voice && voice->phase().isRecording();
-    context.silencePanelOpen = model_->showSilencePanel();
-    context.hasSelection = model_->hasSelection();
+    context.silencePanelOpen = model_->audio().showSilencePanel();
+    context.hasSelection = model_->edits().hasSelection();
     context.canPresentFullscreen = canPresentFullscreen();
     return context;
 }
@@ -336,31 +345,31 @@ void EditorView::perform(EditorKeyAction action) {
         case EditorKeyAction::none:
             break;
         case EditorKeyAction::deleteSelection:
-            m.deleteSelection();
+            m.edits().deleteSelection();
             break;
         case EditorKeyAction::escape:
             handleEscape();
             break;
         case EditorKeyAction::seekToStart:
-            m.seek(0, true);
+            m.preview().seek(0, true);
             break;
         case EditorKeyAction::seekToEnd:
-            m.seek(m.outputDuration(), true);
+            m.preview().seek(m.preview().outputDuration(), true);
             break;
         case EditorKeyAction::stepBack:
-            m.stepFrame(-1);
+            m.preview().stepFrame(-1);
             break;
         case EditorKeyAction::stepForward:
-            m.stepFrame(1);
+            m.preview().stepFrame(1);
             break;
         case EditorKeyAction::togglePlayback:
-            m.togglePlayback();
+            m.preview().togglePlayback();
             break;
         case EditorKeyAction::split:
-            if (m.canSplit()) {
-                m.splitAtPlayhead();
+            if (m.edits().canSplit()) {
+                m.edits().splitAtPlayhead();
             } else {
-                m.flash("Move the playhead into a clip to split");
+                m.notice().flash("Move the playhead into a clip to split");
             }
             break;
         case EditorKeyAction::enterFullscreen:
@@ -381,23 +390,23 @@ void EditorView::perform(EditorKeyAction action) {
             }
             break;
         case EditorKeyAction::fullscreenTogglePlayback:
-            m.togglePlayback();
+            m.preview().togglePlayback();
             chrome.noteActivity();
             break;
         case EditorKeyAction::fullscreenSeekToStart:
-            m.seek(0, true);
+            m.preview().seek(0, true);
             chrome.noteActivity();
             break;
         case EditorKeyAction::fullscreenSeekToEnd:
-            m.seek(m.outputDuration(), true);
+            m.preview().seek(m.preview().outputDuration(), true);
             chrome.noteActivity();
             break;
         case EditorKeyAction::fullscreenStepBack:
-            m.stepFrame(-1);
+            m.preview().stepFrame(-1);
             chrome.noteActivity();
             break;
         case EditorKeyAction::fullscreenStepForward:
-            m.stepFrame(1);
+            m.preview().stepFrame(1);
             chrome.noteActivity();
             break;
         case EditorKeyAction::exitFullscreen:
@@ -410,49 +419,50 @@ void EditorView::handleEscape() {
     EditorModel& m = *model_;
     if (narrationActive()) {
         m.voice()->cancelRecording();
-    } else if (m.showSilencePanel()) {
-        m.setShowSilencePanel(false);
-    } else if (m.selectedClipID() || m.selectedSegmentID() || m.selectedLayoutID() ||
-               m.selectedTextID() || m.selectedBlurID() || m.selectedVoiceID()) {
-        m.setSelectedClipID(std::nullopt);
-        m.setSelectedSegmentID(std::nullopt);
-        m.setSelectedLayoutID(std::nullopt);
-        m.setSelectedTextID(std::nullopt);
-        m.setSelectedBlurID(std::nullopt);
-        m.setSelectedVoiceID(std::nullopt);
-    } else if (!m.isExporting()) {
+    } else if (m.audio().showSilencePanel()) {
+        m.audio().setShowSilencePanel(false);
+    } else if (m.edits().selectedClipID() || m.edits().selectedSegmentID() ||
+               m.edits().selectedLayoutID() || m.edits().selectedTextID() ||
+               m.edits().selectedBlurID() || m.edits().selectedVoiceID()) {
+        m.edits().setSelectedClipID(std::nullopt);
+        m.edits().setSelectedSegmentID(std::nullopt);
+        m.edits().setSelectedLayoutID(std::nullopt);
+        m.edits().setSelectedTextID(std::nullopt);
+        m.edits().setSelectedBlurID(std::nullopt);
+        m.edits().setSelectedVoiceID(std::nullopt);
+    } else if (!m.exporter().isExporting()) {
         closeEditor();
     }
 }
 
 void EditorView::closeEditor() {
-    model_->player().pause();
+    model_->preview().player().pause();
     setEditingSession(std::nullopt);
     emit editingSessionChanged(std::nullopt);
 }
 
 void EditorView::exportWithPanel() {
-    if (model_->isExporting() || narrationActive()) {
+    if (model_->exporter().isExporting() || narrationActive()) {
         return;
     }
     // A recording that did not open has nothing to export: say so rather than offer a save
     // panel whose file would never be written.
     if (const auto& error = model_->loadError()) {
-        model_->flash(QStringLiteral("Nothing to export: ") + *error);
+        model_->notice().flash(QStringLiteral("Nothing to export: ") + *error);
         return;
     }
-    bool gif = model_->exportFormat() == EditorModel::ExportFormat::gif;
+    bool gif = model_->exporter().exportFormat() == EditorExport::Format::gif;
     // The folder of the last export, else the user's Videos folder (never the process's
     // working folder).
     QString folder = QString::fromStdString(
-        model_->exportStartFolder().value_or(std::filesystem::path()).string());
+        model_->exporter().exportStartFolder().value_or(std::filesystem::path()).string());
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    QString proposed = folder + "/" + model_->proposedExportFileName();
+    QString proposed = folder + "/" + model_->exporter().proposedExportFileName();
     QString file = QFileDialog::getSaveFileName(this, "Export", proposed,
                                                 gif ? "GIF image (*.gif)" : "MPEG-4 movie (*.mp4)");
     if (!file.isEmpty()) {
-        model_->exportTo(exportTargetWithExtension(file.toStdString(), gif));
+        model_->exporter().exportTo(exportTargetWithExtension(file.toStdString(), gif));
     }
 }
 

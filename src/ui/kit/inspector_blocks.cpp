@@ -183,7 +183,7 @@ void ContinuousSlider::step(int steps) {
     emit interactionEnded();
 }
 
-SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double hi,
+SliderRow::SliderRow(EditSession& edits, const QString& label, double lo, double hi,
                      std::function<std::string(double)> format, std::function<double()> read,
                      std::function<void(double)> write, QWidget* parent)
     : QWidget(parent),
@@ -205,7 +205,7 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double
     layout->addWidget(value_);
     setAccessibleName(label);
     connect(slider_, &ContinuousSlider::interactionStarted, this,
-            [this, &model] { drag_ = std::make_unique<EditGesture>(model); });
+            [this, &edits] { drag_ = std::make_unique<EditGesture>(edits); });
     connect(slider_, &ContinuousSlider::moved, this, [this, write = std::move(write)](double v) {
         write(v);
         value_->setText(QString::fromStdString(format_(v)));
@@ -214,14 +214,14 @@ SliderRow::SliderRow(EditorModel& model, const QString& label, double lo, double
     refresh();
 }
 
-SliderRow::SliderRow(EditorModel& model, const QString& label, double ComposeSettings::*field,
+SliderRow::SliderRow(EditSession& edits, const QString& label, double ComposeSettings::*field,
                      double lo, double hi, std::function<std::string(double)> format,
                      QWidget* parent)
     : SliderRow(
-          model, label, lo, hi, std::move(format),
-          [&model, field] { return model.settings().*field; },
-          [&model, field](double value) {
-              model.editSettings([&](ComposeSettings& settings) { settings.*field = value; });
+          edits, label, lo, hi, std::move(format),
+          [&edits, field] { return edits.settings().*field; },
+          [&edits, field](double value) {
+              edits.editSettings([&](ComposeSettings& settings) { settings.*field = value; });
           },
           parent) {}
 
@@ -237,14 +237,14 @@ QString SliderRow::valueText() const {
     return value_->text();
 }
 
-SettingsToggle::SettingsToggle(EditorModel& model, const QString& label,
+SettingsToggle::SettingsToggle(EditSession& edits, const QString& label,
                                bool ComposeSettings::*member, QWidget* parent)
     : SettingsToggle(
-          model, label, [member](ComposeSettings& s) -> bool& { return s.*member; }, parent) {}
+          edits, label, [member](ComposeSettings& s) -> bool& { return s.*member; }, parent) {}
 
-SettingsToggle::SettingsToggle(EditorModel& model, const QString& label, SettingsField<bool> field,
+SettingsToggle::SettingsToggle(EditSession& edits, const QString& label, SettingsField<bool> field,
                                QWidget* parent)
-    : QAbstractButton(parent), model_(model), field_(std::move(field)) {
+    : QAbstractButton(parent), edits_(edits), field_(std::move(field)) {
     setText(label);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -252,13 +252,13 @@ SettingsToggle::SettingsToggle(EditorModel& model, const QString& label, Setting
     connect(this, &QAbstractButton::clicked, this, [this](bool on) {
         // The switch shows the model's value, never its own guess.
         setChecked(current());
-        undoable(model_, field_, on);
+        undoable(edits_, field_, on);
     });
     refresh();
 }
 
 bool SettingsToggle::current() const {
-    ComposeSettings settings = model_.settings();
+    ComposeSettings settings = edits_.settings();
     return field_(settings);
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
 #include "render/color.h"
 #include "ui/kit/painted_items_accessible.h"
 
@@ -24,7 +24,7 @@ namespace vm {
 // The parts every inspector panel is built from, and its two change paths. Main thread.
 //
 // Change path 1, discrete values (toggles, pickers, pills, swatches, choosers): one edit
-// of the model each; writing the value a field already holds does nothing. Change path 2,
+// of the edit session each; writing the value a field already holds does nothing. Change path 2,
 // sliders: a drag is one edit gesture, every value of it is written (the preview follows),
 // so a drag is one undo step and one save.
 
@@ -34,14 +34,14 @@ using SettingsField = std::function<T&(ComposeSettings&)>;
 
 // Change path 1 for one value of the settings.
 template <class T>
-void undoable(EditorModel& model, const SettingsField<T>& field, const T& value) {
-    model.editSettings([&](ComposeSettings& settings) { field(settings) = value; });
+void undoable(EditSession& edits, const SettingsField<T>& field, const T& value) {
+    edits.editSettings([&](ComposeSettings& settings) { field(settings) = value; });
 }
 
 template <class T>
-void undoable(EditorModel& model, T ComposeSettings::*member, const T& value) {
+void undoable(EditSession& edits, T ComposeSettings::*member, const T& value) {
     undoable<T>(
-        model, [member](ComposeSettings& s) -> T& { return s.*member; }, value);
+        edits, [member](ComposeSettings& s) -> T& { return s.*member; }, value);
 }
 
 // The card a panel's rows lie on: white in the light appearance, (0.171, 0.171, 0.192) in
@@ -110,14 +110,14 @@ class ContinuousSlider : public QSlider {
 };
 
 // Label, slider and value text (44 points, one line) of change path 2 over any Double the
-// model holds: `read` gives the value, `write` stores a value of the drag.
+// edit session holds: `read` gives the value, `write` stores a value of the drag.
 class SliderRow : public QWidget {
   public:
-    SliderRow(EditorModel& model, const QString& label, double lo, double hi,
+    SliderRow(EditSession& edits, const QString& label, double lo, double hi,
               std::function<std::string(double)> format, std::function<double()> read,
               std::function<void(double)> write, QWidget* parent = nullptr);
     // Over a field of the settings.
-    SliderRow(EditorModel& model, const QString& label, double ComposeSettings::*field, double lo,
+    SliderRow(EditSession& edits, const QString& label, double ComposeSettings::*field, double lo,
               double hi, std::function<std::string(double)> format, QWidget* parent = nullptr);
     void refresh();
     ContinuousSlider* slider() const { return slider_; }
@@ -134,9 +134,9 @@ class SliderRow : public QWidget {
 // A labelled switch; a click writes the other state through change path 1.
 class SettingsToggle : public QAbstractButton {
   public:
-    SettingsToggle(EditorModel& model, const QString& label, SettingsField<bool> field,
+    SettingsToggle(EditSession& edits, const QString& label, SettingsField<bool> field,
                    QWidget* parent = nullptr);
-    SettingsToggle(EditorModel& model, const QString& label, bool ComposeSettings::*member,
+    SettingsToggle(EditSession& edits, const QString& label, bool ComposeSettings::*member,
                    QWidget* parent = nullptr);
     void refresh();
     QSize sizeHint() const override;
@@ -147,7 +147,7 @@ class SettingsToggle : public QAbstractButton {
   private:
     bool current() const;
 
-    EditorModel& model_;
+    EditSession& edits_;
     SettingsField<bool> field_;
 };
 

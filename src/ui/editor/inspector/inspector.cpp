@@ -6,7 +6,7 @@
 
 namespace vm {
 
-InspectorHooks desktopInspectorHooks(QWidget* window, EditorModel& model,
+InspectorHooks desktopInspectorHooks(QWidget* window, StatusNotice& notice,
                                      std::function<void()> startExport) {
     InspectorHooks hooks;
     hooks.startExport = std::move(startExport);
@@ -22,13 +22,13 @@ InspectorHooks desktopInspectorHooks(QWidget* window, EditorModel& model,
             window, QStringLiteral("Choose Music"), {},
             QStringLiteral("Audio (*.mp3 *.wav *.aif *.aiff *.m4a *.aac *.flac *.ogg *.opus)"));
     };
-    hooks.share = [window, &model](const std::filesystem::path& file) {
+    hooks.share = [window, &notice](const std::filesystem::path& file) {
         MailDraft draft;
         draft.subject = QString::fromStdString(file.filename().string());
         draft.attachment = QString::fromStdString(file.string());
-        composeInMailProgram(draft, window, [&model](bool accepted) {
+        composeInMailProgram(draft, window, [&notice](bool accepted) {
             if (!accepted) {
-                model.flash(QStringLiteral("No mail program could take the file."));
+                notice.flash(QStringLiteral("No mail program could take the file."));
             }
         });
     };
@@ -38,10 +38,14 @@ InspectorHooks desktopInspectorHooks(QWidget* window, EditorModel& model,
 std::array<InspectorPanel*, 8> makeInspectorPanels(EditorModel& model,
                                                    const InspectorHooks& hooks) {
     return {
-        new StylePanel(model),        new BackgroundPanel(model, hooks),
-        new LayoutPanel(model),       new ZoomPanel(model),
-        new CursorPanel(model),       new CameraPanel(model),
-        new MusicPanel(model, hooks), new ExportPanel(model, hooks),
+        new StylePanel(model.edits()),
+        new BackgroundPanel(model.edits(), hooks),
+        new LayoutPanel(model.edits()),
+        new ZoomPanel(model.edits()),
+        new CursorPanel(model.edits()),
+        new CameraPanel(model.edits()),
+        new MusicPanel(model.edits(), hooks),
+        new ExportPanel(model.edits(), model.exporter(), hooks),
     };
 }
 

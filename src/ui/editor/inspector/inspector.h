@@ -13,7 +13,7 @@ namespace vm {
 // The file choosers as modal open panels over `window`, and sharing as a new mail message
 // in the desktop's mail program with the file attached (the status line says when no mail
 // program took it). `startExport` is the window's own export action.
-InspectorHooks desktopInspectorHooks(QWidget* window, EditorModel& model,
+InspectorHooks desktopInspectorHooks(QWidget* window, StatusNotice& notice,
                                      std::function<void()> startExport);
 
 // The eight setting panels of the side column in their order: Style, Background, Layout,

@@ -32,13 +32,13 @@ std::vector<Rgb> swatchColors(const BackgroundChoice& choice) {
 
 }  // namespace
 
-InspectorPanel::InspectorPanel(EditorModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), rows_(new QVBoxLayout(this)) {
+InspectorPanel::InspectorPanel(EditSession& edits, QWidget* parent)
+    : QWidget(parent), edits_(edits), rows_(new QVBoxLayout(this)) {
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
 }
 
-StylePanel::StylePanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+StylePanel::StylePanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits, parent) {
     rows()->addWidget(new SectionHeader("Style", "wand.and.stars", this));
     rows()->addWidget(
         captionLabel(QStringLiteral("One-tap looks — background, padding, zoom, cursor."), true));
@@ -46,14 +46,14 @@ StylePanel::StylePanel(EditorModel& model, QWidget* parent) : InspectorPanel(mod
     for (const StylePreset& preset : StylePreset::presets()) {
         auto* card = new StyleCard(text(preset.name), swatchColors(preset.previewBackground));
         connect(card, &QAbstractButton::clicked, this,
-                [this, &preset] { model_.applyStylePreset(preset); });
+                [this, &preset] { edits_.applyStylePreset(preset); });
         cards.push_back(card);
     }
     rows()->addWidget(adaptiveGrid(cards, 68, 8, 8));
 }
 
-BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
-    : InspectorPanel(model, parent), hooks_(hooks) {
+BackgroundPanel::BackgroundPanel(EditSession& edits, const InspectorHooks& hooks, QWidget* parent)
+    : InspectorPanel(edits, parent), hooks_(hooks) {
     rows()->addWidget(new SectionHeader("Background", "photo.on.rectangle.angled", this));
     static const BackgroundChoice kKindChoices[] = {
         BackgroundChoice::none(),
@@ -70,7 +70,7 @@ BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks
             if (tag == 5) {
                 this->chooseImage();
             } else {
-                undoable(model_, &ComposeSettings::background, kKindChoices[tag]);
+                undoable(edits_, &ComposeSettings::background, kKindChoices[tag]);
             }
         });
         kinds_.push_back(pill);
@@ -88,7 +88,7 @@ BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks
             auto* swatch = new SwatchButton(text(row.name), fill(row));
             std::string id(row.id);
             connect(swatch, &QAbstractButton::clicked, this, [this, id, choice] {
-                undoable(model_, &ComposeSettings::background, choice(id));
+                undoable(edits_, &ComposeSettings::background, choice(id));
             });
             swatches.push_back(swatch);
             widgets.push_back(swatch);
@@ -137,14 +137,14 @@ BackgroundPanel::BackgroundPanel(EditorModel& model, const InspectorHooks& hooks
     imageLayout->addWidget(change);
     rows()->addWidget(imageRow_);
 
-    blur_ = new SliderRow(model_, "Blur", &ComposeSettings::backgroundBlur, 0, 40, wholeText, this);
+    blur_ = new SliderRow(edits_, "Blur", &ComposeSettings::backgroundBlur, 0, 40, wholeText, this);
     rows()->addWidget(blur_);
-    connect(&model_, &EditorModel::changed, this, &BackgroundPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &BackgroundPanel::refresh);
     refresh();
 }
 
 int BackgroundPanel::backgroundKind() const {
-    return static_cast<int>(model_.settings().background.kind);
+    return static_cast<int>(edits_.settings().background.kind);
 }
 
 void BackgroundPanel::chooseImage() {
@@ -152,12 +152,12 @@ void BackgroundPanel::chooseImage() {
     if (path.isEmpty()) {
         return;
     }
-    undoable(model_, &ComposeSettings::background,
+    undoable(edits_, &ComposeSettings::background,
              BackgroundChoice::image(QFileInfo(path).absoluteFilePath().toStdString()));
 }
 
 void BackgroundPanel::refresh() {
-    const BackgroundChoice& background = model_.settings().background;
+    const BackgroundChoice& background = edits_.settings().background;
     int kind = backgroundKind();
     for (int tag = 0; tag < 6; ++tag) {
         kinds_[tag]->setSelected(tag == kind);
@@ -187,7 +187,7 @@ void BackgroundPanel::refresh() {
     blur_->refresh();
 }
 
-LayoutPanel::LayoutPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+LayoutPanel::LayoutPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits, parent) {
     rows()->addWidget(new SectionHeader("Layout", "square.dashed", this));
     QStringList aspects;
     for (const auto& [aspect, label] : json::EnumTable<CanvasAspect>::kEntries) {
@@ -195,18 +195,18 @@ LayoutPanel::LayoutPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     }
     aspect_ = new SegmentedPicker("Aspect", aspects, this);
     connect(aspect_, &SegmentedPicker::chosen, this, [this](int index) {
-        undoable(model_, &ComposeSettings::aspect,
+        undoable(edits_, &ComposeSettings::aspect,
                  json::EnumTable<CanvasAspect>::kEntries[static_cast<std::size_t>(index)].first);
     });
     rows()->addWidget(aspect_);
     padding_ = new SliderRow(
-        model_, "Padding", &ComposeSettings::paddingFraction, 0, 0.16,
+        edits_, "Padding", &ComposeSettings::paddingFraction, 0, 0.16,
         [](double v) { return pct(v, 0, 0.16); }, this);
     rows()->addWidget(padding_);
     corners_ =
-        new SliderRow(model_, "Corners", &ComposeSettings::cornerRadius, 0, 48, wholeText, this);
+        new SliderRow(edits_, "Corners", &ComposeSettings::cornerRadius, 0, 48, wholeText, this);
     rows()->addWidget(corners_);
-    shadow_ = new SettingsToggle(model_, "Shadow", &ComposeSettings::shadow, this);
+    shadow_ = new SettingsToggle(edits_, "Shadow", &ComposeSettings::shadow, this);
     rows()->addWidget(shadow_);
     noneCaption_ = captionLabel(
         QStringLiteral("Background is None — the video fills the frame, so these don't apply."));
@@ -218,16 +218,16 @@ LayoutPanel::LayoutPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     frame_ = new MenuPicker("Window frame", frames, this);
     connect(frame_, &MenuPicker::chosen, this, [this](int index) {
         undoable(
-            model_, &ComposeSettings::windowFrame,
+            edits_, &ComposeSettings::windowFrame,
             json::EnumTable<WindowFrameStyle>::kEntries[static_cast<std::size_t>(index)].first);
     });
     rows()->addWidget(frame_);
-    connect(&model_, &EditorModel::changed, this, &LayoutPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &LayoutPanel::refresh);
     refresh();
 }
 
 void LayoutPanel::refresh() {
-    const ComposeSettings& settings = model_.settings();
+    const ComposeSettings& settings = edits_.settings();
     bool none = settings.background.kind == BackgroundChoice::Kind::none;
     aspect_->setCurrent(static_cast<int>(settings.aspect));
     padding_->refresh();

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/status_notice.h"
 #include "models/music_library.h"
 #include "render/export_preset.h"
 #include "ui/editor/inspector/inspector_panels.h"
@@ -92,8 +93,8 @@ class MusicCredits : public QFrame {
 
 }  // namespace
 
-MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
-    : InspectorPanel(model, parent), hooks_(hooks) {
+MusicPanel::MusicPanel(EditSession& edits, const InspectorHooks& hooks, QWidget* parent)
+    : InspectorPanel(edits, parent), hooks_(hooks) {
     rows()->addWidget(new SectionHeader("Background Music", "music.note", this));
     current_ = new QWidget(this);
     auto* currentRow = new QHBoxLayout(current_);
@@ -102,12 +103,12 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     title_ = new MiddleElidedLabel(current_);
     currentRow->addWidget(title_, 1);
     auto* remove = smallButton(QStringLiteral("Remove"), {}, current_);
-    connect(remove, &QPushButton::clicked, this, [this] { model_.removeMusic(); });
+    connect(remove, &QPushButton::clicked, this, [this] { edits_.removeMusic(); });
     currentRow->addWidget(remove);
     rows()->addWidget(current_);
     volume_ = new SliderRow(
-        model_, "Volume", 0, 1, [](double v) { return pct(v, 0, 1); },
-        [this] { return model_.musicVolume(); }, [this](double v) { model_.setMusicVolume(v); },
+        edits_, "Volume", 0, 1, [](double v) { return pct(v, 0, 1); },
+        [this] { return edits_.musicVolume(); }, [this](double v) { edits_.setMusicVolume(v); },
         this);
     rows()->addWidget(volume_);
 
@@ -122,9 +123,9 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
         for (const MusicTrack& track : MusicLibrary::tracks()) {
             QAction* item = menu->addAction(QString::fromStdString(track.display()));
             item->setCheckable(true);
-            item->setChecked(model_.musicURL() == track.url);
+            item->setChecked(edits_.musicURL() == track.url);
             std::filesystem::path url = track.url;
-            connect(item, &QAction::triggered, this, [this, url] { model_.setMusic(url); });
+            connect(item, &QAction::triggered, this, [this, url] { edits_.setMusic(url); });
         }
     });
     tracks_->setMenu(menu);
@@ -134,7 +135,7 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     connect(own, &QPushButton::clicked, this, [this] {
         QString file = hooks_.chooseMusic ? hooks_.chooseMusic() : QString();
         if (!file.isEmpty()) {
-            model_.setMusic(file.toStdString());
+            edits_.setMusic(file.toStdString());
         }
     });
     auto* ownRow = new QHBoxLayout;
@@ -151,7 +152,7 @@ MusicPanel::MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget*
     creditsRow->addWidget(credits_);
     creditsRow->addStretch();
     rows()->addLayout(creditsRow);
-    connect(&model_, &EditorModel::changed, this, &MusicPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &MusicPanel::refresh);
     refresh();
 }
 
@@ -163,12 +164,12 @@ void MusicPanel::showCredits() {
 }
 
 void MusicPanel::refresh() {
-    bool hasMusic = model_.musicURL().has_value();
+    bool hasMusic = edits_.musicURL().has_value();
     bool bundled = !MusicLibrary::tracks().empty();
     current_->setVisible(hasMusic);
     volume_->setVisible(hasMusic);
     if (hasMusic) {
-        title_->setText(model_.musicTitle());
+        title_->setText(edits_.musicTitle());
         volume_->refresh();
     }
     tracks_->setVisible(bundled);
@@ -177,20 +178,21 @@ void MusicPanel::refresh() {
     credits_->setVisible(bundled);
 }
 
-ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent)
-    : InspectorPanel(model, parent) {
+ExportPanel::ExportPanel(EditSession& edits, EditorExport& exporter, const InspectorHooks& hooks,
+                         QWidget* parent)
+    : InspectorPanel(edits, parent), exporter_(exporter) {
     rows()->addWidget(new SectionHeader("Export", "square.and.arrow.up", this));
     format_ = new SegmentedPicker("Format", {"MP4", "GIF"}, this);
     connect(format_, &SegmentedPicker::chosen, this, [this](int index) {
-        model_.setExportFormat(index == 0 ? EditorModel::ExportFormat::mp4
-                                          : EditorModel::ExportFormat::gif);
+        exporter_.setExportFormat(index == 0 ? EditorExport::Format::mp4
+                                             : EditorExport::Format::gif);
     });
     rows()->addWidget(format_);
     std::vector<QWidget*> pills;
     for (const ExportPreset& preset : ExportPreset::presets()) {
         auto* pill = new PillButton(text(preset.name), text(preset.subtitle));
         connect(pill, &QAbstractButton::clicked, this,
-                [this, &preset] { model_.applyExportPreset(preset); });
+                [this, &preset] { exporter_.applyExportPreset(preset); });
         presets_.push_back(pill);
         pills.push_back(pill);
     }
@@ -202,17 +204,17 @@ ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidge
     resolution_ = new MenuPicker("Resolution", resolutions, this);
     connect(resolution_, &MenuPicker::chosen, this, [this](int index) {
         int cap = kResolutions[index].second;
-        undoable(model_, &ComposeSettings::resolutionCap,
+        undoable(edits_, &ComposeSettings::resolutionCap,
                  cap == 0 ? std::optional<int>() : std::optional<int>(cap));
     });
     rows()->addWidget(resolution_);
     fps_ = new MenuPicker("Frame rate", {"60 fps", "30 fps"}, this);
     connect(fps_, &MenuPicker::chosen, this,
-            [this](int index) { model_.setExportFPS(index == 0 ? 60 : 30); });
+            [this](int index) { exporter_.setExportFPS(index == 0 ? 60 : 30); });
     rows()->addWidget(fps_);
     codec_ = new MenuPicker("Codec", {"H.264 (compatible)", "HEVC (smaller)"}, this);
     connect(codec_, &MenuPicker::chosen, this,
-            [this](int index) { model_.setExportHEVC(index == 1); });
+            [this](int index) { exporter_.setExportHEVC(index == 1); });
     rows()->addWidget(codec_);
     auto* estimateRow = new QHBoxLayout;
     estimateRow->addWidget(captionLabel(QStringLiteral("Estimated size"), false, this));
@@ -233,7 +235,7 @@ ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidge
     progressLabel->setObjectName("progressLabel");
     progressRows->addWidget(progressLabel);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), progressRow_);
-    connect(cancel, &QPushButton::clicked, this, [this] { model_.cancelExport(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { exporter_.cancelExport(); });
     auto* cancelRow = new QHBoxLayout;
     cancelRow->addWidget(cancel);
     cancelRow->addStretch();
@@ -257,10 +259,10 @@ ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidge
     auto* fileLayout = new QHBoxLayout(fileRow_);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     auto* reveal = smallButton(QStringLiteral("Reveal"), "folder", fileRow_);
-    connect(reveal, &QPushButton::clicked, this, [this] { model_.revealLastExport(); });
+    connect(reveal, &QPushButton::clicked, this, [this] { exporter_.revealLastExport(); });
     auto* shareButton = smallButton(QStringLiteral("Share"), "square.and.arrow.up", fileRow_);
     connect(shareButton, &QPushButton::clicked, this, [this, &hooks] {
-        if (const auto& file = model_.lastExportURL(); file && hooks.share) {
+        if (const auto& file = exporter_.lastExportURL(); file && hooks.share) {
             hooks.share(*file);
         }
     });
@@ -268,15 +270,17 @@ ExportPanel::ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidge
     fileLayout->addWidget(shareButton);
     fileLayout->addStretch();
     rows()->addWidget(fileRow_);
-    connect(&model_, &EditorModel::changed, this, &ExportPanel::refresh);
+    connect(&exporter_, &EditorExport::changed, this, &ExportPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &ExportPanel::refresh);
+    connect(&edits_.notice(), &StatusNotice::changed, this, &ExportPanel::refresh);
     refresh();
 }
 
 void ExportPanel::refresh() {
-    const ComposeSettings& settings = model_.settings();
-    bool gif = model_.exportFormat() == EditorModel::ExportFormat::gif;
+    const ComposeSettings& settings = edits_.settings();
+    bool gif = exporter_.exportFormat() == EditorExport::Format::gif;
     format_->setCurrent(gif ? 1 : 0);
-    const ExportPreset* active = model_.activeExportPreset();
+    const ExportPreset* active = exporter_.activeExportPreset();
     std::size_t i = 0;
     for (const ExportPreset& preset : ExportPreset::presets()) {
         presets_[i++]->setSelected(active && active->id == preset.id);
@@ -289,21 +293,21 @@ void ExportPanel::refresh() {
         }
     }
     resolution_->setCurrent(chosen);
-    fps_->setCurrent(model_.exportFPS() == 60 ? 0 : model_.exportFPS() == 30 ? 1 : -1);
+    fps_->setCurrent(exporter_.exportFPS() == 60 ? 0 : exporter_.exportFPS() == 30 ? 1 : -1);
     codec_->setVisible(!gif);
-    codec_->setCurrent(model_.exportHEVC() ? 1 : 0);
-    estimate_->setText(model_.estimatedSizeString());
-    bool exporting = model_.isExporting();
+    codec_->setCurrent(exporter_.exportHEVC() ? 1 : 0);
+    estimate_->setText(exporter_.estimatedSizeString());
+    bool exporting = exporter_.isExporting();
     progressRow_->setVisible(exporting);
-    progress_->setValue(static_cast<int>(model_.exportProgress() * 1000));
+    progress_->setValue(static_cast<int>(exporter_.exportProgress() * 1000));
     progressRow_->findChild<QLabel*>("progressLabel")
-        ->setText(QString::fromStdString(exportProgressText(model_.exportProgress())));
+        ->setText(QString::fromStdString(exportProgressText(exporter_.exportProgress())));
     exportButton_->setVisible(!exporting);
     exportButton_->setText(QStringLiteral("Export ") +
-                           EditorModel::exportFormatText(model_.exportFormat()));
-    status_->setVisible(model_.statusMessage().has_value());
-    status_->setText(model_.statusMessage().value_or(QString()));
-    fileRow_->setVisible(model_.lastExportURL().has_value() && !exporting);
+                           EditorExport::formatText(exporter_.exportFormat()));
+    status_->setVisible(edits_.notice().statusMessage().has_value());
+    status_->setText(edits_.notice().statusMessage().value_or(QString()));
+    fileRow_->setVisible(exporter_.lastExportURL().has_value() && !exporting);
 }
 
 }  // namespace vm

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_export.h"
 
 class QLabel;
 class QPushButton;
@@ -41,18 +42,18 @@ struct InspectorHooks {
 };
 
 // The setting panels of the editor's side column. Each is the rows of one panel (the host
-// sets them on a SettingsGroup card), reads the model on every change it publishes and
-// edits it through the change paths of inspector_blocks.h. Main thread; the model must
-// outlive the panel.
+// sets them on a SettingsGroup card), reads the edit session on every change it publishes
+// and edits it through the change paths of inspector_blocks.h. Main thread; the session
+// must outlive the panel.
 class InspectorPanel : public QWidget {
   public:
-    explicit InspectorPanel(EditorModel& model, QWidget* parent = nullptr);
-    // Shows the model's current state.
+    explicit InspectorPanel(EditSession& edits, QWidget* parent = nullptr);
+    // Shows the current state.
     virtual void refresh() = 0;
 
   protected:
     QVBoxLayout* rows() const { return rows_; }
-    EditorModel& model_;
+    EditSession& edits_;
 
   private:
     QVBoxLayout* rows_;
@@ -61,7 +62,7 @@ class InspectorPanel : public QWidget {
 // One-tap looks: a card per style preset.
 class StylePanel : public InspectorPanel {
   public:
-    explicit StylePanel(EditorModel& model, QWidget* parent = nullptr);
+    explicit StylePanel(EditSession& edits, QWidget* parent = nullptr);
     void refresh() override {}
 };
 
@@ -69,7 +70,7 @@ class StylePanel : public InspectorPanel {
 class BackgroundPanel : public InspectorPanel {
   public:
     // `hooks` (its image chooser) must outlive the panel.
-    BackgroundPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
+    BackgroundPanel(EditSession& edits, const InspectorHooks& hooks, QWidget* parent = nullptr);
     void refresh() override;
     // 0 none, 1 gradient, 2 solid, 3 animated, 4 wallpaper, 5 image.
     int backgroundKind() const;
@@ -88,7 +89,7 @@ class BackgroundPanel : public InspectorPanel {
 // Canvas shape, padding, corners, shadow and window frame.
 class LayoutPanel : public InspectorPanel {
   public:
-    explicit LayoutPanel(EditorModel& model, QWidget* parent = nullptr);
+    explicit LayoutPanel(EditSession& edits, QWidget* parent = nullptr);
     void refresh() override;
 
   private:
@@ -102,7 +103,7 @@ class LayoutPanel : public InspectorPanel {
 // The zoom switch and level, automatic zooms, and the selected zoom with its focus.
 class ZoomPanel : public InspectorPanel {
   public:
-    explicit ZoomPanel(EditorModel& model, QWidget* parent = nullptr);
+    explicit ZoomPanel(EditSession& edits, QWidget* parent = nullptr);
     void refresh() override;
     ZoomFocusPicker* focusPicker() const { return picker_; }
 
@@ -122,7 +123,7 @@ class ZoomPanel : public InspectorPanel {
 // How the pointer, its clicks and the keystrokes look.
 class CursorPanel : public InspectorPanel {
   public:
-    explicit CursorPanel(EditorModel& model, QWidget* parent = nullptr);
+    explicit CursorPanel(EditSession& edits, QWidget* parent = nullptr);
     void refresh() override;
 
   private:
@@ -134,7 +135,7 @@ class CursorPanel : public InspectorPanel {
 // The webcam bubble: position, shape, border, shadow, size and backdrop.
 class CameraPanel : public InspectorPanel {
   public:
-    explicit CameraPanel(EditorModel& model, QWidget* parent = nullptr);
+    explicit CameraPanel(EditSession& edits, QWidget* parent = nullptr);
     void refresh() override;
 
   private:
@@ -152,7 +153,7 @@ class CameraPanel : public InspectorPanel {
 class MusicPanel : public InspectorPanel {
   public:
     // `hooks` (its audio chooser) must outlive the panel.
-    MusicPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
+    MusicPanel(EditSession& edits, const InspectorHooks& hooks, QWidget* parent = nullptr);
     void refresh() override;
     void showCredits();
 
@@ -170,10 +171,12 @@ class MusicPanel : public InspectorPanel {
 class ExportPanel : public InspectorPanel {
   public:
     // `hooks` (export start and share) must outlive the panel.
-    ExportPanel(EditorModel& model, const InspectorHooks& hooks, QWidget* parent = nullptr);
+    ExportPanel(EditSession& edits, EditorExport& exporter, const InspectorHooks& hooks,
+                QWidget* parent = nullptr);
     void refresh() override;
 
   private:
+    EditorExport& exporter_;
     SegmentedPicker* format_;
     std::vector<PillButton*> presets_;
     MenuPicker *resolution_, *fps_, *codec_;

@@ -30,19 +30,19 @@ Enum entry(int index) {
 
 }  // namespace
 
-CursorPanel::CursorPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+CursorPanel::CursorPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits, parent) {
     rows()->addWidget(new SectionHeader("Cursor", "cursorarrow", this));
     auto toggle = [this](const char* label, bool ComposeSettings::*field) {
-        auto* row = new SettingsToggle(model_, label, field, this);
+        auto* row = new SettingsToggle(edits_, label, field, this);
         toggles_.push_back(row);
         rows()->addWidget(row);
         return row;
     };
     toggle("Hide cursor", &ComposeSettings::hideCursor);
-    size_ = new SliderRow(model_, "Size", &ComposeSettings::cursorSize, 0.6, 2.0, levelText, this);
+    size_ = new SliderRow(edits_, "Size", &ComposeSettings::cursorSize, 0.6, 2.0, levelText, this);
     rows()->addWidget(size_);
     smoothing_ = new SliderRow(
-        model_, "Smoothing", &ComposeSettings::cursorSmoothing, 0, 1,
+        edits_, "Smoothing", &ComposeSettings::cursorSmoothing, 0, 1,
         [](double v) { return pct(v, 0, 1); }, this);
     rows()->addWidget(smoothing_);
     toggle("Click ripples", &ComposeSettings::clickRipples);
@@ -50,32 +50,32 @@ CursorPanel::CursorPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     toggle("Click sound", &ComposeSettings::clickSound);
     toggle("Spotlight cursor", &ComposeSettings::cursorSpotlight);
     dim_ = new SliderRow(
-        model_, "Dim", &ComposeSettings::spotlightDim, 0.2, 0.85,
+        edits_, "Dim", &ComposeSettings::spotlightDim, 0.2, 0.85,
         [](double v) { return pct(v, 0.2, 0.85); }, this);
     rows()->addWidget(dim_);
     keystrokes_ = toggle("Show keystrokes", &ComposeSettings::showKeystrokes);
-    connect(&model_, &EditorModel::changed, this, &CursorPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &CursorPanel::refresh);
     refresh();
 }
 
 void CursorPanel::refresh() {
-    const ComposeSettings& settings = model_.settings();
+    const ComposeSettings& settings = edits_.settings();
     for (SettingsToggle* toggle : toggles_) {
         toggle->refresh();
     }
     size_->setVisible(!settings.hideCursor);
     smoothing_->setVisible(!settings.hideCursor);
     dim_->setVisible(settings.cursorSpotlight);
-    const EventsFile* events = model_.events();
+    const EventsFile* events = edits_.recording().events.get();
     keystrokes_->setVisible(events && events->keystrokes && !events->keystrokes->empty());
     for (SliderRow* row : {size_, smoothing_, dim_}) {
         row->refresh();
     }
 }
 
-CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+CameraPanel::CameraPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits, parent) {
     rows()->addWidget(new SectionHeader("Camera", "person.crop.square.badge.video", this));
-    enabled_ = new SettingsToggle(model_, "Show webcam", &ComposeSettings::cameraEnabled, this);
+    enabled_ = new SettingsToggle(edits_, "Show webcam", &ComposeSettings::cameraEnabled, this);
     rows()->addWidget(enabled_);
     shown_ = new QWidget(this);
     auto* shownRows = new QVBoxLayout(shown_);
@@ -85,31 +85,31 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
 
     position_ = new MenuPicker("Position", labels<PiPPosition>(), shown_);
     connect(position_, &MenuPicker::chosen, this, [this](int index) {
-        undoable(model_, &ComposeSettings::cameraPosition, entry<PiPPosition>(index));
+        undoable(edits_, &ComposeSettings::cameraPosition, entry<PiPPosition>(index));
     });
     shownRows->addWidget(position_);
 
     shapes_ = new CameraShapePicker(
-        [this](CameraShape shape) { undoable(model_, &ComposeSettings::cameraShape, shape); },
+        [this](CameraShape shape) { undoable(edits_, &ComposeSettings::cameraShape, shape); },
         shown_);
     shownRows->addWidget(shapes_);
     borders_ = new CameraBorderPicker(
-        [this](CameraBorder border) { undoable(model_, &ComposeSettings::cameraBorder, border); },
+        [this](CameraBorder border) { undoable(edits_, &ComposeSettings::cameraBorder, border); },
         shown_);
     shownRows->addWidget(borders_);
 
-    width_ = new SliderRow(model_, "Width", &ComposeSettings::cameraBorderWidth, 1, 12, pixelText,
+    width_ = new SliderRow(edits_, "Width", &ComposeSettings::cameraBorderWidth, 1, 12, pixelText,
                            shown_);
     shownRows->addWidget(width_);
-    shadow_ = new SettingsToggle(model_, "Shadow", &ComposeSettings::cameraShadow, shown_);
+    shadow_ = new SettingsToggle(edits_, "Shadow", &ComposeSettings::cameraShadow, shown_);
     shownRows->addWidget(shadow_);
     size_ = new SliderRow(
-        model_, "Size", &ComposeSettings::cameraSize, 0.12, 0.4,
+        edits_, "Size", &ComposeSettings::cameraSize, 0.12, 0.4,
         [](double v) { return pct(v, 0.12, 0.4); }, shown_);
     shownRows->addWidget(size_);
     backdrop_ = new SegmentedPicker("Background", {"None", "Blur", "Scene"}, shown_);
     connect(backdrop_, &SegmentedPicker::chosen, this, [this](int index) {
-        undoable(model_, &ComposeSettings::cameraBackdrop, entry<CameraBackdrop>(index));
+        undoable(edits_, &ComposeSettings::cameraBackdrop, entry<CameraBackdrop>(index));
     });
     shownRows->addWidget(backdrop_);
     QStringList scenes;
@@ -118,16 +118,16 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : InspectorPanel(m
     }
     scene_ = new MenuPicker("Scene", scenes, shown_);
     connect(scene_, &MenuPicker::chosen, this, [this](int index) {
-        undoable(model_, &ComposeSettings::cameraScene,
+        undoable(edits_, &ComposeSettings::cameraScene,
                  std::string(GradientPreset::presets()[static_cast<std::size_t>(index)].id));
     });
     shownRows->addWidget(scene_);
-    connect(&model_, &EditorModel::changed, this, &CameraPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &CameraPanel::refresh);
     refresh();
 }
 
 void CameraPanel::refresh() {
-    const ComposeSettings& settings = model_.settings();
+    const ComposeSettings& settings = edits_.settings();
     enabled_->refresh();
     shown_->setVisible(settings.cameraEnabled);
     position_->setCurrent(static_cast<int>(settings.cameraPosition));

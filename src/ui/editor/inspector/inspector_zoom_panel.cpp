@@ -29,20 +29,20 @@ bool hasPointerActivity(const EventsFile* events) {
 
 }  // namespace
 
-ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model, parent) {
+ZoomPanel::ZoomPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits, parent) {
     auto* header = new SectionHeader("Zoom", "plus.magnifyingglass", this);
     reset_ = new QPushButton(QStringLiteral("Reset to auto"), header);
-    connect(reset_, &QPushButton::clicked, this, [this] { model_.resetZoomToAuto(); });
+    connect(reset_, &QPushButton::clicked, this, [this] { edits_.resetZoomToAuto(); });
     header->addTrailing(reset_);
     rows()->addWidget(header);
     enabled_ = new SettingsToggle(
-        model_, "Enable zoom", [](ComposeSettings& s) -> bool& { return s.zoom.enabled; }, this);
+        edits_, "Enable zoom", [](ComposeSettings& s) -> bool& { return s.zoom.enabled; }, this);
     rows()->addWidget(enabled_);
     newLevel_ = new SliderRow(
-        model_, "New zoom level", 1.2, 2.6, levelText,
-        [this] { return model_.settings().zoom.maxZoom; },
+        edits_, "New zoom level", 1.2, 2.6, levelText,
+        [this] { return edits_.settings().zoom.maxZoom; },
         [this](double value) {
-            model_.editSettings([value](ComposeSettings& s) { s.zoom.maxZoom = value; });
+            edits_.editSettings([value](ComposeSettings& s) { s.zoom.maxZoom = value; });
         },
         this);
     rows()->addWidget(newLevel_);
@@ -68,20 +68,20 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
     levelLabel_->setMinimumWidth(80);
     levelLayout->addWidget(levelLabel_);
     level_ = new SliderRow(
-        model_, {}, 1.2, 3.0, [](double) { return std::string(); },
+        edits_, {}, 1.2, 3.0, [](double) { return std::string(); },
         [this] {
-            std::optional<ZoomSegment> segment = model_.selectedSegment();
+            std::optional<ZoomSegment> segment = edits_.selectedSegment();
             return segment ? segment->scale : 2.0;
         },
-        [this](double value) { model_.setSelectedScale(value); }, levelRow);
+        [this](double value) { edits_.setSelectedScale(value); }, levelRow);
     levelLayout->addWidget(level_, 1);
     selectedRows->addWidget(levelRow);
     picker_ =
         new ZoomFocusPicker({
-                                [this] { focusDrag_ = std::make_unique<EditGesture>(model_); },
-                                [this](QPointF point) { model_.setSelectedTarget(point); },
+                                [this] { focusDrag_ = std::make_unique<EditGesture>(edits_); },
+                                [this](QPointF point) { edits_.setSelectedTarget(point); },
                                 [this] { focusDrag_.reset(); },
-                                [this] { model_.clearSelectedTarget(); },
+                                [this] { edits_.clearSelectedTarget(); },
                             },
                             selected_);
     selectedRows->addSpacing(2);
@@ -91,7 +91,7 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
     auto* remove = new QPushButton(themedSymbolIcon("trash", palette().color(QPalette::ButtonText)),
                                    QStringLiteral("Delete zoom"), selected_);
     remove->setObjectName(QStringLiteral("deleteZoom"));
-    connect(remove, &QPushButton::clicked, this, [this] { model_.deleteSelectedSegment(); });
+    connect(remove, &QPushButton::clicked, this, [this] { edits_.deleteSelectedSegment(); });
     auto* removeRow = new QHBoxLayout;
     removeRow->addWidget(remove);
     removeRow->addStretch();
@@ -100,19 +100,19 @@ ZoomPanel::ZoomPanel(EditorModel& model, QWidget* parent) : InspectorPanel(model
     hint_ = captionLabel(
         QStringLiteral("Tap a zoom on the timeline to edit it, or use ＋ Add zoom."), false, this);
     rows()->addWidget(hint_);
-    connect(&model_, &EditorModel::changed, this, &ZoomPanel::refresh);
+    connect(&edits_, &EditSession::changed, this, &ZoomPanel::refresh);
     refresh();
 }
 
 void ZoomPanel::refresh() {
-    const ComposeSettings& settings = model_.settings();
-    const EventsFile* events = model_.events();
+    const ComposeSettings& settings = edits_.settings();
+    const EventsFile* events = edits_.recording().events.get();
     bool pointer = hasPointerActivity(events);
     reset_->setVisible(pointer);
     reset_->setEnabled(settings.zoom.enabled);
     enabled_->refresh();
     newLevel_->refresh();
-    std::optional<ZoomSegment> segment = model_.selectedSegment();
+    std::optional<ZoomSegment> segment = edits_.selectedSegment();
     selected_->setVisible(segment.has_value());
     hint_->setVisible(!segment);
     if (!segment) {
@@ -121,8 +121,8 @@ void ZoomPanel::refresh() {
     levelLabel_->setText(QStringLiteral("Level ") +
                          QString::fromStdString(levelText(segment->scale)));
     level_->refresh();
-    picker_->setState({model_.focusFrame(), recordingAspect(events), segment->scale,
-                       model_.selectedTargetNorm(), pointer});
+    picker_->setState({edits_.focusFrame(), recordingAspect(events), segment->scale,
+                       edits_.selectedTargetNorm(), pointer});
     range_->setText(QString::fromStdString(timeRangeText(segment->start, segment->end)));
 }
 

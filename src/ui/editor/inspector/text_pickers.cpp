@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
 #include "image/pixels.h"
 #include "models/rgb_color.h"
 #include "render/text_card_layout.h"
@@ -222,9 +222,9 @@ class GridGround : public QWidget {
 
 }  // namespace
 
-TextPositionPicker::TextPositionPicker(EditorModel& model, std::function<void()> onPicked,
+TextPositionPicker::TextPositionPicker(EditSession& edits, std::function<void()> onPicked,
                                        QWidget* parent)
-    : QWidget(parent), model_(model), onPicked_(std::move(onPicked)) {
+    : QWidget(parent), edits_(edits), onPicked_(std::move(onPicked)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -237,7 +237,7 @@ TextPositionPicker::TextPositionPicker(EditorModel& model, std::function<void()>
     for (const auto& [anchor, name] : json::EnumTable<TextAnchor>::kEntries) {
         auto* cell = new AnchorCell(anchor, ground);
         connect(cell, &QAbstractButton::clicked, this, [this, anchor = anchor] {
-            model_.editSettings([&](ComposeSettings& settings) {
+            edits_.editSettings([&](ComposeSettings& settings) {
                 if (TextSegment* text = findText(settings, id_)) {
                     text->anchor = anchor;
                     text->posX.reset();
@@ -261,7 +261,7 @@ void TextPositionPicker::setSegment(const Uuid& id) {
 }
 
 void TextPositionPicker::refresh() {
-    const TextSegment* text = findText(model_.settings(), id_);
+    const TextSegment* text = findText(edits_.settings(), id_);
     std::size_t i = 0;
     for (const auto& [anchor, name] : json::EnumTable<TextAnchor>::kEntries)
         cells_[i++]->setChecked(text && text->effectiveAnchor() == anchor);
@@ -307,8 +307,8 @@ void ColorWell::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
 
-TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+TextStylePicker::TextStylePicker(EditSession& edits, QWidget* parent)
+    : QWidget(parent), edits_(edits) {
     setFixedWidth(250);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
@@ -329,7 +329,7 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
         row->addWidget(value);
         column->addLayout(row);
         connect(slider, &ContinuousSlider::interactionStarted, this,
-                [this] { drag_ = std::make_unique<EditGesture>(model_); });
+                [this] { drag_ = std::make_unique<EditGesture>(edits_); });
         connect(slider, &ContinuousSlider::interactionEnded, this, [this] {
             drag_.reset();
             refresh();
@@ -368,7 +368,7 @@ TextStylePicker::TextStylePicker(EditorModel& model, QWidget* parent)
     });
     reset_ = reset;
     column->addWidget(reset, 0, Qt::AlignLeft);
-    connect(&model_, &EditorModel::changed, this, &TextStylePicker::refresh);
+    connect(&edits_, &EditSession::changed, this, &TextStylePicker::refresh);
 }
 
 void TextStylePicker::setSegment(const Uuid& id) {
@@ -377,14 +377,14 @@ void TextStylePicker::setSegment(const Uuid& id) {
 }
 
 void TextStylePicker::change(const std::function<void(TextSegment&)>& edit) {
-    model_.editSettings([&](ComposeSettings& settings) {
+    edits_.editSettings([&](ComposeSettings& settings) {
         if (TextSegment* text = findText(settings, id_))
             edit(*text);
     });
 }
 
 void TextStylePicker::refresh() {
-    const TextSegment* text = findText(model_.settings(), id_);
+    const TextSegment* text = findText(edits_.settings(), id_);
     const TextSegment fallback;
     const TextSegment& t = text ? *text : fallback;
     const double scale = t.effectiveScale();

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
 #include "models/edit_segments.h"
 #include "models/text_animation.h"
 #include "ui/editor/inspector/tile_picker.h"
@@ -20,14 +20,14 @@ class QLabel;
 namespace vm {
 
 class ContinuousSlider;
-class EditorModel;
+class EditSession;
 
 // The text bar's popovers for one text segment of the edit: where its card sits, its size
 // and colours, and its entrance. Each writes into the segment with the identity it was
 // built for (nothing when the edit no longer holds it) and saves as a discrete choice
 // does: a value that differs takes one undo snapshot and is saved at once, the value the
 // segment already holds changes nothing; a slider drag is one snapshot and one save.
-// `model` must outlive the pickers. Main thread.
+// `edits` must outlive the pickers. Main thread.
 
 // Seconds the animation tile's entrance lasts: the length the video gives a long text
 // of two characters; 0 for none.
@@ -75,7 +75,7 @@ class TextPositionPicker : public QWidget {
     Q_OBJECT
 
   public:
-    TextPositionPicker(EditorModel& model, std::function<void()> onPicked,
+    TextPositionPicker(EditSession& edits, std::function<void()> onPicked,
                        QWidget* parent = nullptr);
     // The segment the picker edits from now on.
     void setSegment(const Uuid& id);
@@ -83,7 +83,7 @@ class TextPositionPicker : public QWidget {
     QAbstractButton* cell(TextAnchor anchor) const;
 
   private:
-    EditorModel& model_;
+    EditSession& edits_;
     std::function<void()> onPicked_;
     Uuid id_;
     std::vector<QAbstractButton*> cells_;
@@ -115,7 +115,7 @@ class TextStylePicker : public QWidget {
     Q_OBJECT
 
   public:
-    TextStylePicker(EditorModel& model, QWidget* parent = nullptr);
+    TextStylePicker(EditSession& edits, QWidget* parent = nullptr);
     void setSegment(const Uuid& id);
     void refresh();
     ContinuousSlider* sizeSlider() const { return size_; }
@@ -130,7 +130,7 @@ class TextStylePicker : public QWidget {
     // An edit of the segment: on its own, or a step of the slider drag open in drag_.
     void change(const std::function<void(TextSegment&)>& edit);
 
-    EditorModel& model_;
+    EditSession& edits_;
     Uuid id_;
     ContinuousSlider* size_;
     QLabel* sizeValue_;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_export.h"
+#include "editor/editor_preview.h"
 #include "editor/narration_controller.h"
 #include "ui/editor/narration/voiceover_recording_overlay.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
@@ -43,8 +45,8 @@ class SymbolLabel : public QWidget {
     std::string symbol_;
 };
 
-std::optional<VoiceoverSegment> findVoice(const EditorModel& model, const Uuid& id) {
-    for (const VoiceoverSegment& s : model.settings().voiceovers) {
+std::optional<VoiceoverSegment> findVoice(const EditSession& edits, const Uuid& id) {
+    for (const VoiceoverSegment& s : edits.settings().voiceovers) {
         if (s.id == id)
             return s;
     }
@@ -73,10 +75,14 @@ bool originalAudioLevelMatches(const OriginalAudioChoice& choice, double origina
     return std::abs(choice.value - v) < 0.01;
 }
 
-VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
+VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
+                                     const EditorExport& exporter, NarrationController* narration,
+                                     QWidget* parent)
     : TimelineBar("Voiceover", "mic", parent),
-      model_(model),
-      voice_(qobject_cast<NarrationController*>(model.voice())) {
+      edits_(edits),
+      preview_(preview),
+      exporter_(exporter),
+      voice_(narration) {
     setObjectName("editor.timeline.voiceover");
 
     speaker_ = new SymbolLabel("speaker.wave.2.fill", this);
@@ -87,7 +93,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     volume_->setFocusPolicy(Qt::NoFocus);
     volume_->setToolTip("Voiceover volume");
     connect(volume_, &QSlider::sliderPressed, this,
-            [this] { volumeDrag_ = std::make_unique<EditGesture>(model_); });
+            [this] { volumeDrag_ = std::make_unique<EditGesture>(edits_); });
     connect(volume_, &QSlider::valueChanged, this, &VoiceoverTrackBar::volumeEdited);
     connect(volume_, &QSlider::sliderReleased, this, [this] { volumeDrag_.reset(); });
     addControl(volume_);
@@ -114,7 +120,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     delete_ = new TimelineBarButton("trash", QString(), this);
     delete_->setDestructive(true);
     delete_->setToolTip("Delete (⌫) — the original audio comes back");
-    connect(delete_, &QToolButton::clicked, this, [this] { model_.deleteSelectedVoice(); });
+    connect(delete_, &QToolButton::clicked, this, [this] { edits_.deleteSelectedVoice(); });
     addControl(delete_);
 
     add_ = new TimelineBarButton("plus", "Add", this);
@@ -155,8 +161,8 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     addControl(spinner_);
 
     lane_ = new VoiceoverTimelineView(this);
-    EditorModel* m = &model;
-    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
+    EditSession* m = &edits;
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
     lane_->setActions({
         [m](const VoiceoverSegment& placed) {
             m->editSettings([&](ComposeSettings& settings) {
@@ -177,8 +183,10 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
     lane_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     setTrack(lane_);
 
-    connect(&model, &EditorModel::changed, this, &VoiceoverTrackBar::refresh);
-    connect(&model, &EditorModel::playheadChanged, this, [this](double time) {
+    connect(&edits, &EditSession::changed, this, &VoiceoverTrackBar::refresh);
+    connect(&preview, &EditorPreview::changed, this, &VoiceoverTrackBar::refresh);
+    connect(&exporter, &EditorExport::changed, this, &VoiceoverTrackBar::refresh);
+    connect(&preview, &EditorPreview::playheadChanged, this, [this](double time) {
         lane_->setCurrentTime(time);
         if (voice_ && voice_->phase().isRecording())
             refresh();
@@ -196,9 +204,9 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditorModel& model, QWidget* parent)
 
 void VoiceoverTrackBar::refresh() {
     const VoiceoverPhase phase = voice_ ? voice_->phase() : VoiceoverPhase{};
-    lane_->setSegments(model_.settings().voiceovers, timelineMapping(model_));
-    lane_->setSelectedID(model_.selectedVoiceID());
-    lane_->setCurrentTime(model_.currentTime());
+    lane_->setSegments(edits_.settings().voiceovers, timelineMapping(edits_));
+    lane_->setSelectedID(edits_.selectedVoiceID());
+    lane_->setCurrentTime(preview_.currentTime());
     if (voice_) {
         lane_->setEnvelopes(&voice_->envelopes());
         lane_->setMissingFiles(voice_->missingFiles());
@@ -206,7 +214,7 @@ void VoiceoverTrackBar::refresh() {
     std::optional<LiveTakeOverlay> live;
     if (phase.isRecording()) {
         double start = phase.recordingStart;
-        double now = model_.currentTime();
+        double now = preview_.currentTime();
         live = LiveTakeOverlay{start, now >= start ? now : start, voice_->inputLevel()};
     }
     lane_->setLiveTake(live);
@@ -218,7 +226,7 @@ void VoiceoverTrackBar::refreshHeader() {
     using Kind = VoiceoverPhase::Kind;
     const VoiceoverPhase phase = voice_ ? voice_->phase() : VoiceoverPhase{};
     const bool idle = phase.isIdle();
-    const std::optional<VoiceoverSegment> selected = model_.selectedVoice();
+    const std::optional<VoiceoverSegment> selected = edits_.selectedVoice();
     const bool take = idle && selected && selected->file.has_value();
 
     speaker_->setVisible(take);
@@ -242,17 +250,19 @@ void VoiceoverTrackBar::refreshHeader() {
         record_->setToolTip(
             "Re-record the narration from the playhead: the video plays while you speak — "
             "Space to finish, Esc to cancel. The original audio there is replaced.");
-        record_->setEnabled(!model_.isExporting() && model_.outputDuration() >= kShortestRecording);
+        record_->setEnabled(!exporter_.isExporting() &&
+                            preview_.outputDuration() >= kShortestRecording);
     } else {
         record_->setText(selected->file ? "Re-record" : "Record Here");
         record_->setToolTip(selected->file
                                 ? "Record this section again — the new take replaces this one"
                                 : "Record new narration over exactly this section");
-        record_->setEnabled(!model_.isExporting());
+        record_->setEnabled(!exporter_.isExporting());
     }
     delete_->setVisible(idle && selected.has_value());
     add_->setVisible(idle);
-    add_->setEnabled(!model_.isExporting() && model_.sourceDuration() >= kShortestRecording);
+    add_->setEnabled(!exporter_.isExporting() &&
+                     edits_.recording().sourceDuration >= kShortestRecording);
 
     const bool counting = phase.kind == Kind::countdown || phase.kind == Kind::preparing;
     cancel_->setVisible(counting || phase.isRecording());
@@ -269,7 +279,7 @@ void VoiceoverTrackBar::volumeEdited(int value) {
         return;
     // A click on the groove moves the slider without a drag: an edit of its own.
     const Uuid id = *sliderSegment_;
-    model_.editSettings([&](ComposeSettings& settings) {
+    edits_.editSettings([&](ComposeSettings& settings) {
         for (VoiceoverSegment& s : settings.voiceovers) {
             if (s.id == id) {
                 s.volume = static_cast<double>(value) / kSliderSteps;
@@ -280,7 +290,7 @@ void VoiceoverTrackBar::volumeEdited(int value) {
 }
 
 void VoiceoverTrackBar::fillOriginalAudioMenu(QMenu& menu, const Uuid& id) {
-    const std::optional<VoiceoverSegment> segment = findVoice(model_, id);
+    const std::optional<VoiceoverSegment> segment = findVoice(edits_, id);
     const double v = segment ? segment->originalVolume : 0;
     for (const OriginalAudioChoice& choice : kOriginalAudioLevels) {
         QAction* action = originalAudioLevelMatches(choice, v)
@@ -295,11 +305,11 @@ void VoiceoverTrackBar::fillOriginalAudioMenu(QMenu& menu, const Uuid& id) {
 }
 
 void VoiceoverTrackBar::fillMenu(QMenu& menu, const Uuid& id) {
-    const std::optional<VoiceoverSegment> segment = findVoice(model_, id);
+    const std::optional<VoiceoverSegment> segment = findVoice(edits_, id);
     const bool take = segment && segment->file.has_value();
     connect(menu.addAction(take ? "Re-record" : "Record Here"), &QAction::triggered, this,
             [this, id] {
-                model_.setSelectedVoiceID(id);
+                edits_.setSelectedVoiceID(id);
                 if (voice_)
                     voice_->startRecording();
             });
@@ -317,13 +327,13 @@ void VoiceoverTrackBar::fillMenu(QMenu& menu, const Uuid& id) {
     menu.addSeparator();
     QAction* remove = menu.addAction(take ? "Delete Voiceover" : "Unmute");
     connect(remove, &QAction::triggered, this, [this, id] {
-        model_.setSelectedVoiceID(id);
-        model_.deleteSelectedVoice();
+        edits_.setSelectedVoiceID(id);
+        edits_.deleteSelectedVoice();
     });
 }
 
 void VoiceoverTrackBar::importAudio() {
-    if (!voice_ || !voice_->phase().isIdle() || !model_.session())
+    if (!voice_ || !voice_->phase().isIdle() || !edits_.recording().session)
         return;
     std::optional<std::filesystem::path> file;
     if (chooseImport_) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
 #include "ui/editor/timeline/timeline_bar.h"
 
 class QMenu;
@@ -13,7 +13,8 @@ class QSlider;
 
 namespace vm {
 
-class EditorModel;
+class EditorExport;
+class EditorPreview;
 class NarrationController;
 class VoiceLevelMeter;
 class VoiceoverTimelineView;
@@ -46,14 +47,17 @@ bool originalAudioLevelMatches(const OriginalAudioChoice& choice, double origina
 // a section, import an audio file). While a take is prepared or counted down: "Cancel";
 // while it records: the level meter, "Finish" and "Cancel"; while it is saved: a spinner.
 // The lane takes the pointer only while idle and shows the take being recorded. The bar
-// keeps no state: it shows the model and the narration controller and calls them; a
-// volume-slider drag is one undo step and one save. `model` must outlive the bar; without
-// a NarrationController the record and import controls do nothing. Main thread.
+// keeps no state: it shows the narration controller, the edit session's narration segments,
+// the preview's playhead and whether an export runs, and calls the controller and the
+// session; a volume-slider drag is one undo step and one save. The parts (and `narration`)
+// must outlive the bar; without a NarrationController the record and import controls do
+// nothing. Main thread.
 class VoiceoverTrackBar : public TimelineBar {
     Q_OBJECT
 
   public:
-    explicit VoiceoverTrackBar(EditorModel& model, QWidget* parent = nullptr);
+    VoiceoverTrackBar(EditSession& edits, EditorPreview& preview, const EditorExport& exporter,
+                      NarrationController* narration, QWidget* parent = nullptr);
 
     VoiceoverTimelineView* lane() const { return lane_; }
     TimelineBarButton* recordButton() const { return record_; }
@@ -81,7 +85,9 @@ class VoiceoverTrackBar : public TimelineBar {
     void volumeEdited(int value);
     void importAudio();
 
-    EditorModel& model_;
+    EditSession& edits_;
+    EditorPreview& preview_;
+    const EditorExport& exporter_;
     NarrationController* voice_ = nullptr;
     VoiceoverTimelineView* lane_ = nullptr;
     QWidget* speaker_ = nullptr;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
 #include "render/frame_composer.h"
 
 namespace vm {
@@ -18,12 +19,12 @@ constexpr double kEdgeGrab = 10;  // points around the selected region's edges t
 constexpr double kClickSlop = 3;  // points a press may travel and still count as a click
 constexpr double kMinSide = 6;    // canvas pixels
 
-bool present(const EditorModel& model) {
-    return model.previewComposer() && !model.loadError();
+bool present(const EditorPreview& preview) {
+    return preview.previewComposer() && !preview.buildFailed();
 }
 
-PreviewMapping mappingOf(const EditorModel& model, const QWidget& view) {
-    const auto& composer = model.previewComposer();
+PreviewMapping mappingOf(const EditorPreview& preview, const QWidget& view) {
+    const auto& composer = preview.previewComposer();
     if (!composer)
         return {};
     return PreviewMapping::fit(view.width(), view.height(), composer->canvasW(),
@@ -39,8 +40,8 @@ QColor accent(const QWidget& widget) {
 }
 
 // The layer takes presses only while it is shown over a preview.
-void followPresence(QWidget& layer, const EditorModel& model) {
-    layer.setAttribute(Qt::WA_TransparentForMouseEvents, !present(model));
+void followPresence(QWidget& layer, const EditorPreview& preview) {
+    layer.setAttribute(Qt::WA_TransparentForMouseEvents, !present(preview));
     layer.update();
 }
 
@@ -86,50 +87,52 @@ CanvasRect BlurDragMode::apply(const CanvasRect& rect, QPointF delta) const {
 
 // --- Texts
 
-TextManipulationOverlay::TextManipulationOverlay(EditorModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+TextManipulationOverlay::TextManipulationOverlay(EditorPreview& preview, EditSession& edits,
+                                                 QWidget* parent)
+    : QWidget(parent), preview_(preview), edits_(edits) {
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&model_, &EditorModel::changed, this, &TextManipulationOverlay::refresh);
-    connect(&model_, &EditorModel::playheadChanged, this, &TextManipulationOverlay::refresh);
+    connect(&preview_, &EditorPreview::changed, this, &TextManipulationOverlay::refresh);
+    connect(&edits_, &EditSession::changed, this, &TextManipulationOverlay::refresh);
+    connect(&preview_, &EditorPreview::playheadChanged, this, &TextManipulationOverlay::refresh);
     refresh();
 }
 
 TextManipulationOverlay::~TextManipulationOverlay() = default;
 
 void TextManipulationOverlay::refresh() {
-    if (heldUntil_ && (model_.previewComposer().get() != heldUntil_ || !ghost_ ||
-                       model_.selectedTextID() != dragID_)) {
+    if (heldUntil_ && (preview_.previewComposer().get() != heldUntil_ || !ghost_ ||
+                       edits_.selectedTextID() != dragID_)) {
         heldUntil_ = nullptr;
         ghost_.reset();
         dragID_.reset();
     }
-    followPresence(*this, model_);
+    followPresence(*this, preview_);
 }
 
 PreviewMapping TextManipulationOverlay::mapping() const {
-    return mappingOf(model_, *this);
+    return mappingOf(preview_, *this);
 }
 
 bool TextManipulationOverlay::hasCardAt(QPointF point) const {
-    return present(model_) && model_.textID(mapping().toCanvas(point)).has_value();
+    return present(preview_) && preview_.textID(mapping().toCanvas(point)).has_value();
 }
 
 bool TextManipulationOverlay::press(QPointF point) {
     dragID_.reset();
     ghost_.reset();
     heldUntil_ = nullptr;
-    before_ = model_.settings().textSegments;
+    before_ = edits_.settings().textSegments;
     grab_ = {};
     pressAt_ = point;
     const QPointF p0 = mapping().toCanvas(point);
-    std::optional<Uuid> id = present(model_) ? model_.textID(p0) : std::nullopt;
+    std::optional<Uuid> id = present(preview_) ? preview_.textID(p0) : std::nullopt;
     missed_ = !id;
     if (missed_)
         return false;
-    gesture_ = std::make_unique<EditGesture>(model_);
+    gesture_ = std::make_unique<EditGesture>(edits_);
     dragID_ = id;
-    model_.setSelectedTextID(id);
-    if (std::optional<CanvasRect> frame = model_.textFrame(*id)) {
+    edits_.setSelectedTextID(id);
+    if (std::optional<CanvasRect> frame = preview_.textFrame(*id)) {
         grab_ = p0 - QPointF(frame->midX(), frame->midY());
         ghost_ = frame;
     }
@@ -145,7 +148,7 @@ void TextManipulationOverlay::drag(QPointF point) {
         ghost_->x = c.x() - ghost_->width / 2;
         ghost_->y = c.y() - ghost_->height / 2;
     }
-    model_.moveText(*dragID_, c);
+    preview_.moveText(*dragID_, c);
     update();
 }
 
@@ -153,10 +156,10 @@ void TextManipulationOverlay::release(QPointF point) {
     if (dragID_) {
         gesture_.reset();
     } else if (missed_ && isClick(pressAt_, point)) {
-        model_.setSelectedTextID(std::nullopt);
+        edits_.setSelectedTextID(std::nullopt);
     }
-    if (dragID_ && ghost_ && model_.settings().textSegments != before_) {
-        heldUntil_ = model_.previewComposer().get();
+    if (dragID_ && ghost_ && edits_.settings().textSegments != before_) {
+        heldUntil_ = preview_.previewComposer().get();
     } else {
         dragID_.reset();
         ghost_.reset();
@@ -183,11 +186,11 @@ void TextManipulationOverlay::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TextManipulationOverlay::paintEvent(QPaintEvent*) {
-    if (!present(model_))
+    if (!present(preview_))
         return;
     std::optional<CanvasRect> frame = ghost_;
-    if (!frame && model_.selectedTextID())
-        frame = model_.textFrame(*model_.selectedTextID());
+    if (!frame && edits_.selectedTextID())
+        frame = preview_.textFrame(*edits_.selectedTextID());
     if (!frame)
         return;
     const PreviewMapping m = mapping();
@@ -203,12 +206,13 @@ void TextManipulationOverlay::paintEvent(QPaintEvent*) {
 
 // --- Blur regions
 
-BlurManipulationOverlay::BlurManipulationOverlay(EditorModel& model, TextManipulationOverlay* texts,
-                                                 QWidget* parent)
-    : QWidget(parent), model_(model), texts_(texts) {
+BlurManipulationOverlay::BlurManipulationOverlay(EditorPreview& preview, EditSession& edits,
+                                                 TextManipulationOverlay* texts, QWidget* parent)
+    : QWidget(parent), preview_(preview), edits_(edits), texts_(texts) {
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&model_, &EditorModel::changed, this, &BlurManipulationOverlay::refresh);
-    connect(&model_, &EditorModel::playheadChanged, this, &BlurManipulationOverlay::refresh);
+    connect(&preview_, &EditorPreview::changed, this, &BlurManipulationOverlay::refresh);
+    connect(&edits_, &EditSession::changed, this, &BlurManipulationOverlay::refresh);
+    connect(&preview_, &EditorPreview::playheadChanged, this, &BlurManipulationOverlay::refresh);
     refresh();
 }
 
@@ -216,19 +220,19 @@ BlurManipulationOverlay::~BlurManipulationOverlay() = default;
 
 void BlurManipulationOverlay::refresh() {
     if (heldUntil_ &&
-        (model_.previewComposer().get() != heldUntil_ || model_.selectedBlurID() != mode_.id)) {
+        (preview_.previewComposer().get() != heldUntil_ || edits_.selectedBlurID() != mode_.id)) {
         heldUntil_ = nullptr;
         ghost_.reset();
     }
-    followPresence(*this, model_);
+    followPresence(*this, preview_);
 }
 
 PreviewMapping BlurManipulationOverlay::mapping() const {
-    return mappingOf(model_, *this);
+    return mappingOf(preview_, *this);
 }
 
 std::optional<CanvasRect> BlurManipulationOverlay::frameOf(const Uuid& id) const {
-    for (const EditorModel::CanvasItem& item : model_.blurFrames()) {
+    for (const EditorPreview::CanvasItem& item : preview_.blurFrames()) {
         if (item.id == id)
             return item.rect;
     }
@@ -239,7 +243,7 @@ BlurDragMode BlurManipulationOverlay::grab(QPointF point) const {
     const PreviewMapping m = mapping();
     const QPointF p0 = m.toCanvas(point);
     BlurDragMode mode;
-    std::optional<Uuid> id = model_.blurID(p0);
+    std::optional<Uuid> id = preview_.blurID(p0);
     if (id && frameOf(*id)) {
         mode.kind = BlurDragMode::Kind::move;
         mode.id = *id;
@@ -255,14 +259,14 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
     mode_ = {};
     ghost_.reset();
     heldUntil_ = nullptr;
-    before_ = model_.settings().blurRegions;
+    before_ = edits_.settings().blurRegions;
     owner_ = Owner::blur;
     // The selected region's edges and corners lie on top of everything on the preview.
     const PreviewMapping m = mapping();
     const QPointF p0 = m.toCanvas(point);
     std::optional<CanvasRect> selected;
-    if (model_.selectedBlurID())
-        selected = frameOf(*model_.selectedBlurID());
+    if (edits_.selectedBlurID())
+        selected = frameOf(*edits_.selectedBlurID());
     if (selected) {
         const double g = kEdgeGrab / m.scale;
         const CanvasRect& r = *selected;
@@ -273,9 +277,9 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
             mode_.bottom = std::abs(p0.y() - r.y) <= g;
             mode_.top = std::abs(p0.y() - r.maxY()) <= g;
             if (mode_.left || mode_.right || mode_.bottom || mode_.top) {
-                gesture_ = std::make_unique<EditGesture>(model_);
+                gesture_ = std::make_unique<EditGesture>(edits_);
                 mode_.kind = BlurDragMode::Kind::resize;
-                mode_.id = *model_.selectedBlurID();
+                mode_.id = *edits_.selectedBlurID();
                 startRect_ = r;
                 ghost_ = r;
                 update();
@@ -291,8 +295,8 @@ void BlurManipulationOverlay::mousePressEvent(QMouseEvent* event) {
     }
     mode_ = grab(point);
     if (mode_.kind == BlurDragMode::Kind::move) {
-        gesture_ = std::make_unique<EditGesture>(model_);
-        model_.setSelectedBlurID(mode_.id);
+        gesture_ = std::make_unique<EditGesture>(edits_);
+        edits_.setSelectedBlurID(mode_.id);
         startRect_ = *frameOf(mode_.id);
         ghost_ = startRect_;
     }
@@ -312,7 +316,7 @@ void BlurManipulationOverlay::mouseMoveEvent(QMouseEvent* event) {
     const QPointF delta = m.toCanvas(event->position()) - m.toCanvas(pressAt_);
     const CanvasRect r = mode_.apply(startRect_, delta);
     ghost_ = r;
-    model_.setBlurCanvasRect(mode_.id, r);
+    preview_.setBlurCanvasRect(mode_.id, r);
     update();
 }
 
@@ -326,13 +330,13 @@ void BlurManipulationOverlay::mouseReleaseEvent(QMouseEvent* event) {
             gesture_.reset();
         } else if (isClick(pressAt_, event->position())) {
             // A click on nothing: no card and no region took it.
-            model_.setSelectedBlurID(std::nullopt);
-            model_.setSelectedTextID(std::nullopt);
+            edits_.setSelectedBlurID(std::nullopt);
+            edits_.setSelectedTextID(std::nullopt);
         }
     }
     if (owner_ == Owner::blur && mode_.kind != BlurDragMode::Kind::miss &&
-        model_.settings().blurRegions != before_) {
-        heldUntil_ = model_.previewComposer().get();
+        edits_.settings().blurRegions != before_) {
+        heldUntil_ = preview_.previewComposer().get();
     } else {
         ghost_.reset();
         mode_ = {};
@@ -344,11 +348,11 @@ void BlurManipulationOverlay::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BlurManipulationOverlay::paintEvent(QPaintEvent*) {
-    if (!present(model_))
+    if (!present(preview_))
         return;
     const PreviewMapping m = mapping();
-    const std::vector<EditorModel::CanvasItem> frames = model_.blurFrames();
-    const std::optional<Uuid> selected = model_.selectedBlurID();
+    const std::vector<EditorPreview::CanvasItem> frames = preview_.blurFrames();
+    const std::optional<Uuid> selected = edits_.selectedBlurID();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -356,7 +360,7 @@ void BlurManipulationOverlay::paintEvent(QPaintEvent*) {
     outline.setAlphaF(0.55f);
     painter.setPen(QPen(outline, 1));
     std::optional<CanvasRect> highlight = ghost_;
-    for (const EditorModel::CanvasItem& item : frames) {
+    for (const EditorPreview::CanvasItem& item : frames) {
         if (item.id == selected) {
             if (!highlight)
                 highlight = item.rect;

@@ -15,7 +15,8 @@
 namespace vm {
 
 class EditGesture;
-class EditorModel;
+class EditSession;
+class EditorPreview;
 class FrameComposer;
 
 // How the preview's canvas (canvasW × canvasH output pixels, origin bottom left, y up)
@@ -49,13 +50,14 @@ struct BlurDragMode {
 // free position on the canvas. A press on a card selects it and opens an edit gesture; its
 // drag moves the card, keeping the grabbed point under the pointer; its release ends the
 // gesture (one undo step and one save when the card moved).
-// A click on no card clears the text selection. Present only while the model has a
-// preview and no load error. `model` must outlive the overlay. Main thread.
+// A click on no card clears the text selection. Present only while the preview has a
+// composer and no build of it failed. `preview` and `edits` must outlive the overlay. Main
+// thread.
 class TextManipulationOverlay : public QWidget {
     Q_OBJECT
 
   public:
-    TextManipulationOverlay(EditorModel& model, QWidget* parent = nullptr);
+    TextManipulationOverlay(EditorPreview& preview, EditSession& edits, QWidget* parent = nullptr);
     ~TextManipulationOverlay() override;
 
     PreviewMapping mapping() const;
@@ -64,7 +66,7 @@ class TextManipulationOverlay : public QWidget {
     bool press(QPointF point);
     void drag(QPointF point);
     void release(QPointF point);
-    // Whether a card lies under the point (the model's hit test, last-drawn card first).
+    // Whether a card lies under the point (the preview's hit test, last-drawn card first).
     bool hasCardAt(QPointF point) const;
 
   protected:
@@ -76,7 +78,8 @@ class TextManipulationOverlay : public QWidget {
   private:
     void refresh();
 
-    EditorModel& model_;
+    EditorPreview& preview_;
+    EditSession& edits_;
     std::optional<Uuid> dragID_;
     QPointF grab_;  // canvas offset of the press from the card's centre
     std::optional<CanvasRect> ghost_;
@@ -85,7 +88,7 @@ class TextManipulationOverlay : public QWidget {
     std::vector<TextSegment> before_;       // the texts when the press began
     std::unique_ptr<EditGesture> gesture_;  // the drag of a card, from press to release
     // After a drag that moved the card, the ghost stays until the preview built from the
-    // edit replaces this one (the model's frames come from the preview until then).
+    // edit replaces this one (the frames come from the installed preview until then).
     const FrameComposer* heldUntil_ = nullptr;
 };
 
@@ -102,8 +105,8 @@ class BlurManipulationOverlay : public QWidget {
     Q_OBJECT
 
   public:
-    BlurManipulationOverlay(EditorModel& model, TextManipulationOverlay* texts,
-                            QWidget* parent = nullptr);
+    BlurManipulationOverlay(EditorPreview& preview, EditSession& edits,
+                            TextManipulationOverlay* texts, QWidget* parent = nullptr);
     ~BlurManipulationOverlay() override;
 
     PreviewMapping mapping() const;
@@ -120,7 +123,8 @@ class BlurManipulationOverlay : public QWidget {
     BlurDragMode grab(QPointF point) const;
     std::optional<CanvasRect> frameOf(const Uuid& id) const;
 
-    EditorModel& model_;
+    EditorPreview& preview_;
+    EditSession& edits_;
     TextManipulationOverlay* texts_;
     enum class Owner { none, blur, text } owner_ = Owner::none;
     BlurDragMode mode_;

@@ -1,6 +1,8 @@
 #include "ui/editor/timeline/audio_bar.h"
 
-#include "editor/editor_model.h"
+#include "editor/audio_analysis.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
 #include "editor/narration_controller.h"
 #include "ui/editor/timeline/audio_timeline_view.h"
 #include "ui/editor/timeline/clip_bar.h"
@@ -29,18 +31,23 @@ QString buttonTooltip(const AudioTrackState& state) {
 
 }  // namespace
 
-AudioBar::AudioBar(EditorModel& model, QWidget* parent)
-    : TimelineBar("Audio", "waveform", parent), model_(model) {
+AudioBar::AudioBar(AudioAnalysis& audio, EditSession& edits, EditorPreview& preview,
+                   NarrationController* narration, QWidget* parent)
+    : TimelineBar("Audio", "waveform", parent),
+      audio_(audio),
+      edits_(edits),
+      preview_(preview),
+      narration_(narration) {
     setObjectName("editor.timeline.audio");
     button_ = new TimelineBarButton("waveform.badge.minus", "Remove Silence", this);
-    connect(button_, &QToolButton::clicked, this, [this] { openSilencePanel(model_); });
+    connect(button_, &QToolButton::clicked, this, [this] { openSilencePanel(audio_); });
     addControl(button_);
 
     popover_ = new Popover(this, [this] {
-        if (model_.showSilencePanel())
-            model_.setShowSilencePanel(false);
+        if (audio_.showSilencePanel())
+            audio_.setShowSilencePanel(false);
     });
-    EditorModel* m = &model;
+    AudioAnalysis* m = &audio;
     panel_ = new SilenceTrimPanel(
         {
             [m](const SilenceOptions& options) { m->setSilenceOptions(options); },
@@ -51,12 +58,13 @@ AudioBar::AudioBar(EditorModel& model, QWidget* parent)
     popover_->setContent(panel_);
 
     row_ = new AudioTimelineView({42, -58}, this);
-    row_->setOnSeek(modelTrackCallbacks(model).onSeek);
+    row_->setOnSeek(modelTrackCallbacks(edits, preview).onSeek);
     setTrack(row_);
 
-    connect(&model, &EditorModel::changed, this, &AudioBar::refresh);
-    connect(&model, &EditorModel::playheadChanged, row_, &AudioTimelineView::setCurrentTime);
-    if (auto* narration = qobject_cast<NarrationController*>(model.voice()))
+    connect(&audio, &AudioAnalysis::changed, this, &AudioBar::refresh);
+    connect(&edits, &EditSession::changed, this, &AudioBar::refresh);
+    connect(&preview, &EditorPreview::playheadChanged, row_, &AudioTimelineView::setCurrentTime);
+    if (narration)
         connect(narration, &NarrationController::changed, this, &AudioBar::refresh);
     refresh();
 }
@@ -70,23 +78,23 @@ QWidget* AudioBar::popover() const {
 }
 
 void AudioBar::refresh() {
-    const AudioEnvelope* envelope = model_.audioEnvelope() ? &*model_.audioEnvelope() : nullptr;
-    row_->setClips(model_.keptRanges(), model_.sourceDuration());
-    row_->setAudio(envelope, model_.audioState());
-    row_->setPendingCuts(model_.silencePreviewCuts());
-    const bool shown = model_.showSilencePanel();
-    row_->setThresholdDB(shown ? std::optional<double>(model_.silenceOptions().thresholdDB)
+    const AudioEnvelope* envelope = audio_.audioEnvelope() ? &*audio_.audioEnvelope() : nullptr;
+    row_->setClips(edits_.keptRanges(), edits_.recording().sourceDuration);
+    row_->setAudio(envelope, audio_.audioState());
+    row_->setPendingCuts(audio_.silencePreviewCuts());
+    const bool shown = audio_.showSilencePanel();
+    row_->setThresholdDB(shown ? std::optional<double>(audio_.silenceOptions().thresholdDB)
                                : std::nullopt);
-    auto* narration = qobject_cast<NarrationController*>(model_.voice());
-    row_->setReplacedSpans(narration ? narration->replacedAudioSpans()
-                                     : std::vector<ReplacedAudioSpan>{});
-    row_->setCurrentTime(model_.currentTime());
+    row_->setReplacedSpans(narration_ ? narration_->replacedAudioSpans()
+                                      : std::vector<ReplacedAudioSpan>{});
+    row_->setCurrentTime(preview_.currentTime());
 
-    button_->setEnabled(model_.canRemoveSilence());
-    button_->setToolTip(buttonTooltip(model_.audioState()));
+    button_->setEnabled(audio_.canRemoveSilence());
+    button_->setToolTip(buttonTooltip(audio_.audioState()));
 
-    panel_->setInputs({model_.silenceOptions(), envelope, model_.silencePlan(),
-                       model_.sourceDuration(), envelope ? envelope->suggestedThresholdDB() : -38});
+    panel_->setInputs({audio_.silenceOptions(), envelope, audio_.silencePlan(),
+                       edits_.recording().sourceDuration,
+                       envelope ? envelope->suggestedThresholdDB() : -38});
     if (shown && !popover_->isVisible() && isVisible()) {
         popover_->showAbove(button_);
     } else if (!shown && popover_->isVisible()) {

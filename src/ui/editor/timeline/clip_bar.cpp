@@ -2,7 +2,10 @@
 
 #include <QMenu>
 
-#include "editor/editor_model.h"
+#include "editor/audio_analysis.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
+#include "editor/status_notice.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
 #include "ui/kit/symbols.h"
 
@@ -20,22 +23,22 @@ constexpr IdlePreset kIdlePresets[] = {
     {"Remove long pauses", 3.0},
 };
 
-bool hasPointerActivity(const EditorModel& model) {
-    const EventsFile* events = model.events();
+bool hasPointerActivity(const EditSession& edits) {
+    const EventsFile* events = edits.recording().events.get();
     return events && (!events->samples.empty() || !events->clicks.empty());
 }
 
 }  // namespace
 
-void openSilencePanel(EditorModel& model) {
-    if (!model.canRemoveSilence())
+void openSilencePanel(AudioAnalysis& audio) {
+    if (!audio.canRemoveSilence())
         return;
-    model.recomputeSilencePlan();
-    model.setShowSilencePanel(true);
+    audio.recomputeSilencePlan();
+    audio.setShowSilencePanel(true);
 }
 
-ClipBar::ClipBar(EditorModel& model, QWidget* parent)
-    : TimelineBar("Clips", "scissors", parent), model_(model) {
+ClipBar::ClipBar(EditSession& edits, EditorPreview& preview, AudioAnalysis& audio, QWidget* parent)
+    : TimelineBar("Clips", "scissors", parent), edits_(edits), preview_(preview), audio_(audio) {
     auto_ = new TimelineBarButton("wand.and.sparkles", "Auto", this);
     auto* autoMenu = new QMenu(auto_);
     connect(autoMenu, &QMenu::aboutToShow, this, [this, autoMenu] {
@@ -59,21 +62,21 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
 
     split_ = new TimelineBarButton("square.split.2x1", "Split", this);
     split_->setToolTip("Split at playhead (S)");
-    connect(split_, &QToolButton::clicked, this, [this] { model_.splitAtPlayhead(); });
+    connect(split_, &QToolButton::clicked, this, [this] { edits_.splitAtPlayhead(); });
     addControl(split_);
 
     delete_ = new TimelineBarButton("trash", "Delete", this);
     delete_->setDestructive(true);
     delete_->setToolTip("Cut out the selected clip (⌫)");
-    connect(delete_, &QToolButton::clicked, this, [this] { model_.deleteSelectedClip(); });
+    connect(delete_, &QToolButton::clicked, this, [this] { edits_.deleteSelectedClip(); });
     addControl(delete_);
 
     ClipsTimelineView::Params params;
     params.trackHeight = 46;
     params.gesture = {0.3, 15};
     row_ = new ClipsTimelineView(params, this);
-    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
-    EditorModel* m = &model;
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
+    EditSession* m = &edits;
     row_->setActions({
         [m](const std::vector<KeptRange>& clips) { m->editClips(clips); },
         [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
@@ -83,54 +86,55 @@ ClipBar::ClipBar(EditorModel& model, QWidget* parent)
     row_->setMenuFor([this](QMenu& menu, const Uuid& id) { fillClipMenu(menu, id); });
     setTrack(row_);
 
-    connect(&model, &EditorModel::changed, this, &ClipBar::refresh);
-    connect(&model, &EditorModel::playheadChanged, this, [this](double time) {
+    connect(&edits, &EditSession::changed, this, &ClipBar::refresh);
+    connect(&preview, &EditorPreview::changed, this, &ClipBar::refresh);
+    connect(&preview, &EditorPreview::playheadChanged, this, [this](double time) {
         row_->setCurrentTime(time);
-        split_->setEnabled(model_.canSplit());
+        split_->setEnabled(edits_.canSplit());
     });
     refresh();
 }
 
 void ClipBar::refresh() {
-    row_->setClips(model_.keptRanges(), model_.sourceDuration());
-    row_->setSelectedID(model_.selectedClipID());
-    row_->setFilmstrip(model_.filmstrip());
-    row_->setCurrentTime(model_.currentTime());
+    row_->setClips(edits_.keptRanges(), edits_.recording().sourceDuration);
+    row_->setSelectedID(edits_.selectedClipID());
+    row_->setFilmstrip(preview_.filmstrip());
+    row_->setCurrentTime(preview_.currentTime());
 
-    auto_->setToolTip(hasPointerActivity(model_) ? "Automatically cut out idle pauses"
+    auto_->setToolTip(hasPointerActivity(edits_) ? "Automatically cut out idle pauses"
                                                  : "Reset trim");
-    std::optional<KeptRange> selected = model_.selectedClip();
+    std::optional<KeptRange> selected = edits_.selectedClip();
     speed_->setVisible(selected.has_value());
     if (selected)
         speed_->setText(speedLabel(selected->effectiveSpeed()));
-    split_->setEnabled(model_.canSplit());
-    delete_->setEnabled(model_.selectedClipID().has_value() && model_.keptRanges().size() >= 2);
+    split_->setEnabled(edits_.canSplit());
+    delete_->setEnabled(edits_.selectedClipID().has_value() && edits_.keptRanges().size() >= 2);
 }
 
 void ClipBar::fillAutoMenu(QMenu& menu) {
-    if (model_.canRemoveSilence()) {
-        menu.addAction("Remove Silence…", this, [this] { openSilencePanel(model_); });
+    if (audio_.canRemoveSilence()) {
+        menu.addAction("Remove Silence…", this, [this] { openSilencePanel(audio_); });
         menu.addSeparator();
     }
-    if (hasPointerActivity(model_)) {
+    if (hasPointerActivity(edits_)) {
         for (const IdlePreset& preset : kIdlePresets) {
             double minPause = preset.minPause;
             menu.addAction(preset.label, this,
-                           [this, minPause] { model_.removeIdleSections(minPause); });
+                           [this, minPause] { edits_.removeIdleSections(minPause); });
         }
         menu.addSeparator();
     }
-    menu.addAction("Reset trim", this, [this] { model_.resetTrim(); });
+    menu.addAction("Reset trim", this, [this] { edits_.resetTrim(); });
 }
 
 void ClipBar::fillSpeedMenu(QMenu& menu) {
-    std::optional<KeptRange> selected = model_.selectedClip();
+    std::optional<KeptRange> selected = edits_.selectedClip();
     double current = selected ? selected->effectiveSpeed() : 1;
     QIcon check =
         symbolIcon("checkmark", palette().color(QPalette::WindowText), 12, devicePixelRatioF());
     for (double speed : kSpeeds) {
         QAction* action = menu.addAction(speedLabel(speed), this,
-                                         [this, speed] { model_.setSelectedClipSpeed(speed); });
+                                         [this, speed] { edits_.setSelectedClipSpeed(speed); });
         if (speed == current)
             action->setIcon(check);
     }
@@ -138,23 +142,23 @@ void ClipBar::fillSpeedMenu(QMenu& menu) {
 
 void ClipBar::fillClipMenu(QMenu& menu, const Uuid& id) {
     menu.addAction("Split at Playhead", this, [this] {
-        if (model_.canSplit()) {
-            model_.splitAtPlayhead();
+        if (edits_.canSplit()) {
+            edits_.splitAtPlayhead();
         } else {
-            model_.flash("Move the playhead into a clip to split");
+            edits_.notice().flash("Move the playhead into a clip to split");
         }
     });
     QMenu* speeds = menu.addMenu("Speed");
     for (double speed : kSpeeds) {
         speeds->addAction(speedLabel(speed), this, [this, id, speed] {
-            model_.setSelectedClipID(id);
-            model_.setSelectedClipSpeed(speed);
+            edits_.setSelectedClipID(id);
+            edits_.setSelectedClipSpeed(speed);
         });
     }
     menu.addSeparator();
     menu.addAction("Delete Clip", this, [this, id] {
-        model_.setSelectedClipID(id);
-        model_.deleteSelectedClip();
+        edits_.setSelectedClipID(id);
+        edits_.deleteSelectedClip();
     });
 }
 

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
 #include "ui/editor/inspector/text_pickers.h"
 #include "ui/kit/popover.h"
 #include "ui/kit/symbols.h"
@@ -161,13 +162,16 @@ class Swatch : public QAbstractButton {
 
 // --- SegmentBar
 
-SegmentBar::SegmentBar(EditorModel& model, const QString& title, std::string_view symbol,
-                       SegmentTrackParams params, SegmentTrackView::Look look, Binding binding,
-                       QWidget* parent)
-    : TimelineBar(title, symbol, parent), model_(model), binding_(std::move(binding)) {
+SegmentBar::SegmentBar(EditSession& edits, EditorPreview& preview, const QString& title,
+                       std::string_view symbol, SegmentTrackParams params,
+                       SegmentTrackView::Look look, Binding binding, QWidget* parent)
+    : TimelineBar(title, symbol, parent),
+      edits_(edits),
+      preview_(preview),
+      binding_(std::move(binding)) {
     track_ = new SegmentTrackView(params, std::move(look), this);
-    TimelineTrackCallbacks callbacks = modelTrackCallbacks(model);
-    EditorModel* m = &model;
+    TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
+    EditSession* m = &edits;
     auto select = binding_.select;
     track_->setActions({
         [m](const SegmentSpan& span) { m->setSegmentTimes(span.id, span.start, span.end); },
@@ -176,19 +180,19 @@ SegmentBar::SegmentBar(EditorModel& model, const QString& title, std::string_vie
         callbacks.edit,
     });
     setTrack(track_);
-    connect(&model, &EditorModel::changed, this, &SegmentBar::refresh);
-    connect(&model, &EditorModel::playheadChanged, track_, &SegmentTrackView::setCurrentTime);
+    connect(&edits, &EditSession::changed, this, &SegmentBar::refresh);
+    connect(&preview, &EditorPreview::playheadChanged, track_, &SegmentTrackView::setCurrentTime);
 }
 
 void SegmentBar::refresh() {
-    track_->setSegments(binding_.spans(model_), timelineMapping(model_));
-    track_->setSelectedID(binding_.selectedID(model_));
-    track_->setCurrentTime(model_.currentTime());
+    track_->setSegments(binding_.spans(edits_), timelineMapping(edits_));
+    track_->setSelectedID(binding_.selectedID(edits_));
+    track_->setCurrentTime(preview_.currentTime());
     refreshControls();
 }
 
 bool SegmentBar::canAdd() const {
-    return model_.sourceDuration() >= kShortestRecording;
+    return edits_.recording().sourceDuration >= kShortestRecording;
 }
 
 TimelineBarButton* SegmentBar::addMenuButton(std::string_view symbol, const QString& text,
@@ -229,12 +233,12 @@ double ZoomBar::pillOpacity(double scale) {
     return t >= 0 ? 0.55 + 0.35 * std::min(t, 1.0) : 0.55;
 }
 
-ZoomBar::ZoomBar(EditorModel& model, QWidget* parent)
+ZoomBar::ZoomBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
     : SegmentBar(
-          model, "Zoom timeline", "plus.magnifyingglass", {46, 0.3, 15, false, false},
+          edits, preview, "Zoom timeline", "plus.magnifyingglass", {46, 0.3, 15, false, false},
           {"No zoom moments — use ＋ Add zoom", 12,
-           [&model, this](std::size_t i, bool selected) {
-               const ZoomSegment& z = model.settings().zoomSegments.at(i);
+           [&edits, this](std::size_t i, bool selected) {
+               const ZoomSegment& z = edits.settings().zoomSegments.at(i);
                QColor accent = palette().color(QPalette::Highlight);
                SegmentPillFace face;
                double o = selected ? 1.0 : pillOpacity(z.scale);
@@ -254,35 +258,35 @@ ZoomBar::ZoomBar(EditorModel& model, QWidget* parent)
                face.rightPadding = 0;
                return face;
            }},
-          {[](const EditorModel& m) { return spansOf(m.settings().zoomSegments); },
-           [](const EditorModel& m) { return m.selectedSegmentID(); },
-           [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedSegmentID(id); }},
+          {[](const EditSession& m) { return spansOf(m.settings().zoomSegments); },
+           [](const EditSession& m) { return m.selectedSegmentID(); },
+           [](EditSession& m, const std::optional<Uuid>& id) { m.setSelectedSegmentID(id); }},
           parent) {
     level_ = addMenuButton("arrow.up.left.and.arrow.down.right", "", [this](QMenu& menu) {
-        std::optional<ZoomSegment> z = model_.selectedSegment();
+        std::optional<ZoomSegment> z = edits_.selectedSegment();
         if (!z)
             return;
         Uuid id = z->id;
         for (double level : kLevels) {
             QAction* a = menu.addAction(levelLabel(level), this,
-                                        [this, id, level] { model_.setSegmentScale(id, level); });
+                                        [this, id, level] { edits_.setSegmentScale(id, level); });
             if (std::abs(level - z->scale) <= 0.001)
                 a->setIcon(icon(this, "checkmark"));
         }
     });
     level_->setToolTip("Zoom level of the selected moment");
     delete_ =
-        addDeleteButton("Delete the selected zoom (⌫)", [this] { model_.deleteSelectedSegment(); });
+        addDeleteButton("Delete the selected zoom (⌫)", [this] { edits_.deleteSelectedSegment(); });
     add_ = new TimelineBarButton("plus", "Add zoom", this);
     connect(add_, &QToolButton::clicked, this,
-            [this] { model_.addZoom(model_.playheadSourceTime()); });
+            [this] { edits_.addZoom(edits_.playheadSourceTime()); });
     addControl(add_);
     track()->setMenuFor([this](QMenu& menu, const Uuid& id) { fillMenu(menu, id); });
     refreshControls();
 }
 
 void ZoomBar::refreshControls() {
-    std::optional<ZoomSegment> z = model_.selectedSegment();
+    std::optional<ZoomSegment> z = edits_.selectedSegment();
     level_->setVisible(z.has_value());
     delete_->setVisible(z.has_value());
     if (z)
@@ -294,11 +298,11 @@ void ZoomBar::fillMenu(QMenu& menu, const Uuid& id) {
     QMenu* levels = menu.addMenu("Level");
     for (double level : kLevels)
         levels->addAction(levelLabel(level), this,
-                          [this, id, level] { model_.setSegmentScale(id, level); });
+                          [this, id, level] { edits_.setSegmentScale(id, level); });
     menu.addSeparator();
     menu.addAction("Delete Zoom", this, [this, id] {
-        model_.setSelectedSegmentID(id);
-        model_.deleteSelectedSegment();
+        edits_.setSelectedSegmentID(id);
+        edits_.deleteSelectedSegment();
     });
 }
 
@@ -308,11 +312,11 @@ QString ScenesBar::transitionLabel(double seconds) {
     return seconds == 0 ? QString("Instant") : QString::asprintf("%.2gs", seconds);
 }
 
-ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
-    : SegmentBar(model, "Scenes", "pin", {40, 0.4, 15, true, false},
+ScenesBar::ScenesBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
+    : SegmentBar(edits, preview, "Scenes", "pin", {40, 0.4, 15, true, false},
                  {"Default: Camera + Screen — use ＋ Scene to switch to Camera / Screen only", 10,
-                  [&model](std::size_t i, bool selected) {
-                      const LayoutSegment& s = model.settings().layoutSegments.at(i);
+                  [&edits](std::size_t i, bool selected) {
+                      const LayoutSegment& s = edits.settings().layoutSegments.at(i);
                       const Kind& k = kindOf(kScenes, s.mode);
                       SegmentPillFace face = colouredFace(kindColour(k), selected, k.symbol);
                       face.text = k.shortLabel;
@@ -320,26 +324,26 @@ ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
                       face.rightPadding = 0;
                       return face;
                   }},
-                 {[](const EditorModel& m) { return spansOf(m.settings().layoutSegments); },
-                  [](const EditorModel& m) { return m.selectedLayoutID(); },
-                  [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedLayoutID(id); }},
+                 {[](const EditSession& m) { return spansOf(m.settings().layoutSegments); },
+                  [](const EditSession& m) { return m.selectedLayoutID(); },
+                  [](EditSession& m, const std::optional<Uuid>& id) { m.setSelectedLayoutID(id); }},
                  parent) {
     mode_ = addMenuButton("", "", [this](QMenu& menu) {
-        std::optional<LayoutSegment> s = model_.selectedLayout();
+        std::optional<LayoutSegment> s = edits_.selectedLayout();
         addKindItems<CameraLayout>(menu, this, kScenes, s ? std::optional(s->mode) : std::nullopt,
                                    [this](CameraLayout mode) {
-                                       if (std::optional<Uuid> id = model_.selectedLayoutID())
-                                           model_.setSceneMode(*id, mode);
+                                       if (std::optional<Uuid> id = edits_.selectedLayoutID())
+                                           edits_.setSceneMode(*id, mode);
                                    });
     });
     mode_->setToolTip("What this scene shows");
     delete_ =
-        addDeleteButton("Delete the selected scene (⌫)", [this] { model_.deleteSelectedScene(); });
+        addDeleteButton("Delete the selected scene (⌫)", [this] { edits_.deleteSelectedScene(); });
     transition_ = addMenuButton("timer", "", [this](QMenu& menu) {
-        double current = model_.settings().sceneTransition;
+        double current = edits_.settings().sceneTransition;
         for (double length : kTransitions) {
             QAction* a = menu.addAction(transitionLabel(length), this,
-                                        [this, length] { model_.setSceneTransition(length); });
+                                        [this, length] { edits_.setSceneTransition(length); });
             if (std::abs(length - current) <= 0.01)
                 a->setIcon(icon(this, "checkmark"));
         }
@@ -350,7 +354,7 @@ ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
              {CameraLayout::cameraOnly, CameraLayout::both, CameraLayout::screenOnly}) {
             const Kind& k = kindOf(kScenes, mode);
             menu.addAction(icon(this, k.symbol), k.label, this,
-                           [this, mode] { model_.addScene(model_.playheadSourceTime(), mode); });
+                           [this, mode] { edits_.addScene(edits_.playheadSourceTime(), mode); });
         }
     });
     add_->setToolTip("Pin a Camera / Screen layout at the playhead, with animated transitions");
@@ -359,7 +363,7 @@ ScenesBar::ScenesBar(EditorModel& model, QWidget* parent)
 }
 
 void ScenesBar::refreshControls() {
-    std::optional<LayoutSegment> s = model_.selectedLayout();
+    std::optional<LayoutSegment> s = edits_.selectedLayout();
     mode_->setVisible(s.has_value());
     delete_->setVisible(s.has_value());
     if (s) {
@@ -367,14 +371,14 @@ void ScenesBar::refreshControls() {
         mode_->setSymbol(k.symbol);
         mode_->setText(k.shortLabel);
     }
-    transition_->setText(transitionLabel(model_.settings().sceneTransition));
+    transition_->setText(transitionLabel(edits_.settings().sceneTransition));
     add_->setEnabled(canAdd());
 }
 
 void ScenesBar::fillMenu(QMenu& menu, const Uuid& id) {
     menu.addAction("Delete Scene", this, [this, id] {
-        model_.setSelectedLayoutID(id);
-        model_.deleteSelectedScene();
+        edits_.setSelectedLayoutID(id);
+        edits_.deleteSelectedScene();
     });
 }
 
@@ -395,19 +399,19 @@ std::string_view anchorSymbol(TextAnchor anchor) {
 
 }  // namespace
 
-TextBar::TextBar(EditorModel& model, QWidget* parent)
-    : SegmentBar(model, "Text", "textformat", {40, 0.4, 15, false, true},
+TextBar::TextBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
+    : SegmentBar(edits, preview, "Text", "textformat", {40, 0.4, 15, false, true},
                  {"No text yet — use ＋ Text for a caption, lower third or title", 10,
-                  [&model](std::size_t i, bool selected) {
-                      const TextSegment& t = model.settings().textSegments.at(i);
+                  [&edits](std::size_t i, bool selected) {
+                      const TextSegment& t = edits.settings().textSegments.at(i);
                       const Kind& k = kindOf(kTextStyles, t.style);
                       SegmentPillFace face = colouredFace(kindColour(k), selected, k.symbol);
                       face.text = QString::fromStdString(t.text);
                       return face;
                   }},
-                 {[](const EditorModel& m) { return spansOf(m.settings().textSegments); },
-                  [](const EditorModel& m) { return m.selectedTextID(); },
-                  [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedTextID(id); }},
+                 {[](const EditSession& m) { return spansOf(m.settings().textSegments); },
+                  [](const EditSession& m) { return m.selectedTextID(); },
+                  [](EditSession& m, const std::optional<Uuid>& id) { m.setSelectedTextID(id); }},
                  parent) {
     auto field = [this](int width, bool subtext) {
         auto* edit = new QLineEdit(this);
@@ -425,22 +429,22 @@ TextBar::TextBar(EditorModel& model, QWidget* parent)
     subtext_ = field(130, true);
     subtext_->setPlaceholderText("Title / role");
     style_ = addMenuButton("", "", [this](QMenu& menu) {
-        std::optional<TextSegment> t = model_.selectedText();
+        std::optional<TextSegment> t = edits_.selectedText();
         if (!t)
             return;
         Uuid id = t->id;
         addKindItems<TextStyle>(menu, this, kTextStyles, t->style,
-                                [this, id](TextStyle style) { model_.setTextStyle(id, style); });
+                                [this, id](TextStyle style) { edits_.setTextStyle(id, style); });
     });
     addPickers();
     delete_ = addDeleteButton(
-        "Delete the selected text (⌫)", [this] { model_.deleteSelectedText(); },
+        "Delete the selected text (⌫)", [this] { edits_.deleteSelectedText(); },
         DeleteLabel::symbolOnly);
     add_ = addMenuButton("plus", "Text", [this](QMenu& menu) {
         for (TextStyle style : {TextStyle::caption, TextStyle::lowerThird, TextStyle::title}) {
             const Kind& k = kindOf(kTextStyles, style);
             menu.addAction(icon(this, k.symbol), k.label, this,
-                           [this, style] { model_.addText(style); });
+                           [this, style] { edits_.addText(style); });
         }
     });
     add_->setToolTip("Add a caption, news-style lower third or big title at the playhead");
@@ -465,7 +469,7 @@ void TextBar::addPickers() {
     // one changes nothing.
     auto opens = [this](TimelineBarButton* b, Popover* popover, auto setSegment) {
         connect(b, &QToolButton::clicked, this, [this, b, popover, setSegment] {
-            std::optional<Uuid> id = model_.selectedTextID();
+            std::optional<Uuid> id = edits_.selectedTextID();
             if (!id)
                 return;
             pickersFor_ = id;
@@ -476,13 +480,13 @@ void TextBar::addPickers() {
     position_ = button("square.grid.3x3.bottommiddle.filled", "", "Position on the video");
     positionPopover_ = new Popover(this, {});
     positionPicker_ = new TextPositionPicker(
-        model_, [this] { positionPopover_->closeQuietly(); }, positionPopover_);
+        edits_, [this] { positionPopover_->closeQuietly(); }, positionPopover_);
     positionPopover_->setContent(positionPicker_);
     opens(position_, positionPopover_, [this](const Uuid& id) { positionPicker_->setSegment(id); });
 
     paint_ = button("paintbrush", "", "Size and colors");
     stylePopover_ = new Popover(this, {});
-    stylePicker_ = new TextStylePicker(model_, stylePopover_);
+    stylePicker_ = new TextStylePicker(edits_, stylePopover_);
     stylePopover_->setContent(stylePicker_);
     opens(paint_, stylePopover_, [this](const Uuid& id) { stylePicker_->setSegment(id); });
 
@@ -494,10 +498,10 @@ void TextBar::addPickers() {
             if (!pickersFor_)
                 return;
             const Uuid id = *pickersFor_;
-            const TextSegment* s = findSegment(model_.settings().textSegments, id);
+            const TextSegment* s = findSegment(edits_.settings().textSegments, id);
             if (!s || s->effectiveAnimation() == picked)
                 return;
-            model_.editSettings([&](ComposeSettings& settings) {
+            edits_.editSettings([&](ComposeSettings& settings) {
                 if (TextSegment* text = findSegment(settings.textSegments, id))
                     text->animation = picked;
             });
@@ -505,7 +509,7 @@ void TextBar::addPickers() {
         animationPopover_);
     animationPopover_->setContent(animationPicker_);
     connect(animation_, &QToolButton::clicked, this, [this] {
-        pickersFor_ = model_.selectedTextID();
+        pickersFor_ = edits_.selectedTextID();
         if (!pickersFor_)
             return;
         refreshControls();
@@ -530,16 +534,16 @@ bool TextBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TextBar::writeText(bool subtext, const QString& value) {
-    std::optional<Uuid> id = model_.selectedTextID();
-    if (!id || !findSegment(model_.settings().textSegments, *id))
+    std::optional<Uuid> id = edits_.selectedTextID();
+    if (!id || !findSegment(edits_.settings().textSegments, *id))
         return;
     // The typing from the first key to the end of the field's editing is one gesture.
     if (!typing_)
-        typing_ = std::make_unique<EditGesture>(model_);
+        typing_ = std::make_unique<EditGesture>(edits_);
     if (subtext) {
-        model_.setTextSubtext(*id, value.toStdString());
+        edits_.setTextSubtext(*id, value.toStdString());
     } else {
-        model_.setTextWords(*id, value.toStdString());
+        edits_.setTextWords(*id, value.toStdString());
     }
 }
 
@@ -548,7 +552,7 @@ void TextBar::saveTyped() {
 }
 
 void TextBar::refreshControls() {
-    std::optional<TextSegment> t = model_.selectedText();
+    std::optional<TextSegment> t = edits_.selectedText();
     bool shown = t.has_value();
     words_->setVisible(shown);
     subtext_->setVisible(shown && t->style == TextStyle::lowerThird);
@@ -585,39 +589,39 @@ void TextBar::fillMenu(QMenu& menu, const Uuid& id) {
     QMenu* styles = menu.addMenu("Style");
     for (TextStyle style : {TextStyle::caption, TextStyle::lowerThird, TextStyle::title}) {
         styles->addAction(kindOf(kTextStyles, style).label, this,
-                          [this, id, style] { model_.setTextStyle(id, style); });
+                          [this, id, style] { edits_.setTextStyle(id, style); });
     }
     menu.addSeparator();
     menu.addAction("Delete Text", this, [this, id] {
-        model_.setSelectedTextID(id);
-        model_.deleteSelectedText();
+        edits_.setSelectedTextID(id);
+        edits_.deleteSelectedText();
     });
 }
 
 // --- BlurBar
 
-BlurBar::BlurBar(EditorModel& model, QWidget* parent)
-    : SegmentBar(model, "Blur", "eye.slash", {40, 0.4, 15, false, true},
+BlurBar::BlurBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
+    : SegmentBar(edits, preview, "Blur", "eye.slash", {40, 0.4, 15, false, true},
                  {"Nothing hidden — use ＋ Blur to cover a password, an email or a name", 10,
-                  [&model](std::size_t i, bool selected) {
-                      const BlurRegion& r = model.settings().blurRegions.at(i);
+                  [&edits](std::size_t i, bool selected) {
+                      const BlurRegion& r = edits.settings().blurRegions.at(i);
                       const Kind& k = kindOf(kRedactStyles, r.style);
                       SegmentPillFace face = colouredFace(kindColour(k), selected, k.symbol);
                       face.text = k.label;
                       return face;
                   }},
-                 {[](const EditorModel& m) { return spansOf(m.settings().blurRegions); },
-                  [](const EditorModel& m) { return m.selectedBlurID(); },
-                  [](EditorModel& m, const std::optional<Uuid>& id) { m.setSelectedBlurID(id); }},
+                 {[](const EditSession& m) { return spansOf(m.settings().blurRegions); },
+                  [](const EditSession& m) { return m.selectedBlurID(); },
+                  [](EditSession& m, const std::optional<Uuid>& id) { m.setSelectedBlurID(id); }},
                  parent) {
     style_ = addMenuButton("", "", [this](QMenu& menu) {
-        std::optional<BlurRegion> r = model_.selectedBlur();
+        std::optional<BlurRegion> r = edits_.selectedBlur();
         if (!r)
             return;
         Uuid id = r->id;
         addKindItems<RedactStyle>(
             menu, this, kRedactStyles, r->style,
-            [this, id](RedactStyle style) { model_.setBlurStyle(id, style); });
+            [this, id](RedactStyle style) { edits_.setBlurStyle(id, style); });
     });
     style_->setToolTip("How the region hides what's under it");
     strength_ = new QSlider(Qt::Horizontal, this);
@@ -628,17 +632,17 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
     // A drag of the knob is one gesture: one undo step and one save; a click on the groove
     // is an edit of its own.
     connect(strength_, &QSlider::sliderPressed, this,
-            [this] { dragging_ = std::make_unique<EditGesture>(model_); });
+            [this] { dragging_ = std::make_unique<EditGesture>(edits_); });
     connect(strength_, &QSlider::sliderReleased, this, [this] { dragging_.reset(); });
     connect(strength_, &QSlider::valueChanged, this, [this](int value) {
-        std::optional<Uuid> id = model_.selectedBlurID();
+        std::optional<Uuid> id = edits_.selectedBlurID();
         if (!id)
             return;
-        const BlurRegion* r = findSegment(model_.settings().blurRegions, *id);
+        const BlurRegion* r = findSegment(edits_.settings().blurRegions, *id);
         double strength = value / 1000.0;
         if (!r || std::abs(r->strength - strength) < 0.0005)
             return;
-        model_.editSettings([&](ComposeSettings& settings) {
+        edits_.editSettings([&](ComposeSettings& settings) {
             if (BlurRegion* region = findSegment(settings.blurRegions, *id))
                 region->strength = strength;
         });
@@ -652,10 +656,10 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
         auto* swatch = new Swatch(hex, swatches_);
         row->addWidget(swatch);
         connect(swatch, &QAbstractButton::clicked, this, [this, swatch] {
-            std::optional<Uuid> id = model_.selectedBlurID();
+            std::optional<Uuid> id = edits_.selectedBlurID();
             if (!id)
                 return;
-            model_.editSettings([&](ComposeSettings& settings) {
+            edits_.editSettings([&](ComposeSettings& settings) {
                 if (BlurRegion* r = findSegment(settings.blurRegions, *id))
                     r->colorHex = swatch->hex().toStdString();
             });
@@ -663,13 +667,13 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
     }
     addControl(swatches_);
     delete_ = addDeleteButton(
-        "Delete the selected blur (⌫)", [this] { model_.deleteSelectedBlur(); },
+        "Delete the selected blur (⌫)", [this] { edits_.deleteSelectedBlur(); },
         DeleteLabel::symbolOnly);
     add_ = addMenuButton("plus", "Blur", [this](QMenu& menu) {
         for (RedactStyle style : {RedactStyle::blur, RedactStyle::pixelate, RedactStyle::block}) {
             const Kind& k = kindOf(kRedactStyles, style);
             menu.addAction(icon(this, k.symbol), k.label, this,
-                           [this, style] { model_.addBlurRegion(style); });
+                           [this, style] { edits_.addBlurRegion(style); });
         }
     });
     add_->setToolTip(
@@ -679,7 +683,7 @@ BlurBar::BlurBar(EditorModel& model, QWidget* parent)
 }
 
 void BlurBar::refreshControls() {
-    std::optional<BlurRegion> r = model_.selectedBlur();
+    std::optional<BlurRegion> r = edits_.selectedBlur();
     bool shown = r.has_value();
     style_->setVisible(shown);
     strength_->setVisible(shown && r->style != RedactStyle::block);
@@ -705,11 +709,11 @@ void BlurBar::fillMenu(QMenu& menu, const Uuid& id) {
     QMenu* styles = menu.addMenu("Style");
     for (RedactStyle style : {RedactStyle::blur, RedactStyle::pixelate, RedactStyle::block})
         styles->addAction(kindOf(kRedactStyles, style).label, this,
-                          [this, id, style] { model_.setBlurStyle(id, style); });
+                          [this, id, style] { edits_.setBlurStyle(id, style); });
     menu.addSeparator();
     menu.addAction("Delete Blur", this, [this, id] {
-        model_.setSelectedBlurID(id);
-        model_.deleteSelectedBlur();
+        edits_.setSelectedBlurID(id);
+        edits_.deleteSelectedBlur();
     });
 }
 

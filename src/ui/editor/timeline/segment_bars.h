@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
 #include "models/edit_segments.h"
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/editor/timeline/timeline_bar.h"
@@ -15,17 +15,19 @@ class QSlider;
 
 namespace vm {
 
-class EditorModel;
+class EditSession;
+class EditorPreview;
 class Popover;
 class TextAnimationPicker;
 class TextPositionPicker;
 class TextStylePicker;
 struct ComposeSettings;
 
-// A bar holding one segment track of the edit: it hands the track the model's segments of
-// its kind, the selection, the time mapping and the playhead on every change, and turns
-// the track's gestures into the model's seek, undo step and save. Subclasses add the
-// header controls of their kind. `model` must outlive the bar. Main thread.
+// A bar holding one segment track of the edit: it hands the track the edit session's
+// segments of its kind, the selection, the time mapping and the preview's playhead on every
+// change, and turns the track's gestures into the preview's seek and the session's undo
+// step and save. Subclasses add the header controls of their kind. `edits` and `preview`
+// must outlive the bar. Main thread.
 class SegmentBar : public TimelineBar {
     Q_OBJECT
 
@@ -34,14 +36,14 @@ class SegmentBar : public TimelineBar {
 
   protected:
     struct Binding {
-        std::function<std::vector<SegmentSpan>(const EditorModel&)> spans;
-        std::function<std::optional<Uuid>(const EditorModel&)> selectedID;
-        std::function<void(EditorModel&, const std::optional<Uuid>&)> select;
+        std::function<std::vector<SegmentSpan>(const EditSession&)> spans;
+        std::function<std::optional<Uuid>(const EditSession&)> selectedID;
+        std::function<void(EditSession&, const std::optional<Uuid>&)> select;
     };
 
-    SegmentBar(EditorModel& model, const QString& title, std::string_view symbol,
-               SegmentTrackParams params, SegmentTrackView::Look look, Binding binding,
-               QWidget* parent);
+    SegmentBar(EditSession& edits, EditorPreview& preview, const QString& title,
+               std::string_view symbol, SegmentTrackParams params, SegmentTrackView::Look look,
+               Binding binding, QWidget* parent);
     // Called after the track shows the model's state anew.
     virtual void refreshControls() {}
     // The add controls are disabled for recordings shorter than half a second.
@@ -55,7 +57,8 @@ class SegmentBar : public TimelineBar {
     TimelineBarButton* addDeleteButton(const QString& toolTip, std::function<void()> action,
                                        DeleteLabel label = DeleteLabel::textAndSymbol);
 
-    EditorModel& model_;
+    EditSession& edits_;
+    EditorPreview& preview_;
 
   private:
     void refresh();
@@ -72,7 +75,7 @@ class ZoomBar : public SegmentBar {
   public:
     static constexpr double kLevels[] = {1.2, 1.5, 1.8, 2.2, 2.6, 3.0};
 
-    explicit ZoomBar(EditorModel& model, QWidget* parent = nullptr);
+    ZoomBar(EditSession& edits, EditorPreview& preview, QWidget* parent = nullptr);
     TimelineBarButton* levelButton() const { return level_; }
     TimelineBarButton* addButton() const { return add_; }
     void fillMenu(QMenu& menu, const Uuid& id);
@@ -98,7 +101,7 @@ class ScenesBar : public SegmentBar {
   public:
     static constexpr double kTransitions[] = {0, 0.3, 0.45, 0.6, 0.8, 1.2};
 
-    explicit ScenesBar(EditorModel& model, QWidget* parent = nullptr);
+    ScenesBar(EditSession& edits, EditorPreview& preview, QWidget* parent = nullptr);
     TimelineBarButton* addButton() const { return add_; }
     TimelineBarButton* modeButton() const { return mode_; }
     TimelineBarButton* transitionButton() const { return transition_; }
@@ -125,7 +128,7 @@ class TextBar : public SegmentBar {
     Q_OBJECT
 
   public:
-    explicit TextBar(EditorModel& model, QWidget* parent = nullptr);
+    TextBar(EditSession& edits, EditorPreview& preview, QWidget* parent = nullptr);
     ~TextBar() override;
     QLineEdit* wordsField() const { return words_; }
     QLineEdit* subtextField() const { return subtext_; }
@@ -184,7 +187,7 @@ class BlurBar : public SegmentBar {
                                                 "#E8913A", "#3FA45B", "#3B7DD8", "#6C5CE7",
                                                 "#E86FA9", "#1B4B5A"};
 
-    explicit BlurBar(EditorModel& model, QWidget* parent = nullptr);
+    BlurBar(EditSession& edits, EditorPreview& preview, QWidget* parent = nullptr);
     TimelineBarButton* styleButton() const { return style_; }
     QSlider* strengthSlider() const { return strength_; }
     QWidget* swatches() const { return swatches_; }

@@ -11,26 +11,28 @@
 #include <cmath>
 #include <memory>
 
-#include "editor/editor_model.h"
+#include "editor/edit_session.h"
+#include "editor/editor_preview.h"
 #include "timeline/timeline_layout.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
 
-TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model) {
-    QPointer<EditorModel> m(&model);
+TimelineTrackCallbacks modelTrackCallbacks(EditSession& edits, EditorPreview& preview) {
+    QPointer<EditSession> e(&edits);
+    QPointer<EditorPreview> p(&preview);
     auto gesture = std::make_shared<std::unique_ptr<EditGesture>>();
     return {
-        [m](double time, bool precise) {
-            if (m)
-                m->seek(time, precise);
+        [p](double time, bool precise) {
+            if (p)
+                p->seek(time, precise);
         },
         {
-            [m, gesture] {
+            [e, gesture] {
                 gesture->reset();
-                if (m)
-                    *gesture = std::make_unique<EditGesture>(*m);
+                if (e)
+                    *gesture = std::make_unique<EditGesture>(*e);
             },
             [gesture] { gesture->reset(); },
             [gesture] {
@@ -43,9 +45,9 @@ TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model) {
     };
 }
 
-TimelineMapping timelineMapping(const EditorModel& model) {
-    return {ClipMap(model.keptRanges(), model.sourceDuration()),
-            std::max(model.sourceDuration(), 0.1)};
+TimelineMapping timelineMapping(const EditSession& edits) {
+    const double duration = edits.recording().sourceDuration;
+    return {ClipMap(edits.keptRanges(), duration), std::max(duration, 0.1)};
 }
 
 QRectF drawnBlockRect(const TimelineBlock& block, double height) {

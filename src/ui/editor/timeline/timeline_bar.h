@@ -18,7 +18,8 @@ class QPainter;
 
 namespace vm {
 
-class EditorModel;
+class EditSession;
+class EditorPreview;
 
 // What a bar hands every track view it hosts, the same for all of them: seeking (imprecise
 // while scrubbing, precise at a release or click), the edit drag (EditDrag: its begin
@@ -32,15 +33,15 @@ struct TimelineTrackCallbacks {
     std::function<void(QMenu& menu, const Uuid& id)> menuFor;
 };
 
-// The callbacks of a track that edits `model`: its seek, and one EditGesture from the
-// drag's begin to its commit, which ends it, or its cancel, which puts back the edit from
-// before it with no undo step and no save (shared by every copy; a second begin ends the
-// first gesture).
-TimelineTrackCallbacks modelTrackCallbacks(EditorModel& model);
+// The callbacks of a track that edits `edits`: the preview's seek, and one EditGesture from
+// the drag's begin to its commit, which ends it, or its cancel, which puts back the edit
+// from before it with no undo step and no save (shared by every copy; a second begin ends
+// the first gesture).
+TimelineTrackCallbacks modelTrackCallbacks(EditSession& edits, EditorPreview& preview);
 
-// The time mapping every track of the editor draws with, made anew from the model's clips
-// and its unclamped source duration; its own sourceDuration is at least 0.1.
-TimelineMapping timelineMapping(const EditorModel& model);
+// The time mapping every track of the editor draws with, made anew from the session's clips
+// and the recording's unclamped source duration; its own sourceDuration is at least 0.1.
+TimelineMapping timelineMapping(const EditSession& edits);
 
 struct TimelineBlock;
 
