@@ -159,14 +159,9 @@ int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
     testing::PrivateXServer server("1920x1080x24");
-    if (server.display().empty()) {
-        std::fprintf(stderr, "capture_bench: Xvfb did not start\n");
+    const std::filesystem::path folder = bench::useBenchDisplay(server, "capture_bench");
+    if (folder.empty())
         return 2;
-    }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("vellomark-capture-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
     double alone = serverAlone(seconds, server.pid());
     std::printf(
         "1920x1080 changing 60 times a second, %d s a run, H.264 ultrafast at %lld bit/s, key "

@@ -6,8 +6,10 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "capture/capture_rates.h"
 #include "fixtures/frame_code.h"
 #include "media/video_decoder.h"
+#include "support/private_x_server.h"
 
 namespace vm::bench {
 
@@ -92,6 +95,24 @@ inline pid_t startFfmpegOnTwoCores(std::vector<std::string> args) {
         _exit(127);
     }
     return pid;
+}
+
+// Points DISPLAY at `server` and makes the bench's scratch folder, "vellomark-" and the
+// program's name with dashes, then this process; an empty path (with the reason on stderr)
+// when the server did not start.
+inline std::filesystem::path useBenchDisplay(const testing::PrivateXServer& server,
+                                             const char* bench) {
+    if (server.display().empty()) {
+        std::fprintf(stderr, "%s: Xvfb did not start\n", bench);
+        return {};
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    std::string name = bench;
+    std::replace(name.begin(), name.end(), '_', '-');
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("vellomark-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 }  // namespace vm::bench

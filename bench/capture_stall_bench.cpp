@@ -416,14 +416,9 @@ int main(int argc, char** argv) {
     if (wholeScreen)
         recordedApplication = paintWholeScreen;
     testing::PrivateXServer server("1920x1080x24");
-    if (server.display().empty()) {
-        std::fprintf(stderr, "capture_stall_bench: Xvfb did not start\n");
+    const std::filesystem::path folder = bench::useBenchDisplay(server, "capture_stall_bench");
+    if (folder.empty())
         return 2;
-    }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("vellomark-capture-stall-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
     Load load(loops);
     std::printf(
         "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %d busy "
