@@ -38,6 +38,11 @@ class CaptureMovieWriter {
     virtual ~CaptureMovieWriter() = default;
     virtual Result<void> writeVideo(const ScreenFrame& frame, double pts) = 0;
     virtual Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) = 0;
+    // True while the movie's first fragment is still open: a crash now loses all of it.
+    virtual bool firstFragmentOpen() const = 0;
+    // The sound tracks that have had no sound yet are silent up to the first fragment's
+    // end, so that it closes on the picture alone (media::MovieWriter::fillSilenceToFirstCut).
+    virtual Result<void> fillSilenceToFirstCut() = 0;
     // Completes the file. Called once.
     virtual Result<void> finish() = 0;
 };
