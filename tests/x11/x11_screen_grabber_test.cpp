@@ -151,6 +151,7 @@ TEST_F(GrabberTest, NewFramesOnlyWhenThePictureChanges) {
 
 TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
     window(300, 300, 400, 300, pixelOf(255, 0, 0));                     // foreign, below
+    window(390, 390, 20, 20, pixelOf(255, 255, 0));                     // over it, partly ours
     xcb_window_t own = window(400, 350, 100, 100, pixelOf(0, 0, 255));  // ours, above
     window(450, 400, 20, 20, pixelOf(0, 255, 0));                       // foreign, above ours
     startRegion(200, 200, 600, 500);
@@ -165,6 +166,7 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
     EXPECT_EQ(at(*f, 205, 155), (Rgb{255, 0, 0})) << "our window's corner";
     EXPECT_EQ(at(*f, 295, 245), (Rgb{255, 0, 0})) << "our window's far corner";
     EXPECT_EQ(at(*f, 260, 210), (Rgb{0, 255, 0})) << "a foreign window above ours stays";
+    EXPECT_EQ(at(*f, 205, 200), (Rgb{255, 255, 0})) << "one between shows over the one below";
     for (int x = 200; x < 300; x += 7) {
         for (int y = 150; y < 250; y += 7) {
             ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;

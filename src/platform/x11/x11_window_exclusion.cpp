@@ -335,6 +335,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     struct Below {
         xcb_window_t window;
         PixelRect outer;
+        bool opaque;  // no alpha: whatever lies below it does not show through
     };
     std::vector<Below> below;  // bottom to top
     for (size_t i = 0; i < others.size(); ++i) {
@@ -343,7 +344,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked[i].geometry, nullptr));
         if (viewable(attributes.get()) && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
             g && g->depth >= 24) {
-            below.push_back({others[i], outerOf(*g)});
+            below.push_back({others[i], outerOf(*g), g->depth == 24});
         }
     }
     std::vector<xcb_pixmap_t> backgrounds;
@@ -357,21 +358,35 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     }
 
     // Then every picture needed, all asked at once, and painted bottom to top: the
-    // background, then each window's own picture.
+    // background, then each window's own picture. Only what shows is read: nothing below
+    // the topmost opaque window that covers the whole area (usually the one application
+    // under ours), so a window of ours over a full-screen application costs the server one
+    // picture of its size a frame.
     struct Piece {
         PixelRect part;
         xcb_get_image_cookie_t image;
     };
     std::vector<std::vector<Piece>> backgroundPieces(areas.size()), windowPieces(areas.size());
+    std::vector<bool> covered(areas.size(), false);
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
+        size_t from = 0;
+        for (size_t w = 0; w < below.size(); ++w) {
+            if (below[w].opaque && below[w].outer.intersect(area) == area) {
+                from = w;
+                covered[a] = true;
+            }
+        }
         for (xcb_pixmap_t pixmap : backgrounds) {
+            if (covered[a])
+                break;
             backgroundPieces[a].push_back(
                 {area,
                  xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(area.x),
                                int16_t(area.y), uint16_t(area.width), uint16_t(area.height), ~0u)});
         }
-        for (const Below& window : below) {
+        for (size_t w = from; w < below.size(); ++w) {
+            const Below& window = below[w];
             PixelRect part = window.outer.intersect(area);
             if (part.empty())
                 continue;
@@ -388,7 +403,13 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     std::vector<uint8_t> desktop;
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
-        bool painted = false;
+        const std::vector<Piece>& pieces = windowPieces[a];
+        size_t next = 0;
+        // The window that covers the area stands for everything below it, unless it went
+        // in the meantime.
+        bool painted = covered[a] && copyAnswer(c, pieces[0].image, bgra, region, pieces[0].part);
+        if (covered[a])
+            next = 1;
         for (const Piece& piece : backgroundPieces[a]) {
             if (painted)
                 xcb_discard_reply(c, piece.image.sequence);
@@ -407,8 +428,8 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
                     0, size_t(area.width) * 4);
             }
         }
-        for (const Piece& piece : windowPieces[a])
-            copyAnswer(c, piece.image, bgra, region, piece.part);
+        for (; next < pieces.size(); ++next)
+            copyAnswer(c, pieces[next].image, bgra, region, pieces[next].part);
     }
 }
 
