@@ -9,9 +9,11 @@
 //    and how many of them the movie kept. By default it moves a bar across the screen;
 //    with `--whole-screen` every frame changes the whole screen, as a movie played full
 //    screen does.
-// Each pair runs without and with one of the engine's own windows on screen (a window
-// carrying this process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg
-// tool records it as it is). The same clients with nothing recording come first. With
+// Each pair runs without and with the engine's own windows on screen (windows carrying this
+// process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg tool records
+// them as they are): the border the application draws around a recorded screen, a window
+// over the whole screen shaped to a thin ring, and a 400 × 300 window over the middle. The
+// same clients with nothing recording come first. With
 // `--load N`, N busy loops run on every processor throughout.
 //
 //     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen]
@@ -36,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "base/monotonic_clock.h"
@@ -259,33 +262,52 @@ class Load {
     std::vector<pid_t> pids_;
 };
 
-// A window of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture.
-class OwnWindow {
+// Windows of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture:
+// the recording border (a ring 4 pixels wide around the whole screen, the rest of its window
+// cut away by its shape) and a plain 400 × 300 window.
+class OwnWindows {
   public:
-    OwnWindow() : c_(xcb_connect(nullptr, nullptr)) {
+    OwnWindows() : c_(xcb_connect(nullptr, nullptr)) {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        uint32_t values[] = {0x2040ff};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, s->root, 760, 390, 400, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL, values);
-        const char name[] = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        uint32_t pid = uint32_t(getpid());
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom->atom, XCB_ATOM_CARDINAL, 32,
-                            1, &pid);
-        std::free(atom);
-        xcb_map_window(c_, window_);
+        const int w = s->width_in_pixels, h = s->height_in_pixels, line = 4;
+        xcb_window_t border = make(s, 0, 0, w, h, 0xff3030);
+        const xcb_rectangle_t ring[] = {{0, 0, uint16_t(w), line},
+                                        {0, int16_t(h - line), uint16_t(w), line},
+                                        {0, line, line, uint16_t(h - 2 * line)},
+                                        {int16_t(w - line), line, line, uint16_t(h - 2 * line)}};
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_UNSORTED, border, 0, 0, std::size(ring), ring);
+        make(s, 760, 390, 400, 300, 0x2040ff);
+        for (xcb_window_t window : windows_)
+            xcb_map_window(c_, window);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    ~OwnWindow() {
-        xcb_destroy_window(c_, window_);
+    ~OwnWindows() {
+        for (xcb_window_t window : windows_)
+            xcb_destroy_window(c_, window);
         xcb_disconnect(c_);
     }
 
   private:
+    xcb_window_t make(const xcb_screen_t* s, int x, int y, int w, int h, uint32_t colour) {
+        xcb_window_t window = xcb_generate_id(c_);
+        uint32_t values[] = {colour, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, s->root, int16_t(x), int16_t(y),
+                          uint16_t(w), uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        uint32_t pid = uint32_t(getpid());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        std::free(atom);
+        windows_.push_back(window);
+        return window;
+    }
+
     xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
+    std::vector<xcb_window_t> windows_;
 };
 
 struct Figures {
@@ -300,7 +322,7 @@ Figures measure(int seconds, bool ownWindow, const std::function<void()>& record
                 const std::function<std::filesystem::path()>& finish) {
     Helper painter(recordedApplication);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::optional<OwnWindow> own;
+    std::optional<OwnWindows> own;
     if (ownWindow)
         own.emplace();
     Helper prober(probe);

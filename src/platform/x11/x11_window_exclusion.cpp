@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include <xcb/composite.h>
 
@@ -57,14 +58,42 @@ WindowExclusion::Take::Asked askPlace(xcb_connection_t* c, xcb_window_t window) 
     return {xcb_get_window_attributes(c, window), xcb_get_geometry(c, window)};
 }
 
-// Where a window lies, border included; empty when it is not viewable or gone.
-PixelRect placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked) {
+// Where a window lies: its outer rectangle, border included (empty when it is not viewable
+// or gone), and the corner inside its border that its shape counts from.
+struct Place {
+    PixelRect outer;
+    int insideX = 0, insideY = 0;
+};
+Place placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked) {
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, asked.attributes, nullptr));
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked.geometry, nullptr));
     if (!viewable(attributes.get()) || !g)
         return {};
-    return outerOf(*g);
+    return {outerOf(*g), g->x + g->border_width, g->y + g->border_width};
+}
+
+// The parts of the screen a window at `place` covers: the rectangles of its shape, or the
+// whole of it when its shape is unknown.
+void noteCovered(xcb_connection_t* c, const Place& place,
+                 std::optional<xcb_shape_get_rectangles_cookie_t> shape,
+                 std::vector<PixelRect>& covered) {
+    Reply<xcb_shape_get_rectangles_reply_t> rectangles(
+        shape ? xcb_shape_get_rectangles_reply(c, *shape, nullptr) : nullptr);
+    if (place.outer.empty())
+        return;
+    if (!rectangles) {
+        covered.push_back(place.outer);
+        return;
+    }
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rectangles.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rectangles.get()); ++i) {
+        PixelRect part =
+            PixelRect{place.insideX + r[i].x, place.insideY + r[i].y, r[i].width, r[i].height}
+                .intersect(place.outer);
+        if (!part.empty())
+            covered.push_back(part);
+    }
 }
 
 // The root window's own background repeats every kTile pixels (a plain colour, or a
@@ -175,7 +204,8 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection) {
     return tops;
 }
 
-WindowExclusion::WindowExclusion(Connection& connection) : connection_(connection) {
+WindowExclusion::WindowExclusion(Connection& connection)
+    : connection_(connection), shapes_(connection.hasExtension(&xcb_shape_id)) {
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_.get());
@@ -278,8 +308,11 @@ WindowExclusion::Take WindowExclusion::askBefore() {
 
 void WindowExclusion::askAfter(Take& take) {
     xcb_connection_t* c = connection_.get();
-    for (xcb_window_t window : take.windows)
+    for (xcb_window_t window : take.windows) {
         take.after.push_back(askPlace(c, window));
+        if (shapes_)
+            take.shapes.push_back(xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING));
+    }
     if (!take.windows.empty())
         take.stacking = xcb_query_tree(c, connection_.root());
 }
@@ -287,16 +320,16 @@ void WindowExclusion::askAfter(Take& take) {
 bool WindowExclusion::settle(Take& take, const PixelRect& region) {
     xcb_connection_t* c = connection_.get();
     bool still = true;
-    take.places.clear();
+    take.covered.clear();
     for (size_t i = 0; i < take.windows.size(); ++i) {
-        PixelRect before = placeOf(c, take.before[i]);
-        PixelRect after = placeOf(c, take.after[i]);
+        PixelRect before = placeOf(c, take.before[i]).outer;
+        Place after = placeOf(c, take.after[i]);
         // A window that moved wholly outside the region cannot show in it.
-        if (before != after &&
-            (!before.intersect(region).empty() || !after.intersect(region).empty())) {
+        if (before != after.outer &&
+            (!before.intersect(region).empty() || !after.outer.intersect(region).empty())) {
             still = false;
         }
-        take.places.push_back(after);
+        noteCovered(c, after, shapes_ ? std::optional(take.shapes[i]) : std::nullopt, take.covered);
     }
     if (!take.windows.empty())
         take.stackedUp = childrenOf(c, take.stacking);
@@ -308,8 +341,8 @@ bool WindowExclusion::settle(Take& take, const PixelRect& region) {
 
 void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& take) {
     std::vector<PixelRect> areas;
-    for (const PixelRect& place : take.places) {
-        PixelRect overlap = place.intersect(region);
+    for (const PixelRect& part : take.covered) {
+        PixelRect overlap = part.intersect(region);
         if (!overlap.empty())
             areas.push_back(overlap);
     }
