@@ -2,8 +2,12 @@
 // (Xvfb, 1920 × 1080), records the whole screen at 60 frames a second through the capture
 // engine and through the ffmpeg command-line tool's x11grab at the same settings, in turns,
 // the recorders held to two processors, while two other clients run:
-//  - a prober that times one X round trip (GetInputFocus) every 2 ms: its median, 99th
-//    percentile and longest round trip (the longest stall);
+//  - a prober that times one X round trip (GetInputFocus) every 2 ms on average: its
+//    median, 99th percentile and longest round trip (the longest stall). Its moments are
+//    drawn at random between 1 and 3 ms apart: on a fixed 2 ms beat it would meet a
+//    recorder's grabs, 60 a second, at the same three moments of each grab for a whole run,
+//    and its percentiles would tell where those fell rather than how long grabs hold the
+//    server;
 //  - the recorded application, which paints 60 frames a second, each numbered, with a round
 //    trip after each as toolkits do: how many frames it painted (of the 60 a second due),
 //    and how many of them the movie kept. By default it moves a bar across the screen;
@@ -12,7 +16,8 @@
 // Each pair runs without and with the engine's own windows on screen (windows carrying this
 // process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg tool records
 // them as they are): the border the application draws around a recorded screen, a window
-// over the whole screen shaped to a thin ring, and a 400 × 300 window over the middle. The
+// over the screen (all but the strip at the top where the application's frame numbers are)
+// shaped to a thin ring, and a 400 × 300 window over the middle. The
 // same clients with nothing recording come first. With
 // `--load N`, N busy loops run on every processor throughout.
 //
@@ -34,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,11 +142,13 @@ int controlSaid(int control, int waitMs) {
     return read(control, &c, 1) == 1 ? 1 : -1;
 }
 
-// Times a round trip every 2 ms; answers "median p99 longest" in milliseconds.
+// Times a round trip every 2 ms on average; answers "median p99 longest" in milliseconds.
 void probe(int control, FILE* answers) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     std::vector<int64_t> trips;
     trips.reserve(200'000);
+    std::minstd_rand random{static_cast<uint32_t>(getpid())};
+    std::uniform_int_distribution<int64_t> gap(1'000'000, 3'000'000);
     int64_t next = monotonicNanoseconds();
     for (;;) {
         int said = controlSaid(control, 0);
@@ -154,7 +162,7 @@ void probe(int control, FILE* answers) {
         int64_t asked = monotonicNanoseconds();
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         trips.push_back(monotonicNanoseconds() - asked);
-        next = std::max(next + 2'000'000, monotonicNanoseconds());
+        next = std::max(next + gap(random), monotonicNanoseconds());
         sleepUntil(next);
     }
     xcb_disconnect(c);
@@ -263,14 +271,16 @@ class Load {
 };
 
 // Windows of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture:
-// the recording border (a ring 4 pixels wide around the whole screen, the rest of its window
-// cut away by its shape) and a plain 400 × 300 window.
+// the recording border (a ring 4 pixels wide around the screen, the rest of its window cut
+// away by its shape; it leaves the frame numbers in the top-left corner readable in the
+// ffmpeg tool's movie) and a plain 400 × 300 window.
 class OwnWindows {
   public:
     OwnWindows() : c_(xcb_connect(nullptr, nullptr)) {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        const int w = s->width_in_pixels, h = s->height_in_pixels, line = 4;
-        xcb_window_t border = make(s, 0, 0, w, h, 0xff3030);
+        const int top = testing::kFrameCodeHeight + 8;
+        const int w = s->width_in_pixels, h = s->height_in_pixels - top, line = 4;
+        xcb_window_t border = make(s, 0, top, w, h, 0xff3030);
         const xcb_rectangle_t ring[] = {{0, 0, uint16_t(w), line},
                                         {0, int16_t(h - line), uint16_t(w), line},
                                         {0, line, line, uint16_t(h - 2 * line)},
@@ -444,7 +454,7 @@ int main(int argc, char** argv) {
     Load load(loops);
     std::printf(
         "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %d busy "
-        "loops; a round trip timed every 2 ms\n",
+        "loops; a round trip timed every 2 ms on average\n",
         seconds, loops);
     std::printf("%-16s %-4s %9s %9s %9s %18s %17s\n", "recorder", "own", "median ms", "p99 ms",
                 "max ms", "painted / due", "kept / shown");
