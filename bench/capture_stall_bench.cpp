@@ -2,16 +2,23 @@
 // (Xvfb, 1920 × 1080), records the whole screen at 60 frames a second through the capture
 // engine and through the ffmpeg command-line tool's x11grab at the same settings, in turns,
 // the recorders held to two processors, while two other clients run:
-//  - a prober that times one X round trip (GetInputFocus) every 2 ms: its median, 99th
-//    percentile and longest round trip (the longest stall);
+//  - a prober that times one X round trip (GetInputFocus) every 2 ms on average: its
+//    median, 99th percentile and longest round trip (the longest stall). Its moments are
+//    drawn at random between 1 and 3 ms apart: on a fixed 2 ms beat it would meet a
+//    recorder's grabs, 60 a second, at the same three moments of each grab for a whole run,
+//    and its percentiles would tell where those fell rather than how long grabs hold the
+//    server;
 //  - the recorded application, which paints 60 frames a second, each numbered, with a round
 //    trip after each as toolkits do: how many frames it painted (of the 60 a second due),
 //    and how many of them the movie kept. By default it moves a bar across the screen;
 //    with `--whole-screen` every frame changes the whole screen, as a movie played full
 //    screen does.
-// Each pair runs without and with one of the engine's own windows on screen (a window
-// carrying this process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg
-// tool records it as it is). The same clients with nothing recording come first. With
+// Each pair runs without and with the engine's own windows on screen (windows carrying this
+// process's _NET_WM_PID, which the engine keeps out of its picture; the ffmpeg tool records
+// them as they are): the border the application draws around a recorded screen, a window
+// over the screen (all but the strip at the top where the application's frame numbers are)
+// shaped to a thin ring, and a 400 × 300 window over the middle. The
+// same clients with nothing recording come first. With
 // `--load N`, N busy loops run on every processor throughout.
 //
 //     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen]
@@ -32,10 +39,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "base/monotonic_clock.h"
@@ -133,11 +142,13 @@ int controlSaid(int control, int waitMs) {
     return read(control, &c, 1) == 1 ? 1 : -1;
 }
 
-// Times a round trip every 2 ms; answers "median p99 longest" in milliseconds.
+// Times a round trip every 2 ms on average; answers "median p99 longest" in milliseconds.
 void probe(int control, FILE* answers) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     std::vector<int64_t> trips;
     trips.reserve(200'000);
+    std::minstd_rand random{static_cast<uint32_t>(getpid())};
+    std::uniform_int_distribution<int64_t> gap(1'000'000, 3'000'000);
     int64_t next = monotonicNanoseconds();
     for (;;) {
         int said = controlSaid(control, 0);
@@ -151,7 +162,7 @@ void probe(int control, FILE* answers) {
         int64_t asked = monotonicNanoseconds();
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         trips.push_back(monotonicNanoseconds() - asked);
-        next = std::max(next + 2'000'000, monotonicNanoseconds());
+        next = std::max(next + gap(random), monotonicNanoseconds());
         sleepUntil(next);
     }
     xcb_disconnect(c);
@@ -259,33 +270,54 @@ class Load {
     std::vector<pid_t> pids_;
 };
 
-// A window of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture.
-class OwnWindow {
+// Windows of this process, as Qt makes them (_NET_WM_PID set), over the recorded picture:
+// the recording border (a ring 4 pixels wide around the screen, the rest of its window cut
+// away by its shape; it leaves the frame numbers in the top-left corner readable in the
+// ffmpeg tool's movie) and a plain 400 × 300 window.
+class OwnWindows {
   public:
-    OwnWindow() : c_(xcb_connect(nullptr, nullptr)) {
+    OwnWindows() : c_(xcb_connect(nullptr, nullptr)) {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        uint32_t values[] = {0x2040ff};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, s->root, 760, 390, 400, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL, values);
-        const char name[] = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        uint32_t pid = uint32_t(getpid());
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom->atom, XCB_ATOM_CARDINAL, 32,
-                            1, &pid);
-        std::free(atom);
-        xcb_map_window(c_, window_);
+        const int top = testing::kFrameCodeHeight + 8;
+        const int w = s->width_in_pixels, h = s->height_in_pixels - top, line = 4;
+        xcb_window_t border = make(s, 0, top, w, h, 0xff3030);
+        const xcb_rectangle_t ring[] = {{0, 0, uint16_t(w), line},
+                                        {0, int16_t(h - line), uint16_t(w), line},
+                                        {0, line, line, uint16_t(h - 2 * line)},
+                                        {int16_t(w - line), line, line, uint16_t(h - 2 * line)}};
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_UNSORTED, border, 0, 0, std::size(ring), ring);
+        make(s, 760, 390, 400, 300, 0x2040ff);
+        for (xcb_window_t window : windows_)
+            xcb_map_window(c_, window);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    ~OwnWindow() {
-        xcb_destroy_window(c_, window_);
+    ~OwnWindows() {
+        for (xcb_window_t window : windows_)
+            xcb_destroy_window(c_, window);
         xcb_disconnect(c_);
     }
 
   private:
+    xcb_window_t make(const xcb_screen_t* s, int x, int y, int w, int h, uint32_t colour) {
+        xcb_window_t window = xcb_generate_id(c_);
+        uint32_t values[] = {colour, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, s->root, int16_t(x), int16_t(y),
+                          uint16_t(w), uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        uint32_t pid = uint32_t(getpid());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        std::free(atom);
+        windows_.push_back(window);
+        return window;
+    }
+
     xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
+    std::vector<xcb_window_t> windows_;
 };
 
 struct Figures {
@@ -300,7 +332,7 @@ Figures measure(int seconds, bool ownWindow, const std::function<void()>& record
                 const std::function<std::filesystem::path()>& finish) {
     Helper painter(recordedApplication);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::optional<OwnWindow> own;
+    std::optional<OwnWindows> own;
     if (ownWindow)
         own.emplace();
     Helper prober(probe);
@@ -422,7 +454,7 @@ int main(int argc, char** argv) {
     Load load(loops);
     std::printf(
         "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %d busy "
-        "loops; a round trip timed every 2 ms\n",
+        "loops; a round trip timed every 2 ms on average\n",
         seconds, loops);
     std::printf("%-16s %-4s %9s %9s %9s %18s %17s\n", "recorder", "own", "median ms", "p99 ms",
                 "max ms", "painted / due", "kept / shown");

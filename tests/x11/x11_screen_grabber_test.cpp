@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <xcb/shape.h>
+
 #include "base/monotonic_clock.h"
 #include "platform/x11/own_windows.h"
 #include "platform/x11/screen_grabber.h"
@@ -151,6 +153,7 @@ TEST_F(GrabberTest, NewFramesOnlyWhenThePictureChanges) {
 
 TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
     window(300, 300, 400, 300, pixelOf(255, 0, 0));                     // foreign, below
+    window(390, 390, 20, 20, pixelOf(255, 255, 0));                     // over it, partly ours
     xcb_window_t own = window(400, 350, 100, 100, pixelOf(0, 0, 255));  // ours, above
     window(450, 400, 20, 20, pixelOf(0, 255, 0));                       // foreign, above ours
     startRegion(200, 200, 600, 500);
@@ -165,6 +168,7 @@ TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {
     EXPECT_EQ(at(*f, 205, 155), (Rgb{255, 0, 0})) << "our window's corner";
     EXPECT_EQ(at(*f, 295, 245), (Rgb{255, 0, 0})) << "our window's far corner";
     EXPECT_EQ(at(*f, 260, 210), (Rgb{0, 255, 0})) << "a foreign window above ours stays";
+    EXPECT_EQ(at(*f, 205, 200), (Rgb{255, 255, 0})) << "one between shows over the one below";
     for (int x = 200; x < 300; x += 7) {
         for (int y = 150; y < 250; y += 7) {
             ASSERT_NE(at(*f, x, y), (Rgb{0, 0, 254})) << x << "," << y;
@@ -330,6 +334,45 @@ TEST_F(GrabberTest, WhereNoWindowLiesUnderOursTheDesktopBackgroundShows) {
     xcb_free_pixmap(c, background);
     test_.destroy(own);
     EXPECT_TRUE(shown);
+}
+
+// The border drawn around a recorded screen is a window over all of it, cut by its shape to
+// a thin ring: where the shape leaves it out the screen shows through and stays as it is;
+// the ring, its window's border among it, is rebuilt from what lies below.
+TEST_F(GrabberTest, AShapedWindowOfOursIsLeftOutAlongItsShape) {
+    xcb_connection_t* c = test_.c();
+    window(200, 200, 600, 500, pixelOf(255, 0, 0));
+    xcb_window_t changing = window(450, 420, 40, 40, pixelOf(0, 255, 0));
+    const uint32_t blue = pixelOf(0, 0, 255);
+    xcb_window_t own = test_.makeWindow(300, 300, 300, 200, blue, "", getpid());
+    const uint16_t border = 3, line = 5, width = 300, height = 200;
+    xcb_change_window_attributes(c, own, XCB_CW_BORDER_PIXEL, &blue);
+    const uint32_t borderWidth = border;
+    xcb_configure_window(c, own, XCB_CONFIG_WINDOW_BORDER_WIDTH, &borderWidth);
+    // The ring counts from inside the border, so the border itself lies at negative places.
+    const int16_t o = -int16_t(border);
+    const uint16_t w = width + 2 * border, h = height + 2 * border;
+    const xcb_rectangle_t ring[] = {
+        {o, o, w, line},
+        {o, int16_t(o + h - line), w, line},
+        {o, int16_t(o + line), line, uint16_t(h - 2 * line)},
+        {int16_t(o + w - line), int16_t(o + line), line, uint16_t(h - 2 * line)}};
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         own, 0, 0, std::size(ring), ring);
+    test_.sync();
+    startRegion(200, 200, 600, 500);
+    test_.fill(changing, pixelOf(0, 254, 0));
+    ASSERT_TRUE(frameShows(260, 230, {0, 254, 0}));
+    auto f = sink_.last();
+    int ours = 0;
+    for (int y = 0; y < f->height; ++y) {
+        for (int x = 0; x < f->width; ++x)
+            ours += at(*f, x, y) == Rgb{0, 0, 255};
+    }
+    EXPECT_EQ(ours, 0) << "pixels of our ring";
+    EXPECT_EQ(at(*f, 100, 100), (Rgb{255, 0, 0})) << "the ring's outer corner";
+    EXPECT_EQ(at(*f, 150, 107), (Rgb{255, 0, 0})) << "the ring's inner edge";
+    test_.destroy(own);
 }
 
 // Desktops without a wallpaper tool publish no picture: the root window paints its own

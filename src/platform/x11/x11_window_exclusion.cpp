@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include <xcb/composite.h>
 
@@ -57,14 +58,42 @@ WindowExclusion::Take::Asked askPlace(xcb_connection_t* c, xcb_window_t window) 
     return {xcb_get_window_attributes(c, window), xcb_get_geometry(c, window)};
 }
 
-// Where a window lies, border included; empty when it is not viewable or gone.
-PixelRect placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked) {
+// Where a window lies: its outer rectangle, border included (empty when it is not viewable
+// or gone), and the corner inside its border that its shape counts from.
+struct Place {
+    PixelRect outer;
+    int insideX = 0, insideY = 0;
+};
+Place placeOf(xcb_connection_t* c, const WindowExclusion::Take::Asked& asked) {
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, asked.attributes, nullptr));
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked.geometry, nullptr));
     if (!viewable(attributes.get()) || !g)
         return {};
-    return outerOf(*g);
+    return {outerOf(*g), g->x + g->border_width, g->y + g->border_width};
+}
+
+// The parts of the screen a window at `place` covers: the rectangles of its shape, or the
+// whole of it when its shape is unknown.
+void noteCovered(xcb_connection_t* c, const Place& place,
+                 std::optional<xcb_shape_get_rectangles_cookie_t> shape,
+                 std::vector<PixelRect>& covered) {
+    Reply<xcb_shape_get_rectangles_reply_t> rectangles(
+        shape ? xcb_shape_get_rectangles_reply(c, *shape, nullptr) : nullptr);
+    if (place.outer.empty())
+        return;
+    if (!rectangles) {
+        covered.push_back(place.outer);
+        return;
+    }
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rectangles.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rectangles.get()); ++i) {
+        PixelRect part =
+            PixelRect{place.insideX + r[i].x, place.insideY + r[i].y, r[i].width, r[i].height}
+                .intersect(place.outer);
+        if (!part.empty())
+            covered.push_back(part);
+    }
 }
 
 // The root window's own background repeats every kTile pixels (a plain colour, or a
@@ -175,7 +204,8 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection) {
     return tops;
 }
 
-WindowExclusion::WindowExclusion(Connection& connection) : connection_(connection) {
+WindowExclusion::WindowExclusion(Connection& connection)
+    : connection_(connection), shapes_(connection.hasExtension(&xcb_shape_id)) {
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_.get());
@@ -278,8 +308,11 @@ WindowExclusion::Take WindowExclusion::askBefore() {
 
 void WindowExclusion::askAfter(Take& take) {
     xcb_connection_t* c = connection_.get();
-    for (xcb_window_t window : take.windows)
+    for (xcb_window_t window : take.windows) {
         take.after.push_back(askPlace(c, window));
+        if (shapes_)
+            take.shapes.push_back(xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING));
+    }
     if (!take.windows.empty())
         take.stacking = xcb_query_tree(c, connection_.root());
 }
@@ -287,16 +320,16 @@ void WindowExclusion::askAfter(Take& take) {
 bool WindowExclusion::settle(Take& take, const PixelRect& region) {
     xcb_connection_t* c = connection_.get();
     bool still = true;
-    take.places.clear();
+    take.covered.clear();
     for (size_t i = 0; i < take.windows.size(); ++i) {
-        PixelRect before = placeOf(c, take.before[i]);
-        PixelRect after = placeOf(c, take.after[i]);
+        PixelRect before = placeOf(c, take.before[i]).outer;
+        Place after = placeOf(c, take.after[i]);
         // A window that moved wholly outside the region cannot show in it.
-        if (before != after &&
-            (!before.intersect(region).empty() || !after.intersect(region).empty())) {
+        if (before != after.outer &&
+            (!before.intersect(region).empty() || !after.outer.intersect(region).empty())) {
             still = false;
         }
-        take.places.push_back(after);
+        noteCovered(c, after, shapes_ ? std::optional(take.shapes[i]) : std::nullopt, take.covered);
     }
     if (!take.windows.empty())
         take.stackedUp = childrenOf(c, take.stacking);
@@ -308,8 +341,8 @@ bool WindowExclusion::settle(Take& take, const PixelRect& region) {
 
 void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& take) {
     std::vector<PixelRect> areas;
-    for (const PixelRect& place : take.places) {
-        PixelRect overlap = place.intersect(region);
+    for (const PixelRect& part : take.covered) {
+        PixelRect overlap = part.intersect(region);
         if (!overlap.empty())
             areas.push_back(overlap);
     }
@@ -335,6 +368,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     struct Below {
         xcb_window_t window;
         PixelRect outer;
+        bool opaque;  // no alpha: whatever lies below it does not show through
     };
     std::vector<Below> below;  // bottom to top
     for (size_t i = 0; i < others.size(); ++i) {
@@ -343,7 +377,7 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked[i].geometry, nullptr));
         if (viewable(attributes.get()) && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
             g && g->depth >= 24) {
-            below.push_back({others[i], outerOf(*g)});
+            below.push_back({others[i], outerOf(*g), g->depth == 24});
         }
     }
     std::vector<xcb_pixmap_t> backgrounds;
@@ -357,21 +391,35 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     }
 
     // Then every picture needed, all asked at once, and painted bottom to top: the
-    // background, then each window's own picture.
+    // background, then each window's own picture. Only what shows is read: nothing below
+    // the topmost opaque window that covers the whole area (usually the one application
+    // under ours), so a window of ours over a full-screen application costs the server one
+    // picture of its size a frame.
     struct Piece {
         PixelRect part;
         xcb_get_image_cookie_t image;
     };
     std::vector<std::vector<Piece>> backgroundPieces(areas.size()), windowPieces(areas.size());
+    std::vector<bool> covered(areas.size(), false);
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
+        size_t from = 0;
+        for (size_t w = 0; w < below.size(); ++w) {
+            if (below[w].opaque && below[w].outer.intersect(area) == area) {
+                from = w;
+                covered[a] = true;
+            }
+        }
         for (xcb_pixmap_t pixmap : backgrounds) {
+            if (covered[a])
+                break;
             backgroundPieces[a].push_back(
                 {area,
                  xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(area.x),
                                int16_t(area.y), uint16_t(area.width), uint16_t(area.height), ~0u)});
         }
-        for (const Below& window : below) {
+        for (size_t w = from; w < below.size(); ++w) {
+            const Below& window = below[w];
             PixelRect part = window.outer.intersect(area);
             if (part.empty())
                 continue;
@@ -388,7 +436,13 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
     std::vector<uint8_t> desktop;
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
-        bool painted = false;
+        const std::vector<Piece>& pieces = windowPieces[a];
+        size_t next = 0;
+        // The window that covers the area stands for everything below it, unless it went
+        // in the meantime.
+        bool painted = covered[a] && copyAnswer(c, pieces[0].image, bgra, region, pieces[0].part);
+        if (covered[a])
+            next = 1;
         for (const Piece& piece : backgroundPieces[a]) {
             if (painted)
                 xcb_discard_reply(c, piece.image.sequence);
@@ -407,8 +461,8 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
                     0, size_t(area.width) * 4);
             }
         }
-        for (const Piece& piece : windowPieces[a])
-            copyAnswer(c, piece.image, bgra, region, piece.part);
+        for (; next < pieces.size(); ++next)
+            copyAnswer(c, pieces[next].image, bgra, region, pieces[next].part);
     }
 }
 

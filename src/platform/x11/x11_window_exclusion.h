@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace vm::x11 {
@@ -80,8 +81,11 @@ class WindowExclusion {
         };
         std::vector<xcb_window_t> windows;  // kept out
         std::vector<Asked> before, after;
+        std::vector<xcb_shape_get_rectangles_cookie_t> shapes;  // after, when the server shapes
         xcb_query_tree_cookie_t stacking{};
-        std::vector<PixelRect> places;        // after the picture; empty where not viewable
+        // What the kept-out windows cover after the picture: their shapes' rectangles (a
+        // border drawn around the screen covers only its ring).
+        std::vector<PixelRect> covered;
         std::vector<xcb_window_t> stackedUp;  // the root's children, bottom to top
     };
     // Asks where the kept-out windows are: just before asking for the picture.
@@ -114,6 +118,7 @@ class WindowExclusion {
     std::vector<uint32_t> registered_;
     std::vector<xcb_window_t> registeredTops_;
     xcb_window_t standIn_ = XCB_NONE;  // see desktopTile()
+    bool shapes_ = false;              // the server has the SHAPE extension
 };
 
 }  // namespace vm::x11
