@@ -19,6 +19,7 @@
 #include <xcb/shm.h>
 
 #include "base/monotonic_clock.h"
+#include "base/thread_name.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
@@ -308,7 +309,7 @@ void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
 // average: a bucket of kBurstFrames grabs refills at that rate, so a change that comes
 // early (applications do not draw on an exact beat) is still taken at once.
 void X11ScreenGrabber::run() {
-    pthread_setname_np(pthread_self(), "vellomark-grab");
+    nameCurrentThread("vellomark-grab");
     // A change not grabbed before the next one is lost for good, so this thread asks to
     // come first when it wakes; where the system refuses (no right to raise priority), it
     // runs at the normal one.
