@@ -40,6 +40,11 @@ T* findIn(std::vector<T>& list, const Uuid& id) {
     return found == list.end() ? nullptr : &*found;
 }
 
+// A fraction held to 0…1; not-a-number counts as 0.
+double unit(double v) {
+    return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+}
+
 }  // namespace
 
 EditSession::EditSession(const OpenRecording& recording, StatusNotice& notice, Links links,
@@ -597,6 +602,26 @@ void EditSession::setTextSubtext(const Uuid& id, const std::string& subtext) {
     });
 }
 
+void EditSession::setTextPosition(const Uuid& id, double x, double y) {
+    editSettings([&](ComposeSettings& s) {
+        if (TextSegment* text = findIn(s.textSegments, id)) {
+            text->posX = unit(x);
+            text->posY = unit(y);
+        }
+    });
+}
+
+void EditSession::setBlurRect(const Uuid& id, const PixelRect& rect) {
+    editSettings([&](ComposeSettings& s) {
+        if (BlurRegion* region = findIn(s.blurRegions, id)) {
+            region->x = rect.x;
+            region->y = rect.y;
+            region->width = rect.width;
+            region->height = rect.height;
+        }
+    });
+}
+
 void EditSession::setSceneTransition(double seconds) {
     editSettings([&](ComposeSettings& s) { s.sceneTransition = seconds; });
 }
@@ -626,7 +651,6 @@ void EditSession::setSelectedScale(double scale) {
 void EditSession::setSelectedTarget(QPointF point) {
     if (!selectedSegment() || !recording_.events)
         return;
-    const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
     const double x = unit(point.x()) * recording_.events->meta.pixelWidth;
     const double y = unit(point.y()) * recording_.events->meta.pixelHeight;
     const Uuid id = *selection_.zoom;

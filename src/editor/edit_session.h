@@ -27,6 +27,7 @@
 namespace vm {
 
 class StatusNotice;
+struct PixelRect;
 
 // The edit of the open recording: the document (settings, clips, music and its level), the
 // six selections, the undo history (snapshots of settings and clips, 50 deep) and the
@@ -144,6 +145,11 @@ class EditSession : public QObject {
     // The text's words, or the second line of a lower third.
     void setTextWords(const Uuid& id, const std::string& words);
     void setTextSubtext(const Uuid& id, const std::string& subtext);
+    // Where the text's centre stands: fractions of the canvas, y from the bottom, each
+    // clamped to 0…1.
+    void setTextPosition(const Uuid& id, double x, double y);
+    // The blur's rectangle, in the recording's pixels.
+    void setBlurRect(const Uuid& id, const PixelRect& rect);
     // Seconds of the blend from one scene to the next.
     void setSceneTransition(double seconds);
     // New times (source seconds) of the zoom, scene, text or blur `id`.

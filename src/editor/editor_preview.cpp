@@ -34,18 +34,6 @@ constexpr int kSettlePolls = 80;
 constexpr int kPreviewCap = 1600;
 constexpr double kChaseTolerance = 1.0 / 30;
 
-template <class T>
-T* findIn(std::vector<T>& list, const Uuid& id) {
-    const auto found =
-        std::find_if(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
-    return found == list.end() ? nullptr : &*found;
-}
-
-template <class T>
-bool contains(const std::vector<T>& list, const Uuid& id) {
-    return std::any_of(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
-}
-
 bool containsGrown(const CanvasRect& r, QPointF p) {
     constexpr double kGrow = 6;
     return p.x() >= r.x - kGrow && p.x() <= r.maxX() + kGrow && p.y() >= r.y - kGrow &&
@@ -361,19 +349,12 @@ std::optional<Uuid> EditorPreview::blurID(QPointF canvasPoint) const {
 }
 
 void EditorPreview::setBlurCanvasRect(const Uuid& id, const CanvasRect& rect) {
-    if (!composer_ || !recording_.events || !contains(edits_.settings().blurRegions, id))
+    if (!composer_ || !recording_.events)
         return;
     const double t = edits_.playheadSourceTime();
-    const PixelRect r =
-        sourceRectOfCanvas(rect, composer_->viewport(t), composer_->geometry(),
-                           recording_.events->meta.pixelWidth, recording_.events->meta.pixelHeight);
-    edits_.editSettings([&](ComposeSettings& s) {
-        BlurRegion* region = findIn(s.blurRegions, id);
-        region->x = r.x;
-        region->y = r.y;
-        region->width = r.width;
-        region->height = r.height;
-    });
+    edits_.setBlurRect(id, sourceRectOfCanvas(rect, composer_->viewport(t), composer_->geometry(),
+                                              recording_.events->meta.pixelWidth,
+                                              recording_.events->meta.pixelHeight));
 }
 
 std::optional<Uuid> EditorPreview::textID(QPointF canvasPoint) const {
@@ -398,16 +379,10 @@ std::optional<CanvasRect> EditorPreview::textFrame(const Uuid& id) const {
 }
 
 void EditorPreview::moveText(const Uuid& id, QPointF canvasCenter) {
-    if (!composer_ || !contains(edits_.settings().textSegments, id))
+    if (!composer_)
         return;
-    const auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
-    const double nx = canvasCenter.x() / composer_->canvasW();
-    const double ny = canvasCenter.y() / composer_->canvasH();
-    edits_.editSettings([&](ComposeSettings& s) {
-        TextSegment* text = findIn(s.textSegments, id);
-        text->posX = unit(nx);
-        text->posY = unit(1 - ny);
-    });
+    edits_.setTextPosition(id, canvasCenter.x() / composer_->canvasW(),
+                           1 - canvasCenter.y() / composer_->canvasH());
 }
 
 }  // namespace vm

@@ -1,7 +1,5 @@
 #include "services/thumbnail_store.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <cmath>
@@ -81,14 +79,11 @@ void ThumbnailStore::load(const RecordingSession& session) {
         [self, key, folder] {
             nameBackgroundThread();
             Item item = compute(folder);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, key, item] {
-                    if (self) {
-                        self->store(key, item);
-                    }
-                },
-                Qt::QueuedConnection);
+            postToMain([self, key, item] {
+                if (self) {
+                    self->store(key, item);
+                }
+            });
         },
         kUtilityPriority);
 }

@@ -342,6 +342,8 @@ TEST_F(EditorViewTest, Screenshots) {
         ASSERT_TRUE(openAndSettle());
         view_->model().preview().seek(2, true);
         ASSERT_TRUE(runEventsUntil([&] { return view_->model().preview().currentTime() == 2; }));
+        // The clip row's filmstrip is made in the background.
+        ASSERT_TRUE(runEventsUntil([&] { return !view_->model().preview().filmstrip().empty(); }));
         testing::runEventsFor(0.3);
         QImage shot = view_->grab().toImage();
         if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {

@@ -1,5 +1,3 @@
-#include <pthread.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -7,6 +5,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "base/thread_name.h"
 #include "platform/session/sleep_watcher.h"
 
 namespace vm {
@@ -50,7 +49,7 @@ class LogindSleepWatcher final : public SleepWatcher {
     }
 
     void run() {
-        pthread_setname_np(pthread_self(), "vellomark-sleep");
+        nameCurrentThread("vellomark-sleep");
         while (running_) {
             int r = sd_bus_process(bus_, nullptr);
             if (r < 0)

@@ -6,6 +6,18 @@
 
 namespace vm::x11 {
 
+void keepTopLevelPictures(Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    Reply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    xcb_composite_redirect_subwindows(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+}
+
+void releaseTopLevelPictures(Connection& connection) {
+    xcb_composite_unredirect_subwindows(connection.get(), connection.root(),
+                                        XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+}
+
 Result<std::unique_ptr<KeptWindowPictures>> KeptWindowPictures::hold() {
     auto connection = Connection::open();
     if (!connection)
@@ -13,10 +25,7 @@ Result<std::unique_ptr<KeptWindowPictures>> KeptWindowPictures::hold() {
     xcb_connection_t* c = connection.value()->get();
     if (!connection.value()->hasExtension(&xcb_composite_id))
         return Error::make(kX11ErrorCode, "The X server lacks Composite.");
-    Reply<xcb_composite_query_version_reply_t> version(
-        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
-    xcb_composite_redirect_subwindows(c, connection.value()->root(),
-                                      XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    keepTopLevelPictures(*connection.value());
     // Done before the caller goes on to cover anything.
     Reply<xcb_get_input_focus_reply_t> done(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -28,8 +37,7 @@ KeptWindowPictures::KeptWindowPictures(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)) {}
 
 KeptWindowPictures::~KeptWindowPictures() {
-    xcb_composite_unredirect_subwindows(connection_->get(), connection_->root(),
-                                        XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    releaseTopLevelPictures(*connection_);
     xcb_flush(connection_->get());
 }
 

@@ -8,6 +8,12 @@ namespace vm::x11 {
 
 class Connection;
 
+// Has every top-level window on `connection`'s screen keep its own picture off screen
+// (Composite, automatic: the server still draws the screen as before), until released on
+// the same connection or the connection closes. The server must have Composite.
+void keepTopLevelPictures(Connection& connection);
+void releaseTopLevelPictures(Connection& connection);
+
 // While held, every top-level window keeps its own picture off screen (Composite, with the
 // server still drawing the screen as before). A window taken off the screen then leaves at
 // once what lay under it, put back by the server from those pictures, instead of a hole

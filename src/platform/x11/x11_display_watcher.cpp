@@ -1,11 +1,11 @@
 #include <poll.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <thread>
 
 #include <xcb/randr.h>
 
+#include "base/thread_name.h"
 #include "platform/x11/display_watcher.h"
 #include "platform/x11/x11_connection.h"
 
@@ -28,7 +28,7 @@ class X11DisplayWatcher final : public DisplayWatcher {
 
   private:
     void run() {
-        pthread_setname_np(pthread_self(), "vellomark-randr");
+        nameCurrentThread("vellomark-randr");
         xcb_connection_t* c = connection_->get();
         while (running_ && !xcb_connection_has_error(c)) {
             pollfd fd{connection_->fd(), POLLIN, 0};

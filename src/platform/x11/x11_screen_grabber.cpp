@@ -19,6 +19,8 @@
 #include <xcb/shm.h>
 
 #include "base/monotonic_clock.h"
+#include "base/thread_name.h"
+#include "platform/x11/kept_window_pictures.h"
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
@@ -182,11 +184,8 @@ Result<void> X11ScreenGrabber::start(const GrabTarget& target, SerialQueue& queu
                      std::max<size_t>(bytes, size_t(target.size.width) * target.size.height * 4))) {
         return x11Error("Could not share memory with the X server.");
     }
-    // Every top-level window keeps its own picture off screen, so what lies under one
-    // of our windows can be read back; the server still draws the screen as before.
-    Reply<xcb_composite_query_version_reply_t> composite(
-        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
-    xcb_composite_redirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    // So that what lies under one of our windows can be read back.
+    x11::keepTopLevelPictures(*connection_);
     redirected_ = true;
     Reply<xcb_damage_query_version_reply_t> version(
         xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
@@ -215,10 +214,8 @@ void X11ScreenGrabber::stop() {
     xcb_connection_t* c = connection_->get();
     std::free(std::exchange(held_, nullptr));
     xcb_damage_destroy(c, damage_);
-    if (redirected_) {
-        xcb_composite_unredirect_subwindows(c, connection_->root(),
-                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    }
+    if (redirected_)
+        x11::releaseTopLevelPictures(*connection_);
     redirected_ = false;
     xcb_flush(c);
 }
@@ -308,7 +305,7 @@ void X11ScreenGrabber::noteWindowEvent(const xcb_generic_event_t& event) {
 // average: a bucket of kBurstFrames grabs refills at that rate, so a change that comes
 // early (applications do not draw on an exact beat) is still taken at once.
 void X11ScreenGrabber::run() {
-    pthread_setname_np(pthread_self(), "vellomark-grab");
+    nameCurrentThread("vellomark-grab");
     // A change not grabbed before the next one is lost for good, so this thread asks to
     // come first when it wakes; where the system refuses (no right to raise priority), it
     // runs at the normal one.

@@ -118,6 +118,15 @@ void tileInto(uint8_t* bgra, const PixelRect& region, const PixelRect& area,
     }
 }
 
+// The desktop's tile as answered (empty when it could not be read).
+std::vector<uint8_t> desktopTileOf(xcb_connection_t* c, xcb_get_image_cookie_t asked) {
+    std::vector<uint8_t> tile(size_t(kTile) * kTile * 4);
+    PixelRect whole{0, 0, kTile, kTile};
+    if (!copyAnswer(c, asked, tile.data(), whole, whole))
+        return {};
+    return tile;
+}
+
 }  // namespace
 
 TopLevelKinds classifyTopLevels(Connection& connection, const std::vector<xcb_window_t>& tops) {
@@ -243,7 +252,7 @@ void WindowExclusion::noteEvent(const xcb_generic_event_t& event) {
 // root keep its own picture (Composite), so this one, placed off the screen where nobody
 // sees it, paints that background into a picture that can be read. It is put a whole
 // number of tiles above the screen, so its pixel (u, v) is the root's at (u, v) too.
-std::vector<uint8_t> WindowExclusion::desktopTile() {
+xcb_get_image_cookie_t WindowExclusion::askDesktopTile() {
     xcb_connection_t* c = connection_.get();
     if (standIn_ == XCB_NONE) {
         standIn_ = xcb_generate_id(c);
@@ -260,11 +269,7 @@ std::vector<uint8_t> WindowExclusion::desktopTile() {
     xcb_composite_name_window_pixmap(c, standIn_, pixmap);
     auto asked = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, kTile, kTile, ~0u);
     xcb_free_pixmap(c, pixmap);
-    std::vector<uint8_t> tile(size_t(kTile) * kTile * 4);
-    PixelRect whole{0, 0, kTile, kTile};
-    if (!copyAnswer(c, asked, tile.data(), whole, whole))
-        return {};
-    return tile;
+    return asked;
 }
 
 std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
@@ -433,6 +438,12 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             xcb_free_pixmap(c, pixmap);
         }
     }
+    // Where no published picture lies below, the desktop's own background is asked for in
+    // the same batch rather than in a round trip of its own when first needed (the rare
+    // cases this does not foresee, such as a covering window that went, still ask then).
+    std::optional<xcb_get_image_cookie_t> tileAsked;
+    if (backgrounds.empty() && std::find(covered.begin(), covered.end(), false) != covered.end())
+        tileAsked = askDesktopTile();
     std::vector<uint8_t> desktop;
     for (size_t a = 0; a < areas.size(); ++a) {
         const PixelRect& area = areas[a];
@@ -449,8 +460,10 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             else
                 painted = copyAnswer(c, piece.image, bgra, region, piece.part);
         }
-        if (!painted && desktop.empty())
-            desktop = desktopTile();
+        if (!painted && desktop.empty()) {
+            desktop = desktopTileOf(c, tileAsked ? *tileAsked : askDesktopTile());
+            tileAsked.reset();
+        }
         if (!painted && !desktop.empty()) {
             tileInto(bgra, region, area, desktop);
         } else if (!painted) {
@@ -464,6 +477,8 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
         for (; next < pieces.size(); ++next)
             copyAnswer(c, pieces[next].image, bgra, region, pieces[next].part);
     }
+    if (tileAsked)
+        xcb_discard_reply(c, tileAsked->sequence);
 }
 
 }  // namespace vm::x11

@@ -104,9 +104,9 @@ class WindowExclusion {
     // were registered since the last time.
     std::vector<xcb_window_t> excludedTopLevels();
 
-    // The desktop's own background, repeated every kTile pixels, as the root window paints
-    // it (empty when it cannot be read).
-    std::vector<uint8_t> desktopTile();
+    // Asks for the desktop's own background, repeated every kTile pixels, as the root
+    // window paints it.
+    xcb_get_image_cookie_t askDesktopTile();
 
     Connection& connection_;
     std::mutex mutex_;  // guards the setting
@@ -117,7 +117,7 @@ class WindowExclusion {
     TopLevelKinds kinds_;
     std::vector<uint32_t> registered_;
     std::vector<xcb_window_t> registeredTops_;
-    xcb_window_t standIn_ = XCB_NONE;  // see desktopTile()
+    xcb_window_t standIn_ = XCB_NONE;  // see askDesktopTile()
     bool shapes_ = false;              // the server has the SHAPE extension
 };
 

@@ -46,7 +46,7 @@ CountdownBadge::CountdownBadge(QWidget* parent)
             [this](const QVariant& v) { setAppeared(v.toDouble()); });
     // Only the disc and the hint's backing belong to the window; around them the desktop
     // shows through.
-    setMask(QRegion(backing().toFillPolygon().toPolygon()));
+    setMask(QRegion(backing_.toFillPolygon().toPolygon()));
 }
 
 QRectF CountdownBadge::hintRect() {
@@ -91,7 +91,7 @@ void CountdownBadge::paintEvent(QPaintEvent*) {
     QRectF circle(kPad, kPad, kSide - 2 * kPad, kSide - 2 * kPad);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 178));
-    p.drawPath(backing());
+    p.drawPath(backing_);
 
     // The ring grows clockwise from the top as the entrance runs.
     QRectF ring = circle.adjusted(10, 10, -10, -10);
@@ -116,7 +116,7 @@ void CountdownBadge::paintEvent(QPaintEvent*) {
 
     p.setFont(hintFont());
     p.setPen(QColor(255, 255, 255, 178));
-    p.drawText(hintRect(), Qt::AlignCenter, kHint);
+    p.drawText(hintRect_, Qt::AlignCenter, kHint);
 }
 
 CountdownOverlay::CountdownOverlay(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {

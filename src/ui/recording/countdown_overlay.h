@@ -50,6 +50,9 @@ class CountdownBadge : public QWidget {
     double appeared_ = 1;
     QPixmap backdrop_;
     QVariantAnimation* animation_;
+    // Made once: the entrance repaints the badge every frame.
+    const QPainterPath backing_ = backing();
+    const QRectF hintRect_ = hintRect();
 };
 
 // One countdown before a recording: the badge on the target's screen, centred on the

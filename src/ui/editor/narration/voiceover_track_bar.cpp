@@ -185,7 +185,8 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
 
     connect(&edits, &EditSession::changed, this, &VoiceoverTrackBar::refresh);
     connect(&preview, &EditorPreview::changed, this, &VoiceoverTrackBar::refresh);
-    connect(&exporter, &EditorExport::changed, this, &VoiceoverTrackBar::refresh);
+    // The exporter passes every preview change on too; of its own it only changes the header.
+    connect(&exporter, &EditorExport::changed, this, &VoiceoverTrackBar::refreshHeader);
     connect(&preview, &EditorPreview::playheadChanged, this, [this](double time) {
         lane_->setCurrentTime(time);
         if (voice_ && voice_->phase().isRecording())
