@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -191,9 +192,10 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_EQ(events->meta.pixelWidth, 1920);
     EXPECT_EQ(events->meta.pixelHeight, 1080);
     EXPECT_EQ(events->meta.scale, 1.0);
-    // From the first frame (made while start ran) to the stop.
+    // From the first frame to the stop. The first frame is taken on the grab thread as start
+    // returns; a busy machine may hold that thread up for a moment.
     EXPECT_LE(events->meta.duration, stopAt - before + 0.1);
-    EXPECT_GE(events->meta.duration, stopAt - started);
+    EXPECT_GE(events->meta.duration, stopAt - started - 0.5);
     EXPECT_NEAR(*info->duration, events->meta.duration, 0.5);
     ASSERT_TRUE(events->meta.cameraDelay);
     // The sampler keeps a pace of 1/120 s; on a busy machine a tick can come late, so
@@ -206,7 +208,10 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     EXPECT_GT(gaps[gaps.size() / 2], 1.0 / 130);
     EXPECT_LT(gaps[gaps.size() / 2], 1.0 / 60) << "typically faster than 60 a second";
-    EXPECT_LT(events->samples.size() / events->meta.duration, 125);
+    // Samples from just before the first frame are kept at its time.
+    const auto afterZero = std::count_if(events->samples.begin(), events->samples.end(),
+                                         [](const auto& sample) { return sample.t > 0; });
+    EXPECT_LT(afterZero / events->meta.duration, 125);
     ASSERT_EQ(events->clicks.size(), 1u);
     EXPECT_EQ(events->clicks[0].x, 450);
     EXPECT_EQ(events->clicks[0].y, 350);

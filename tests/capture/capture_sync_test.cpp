@@ -8,6 +8,7 @@
 #include "base/monotonic_clock.h"
 #include "engine_harness.h"
 #include "media/audio_reader.h"
+#include "media/movie_info.h"
 #include "media/video_decoder.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
@@ -112,6 +113,14 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
         << harness.engine().lastError().value_or("");
     auto folder = harness.folder();
+    auto movie = folder / RecordingSession::kCaptureMovie;
+    // The first picture is taken on the grab thread once start has returned, a while later on
+    // a busy machine; a flash drawn before it would be missed or open the movie. The movie is
+    // on disk once its first picture is in it.
+    ASSERT_TRUE(testing::eventually([&] {
+        auto info = media::probeMovie(movie);
+        return info && info->firstTrack(media::TrackKind::video);
+    }));
     const int kFlashes = 16;
     const int64_t spacing = 450'000'000;
     int64_t first = monotonicNanoseconds() + 250'000'000;
@@ -132,7 +141,6 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
     desktop.destroy(flash);
 
-    auto movie = folder / RecordingSession::kCaptureMovie;
     auto flashes = flashTimes(movie);
     auto heard = clickTimes(movie, flashes.empty() ? 0 : flashes.back() + 1);
     auto list = [](const std::vector<double>& times) {
