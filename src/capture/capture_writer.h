@@ -16,9 +16,11 @@ struct AudioChunk;
 // A crash loses what the encoder has not written yet (EncodingPipeline keeps that under
 // kMaxBacklogSeconds) and the fragment still open: the file is written in fragments of this
 // many seconds, the first (which carries the header) shorter, so even a crash in the first
-// second leaves a readable movie. A fragment need not start on a key frame.
+// second leaves a readable movie. The first ends with the second picture: each picture it
+// waits for costs the time the encoder takes for it, several times over on a busy machine.
+// A fragment need not start on a key frame.
 inline constexpr double kCaptureFragmentSeconds = 1.5;
-inline constexpr double kCaptureFirstFragmentSeconds = 0.1;
+inline constexpr double kCaptureFirstFragmentSeconds = 0.01;
 
 // What the capture side asks of a movie file: a fragmented QuickTime movie with one video
 // track and, after it, the AAC audio tracks in the order given.
@@ -38,6 +40,11 @@ class CaptureMovieWriter {
     virtual ~CaptureMovieWriter() = default;
     virtual Result<void> writeVideo(const ScreenFrame& frame, double pts) = 0;
     virtual Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) = 0;
+    // True while the movie's first fragment is still open: a crash now loses all of it.
+    virtual bool firstFragmentOpen() const = 0;
+    // The sound tracks that have had no sound yet are silent up to the first fragment's
+    // end, so that it closes on the picture alone (media::MovieWriter::fillSilenceToFirstCut).
+    virtual Result<void> fillSilenceToFirstCut() = 0;
     // Completes the file. Called once.
     virtual Result<void> finish() = 0;
 };

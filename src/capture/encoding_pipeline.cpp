@@ -40,16 +40,15 @@ bool EncodingPipeline::offer(Item item, bool video) {
         std::lock_guard lock(mutex_);
         if (closing_ || failed_)
             return false;
-        if (video && queuedFrames_ >= frameLimit(item.frame->bgra.size())) {
+        if (video && pictures_.size() >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
             return false;
         }
-        if (!video && queuedChunks_ >= kMaxQueuedChunks) {
+        if (!video && sounds_.size() >= kMaxQueuedChunks) {
             ++counters_.chunksDropped;
             return false;
         }
-        ++(video ? queuedFrames_ : queuedChunks_);
-        items_.push_back(std::move(item));
+        (video ? pictures_ : sounds_).push_back(std::move(item));
     }
     wake_.notify_one();
     return true;
@@ -59,38 +58,52 @@ void EncodingPipeline::run() {
     nameCurrentThread("vellomark-enc");
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto woken = [this] { return closing_ || !items_.empty(); };
-        if (repeats()) {
-            const int64_t wait = repeatDueNs() - monotonicNanoseconds();
+        const auto woken = [this] { return closing_ || !pictures_.empty() || !sounds_.empty(); };
+        std::optional<int64_t> due = repeats() ? std::optional(repeatDueNs()) : std::nullopt;
+        if (const auto silence = silenceDueNs())
+            due = std::min(due.value_or(*silence), *silence);
+        if (due) {
+            const int64_t wait = *due - monotonicNanoseconds();
             wake_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(wait, 0)), woken);
         } else {
             wake_.wait(lock, woken);
         }
-        if (items_.empty()) {
-            if (closing_)
-                return;
+        if (!sounds_.empty()) {
+            Item item = std::move(sounds_.front());
+            sounds_.pop_front();
+            if (!error_)
+                write(lock, item);
+            continue;
+        }
+        if (pictures_.empty() && closing_)
+            return;
+        if (const auto silence = silenceDueNs(); silence && monotonicNanoseconds() >= *silence) {
+            fillSilence(lock);
+            continue;
+        }
+        if (pictures_.empty()) {
             if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
             continue;
         }
-        Item item = std::move(items_.front());
-        items_.pop_front();
-        --(item.frame ? queuedFrames_ : queuedChunks_);
+        Item item = std::move(pictures_.front());
+        pictures_.pop_front();
         if (error_)
             continue;
-        // A picture that waited too long is dropped when its turn comes, so the samples
-        // behind it wait no longer either. Sound is cheap to encode and a gap in it is
-        // heard, so only pictures make way.
-        if (item.frame &&
-            nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
+        // A picture that waited too long is dropped when its turn comes, so the pictures
+        // behind it wait no longer either.
+        if (nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
             ++counters_.framesDropped;
             continue;
         }
         // A picture that comes in after a repeat of the one before it follows the repeat.
-        if (item.frame && still_)
+        if (still_)
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
-        if (write(lock, item) && item.frame)
-            still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts, 0};
+        if (write(lock, item)) {
+            still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
+            if (!firstTakenNs_)
+                firstTakenNs_ = item.frame->ptsNs;
+        }
     }
 }
 
@@ -98,20 +111,42 @@ bool EncodingPipeline::repeats() const {
     return still_ && !error_ && !stillEnded_;
 }
 
+double EncodingPipeline::repeatPeriod() const {
+    return writer_->firstFragmentOpen() ? kFirstRepeatSeconds : kStillRepeatSeconds;
+}
+
 int64_t EncodingPipeline::repeatDueNs() const {
-    // Repeat n stands at n periods past the picture's time and is written a period later.
-    return still_->takenNs + secondsToNanoseconds((still_->repeats + 2) * kStillRepeatSeconds);
+    // The next repeat stands a period past the one written last and is written a period
+    // later.
+    const double written = still_->pts - still_->takenPts;
+    return still_->takenNs + secondsToNanoseconds(written + 2 * repeatPeriod());
 }
 
 void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
     // After a pause (the machine busy elsewhere) only the latest repeat due is written.
+    const double period = repeatPeriod();
     const double since = nanosecondsToSeconds(monotonicNanoseconds() - still_->takenNs);
-    const int repeat =
-        std::max(still_->repeats + 1, int(std::floor(since / kStillRepeatSeconds)) - 1);
-    Item item{still_->frame, nullptr, 0, still_->takenPts + repeat * kStillRepeatSeconds, 0};
-    if (write(lock, item)) {
+    const double written = still_->pts - still_->takenPts;
+    const double periods = std::max(1.0, std::floor((since - period - written) / period));
+    Item item{still_->frame, nullptr, 0, still_->pts + periods * period, 0};
+    if (write(lock, item))
         still_->pts = item.pts;
-        still_->repeats = repeat;
+}
+
+std::optional<int64_t> EncodingPipeline::silenceDueNs() const {
+    if (!firstTakenNs_ || silenceFilled_ || error_)
+        return std::nullopt;
+    return *firstTakenNs_ + secondsToNanoseconds(kSoundWaitSeconds);
+}
+
+void EncodingPipeline::fillSilence(std::unique_lock<std::mutex>& lock) {
+    silenceFilled_ = true;
+    lock.unlock();
+    Result<void> filled = writer_->fillSilenceToFirstCut();
+    lock.lock();
+    if (!filled) {
+        error_ = filled.error();
+        failed_ = true;
     }
 }
 

@@ -15,14 +15,16 @@
 
 namespace vm {
 
-// Hands captured samples to a movie writer on a thread of its own, behind a bounded
-// queue: offering never waits, and what does not fit is dropped and counted. The queue of
+// Hands captured samples to a movie writer on a thread of its own, behind bounded
+// queues: offering never waits, and what does not fit is dropped and counted. The queue of
 // pictures holds up to kQueueBytes of them (at least kMinQueuedFrames), so the encoder may
 // fall behind for a moment (the machine busy elsewhere) without a frame being lost; but a
 // picture that has waited longer than kMaxBacklogSeconds when its turn comes is dropped
 // instead of written, so what a crash loses (what waits here, and the movie's open
-// fragment) stays bounded in time whatever the encoder's pace. The first writer failure
-// stops all later writes and is kept for the stop.
+// fragment) stays bounded in time whatever the encoder's pace. Sound is cheap to encode and
+// a gap in it is heard: it is written as it comes, never behind waiting pictures (the
+// movie's muxer puts both in time order). The first writer failure stops all later writes
+// and is kept for the stop.
 //
 // A still screen sends no pictures, yet the encoder holds the last few it was given and
 // the movie's fragments (and the sound beside them) reach the file only as far as its
@@ -32,6 +34,20 @@ namespace vm {
 // that time is kStillRepeatSeconds past (a picture taken before it and still on its way
 // comes in by then, however busy the machine, almost always). A picture that still comes
 // in later is written just after the repeat, never dropped.
+//
+// Nothing of the movie is on disk before its first fragment closes, and it closes only once
+// the picture and every sound track reach its end. Two things would hold it up for a second
+// and more, long enough for a crash in the first seconds to lose the whole recording:
+// - the encoder hands its first picture out only after a few more went in, and a still
+//   screen gives one every kStillRepeatSeconds; so while the first fragment is open, the
+//   still picture is written again every kFirstRepeatSeconds, as fast as a moving screen
+//   gives them (the same picture: the movie shows the same);
+// - the sound server may deliver its first sound late (a second and more when it starts a
+//   stream from idle). The sound of a movie starts with silence up to its first samples
+//   anyway, so once kSoundWaitSeconds have passed since the first picture was taken, a
+//   sound track that has had no sound yet is given that silence up to the first fragment's
+//   end. Sound is delivered within tens of milliseconds of when it was heard, so what comes
+//   after that wait belongs after the silence and is written as it would have been.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;
@@ -40,6 +56,9 @@ class EncodingPipeline {
     static constexpr size_t kMaxQueuedChunks = 400;
     static constexpr double kMaxBacklogSeconds = 2.0;
     static constexpr double kStillRepeatSeconds = 0.1;
+    // The grabber's fastest rate.
+    static constexpr double kFirstRepeatSeconds = 1.0 / 60;
+    static constexpr double kSoundWaitSeconds = 0.5;
 
     explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);
     ~EncodingPipeline();
@@ -78,18 +97,22 @@ class EncodingPipeline {
     // The picture written last, to write again while the screen is still.
     struct Still {
         std::shared_ptr<const ScreenFrame> frame;
-        double pts = 0;       // the movie time it was written at
+        double pts = 0;       // the movie time it was written at last
         int64_t takenNs = 0;  // when the last new picture was taken
         double takenPts = 0;  // and its movie time
-        int repeats = 0;      // written again since then
     };
     bool offer(Item item, bool video);
     void run();
-    // With the lock held: whether the still picture is written again, and when next
-    // (monotonic ns).
+    // With the lock held: whether the still picture is written again, how often, and when
+    // next (monotonic ns).
     bool repeats() const;
+    double repeatPeriod() const;
     int64_t repeatDueNs() const;
     void repeatStill(std::unique_lock<std::mutex>& lock);
+    // With the lock held: when the sound tracks that have had no sound are given silence to
+    // the first fragment's end (monotonic ns), while that is still to do.
+    std::optional<int64_t> silenceDueNs() const;
+    void fillSilence(std::unique_lock<std::mutex>& lock);
     // Writes with the lock let go; false (and the error kept) when the writer failed.
     bool write(std::unique_lock<std::mutex>& lock, const Item& item);
     // How far a picture that comes in late follows the repeat before it.
@@ -98,13 +121,14 @@ class EncodingPipeline {
     std::unique_ptr<CaptureMovieWriter> writer_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Item> items_;
-    size_t queuedFrames_ = 0;
-    size_t queuedChunks_ = 0;
+    std::deque<Item> pictures_;
+    std::deque<Item> sounds_;
     bool closing_ = false;
     std::optional<Error> error_;
     Counters counters_;
     std::optional<Still> still_;
+    std::optional<int64_t> firstTakenNs_;  // when the first picture written was taken
+    bool silenceFilled_ = false;
     bool stillEnded_ = false;
     std::atomic<bool> failed_{false};
     std::thread thread_;

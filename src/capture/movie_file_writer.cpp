@@ -24,6 +24,8 @@ class MovieFileWriter final : public CaptureMovieWriter {
     Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) override {
         return writer_.writeAudio(track, chunk.samples.data(), chunk.frameCount(), pts);
     }
+    bool firstFragmentOpen() const override { return writer_.firstFragmentOpen(); }
+    Result<void> fillSilenceToFirstCut() override { return writer_.fillSilenceToFirstCut(); }
     Result<void> finish() override { return writer_.finish(); }
 
   private:

@@ -540,6 +540,41 @@ Result<void> MovieWriter::writeAudio(int track, const float* samples, int64_t fr
     return {};
 }
 
+bool MovieWriter::firstFragmentOpen() const {
+    return state_->firstCut.has_value();
+}
+
+Result<void> MovieWriter::fillSilenceToFirstCut() {
+    State& s = *state_;
+    if (s.failure) {
+        return *s.failure;
+    }
+    if (s.finished) {
+        return mediaError(MediaErrorCode::badState, "The movie is already finished");
+    }
+    for (AudioTrack& a : s.audio) {
+        if (!s.firstCut) {
+            break;
+        }
+        if (a.encodedFrames > 0 || !a.pending.empty()) {
+            continue;
+        }
+        // Whole encoder frames of silence, one at a time, until a packet at or past the cut
+        // has left the encoder: it holds some back, so more than the cut's length is needed.
+        // The bound only guards against an encoder that never hands a packet out.
+        const int frameSize = a.codec->frame_size;
+        const int64_t most = std::llround(*s.firstCut * a.codec->sample_rate) / frameSize + 16;
+        const double& reached = s.reached[a.stream->index];
+        for (int64_t n = 0; s.firstCut && reached < *s.firstCut && n < most; ++n) {
+            a.pending.resize(a.pending.size() + static_cast<size_t>(frameSize) * a.channels, 0.0f);
+            if (auto encoded = s.encodeAudio(a, false); !encoded) {
+                return s.fail(encoded.error());
+            }
+        }
+    }
+    return {};
+}
+
 Result<void> MovieWriter::finish() {
     State& s = *state_;
     if (s.failure) {

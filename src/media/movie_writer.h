@@ -140,6 +140,17 @@ class MovieWriter {
     Result<void> writeAudio(int track, const float* samples, int64_t frames,
                             std::optional<double> pts = std::nullopt);
 
+    // Whether a first fragment of firstFragmentDuration is still open: until it closes,
+    // nothing of the movie is on disk.
+    bool firstFragmentOpen() const;
+    // While the first fragment is open: every audio track that has been given no sound yet
+    // is given silence up to the fragment's end, so the fragment closes once the picture
+    // reaches it instead of waiting for sound that comes late. The sound's start is encoded
+    // as it would be had its first samples come then: sound that comes later for times past
+    // the silence is written exactly as without it; sound for earlier times loses its start,
+    // as early sound does. Nothing to do otherwise.
+    Result<void> fillSilenceToFirstCut();
+
     // Flushes the encoders and completes the file. Called once; later writes fail.
     Result<void> finish();
 

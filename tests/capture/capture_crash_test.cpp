@@ -197,11 +197,12 @@ double soundKeptUntil(const std::filesystem::path& movie, double longest) {
 // Recorders are killed at times spread over the first fragments, over one whole fragment
 // period while the encoder is as far behind as it may get, and over a screen that never
 // changes; the times count from each recording's first frame, as its journal tells it. Each
-// loses at most the last 5 s of picture, sound and pointer, and lists after the next start.
-// A recording killed before any picture of it reached the disk loses less than 5 s by being
-// younger than that: the next start reports it once and sets its folder aside, and only
-// then; one killed right after its first fragment reached the disk lists, and one whose
-// encoder never wrote a thing is set aside.
+// loses at most the last 5 s of picture, sound and pointer, and lists after the next start,
+// from 1.2 s on whether its encoder is slow, its screen still or its sound late (the test's
+// sound server delivers the first sound up to two seconds after the first frame); so does
+// one killed right after its first fragment reached the disk. One whose encoder never wrote
+// a thing keeps no picture: the next start reports it once and sets its folder aside, and
+// only then.
 TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     VM_REQUIRE_DISPLAY();
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
@@ -209,28 +210,29 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     constexpr double kMostLost = 5.0;
     constexpr int kSlow = 40;  // ms an encoder waits per picture: it keeps up with 25 a second
     constexpr double kOnceOnDisk = -1;
-    enum class Expect { listed, listedOrSetAside, setAside };
     struct Kill {
         const char* when;
         double after;  // seconds from the first frame, or kOnceOnDisk
         int encoderDelayMs;
         bool stillScreen = false;
-        Expect expect = Expect::listed;
+        bool listed = true;  // else set aside
     };
     const Kill kills[] = {
         {"as soon as its first fragment is on disk", kOnceOnDisk, 0},
-        {"in the first seconds", 1.2, 0, false, Expect::listedOrSetAside},
+        {"in the first seconds", 1.2, 0},
+        {"in the first seconds, on a screen that never changes", 1.2, 0, true},
         {"after the first fragments", 7.5, 0},
-        {"over the first fragments of a slow encoder", 1.7, kSlow, false, Expect::listedOrSetAside},
-        {"over the first fragments of a slow encoder", 2.2, kSlow, false, Expect::listedOrSetAside},
-        {"over the first fragments of a slow encoder", 2.8, kSlow, false, Expect::listedOrSetAside},
+        {"over the first fragments of a slow encoder", 1.2, kSlow},
+        {"over the first fragments of a slow encoder", 1.7, kSlow},
+        {"over the first fragments of a slow encoder", 2.2, kSlow},
+        {"over the first fragments of a slow encoder", 2.8, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 7.0, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 7.5, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 8.0, kSlow},
         {"over a fragment, the encoder as far behind as it may be", 8.5, kSlow},
         {"on a screen that never changes", 7.5, 0, true},
         {"on a screen that never changes, the encoder slow", 8.0, kSlow, true},
-        {"with an encoder that never wrote a thing", 1.0, 600'000, false, Expect::setAside},
+        {"with an encoder that never wrote a thing", 1.0, 600'000, false, false},
     };
     ChangingWindow changing;
     testing::TonePlayer tone(440, 22);
@@ -279,7 +281,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         ASSERT_EQ(lines.size(), 1u);
         const std::string name = folder.filename().string();
         if (lines[0].rfind("recording not recovered — " + name + ": ", 0) == 0) {
-            EXPECT_NE(kill.expect, Expect::listed) << lines[0];
+            EXPECT_FALSE(kill.listed) << lines[0];
             EXPECT_LT(killedAfter, kMostLost) << "it lost more than 5 s: " << lines[0];
             const auto aside = run.root() / (name + " (not recovered)");
             EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
@@ -300,7 +302,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
                 killedAfter, kill.encoderDelayMs);
             continue;
         }
-        EXPECT_NE(kill.expect, Expect::setAside) << lines[0];
+        EXPECT_TRUE(kill.listed) << lines[0];
         EXPECT_EQ(lines[0].rfind("recording recovered — " + name + " · ", 0), 0u) << lines[0];
         EXPECT_TRUE(engine->setAsideRecordings().empty());
         ASSERT_EQ(RecordingSession::loadAll(run.root()).size(), 1u);

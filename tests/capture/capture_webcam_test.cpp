@@ -88,6 +88,8 @@ class SlowWriter final : public CaptureMovieWriter {
     Result<void> writeAudio(int track, const AudioChunk& chunk, double pts) override {
         return inner_->writeAudio(track, chunk, pts);
     }
+    bool firstFragmentOpen() const override { return inner_->firstFragmentOpen(); }
+    Result<void> fillSilenceToFirstCut() override { return inner_->fillSilenceToFirstCut(); }
     Result<void> finish() override { return inner_->finish(); }
 
   private:

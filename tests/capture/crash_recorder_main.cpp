@@ -27,6 +27,8 @@ class SlowWriter final : public vm::CaptureMovieWriter {
     vm::Result<void> writeAudio(int track, const vm::AudioChunk& chunk, double pts) override {
         return writer_->writeAudio(track, chunk, pts);
     }
+    bool firstFragmentOpen() const override { return writer_->firstFragmentOpen(); }
+    vm::Result<void> fillSilenceToFirstCut() override { return writer_->fillSilenceToFirstCut(); }
     vm::Result<void> finish() override { return writer_->finish(); }
 
   private:

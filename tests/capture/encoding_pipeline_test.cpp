@@ -30,6 +30,8 @@ class HeldWriter final : public CaptureMovieWriter {
         sounds_.push_back(pts);
         return {};
     }
+    bool firstFragmentOpen() const override { return false; }
+    Result<void> fillSilenceToFirstCut() override { return {}; }
     Result<void> finish() override { return {}; }
 
     void release() {
@@ -47,16 +49,23 @@ class HeldWriter final : public CaptureMovieWriter {
         std::lock_guard lock(mutex_);
         return sounds_;
     }
+    // Whether a call is being held.
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
 
   private:
     void wait() {
         std::unique_lock lock(mutex_);
+        holding_ = true;
         wake_.wait(lock, [this] { return released_; });
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool released_ = false;
+    bool holding_ = false;
     std::vector<double> pictures_;
     std::vector<double> sounds_;
 };
@@ -78,6 +87,8 @@ TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
         auto frame = std::make_shared<ScreenFrame>(
             ScreenFrame{16, 16, std::vector<uint8_t>(1024), monotonicNanoseconds()});
         EXPECT_TRUE(pipeline.offerVideo(frame, n / 10.0)) << "picture at " << n / 10.0 << " s";
+        while (n == 0 && !held.holding())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(pipeline.offerAudio(0, chunk, n / 10.0)) << "sound at " << n / 10.0 << " s";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -124,6 +135,8 @@ class NotingWriter final : public CaptureMovieWriter {
         return {};
     }
     Result<void> writeAudio(int, const AudioChunk&, double) override { return {}; }
+    bool firstFragmentOpen() const override { return false; }
+    Result<void> fillSilenceToFirstCut() override { return {}; }
     Result<void> finish() override { return {}; }
     std::vector<Picture> pictures() {
         std::lock_guard lock(mutex_);
@@ -179,6 +192,137 @@ TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
     EXPECT_LT(pictures.back().pts, before + 0.01);
     EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
     EXPECT_EQ(pipeline.counters().framesDropped, 0u);
+}
+
+// Notes every call in order with when it came. Its first fragment closes once a number of
+// pictures were written (an encoder that hands its first picture out only after a few more
+// went in); each picture takes a while to write.
+class FirstFragmentWriter final : public CaptureMovieWriter {
+  public:
+    enum class Kind { picture, sound, silence };
+    struct Call {
+        Kind kind;
+        double pts;
+        int64_t atNs;
+    };
+    FirstFragmentWriter(size_t picturesToClose, std::chrono::milliseconds perPicture)
+        : picturesToClose_(picturesToClose), perPicture_(perPicture) {}
+
+    Result<void> writeVideo(const ScreenFrame&, double pts) override {
+        std::this_thread::sleep_for(perPicture_);
+        note(Kind::picture, pts);
+        return {};
+    }
+    Result<void> writeAudio(int, const AudioChunk&, double pts) override {
+        note(Kind::sound, pts);
+        return {};
+    }
+    bool firstFragmentOpen() const override {
+        std::lock_guard lock(mutex_);
+        return std::count_if(calls_.begin(), calls_.end(), [](const Call& c) {
+                   return c.kind == Kind::picture;
+               }) < std::ptrdiff_t(picturesToClose_);
+    }
+    Result<void> fillSilenceToFirstCut() override {
+        note(Kind::silence, 0);
+        return {};
+    }
+    Result<void> finish() override { return {}; }
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+  private:
+    void note(Kind kind, double pts) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({kind, pts, monotonicNanoseconds()});
+    }
+
+    const size_t picturesToClose_;
+    const std::chrono::milliseconds perPicture_;
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
+std::vector<FirstFragmentWriter::Call> callsOf(const std::vector<FirstFragmentWriter::Call>& calls,
+                                               FirstFragmentWriter::Kind kind) {
+    std::vector<FirstFragmentWriter::Call> of;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(of),
+                 [kind](const auto& call) { return call.kind == kind; });
+    return of;
+}
+
+// Nothing of a movie is on disk before its first fragment closes, and the encoder hands
+// pictures out only after a few more went in: while that fragment is open, a still screen's
+// picture is written again at the grabber's fastest rate, then every 0.1 s of its time as
+// before, each no sooner than a period after its time.
+TEST(EncodingPipeline, RepeatsAStillPictureFastUntilTheFirstFragmentCloses) {
+    constexpr size_t kCloses = 10;
+    auto writer = std::make_unique<FirstFragmentWriter>(kCloses, std::chrono::milliseconds(0));
+    FirstFragmentWriter& noting = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    const int64_t takenNs = monotonicNanoseconds();
+    auto still =
+        std::make_shared<ScreenFrame>(ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs});
+    ASSERT_TRUE(pipeline.offerVideo(still, 0.0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::picture).size() < kCloses + 3 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pipeline.finish());
+
+    const auto pictures = callsOf(noting.calls(), FirstFragmentWriter::Kind::picture);
+    ASSERT_GE(pictures.size(), kCloses + 3);
+    double before = 0;
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        const auto& repeat = pictures[i];
+        SCOPED_TRACE("repeat " + std::to_string(i) + " at " + std::to_string(repeat.pts) + " s");
+        // The one that closes the fragment was written while it was open.
+        const double period = i <= kCloses ? EncodingPipeline::kFirstRepeatSeconds
+                                           : EncodingPipeline::kStillRepeatSeconds;
+        const double periods = (repeat.pts - before) / period;
+        EXPECT_GE(periods, 1 - 1e-9);
+        EXPECT_NEAR(periods, std::round(periods), 1e-6) << "a whole number of periods on";
+        EXPECT_GE(nanosecondsToSeconds(repeat.atNs - takenNs), repeat.pts + period - 1e-6);
+        before = repeat.pts;
+    }
+    EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
+}
+
+// Sound that comes while pictures wait for a slow encoder is written first, and once half a
+// second has passed since the first picture was taken the writer is told, once, to give the
+// sound tracks that have had no sound their silence to the first fragment's end.
+TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheWait) {
+    auto writer = std::make_unique<FirstFragmentWriter>(1000, std::chrono::milliseconds(40));
+    FirstFragmentWriter& noting = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    const int64_t takenNs = monotonicNanoseconds();
+    for (int n = 0; n < 8; ++n) {
+        auto frame = std::make_shared<ScreenFrame>(
+            ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + n * 16'666'667});
+        ASSERT_TRUE(pipeline.offerVideo(frame, n / 60.0));
+    }
+    auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
+    ASSERT_TRUE(pipeline.offerAudio(0, chunk, 0.01));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::silence).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pipeline.finish());
+
+    const auto calls = noting.calls();
+    const auto sound = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.kind == FirstFragmentWriter::Kind::sound;
+    });
+    ASSERT_NE(sound, calls.end());
+    EXPECT_LE(sound - calls.begin(), 1) << "behind the picture being written at most";
+    const auto silence = callsOf(calls, FirstFragmentWriter::Kind::silence);
+    ASSERT_EQ(silence.size(), 1u);
+    EXPECT_GE(nanosecondsToSeconds(silence[0].atNs - takenNs), EncodingPipeline::kSoundWaitSeconds);
+    const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
+    EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end(),
+                               [](const auto& a, const auto& b) { return a.pts < b.pts; }));
 }
 
 }  // namespace

@@ -849,3 +849,107 @@ TEST(MovieWriterTest, ALateFirstPictureStartsTheVideoLate) {
 
 }  // namespace
 }  // namespace vm::media
+
+namespace vm::media {
+namespace {
+
+// A fragmented movie is on disk only once its first fragment closes, and that waits for
+// every track. A sound track whose sound comes late is given silence to the fragment's end,
+// so the pictures alone put the movie on disk. Sound that comes after that silence is written
+// exactly as without it; sound for times within it loses its start and keeps its place (to
+// the writer's 1 ms).
+TEST(MovieWriterTest, SilenceToTheFirstCutPutsTheMovieOnDiskAndKeepsLaterSoundAsItWas) {
+    struct Case {
+        const char* name;
+        double soundFrom;  // seconds
+        bool unchanged;    // the sound decodes to the same samples as without the silence
+    };
+    const Case cases[] = {{"sound after the silence", 0.4, true},
+                          {"sound within the silence", 0.05, false}};
+    constexpr double kRate = 30, kEnd = 1.0;
+    constexpr int kChunk = 480;
+    MovieWriterSettings settings;
+    settings.container = Container::mov;
+    settings.fragmented = true;
+    settings.fragmentDuration = 1.5;
+    settings.firstFragmentDuration = 0.1;
+    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64, kRate};
+    settings.video->preset = "ultrafast";
+    settings.audio = {AudioTrackSettings{}};
+    BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 120)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const ToneSpec tone{440, 0.5f, 2, 48000, c.soundFrom};
+        // The first picture, the silence (or not), pictures until the first fragment closed
+        // with it (as many without it), then pictures and sound in time order to the end.
+        int early = 0;
+        auto write = [&](const std::filesystem::path& path, bool silence) {
+            auto writer = MovieWriter::create(path, settings);
+            ASSERT_TRUE(writer) << writer.error().message;
+            ASSERT_TRUE(writer->writeVideo(image.view(), 0));
+            int picture = 1;
+            if (silence) {
+                ASSERT_TRUE(writer->fillSilenceToFirstCut());
+                for (; writer->firstFragmentOpen() && picture / kRate < kEnd; ++picture) {
+                    ASSERT_TRUE(writer->writeVideo(image.view(), picture / kRate));
+                }
+                early = picture;
+            }
+            for (; picture < early; ++picture) {
+                ASSERT_TRUE(writer->writeVideo(image.view(), picture / kRate));
+            }
+            auto onDisk = probeMovie(path);
+            EXPECT_EQ(onDisk && onDisk->firstTrack(TrackKind::video), silence)
+                << "on disk after " << early << " pictures and no sound";
+            std::vector<float> chunk(kChunk * 2);
+            for (int64_t at = std::llround(c.soundFrom * 48000); at < kEnd * 48000; at += kChunk) {
+                for (; picture / kRate <= double(at) / 48000; ++picture) {
+                    ASSERT_TRUE(writer->writeVideo(image.view(), picture / kRate));
+                }
+                for (int i = 0; i < kChunk; ++i) {
+                    chunk[2 * i] = chunk[2 * i + 1] = testing::toneSample(tone, at + i);
+                }
+                ASSERT_TRUE(writer->writeAudio(0, chunk.data(), kChunk, double(at) / 48000));
+            }
+            ASSERT_TRUE(writer->finish());
+        };
+        write(dir / "silence.mov", true);
+        write(dir / "plain.mov", false);
+        auto samples = [](const std::filesystem::path& path) {
+            std::vector<float> all(size_t(48000 * 0.9) * 2);
+            auto reader = AudioReader::open(path, {48000, 2});
+            EXPECT_TRUE(reader && reader->read(0, int64_t(all.size() / 2), all.data()));
+            return all;
+        };
+        const auto plain = samples(dir / "plain.mov");
+        const auto silence = samples(dir / "silence.mov");
+        if (c.unchanged) {
+            EXPECT_EQ(silence, plain);
+        }
+        double before = 0;
+        for (size_t i = 0; i < size_t(std::min(c.soundFrom, 0.1) * 48000) - 1200; ++i) {
+            before = std::max(before, double(std::abs(silence[2 * i])));
+        }
+        EXPECT_LT(before, 0.01) << "silent before the sound";
+        // Where the tone lies from 0.3 s on: the shift, in samples, that matches it best.
+        int bestShift = 0;
+        double best = HUGE_VAL;
+        for (int shift = -96; shift <= 96; ++shift) {
+            double worst = 0;
+            for (size_t i = size_t(0.3 * 48000); i < silence.size() / 2; ++i) {
+                worst = std::max(worst, std::abs(double(silence[2 * i]) -
+                                                 testing::toneSample(tone, int64_t(i) - shift)));
+            }
+            if (worst < best) {
+                best = worst;
+                bestShift = shift;
+            }
+        }
+        EXPECT_LT(best, 0.03);
+        EXPECT_LE(std::abs(bestShift), c.unchanged ? 0 : 48) << "samples off the tone's place";
+    }
+}
+
+}  // namespace
+}  // namespace vm::media
