@@ -21,6 +21,8 @@ namespace {
 // Sound placed more than this away from its time is moved there. The capture's stamps keep
 // to the sample count, so only a real correction of their clock exceeds it.
 constexpr double kAudioSlackSeconds = 0.001;
+// How long a fragmented movie's muxer waits for one track while others go on.
+constexpr int64_t kMostInterleaveHoldSeconds = 1;
 constexpr double kLongestFragment = 1800;  // seconds: the muxer counts µs in 32 bits
 
 struct VideoTrack {
@@ -345,6 +347,10 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         av_dict_set(&options, "flush_packets", "1", 0);
         av_dict_set_int(&options, "frag_duration",
                         std::llround(settings.fragmentDuration * AV_TIME_BASE), 0);
+        // The muxer holds each packet back until every track has one as late, for up to
+        // this long: a sound track that stops getting sound (a microphone pulled out) would
+        // otherwise keep ten seconds of pictures off the disk, and a crash would lose them.
+        state->output->max_interleave_delta = kMostInterleaveHoldSeconds * AV_TIME_BASE;
     }
     if (!settings.comment.empty()) {
         av_dict_set(&state->output->metadata, "comment", settings.comment.c_str(), 0);

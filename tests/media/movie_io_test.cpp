@@ -951,5 +951,79 @@ TEST(MovieWriterTest, SilenceToTheFirstCutPutsTheMovieOnDiskAndKeepsLaterSoundAs
     }
 }
 
+// While a sound track gets no sound (a microphone pulled out), the pictures still reach the
+// disk fragment by fragment, so a crash loses seconds, not everything since the sound
+// stopped. Sound that comes again later is written at its time.
+TEST(MovieWriterTest, PicturesReachTheDiskWhileASoundTrackGetsNoSound) {
+    constexpr double kRate = 30, kSoundStops = 1.0, kSoundResumes = 7.0, kEnd = 8.0;
+    constexpr int kChunk = 480;
+    TempDir dir;
+    const auto path = dir / "gap.mov";
+    MovieWriterSettings settings;
+    settings.container = Container::mov;
+    settings.fragmented = true;
+    settings.fragmentDuration = 1.5;
+    settings.firstFragmentDuration = 0.1;
+    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64, kRate};
+    settings.video->preset = "ultrafast";
+    settings.audio = {AudioTrackSettings{}};
+    auto writer = MovieWriter::create(path, settings);
+    ASSERT_TRUE(writer) << writer.error().message;
+    BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 120)};
+    const ToneSpec tone{440, 0.5f, 2, 48000, 0};
+    std::vector<float> chunk(kChunk * 2);
+    int64_t sound = 0;
+    // Pictures up to `until` s, with sound beside them where it is heard.
+    int picture = 0;
+    auto step = [&](double until, bool heard) {
+        for (; picture / kRate < until; ++picture) {
+            ASSERT_TRUE(writer->writeVideo(image.view(), picture / kRate));
+            for (; heard && double(sound) / 48000 < (picture + 1) / kRate; sound += kChunk) {
+                for (int i = 0; i < kChunk; ++i) {
+                    chunk[2 * i] = chunk[2 * i + 1] = testing::toneSample(tone, sound + i);
+                }
+                ASSERT_TRUE(writer->writeAudio(0, chunk.data(), kChunk, double(sound) / 48000));
+            }
+        }
+    };
+    step(kSoundStops, true);
+    sound = std::llround(kSoundResumes * 48000);
+    step(kSoundResumes, false);
+    // A crash now keeps the pictures up to the last closed fragment, behind the muxer's
+    // wait for the silent track.
+    double lastOnDisk = -1;
+    if (auto decoder = VideoDecoder::open(path)) {
+        while (auto frame = decoder->next()) {
+            if (!*frame)
+                break;
+            lastOnDisk = (*frame)->pts();
+        }
+    }
+    EXPECT_GT(lastOnDisk, kSoundResumes - 1.5 - 1.0 - 0.5) << "pictures on disk up to then";
+    step(kEnd, true);
+    ASSERT_TRUE(writer->finish());
+
+    auto reader = AudioReader::open(path, {48000, 2});
+    ASSERT_TRUE(reader);
+    std::vector<float> all(size_t(48000 * kEnd) * 2);
+    ASSERT_TRUE(reader->read(0, int64_t(all.size() / 2), all.data()));
+    auto worstOff = [&](double from, double to) {
+        double worst = 0;
+        for (auto i = size_t(from * 48000); i < size_t(to * 48000); ++i) {
+            worst = std::max(worst,
+                             std::abs(double(all[2 * i]) - testing::toneSample(tone, int64_t(i))));
+        }
+        return worst;
+    };
+    EXPECT_LT(worstOff(0.1, kSoundStops - 0.05), 0.03) << "the sound before the gap";
+    EXPECT_LT(worstOff(kSoundResumes + 0.05, kEnd - 0.1), 0.03) << "the sound after it, in place";
+    double inGap = 0;
+    for (auto i = size_t((kSoundStops + 0.05) * 48000); i < size_t((kSoundResumes - 0.05) * 48000);
+         ++i) {
+        inGap = std::max(inGap, double(std::abs(all[2 * i])));
+    }
+    EXPECT_LT(inGap, 0.01) << "silence where no sound came";
+}
+
 }  // namespace
 }  // namespace vm::media
