@@ -853,6 +853,20 @@ TEST(MovieWriterTest, ALateFirstPictureStartsTheVideoLate) {
 namespace vm::media {
 namespace {
 
+// A small movie written in fragments as the recorder writes them: 64 × 64 pictures at `rate`
+// and one sound track.
+MovieWriterSettings fragmentedCaptureSettings(double rate) {
+    MovieWriterSettings settings;
+    settings.container = Container::mov;
+    settings.fragmented = true;
+    settings.fragmentDuration = 1.5;
+    settings.firstFragmentDuration = 0.1;
+    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64, rate};
+    settings.video->preset = "ultrafast";
+    settings.audio = {AudioTrackSettings{}};
+    return settings;
+}
+
 // A fragmented movie is on disk only once its first fragment closes, and that waits for
 // every track. A sound track whose sound comes late is given silence to the fragment's end,
 // so the pictures alone put the movie on disk. Sound that comes after that silence is written
@@ -868,14 +882,7 @@ TEST(MovieWriterTest, SilenceToTheFirstCutPutsTheMovieOnDiskAndKeepsLaterSoundAs
                           {"sound within the silence", 0.05, false}};
     constexpr double kRate = 30, kEnd = 1.0;
     constexpr int kChunk = 480;
-    MovieWriterSettings settings;
-    settings.container = Container::mov;
-    settings.fragmented = true;
-    settings.fragmentDuration = 1.5;
-    settings.firstFragmentDuration = 0.1;
-    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64, kRate};
-    settings.video->preset = "ultrafast";
-    settings.audio = {AudioTrackSettings{}};
+    const MovieWriterSettings settings = fragmentedCaptureSettings(kRate);
     BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 120)};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -959,14 +966,7 @@ TEST(MovieWriterTest, PicturesReachTheDiskWhileASoundTrackGetsNoSound) {
     constexpr int kChunk = 480;
     TempDir dir;
     const auto path = dir / "gap.mov";
-    MovieWriterSettings settings;
-    settings.container = Container::mov;
-    settings.fragmented = true;
-    settings.fragmentDuration = 1.5;
-    settings.firstFragmentDuration = 0.1;
-    settings.video = VideoTrackSettings{VideoCodec::h264, 64, 64, kRate};
-    settings.video->preset = "ultrafast";
-    settings.audio = {AudioTrackSettings{}};
+    const MovieWriterSettings settings = fragmentedCaptureSettings(kRate);
     auto writer = MovieWriter::create(path, settings);
     ASSERT_TRUE(writer) << writer.error().message;
     BgraImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 120)};
