@@ -1,7 +1,8 @@
 // The process entry: the crash handler, the one running instance, the application object
-// and its launch. What main makes goes in reverse order when the event loop has ended:
+// and its launch. What run makes goes in reverse order when the event loop has ended:
 // the windows, then the application state (the editor's model ends its export as it goes),
-// then every pool is drained, and the application object goes last.
+// then every pool is drained, and the application object goes last; then the process ends
+// without the libraries' exit handlers (endProcess says why).
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "image/thread_pool.h"
 #include "platform/desktop/login_item.h"
 #include "platform/system/crash_handler.h"
+#include "platform/system/process_end.h"
 #include "ui/kit/brand_mark.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/welcome_view.h"
@@ -52,9 +54,7 @@ struct PoolsDrained {
     }
 };
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     vm::installCrashHandler(vm::crashReportsFolder(),
                             std::string(vm::kAppVersion) + " (" + vm::kAppBuild + ")");
     QApplication application(argc, argv);
@@ -118,4 +118,10 @@ int main(int argc, char* argv[]) {
                      &vm::AppDelegate::finishBeforeSessionEnds);
     delegate.launch(files);
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    vm::endProcess(run(argc, argv));
 }
