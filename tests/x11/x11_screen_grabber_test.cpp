@@ -110,8 +110,10 @@ class GrabberTest : public ::testing::Test {
 
     TestDesktop test_;
     ScreenSpace space_;
-    SerialQueue queue_{"com.vellomark.capture"};
+    // Before the queue: frames still on the queue when a test ends are handed to it while
+    // the queue drains on its way out.
     Sink sink_;
+    SerialQueue queue_{"com.vellomark.capture"};
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<xcb_window_t> windows_;
 };
