@@ -21,7 +21,16 @@
 // same clients with nothing recording come first. With
 // `--load N`, N busy loops run on every processor throughout.
 //
-//     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen]
+// A round trip waits for two things: the server finishing what it is doing for a recorder
+// (its hold), and a processor for the server and the prober while the recorders' threads
+// run. By default the X server and its clients may run on any processor this program may,
+// the recorders' two among them, as on a desktop, so both count. With `--apart` they run
+// on the others only, so a round trip tells the server's hold alone. Each line says how
+// many processor seconds the recorder used while measured, how often the X server and the
+// prober were found on the recorders' processors (X %, pr %), and the load average: the
+// machine's other work moves the figures as much as the recorders do.
+//
+//     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen] [--apart]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +72,68 @@ void sleepUntil(int64_t ns) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
 }
 
+// With `--apart`, the processors the X server and its clients run on: those the recorders
+// do not. Without it they share the recorders' as a desktop does.
+std::optional<cpu_set_t> clientCores;
+pid_t xServer = -1;
+
+// The processor a process's main thread last ran on; -1 when it is gone.
+int lastProcessor(pid_t pid) {
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return -1;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* field = read ? std::strrchr(line, ')') : nullptr;
+    // The processor is the 39th field; the 2nd (the name) ends at the last ')'.
+    for (int n = 2; field && n < 39; ++n)
+        field = std::strchr(field + 1, ' ');
+    return field ? std::atoi(field + 1) : -1;
+}
+
+// How often the X server and the prober were found on the recorders' processors, looked
+// at every 5 ms while measuring: where they share them, a round trip also waits for the
+// recorders' threads to give way.
+class PlaceSampler {
+  public:
+    PlaceSampler(std::vector<pid_t> pids, cpu_set_t recorders)
+        : pids_(std::move(pids)), counts_(pids_.size(), 0) {
+        thread_ = std::thread([this, recorders] {
+            while (!done_) {
+                for (size_t i = 0; i < pids_.size(); ++i) {
+                    int cpu = lastProcessor(pids_[i]);
+                    counts_[i] += cpu >= 0 && CPU_ISSET(cpu, &recorders) ? 1 : 0;
+                }
+                ++samples_;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            cpu_ = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+        });
+    }
+    // The share of looks, in per cent, that found each process on them.
+    std::vector<double> finish() {
+        done_ = true;
+        thread_.join();
+        std::vector<double> shares;
+        for (int count : counts_)
+            shares.push_back(samples_ > 0 ? 100.0 * count / samples_ : 0);
+        return shares;
+    }
+    // Processor seconds the looking took, in this process (after finish).
+    double lookingSeconds() const { return cpu_; }
+
+  private:
+    std::vector<pid_t> pids_;
+    std::vector<int> counts_;
+    int samples_ = 0;
+    double cpu_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 // A client in a process of its own, so its work never counts as a recorder's and a stalled
 // recorder cannot slow it by sharing its process. `mark` starts its count anew; `finish`
 // ends it. Each answers with one line of numbers.
@@ -76,6 +148,8 @@ class Helper {
             return;
         pid_ = fork();
         if (pid_ == 0) {
+            if (clientCores)
+                sched_setaffinity(0, sizeof *clientCores, &*clientCores);
             close(control[1]);
             close(answers[0]);
             FILE* out = fdopen(answers[1], "w");
@@ -104,6 +178,7 @@ class Helper {
             return {};
         return answer();
     }
+    pid_t pid() const { return pid_; }
     std::vector<double> finish() {
         close(control_);
         control_ = -1;
@@ -323,12 +398,43 @@ class OwnWindows {
 struct Figures {
     double median = 0, p99 = 0, longest = 0;  // round trips, ms
     double painted = 0, due = 0;              // the application's pictures
+    double cpu = 0;                           // the recorder's processor seconds
+    double serverShare = 0, proberShare = 0;  // % of the time on the recorders' processors
+    double load = 0;                          // the system's load average at the end
     bench::Kept kept;
 };
 
-// Runs the clients, lets `record` start a recorder, measures `seconds` while it records,
-// then lets `finish` stop it and return its movie.
-Figures measure(int seconds, bool ownWindow, const std::function<void()>& record,
+// Processor seconds process `pid` used so far, all its threads.
+double cpuSeconds(pid_t pid) {
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // Fields 14 and 15, user and system time, follow the name in parentheses.
+    const char* after = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                              &user, &system) != 2) {
+        return 0;
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+double loadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// Runs the clients, lets `record` start a recorder and say its process, measures `seconds`
+// while it records, then lets `finish` stop it and return its movie.
+Figures measure(int seconds, bool ownWindow, const std::function<pid_t()>& record,
                 const std::function<std::filesystem::path()>& finish) {
     Helper painter(recordedApplication);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -336,16 +442,25 @@ Figures measure(int seconds, bool ownWindow, const std::function<void()>& record
     if (ownWindow)
         own.emplace();
     Helper prober(probe);
-    record();
+    const pid_t recorder = record();
     // The recorder settles first: both start by opening their encoder.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     prober.mark();
     auto from = painter.mark();
+    const double cpuFrom = recorder > 0 ? cpuSeconds(recorder) : 0;
+    PlaceSampler places({xServer, prober.pid()}, bench::twoCores());
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    auto shares = places.finish();
     auto trips = prober.finish();
     auto to = painter.mark();
+    const double cpuTo = recorder > 0 ? cpuSeconds(recorder) : 0;
     auto movie = finish();
     Figures f;
+    // The engine records in this process, where the looking ran too.
+    f.cpu = cpuTo - cpuFrom - (recorder == getpid() ? places.lookingSeconds() : 0);
+    f.serverShare = shares[0];
+    f.proberShare = shares[1];
+    f.load = loadAverage();
     if (trips.size() == 3 && from.size() == 2 && to.size() == 2) {
         f.median = trips[0];
         f.p99 = trips[1];
@@ -378,6 +493,7 @@ Figures withEngine(const std::filesystem::path& root, int seconds, bool ownWindo
                           false, false, false, false);
             sched_setaffinity(0, sizeof before, &before);
             movie = root / engine->currentSessionName().value_or("") / "capture.mov";
+            return getpid();
         },
         [&]() -> std::filesystem::path {
             if (!engine->stop()) {
@@ -396,7 +512,11 @@ Figures withFfmpeg(const std::filesystem::path& folder, int seconds, bool ownWin
     auto args = bench::ffmpegX11grab(std::getenv("DISPLAY"), 0, out);
     pid_t pid = -1;
     auto f = measure(
-        seconds, ownWindow, [&] { pid = bench::startFfmpegOnTwoCores(args); },
+        seconds, ownWindow,
+        [&] {
+            pid = bench::startFfmpegOnTwoCores(args);
+            return pid;
+        },
         [&]() -> std::filesystem::path {
             // The tool finishes its movie when interrupted.
             kill(pid, SIGINT);
@@ -409,17 +529,19 @@ Figures withFfmpeg(const std::filesystem::path& folder, int seconds, bool ownWin
 
 Figures nothingRecording(int seconds, bool ownWindow) {
     return measure(
-        seconds, ownWindow, [] {}, [] { return std::filesystem::path(); });
+        seconds, ownWindow, [] { return pid_t(-1); }, [] { return std::filesystem::path(); });
 }
 
-void print(const char* name, bool own, const Figures& f, bool kept = true) {
+void print(const char* name, bool own, const Figures& f, bool recorded = true) {
     std::printf("%-16s %-4s %9.3f %9.3f %9.1f %9.0f / %-6.0f", name, own ? "yes" : "no", f.median,
                 f.p99, f.longest, f.painted, f.due);
-    if (kept) {
-        std::printf(" %7llu / %-7llu", static_cast<unsigned long long>(f.kept.kept),
-                    static_cast<unsigned long long>(f.kept.shown));
+    if (recorded) {
+        std::printf(" %7llu / %-7llu %7.1f", static_cast<unsigned long long>(f.kept.kept),
+                    static_cast<unsigned long long>(f.kept.shown), f.cpu);
+    } else {
+        std::printf(" %17s %7s", "", "");
     }
-    std::printf("\n");
+    std::printf(" %4.0f %4.0f %6.2f\n", f.serverShare, f.proberShare, f.load);
     std::fflush(stdout);
 }
 
@@ -442,22 +564,38 @@ int main(int argc, char** argv) {
     int seconds = intArgument(argc, argv, "--seconds", 20);
     int rounds = intArgument(argc, argv, "--rounds", 2);
     int loops = intArgument(argc, argv, "--load", 0);
-    bool wholeScreen = false;
-    for (int i = 1; i < argc; ++i)
+    bool wholeScreen = false, apart = false;
+    for (int i = 1; i < argc; ++i) {
         wholeScreen = wholeScreen || std::strcmp(argv[i], "--whole-screen") == 0;
+        apart = apart || std::strcmp(argv[i], "--apart") == 0;
+    }
     if (wholeScreen)
         recordedApplication = paintWholeScreen;
+    if (apart) {
+        cpu_set_t all, rest, two = bench::twoCores();
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_XOR(&rest, &all, &two);
+        if (CPU_COUNT(&rest) > 0)
+            clientCores = rest;
+    }
     testing::PrivateXServer server("1920x1080x24");
     const std::filesystem::path folder = bench::useBenchDisplay(server, "capture_stall_bench");
     if (folder.empty())
         return 2;
+    xServer = server.pid();
+    if (clientCores)
+        sched_setaffinity(xServer, sizeof *clientCores, &*clientCores);
     Load load(loops);
     std::printf(
-        "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %d busy "
+        "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %s, %d busy "
         "loops; a round trip timed every 2 ms on average\n",
-        seconds, loops);
-    std::printf("%-16s %-4s %9s %9s %9s %18s %17s\n", "recorder", "own", "median ms", "p99 ms",
-                "max ms", "painted / due", "kept / shown");
+        seconds,
+        clientCores ? "the X server and its clients on the others"
+                    : "the X server and its clients on any",
+        loops);
+    std::printf("%-16s %-4s %9s %9s %9s %18s %17s %7s %4s %4s %6s\n", "recorder", "own",
+                "median ms", "p99 ms", "max ms", "painted / due", "kept / shown", "cpu s", "X %",
+                "pr %", "load");
     for (bool own : {false, true})
         print("nothing", own, nothingRecording(seconds, own), false);
     struct Summary {
@@ -475,12 +613,15 @@ int main(int argc, char** argv) {
     };
     for (int round = 0; round < rounds; ++round) {
         for (bool own : {false, true}) {
-            Figures a = withEngine(folder / "Vellomark", seconds, own);
-            print("capture engine", own, a);
-            add(true, own, a);
-            Figures b = withFfmpeg(folder, seconds, own);
-            print("ffmpeg x11grab", own, b);
-            add(false, own, b);
+            // Each recorder goes first in every other round, so whatever the run before
+            // leaves behind (a warm or a fragmented server, the machine's other work as
+            // it comes and goes) falls on both alike.
+            for (bool ours : {round % 2 == 0, round % 2 != 0}) {
+                Figures f = ours ? withEngine(folder / "Vellomark", seconds, own)
+                                 : withFfmpeg(folder, seconds, own);
+                print(ours ? "capture engine" : "ffmpeg x11grab", own, f);
+                add(ours, own, f);
+            }
         }
     }
     std::printf("\nmedians over %d rounds, engine / ffmpeg:\n", rounds);

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include <xcb/shape.h>
@@ -110,8 +117,10 @@ class GrabberTest : public ::testing::Test {
 
     TestDesktop test_;
     ScreenSpace space_;
-    SerialQueue queue_{"com.vellomark.capture"};
+    // Before the queue: frames still on the queue when a test ends are handed to it while
+    // the queue drains on its way out.
     Sink sink_;
+    SerialQueue queue_{"com.vellomark.capture"};
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<xcb_window_t> windows_;
 };
@@ -149,6 +158,60 @@ TEST_F(GrabberTest, NewFramesOnlyWhenThePictureChanges) {
     }
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_GT(frames[i]->ptsNs, frames[i - 1]->ptsNs);
+}
+
+// The nice value of this process's thread named `name`; empty when there is none.
+std::optional<int> niceOfThread(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string said;
+        if (!std::getline(comm, said) || said != name)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The nice value is the 19th field; the 2nd (the name) ends at the last ')'.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int n = 3; n < 19; ++n)
+            fields >> field;
+        int nice = 0;
+        if (fields >> nice)
+            return nice;
+    }
+    return std::nullopt;
+}
+
+// Whether a thread of this process may raise its priority to nice -10.
+bool mayRaisePriority() {
+    bool raised = false;
+    std::thread([&] { raised = setpriority(PRIO_PROCESS, id_t(gettid()), -10) == 0; }).join();
+    return raised;
+}
+
+// The grabbing thread works on a taken picture at its normal priority and asks for the
+// raised one again after it, so it waits for the next change raised however many frames
+// it made, the rebuilding under our windows among them.
+TEST_F(GrabberTest, BetweenFramesTheGrabbingThreadWaitsAtItsRaisedPriority) {
+    xcb_window_t painted = window(300, 300, 400, 300, pixelOf(255, 0, 0));
+    windows_.push_back(test_.makeWindow(350, 350, 100, 100, pixelOf(0, 0, 255), "",
+                                        uint32_t(getpid())));  // ours
+    startRegion(300, 300, 400, 300);
+    ASSERT_TRUE(frameShows(10, 10, {255, 0, 0}));
+    auto niceWhileWaiting = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return niceOfThread("vellomark-grab");
+    };
+    const std::optional<int> waiting = niceWhileWaiting();
+    ASSERT_TRUE(waiting);
+    for (int change = 1; change <= 20; ++change) {
+        test_.fill(painted, pixelOf(255, change, 0));
+        ASSERT_TRUE(frameShows(60, 60, {255, change, 0})) << "change " << change;
+    }
+    EXPECT_EQ(niceWhileWaiting(), waiting);
+    if (mayRaisePriority()) {
+        EXPECT_LT(*waiting, getpriority(PRIO_PROCESS, id_t(gettid())));
+    }
 }
 
 TEST_F(GrabberTest, OwnWindowIsAbsentWhileTheForeignWindowUnderItShows) {

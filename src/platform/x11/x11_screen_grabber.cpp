@@ -80,6 +80,30 @@ class ShmSegment {
     uint8_t* data_ = nullptr;
 };
 
+// While it lives, the grabbing thread runs at the priority it had before it asked for
+// kGrabNice, when it got it. The raised priority is for waking at once when a change comes
+// and asking for the picture; what follows a taken picture (copying 8 MB a frame out of the
+// shared memory, rebuilding what lies under our windows, scaling a window's picture) is a
+// millisecond or more of processor time, and at the raised priority the X server and its
+// other clients, the recorded application among them, wait behind it for a processor they
+// share with this thread (the stall benchmark's 99th-percentile round trip).
+class NormalPriority {
+  public:
+    explicit NormalPriority(std::optional<int> normal) : normal_(normal) {
+        if (normal_)
+            setpriority(PRIO_PROCESS, id_t(gettid()), *normal_);
+    }
+    ~NormalPriority() {
+        if (normal_)
+            setpriority(PRIO_PROCESS, id_t(gettid()), kGrabNice);
+    }
+    NormalPriority(const NormalPriority&) = delete;
+    NormalPriority& operator=(const NormalPriority&) = delete;
+
+  private:
+    std::optional<int> normal_;
+};
+
 class X11ScreenGrabber final : public ScreenGrabber {
   public:
     explicit X11ScreenGrabber(std::unique_ptr<x11::Connection> connection)
@@ -144,6 +168,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
     std::vector<PixelRect> pass_;  // the drawings of the latest pass
     int64_t lastDamageNs_ = -1;
     int64_t lastPtsNs_ = -1;
+    // The grabbing thread's priority before it was raised to kGrabNice; empty when it
+    // was not raised.
+    std::optional<int> normalNice_;
     bool windowClosed_ = false;
     std::atomic<bool> running_{false};
     std::thread thread_;
@@ -308,8 +335,12 @@ void X11ScreenGrabber::run() {
     nameCurrentThread("vellomark-grab");
     // A change not grabbed before the next one is lost for good, so this thread asks to
     // come first when it wakes; where the system refuses (no right to raise priority), it
-    // runs at the normal one.
-    setpriority(PRIO_PROCESS, id_t(gettid()), kGrabNice);
+    // runs at the normal one. The work on a picture once taken runs at the normal one
+    // either way (NormalPriority).
+    const int normal = getpriority(PRIO_PROCESS, id_t(gettid()));
+    normalNice_.reset();
+    if (normal != kGrabNice && setpriority(PRIO_PROCESS, id_t(gettid()), kGrabNice) == 0)
+        normalNice_ = normal;
     const int64_t interval = 1'000'000'000 / kMaxFramesPerSecond;
     int64_t credit = kBurstFrames * interval;  // nanoseconds of grabbing allowed now
     int64_t creditAt = monotonicNanoseconds();
@@ -446,6 +477,7 @@ bool X11ScreenGrabber::grabRegion(ScreenFrame& frame) {
             return false;
         if (!still)
             continue;
+        NormalPriority normal(normalNice_);
         const uint8_t* src = shm_.data();
         for (int row = 0; row < visible.height; ++row) {
             uint8_t* dst =
@@ -490,6 +522,7 @@ bool X11ScreenGrabber::grabWindow(ScreenFrame& frame) {
     if (!ok)
         return false;
 
+    NormalPriority normal(normalNice_);
     scaleToFit(shm_.data(), source->width, source->height, source->width * 4, frame);
     return true;
 }
