@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,20 +35,6 @@ using namespace vm;
 double cpuSeconds(const rusage& r) {
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds a process has used so far, from /proc.
-double processCpu(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15)
-            ticks += std::stod(field);
-    }
-    return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
 // The painter in a process of its own, so its work never counts as a recorder's.
@@ -102,14 +86,14 @@ Outcome recordWithEngine(const std::filesystem::path& root, int seconds, pid_t s
         engine.refreshDisplays();
         rusage start{}, end{};
         getrusage(RUSAGE_SELF, &start);
-        double serverStart = processCpu(server);
+        double serverStart = bench::processCpuSeconds(server);
         engine.start(CaptureTarget::makeDisplay(engine.selectedDisplayID().value_or(0)), false,
                      false, false, false);
         movie = root / engine.currentSessionName().value_or("") / "capture.mov";
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         auto session = engine.stop();
         getrusage(RUSAGE_SELF, &end);
-        o.serverCpu = processCpu(server) - serverStart;
+        o.serverCpu = bench::processCpuSeconds(server) - serverStart;
         o.cpu = cpuSeconds(end) - cpuSeconds(start);
         sched_setaffinity(0, sizeof before, &before);
         if (!session)
@@ -126,12 +110,12 @@ Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds, pid_t
     Outcome o;
     {
         Painter painter;
-        double serverStart = processCpu(server);
+        double serverStart = bench::processCpuSeconds(server);
         pid_t pid = bench::startFfmpegOnTwoCores(args);
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
-        o.serverCpu = processCpu(server) - serverStart;
+        o.serverCpu = bench::processCpuSeconds(server) - serverStart;
         o.cpu = cpuSeconds(usage);
     }
     countKept(out, o);
@@ -140,9 +124,9 @@ Outcome recordWithFfmpeg(const std::filesystem::path& folder, int seconds, pid_t
 
 double serverAlone(int seconds, pid_t server) {
     Painter painter;
-    double start = processCpu(server);
+    double start = bench::processCpuSeconds(server);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    return processCpu(server) - start;
+    return bench::processCpuSeconds(server) - start;
 }
 
 void print(const char* name, const Outcome& o, double alone) {

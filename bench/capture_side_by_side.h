@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,34 @@
 #include "support/private_x_server.h"
 
 namespace vm::bench {
+
+// The fields of /proc/<pid>/stat from the third (the state) on: element n − 3 is field n.
+// The second, the name in parentheses, may hold blanks, so the count starts after its
+// last ')'. Empty when the process is gone.
+inline std::vector<std::string> processStat(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    std::istringstream rest(text.substr(nameEnd + 1));
+    return {std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
+}
+
+// Processor seconds a process has used so far, all its threads (fields 14 and 15); 0 when
+// it is gone.
+inline double processCpuSeconds(pid_t pid) {
+    const auto fields = processStat(pid);
+    if (fields.size() < 13)
+        return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The processor a process's main thread last ran on (field 39); -1 when it is gone.
+inline int lastProcessor(pid_t pid) {
+    const auto fields = processStat(pid);
+    return fields.size() > 36 ? std::stoi(fields[36]) : -1;
+}
 
 // The first two processors this process may run on.
 inline cpu_set_t twoCores() {

@@ -61,6 +61,7 @@
 #include "capture/capture_engine.h"
 #include "capture_side_by_side.h"
 #include "support/frame_number_painter.h"
+#include "support/machine_load.h"
 #include "support/private_x_server.h"
 
 namespace {
@@ -77,21 +78,6 @@ void sleepUntil(int64_t ns) {
 std::optional<cpu_set_t> clientCores;
 pid_t xServer = -1;
 
-// The processor a process's main thread last ran on; -1 when it is gone.
-int lastProcessor(pid_t pid) {
-    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat)
-        return -1;
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    const char* field = read ? std::strrchr(line, ')') : nullptr;
-    // The processor is the 39th field; the 2nd (the name) ends at the last ')'.
-    for (int n = 2; field && n < 39; ++n)
-        field = std::strchr(field + 1, ' ');
-    return field ? std::atoi(field + 1) : -1;
-}
-
 // How often the X server and the prober were found on the recorders' processors, looked
 // at every 5 ms while measuring: where they share them, a round trip also waits for the
 // recorders' threads to give way.
@@ -102,7 +88,7 @@ class PlaceSampler {
         thread_ = std::thread([this, recorders] {
             while (!done_) {
                 for (size_t i = 0; i < pids_.size(); ++i) {
-                    int cpu = lastProcessor(pids_[i]);
+                    int cpu = bench::lastProcessor(pids_[i]);
                     counts_[i] += cpu >= 0 && CPU_ISSET(cpu, &recorders) ? 1 : 0;
                 }
                 ++samples_;
@@ -404,34 +390,6 @@ struct Figures {
     bench::Kept kept;
 };
 
-// Processor seconds process `pid` used so far, all its threads.
-double cpuSeconds(pid_t pid) {
-    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat)
-        return 0;
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    // Fields 14 and 15, user and system time, follow the name in parentheses.
-    const char* after = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long long user = 0, system = 0;
-    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
-                              &user, &system) != 2) {
-        return 0;
-    }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-double loadAverage() {
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
-
 // Runs the clients, lets `record` start a recorder and say its process, measures `seconds`
 // while it records, then lets `finish` stop it and return its movie.
 Figures measure(int seconds, bool ownWindow, const std::function<pid_t()>& record,
@@ -447,20 +405,20 @@ Figures measure(int seconds, bool ownWindow, const std::function<pid_t()>& recor
     std::this_thread::sleep_for(std::chrono::seconds(1));
     prober.mark();
     auto from = painter.mark();
-    const double cpuFrom = recorder > 0 ? cpuSeconds(recorder) : 0;
+    const double cpuFrom = recorder > 0 ? bench::processCpuSeconds(recorder) : 0;
     PlaceSampler places({xServer, prober.pid()}, bench::twoCores());
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     auto shares = places.finish();
     auto trips = prober.finish();
     auto to = painter.mark();
-    const double cpuTo = recorder > 0 ? cpuSeconds(recorder) : 0;
+    const double cpuTo = recorder > 0 ? bench::processCpuSeconds(recorder) : 0;
     auto movie = finish();
     Figures f;
     // The engine records in this process, where the looking ran too.
     f.cpu = cpuTo - cpuFrom - (recorder == getpid() ? places.lookingSeconds() : 0);
     f.serverShare = shares[0];
     f.proberShare = shares[1];
-    f.load = loadAverage();
+    f.load = testing::loadAverage();
     if (trips.size() == 3 && from.size() == 2 && to.size() == 2) {
         f.median = trips[0];
         f.p99 = trips[1];
