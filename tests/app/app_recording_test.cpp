@@ -30,7 +30,7 @@
 #include "media/player/player.h"
 #include "models/activity_log.h"
 #include "support/environment_override.h"
-#include "ui/flow_test_support.h"
+#include "ui/recording/flow_test_support.h"
 
 namespace vm {
 namespace {

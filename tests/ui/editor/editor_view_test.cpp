@@ -1,0 +1,361 @@
+// The editor window's root over a real model and a recording made at test time: opening,
+// the keyboard map acting on the model, the locks during a narration take, the stored
+// split, and screenshots of the whole editing screen light and dark.
+#include "ui/editor/editor_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <cstdlib>
+
+#include "editor/model_harness.h"
+#include "fixtures/recording_fixture.h"
+#include "fixtures/temp_dir.h"
+#include "platform/desktop/preferences.h"
+#include "support/event_loop.h"
+#include "ui/editor/stage/editor_stage_column.h"
+#include "ui/editor/stage/editor_stage_splitter.h"
+#include "ui/editor/stage/fullscreen_player.h"
+#include "ui/editor/stage/preview_overlays.h"
+#include "ui/editor/stage/preview_stage.h"
+#include "ui/editor/timeline/editor_track_stack.h"
+#include "ui/kit/app_theme.h"
+#include "ui/kit/editor_colors.h"
+#include "ui/kit/player_view.h"
+#include "ui/widget_app.h"
+
+namespace vm {
+namespace {
+
+using testing::ensureWidgetApplication;
+using testing::runEventsUntil;
+using testing::ScriptedVoice;
+
+class EditorViewTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!ensureWidgetApplication()) {
+            return;
+        }
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir() / "data").string()));
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        vm::testing::RecordingSpec spec;
+        spec.capture.width = 1440;
+        spec.capture.height = 900;
+        spec.capture.duration = 4;
+        ASSERT_TRUE(vm::testing::makeRecordingFolder(dir() / "First take", spec));
+        made_ = true;
+    }
+    static vm::testing::TempDir& dir() {
+        static vm::testing::TempDir folder;
+        return folder;
+    }
+
+    void SetUp() override {
+        if (!made_) {
+            FAIL() << "the suite's recording was not made (its set-up says why)";
+        }
+        preferences_ = std::make_unique<Preferences>(std::make_unique<QSettings>(
+            QString::fromStdString((dir() / "prefs.ini").string()), QSettings::IniFormat));
+        preferences_->remove(EditorView::kPlayerFloorFractionKey);
+        model_ = std::make_unique<EditorModel>(*preferences_, [this](EditorModel&) {
+            auto voice = std::make_unique<ScriptedVoice>();
+            voice_ = voice.get();
+            return voice;
+        });
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_->resize(1280, 800);
+        view_->show();
+        QApplication::setActiveWindow(view_.get());
+    }
+    void TearDown() override {
+        view_.reset();
+        model_.reset();
+        testing::runEventsFor(0.05);
+    }
+
+    RecordingSession recording() const { return RecordingSession{dir() / "First take"}; }
+    bool openAndSettle() {
+        view_->setEditingSession(recording());
+        EditorModel& model = view_->model();
+        return runEventsUntil([&] {
+            return !model.preview().isPreparingPreview() && model.preview().outputDuration() > 0 &&
+                   !view_->stageColumn()->stage()->playerView()->frame().isNull();
+        });
+    }
+    void press(int key, QString text = {}, Qt::KeyboardModifiers mods = {}) {
+        view_->stageColumn()->stage()->playerView()->setFocus();
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view_.get();
+        QApplication::sendEvent(target, &event);
+    }
+
+    static bool made_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<EditorModel> model_;
+    std::unique_ptr<EditorView> view_;
+    ScriptedVoice* voice_ = nullptr;
+};
+bool EditorViewTest::made_ = false;
+
+TEST_F(EditorViewTest, OpensTheRecordingAndTheKeysDriveTheModel) {
+    EXPECT_FALSE(view_->isEditing());
+    ASSERT_TRUE(openAndSettle());
+    EXPECT_TRUE(view_->isEditing());
+    EditorModel& model = view_->model();
+    EXPECT_TRUE(view_->canPresentFullscreen());
+
+    press(Qt::Key_End);
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return model.preview().currentTime() > model.preview().outputDuration() - 0.1; }));
+    press(Qt::Key_Home);
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() == 0; }));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() > 0; }));
+
+    // S at 1 s cuts the one clip in two; Escape clears the selection, then closes.
+    model.preview().seek(1, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model.preview().currentTime() == 1; }));
+    press(Qt::Key_S, "s");
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
+    EXPECT_TRUE(model.edits().canUndo());
+    model.edits().setSelectedClipID(model.edits().keptRanges().front().id);
+    std::optional<std::optional<RecordingSession>> closed;
+    QObject::connect(view_.get(), &EditorView::editingSessionChanged,
+                     [&](const std::optional<RecordingSession>& s) { closed = s; });
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_FALSE(model.edits().hasSelection());
+    EXPECT_TRUE(view_->isEditing());
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_FALSE(view_->isEditing());
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_FALSE(closed->has_value());
+    press(Qt::Key_Home);  // the map is off while the library shows
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
+
+    // Reopening the same recording keeps its edit and undo history.
+    view_->setEditingSession(recording());
+    EXPECT_EQ(model.edits().keptRanges().size(), 2u);
+    EXPECT_TRUE(model.edits().canUndo());
+}
+
+// Switching the appearance while the editing screen shows repaints it at once: every label
+// keeps its contrast against what lies behind it (a light surface under the dark theme's
+// white text was unreadable until a restart).
+TEST_F(EditorViewTest, TheEditingScreenFollowsALiveAppearanceSwitch) {
+    applyAppTheme("light");
+    ASSERT_TRUE(openAndSettle());
+    for (const char* theme : {"dark", "light", "dark"}) {
+        SCOPED_TRACE(theme);
+        applyAppTheme(theme);
+        testing::runEventsFor(0.3);
+        const bool dark = std::string(theme) == "dark";
+        EXPECT_EQ(isDarkAppearance(view_->palette()), dark);
+        const QImage screen = view_->grab().toImage();
+        int labels = 0;
+        for (QLabel* label : view_->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            // What of the label shows: labels scrolled out of their column are left out.
+            const QRect area = label->visibleRegion()
+                                   .boundingRect()
+                                   .translated(label->mapTo(view_.get(), QPoint()))
+                                   .intersected(screen.rect());
+            if (area.width() < 8 || area.height() < 8)
+                continue;
+            double lightest = 0;
+            double darkest = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const double l = QColor(screen.pixel(x, y)).lightnessF();
+                    lightest = std::max(lightest, l);
+                    darkest = std::min(darkest, l);
+                }
+            }
+            ++labels;
+            EXPECT_GT(lightest - darkest, 0.3) << label->text().toStdString();
+        }
+        EXPECT_GT(labels, 3);
+    }
+    applyAppTheme("system");
+}
+
+TEST_F(EditorViewTest, ANarrationTakeLocksTheEditor) {
+    ASSERT_TRUE(openAndSettle());
+    EditorModel& model = view_->model();
+    VoiceoverPhase countdown;
+    countdown.kind = VoiceoverPhase::Kind::countdown;
+    countdown.countdown = 3;
+    voice_->setPhase(countdown);
+    EditorTopBar* bar = view_->topBar();
+    EXPECT_FALSE(bar->libraryButton()->isEnabled());
+    EXPECT_EQ(bar->libraryButton()->toolTip(), "Finish or cancel the voiceover first");
+    EXPECT_FALSE(bar->exportButton()->isEnabled());
+    EXPECT_FALSE(bar->recordButton()->isEnabled());
+    EXPECT_TRUE(view_->stageColumn()->tracks()->isLocked());
+    EXPECT_FALSE(view_->canPresentFullscreen());
+
+    bool playing = model.preview().isPlaying();
+    press(Qt::Key_Space, " ");
+    testing::runEventsFor(0.1);
+    EXPECT_EQ(model.preview().isPlaying(), playing);  // swallowed during the countdown
+    // Escape cancels the take (with its notice), keeping the takes' waveforms.
+    const int resets = voice_->resets;
+    press(Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(voice_->cancels, 1);
+    EXPECT_EQ(voice_->resets, resets);
+    EXPECT_TRUE(view_->isEditing());
+
+    VoiceoverPhase recording;
+    recording.kind = VoiceoverPhase::Kind::recording;
+    voice_->setPhase(recording);
+    press(Qt::Key_Space, " ");
+    EXPECT_EQ(voice_->finishes, 1);
+    EXPECT_TRUE(bar->libraryButton()->isEnabled());
+    EXPECT_FALSE(view_->stageColumn()->tracks()->isLocked());
+}
+
+// The library and the editing screen swap over 0.32 s: the screen that comes scales to
+// its size while it fades in (the editing screen from 0.97, the library from 1.03), and
+// the one that leaves scales the other way while it fades out, both as pictures on one
+// opaque layer.
+TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
+    auto* red = new QWidget;
+    red->setAutoFillBackground(true);
+    QPalette palette = red->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    red->setPalette(palette);
+    view_->librarySlot()->layout()->addWidget(red);
+    testing::runEventsFor(0.05);
+    QWidget* editing = view_->stageColumn();
+    while (editing->parentWidget() != view_.get())
+        editing = editing->parentWidget();
+    auto swap = [&] { return view_->findChild<QVariantAnimation*>("screenTransition"); };
+    auto leaving = [&] { return view_->findChild<QWidget*>("leavingScreen"); };
+
+    view_->setEditingSession(recording());
+    ASSERT_NE(swap(), nullptr);
+    EXPECT_EQ(swap()->duration(), 320);
+    EXPECT_TRUE(editing->isVisible());
+    ASSERT_NE(leaving(), nullptr);
+    EXPECT_TRUE(leaving()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), nullptr);
+    ASSERT_TRUE(openAndSettle());
+
+    // Back to the library: a third of the way in, the editing screen's picture has shrunk
+    // away from the window's edges (its left edge near x = 13), where the red library
+    // already shows; 22 lies on the picture's margin beside the preview.
+    view_->setEditingSession(std::nullopt);
+    ASSERT_NE(swap(), nullptr);
+    QCoreApplication::processEvents();
+    swap()->pause();
+    swap()->setCurrentTime(100);
+    const QImage shot = view_->grab().toImage();
+    if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath("editor-to-library-swap.png"));
+    }
+    auto green = [&](QPoint at) { return shot.pixelColor(at * shot.devicePixelRatio()).green(); };
+    const int middle = view_->height() / 2;
+    EXPECT_LT(green({3, middle}), green({22, middle}) - 25);
+    EXPECT_LT(green({3, middle}), 200) << "the library is there at the edge";
+
+    // Opening again before the swap ends finishes it first: one swap runs, one picture.
+    view_->setEditingSession(recording());
+    EXPECT_EQ(view_->findChildren<QVariantAnimation*>("screenTransition").size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view_->findChildren<QWidget*>("leavingScreen").size(), 1u);
+    ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), nullptr);
+    EXPECT_TRUE(editing->isVisible());
+}
+
+TEST_F(EditorViewTest, TheEditingLayersTakePressesOnThePreviewButNotDuringATake) {
+    PreviewStage* stage = view_->stageColumn()->stage();
+    const QPoint middle = stage->rect().center();
+    // No recording open: no preview to edit on.
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), nullptr);
+    ASSERT_TRUE(openAndSettle());
+    auto* top = qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle));
+    ASSERT_NE(top, nullptr) << "the blur layer lies over the preview and takes its presses";
+    EXPECT_NE(stage->findChild<TextManipulationOverlay*>(), nullptr);
+    // It covers the stage, so its canvas mapping is the player view's fit.
+    const QRect video = stage->playerView()->videoRect();
+    const PreviewMapping m = top->mapping();
+    EXPECT_NEAR(m.offsetX, video.x(), 1);
+    EXPECT_NEAR(m.offsetY, video.y(), 1);
+
+    VoiceoverPhase recording;
+    recording.kind = VoiceoverPhase::Kind::recording;
+    voice_->setPhase(recording);
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), nullptr);
+    voice_->setPhase({});
+    EXPECT_EQ(qobject_cast<BlurManipulationOverlay*>(stage->childAt(middle)), top);
+}
+
+TEST_F(EditorViewTest, FullScreenOpensWithFAndClosesWhenATakeStarts) {
+    ASSERT_TRUE(openAndSettle());
+    press(Qt::Key_F, "f");
+    FullscreenPlayerPresenter& fullscreen = view_->fullscreen();
+    ASSERT_TRUE(fullscreen.isActive());
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return fullscreen.phase() == FullscreenPlayerPresenter::Phase::fullScreen; }));
+    VoiceoverPhase preparing;
+    preparing.kind = VoiceoverPhase::Kind::preparing;
+    voice_->setPhase(preparing);
+    EXPECT_FALSE(fullscreen.isActive());
+}
+
+TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
+    auto* bar = new QWidget;  // stands where the clip and audio bars go
+    bar->setFixedHeight(200);
+    view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::clip, bar);
+    view_->stageColumn()->tracks()->setBar(EditorTrackStack::Bar::audio, nullptr);
+    ASSERT_TRUE(openAndSettle());
+    ASSERT_TRUE(runEventsUntil([&] { return view_->stageColumn()->tracksContentHeight() >= 200; }));
+    EditorStageSplitter* splitter = view_->stageColumn()->splitter();
+    emit splitter->dragBegan();
+    emit splitter->dragged(40);
+    emit splitter->dragEnded();
+    double stored = preferences_->value(EditorView::kPlayerFloorFractionKey).toDouble();
+    EXPECT_NE(stored, EditorStageLayout::kDefaultFloorFraction);
+    EXPECT_DOUBLE_EQ(stored, view_->stageColumn()->playerFloorFraction());
+}
+
+TEST_F(EditorViewTest, Screenshots) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view_->setPalette(appearancePalette(dark));
+        ASSERT_TRUE(openAndSettle());
+        view_->model().preview().seek(2, true);
+        ASSERT_TRUE(runEventsUntil([&] { return view_->model().preview().currentTime() == 2; }));
+        // The clip row's filmstrip is made in the background.
+        ASSERT_TRUE(runEventsUntil([&] { return !view_->model().preview().filmstrip().empty(); }));
+        testing::runEventsFor(0.3);
+        QImage shot = view_->grab().toImage();
+        if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(dark ? "editor-dark.png" : "editor-light.png"));
+        }
+        QColor surface = editorSurface(dark);
+        QColor beside = shot.pixelColor(shot.width() - 20, shot.height() - 20);
+        EXPECT_NEAR(beside.redF(), surface.redF(), 0.02);
+        EXPECT_EQ(view_->topBar()->recordButton()->text(), "Record");
+    }
+}
+
+}  // namespace
+}  // namespace vm
