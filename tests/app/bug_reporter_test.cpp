@@ -25,9 +25,10 @@
 #include "platform/system/crash_handler.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/link_recorder.h"
+#include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/settings/bug_report_dialog.h"
-#include "ui/ui_test_support.h"
 
 namespace vm {
 namespace {

@@ -24,7 +24,9 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
+#include "support/link_recorder.h"
 #include "support/local_http_server.h"
+#include "support/widget_app.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
@@ -33,7 +35,6 @@
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
 #include "ui/settings/update_sheet.h"
-#include "ui/ui_test_support.h"
 
 namespace vm {
 namespace {

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_chrome_state.h"
 #include "ui/editor/stage/fullscreen_player.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

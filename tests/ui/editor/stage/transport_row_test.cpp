@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/event_loop.h"
-#include "ui/widget_app.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

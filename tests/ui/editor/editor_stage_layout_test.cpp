@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/editor_top_bar.h"
 #include "ui/editor/stage/editor_stage_layout.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {
