@@ -538,8 +538,7 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{take});
 
     view_->setEditingSession(RecordingSession{folder()});
-    runEventsFor(0.2);
-    ASSERT_TRUE(narration().envelopes().contains(*take.file));
+    ASSERT_TRUE(runEventsUntil([&] { return narration().envelopes().contains(*take.file); }));
     EXPECT_EQ(narration().envelopes().at(*take.file), envelope);
     EXPECT_TRUE(narration().missingFiles().empty());
     model().audio().setShowSilencePanel(true);

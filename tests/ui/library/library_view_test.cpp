@@ -165,13 +165,14 @@ TEST_F(LibraryViewTest, TheCardUnderThePointerKeepsItsHoverAfterTheHeart) {
     LibraryView view(*host, thumbnails_);
     view.resize(900, 600);
     view.show();
-    testing::runEventsFor(0.1);
+    testing::runEventsUntil([&] { return view.cards().size() == 2; });
     ASSERT_EQ(view.cards().size(), 2u);
     RecordingCard* first = view.cards()[0];
     QCursor::setPos(first->mapToGlobal(first->favoriteButtonRect().center().toPoint()));
     testing::runEventsFor(0.05);
     emit first->toggleFavoriteRequested();
-    testing::runEventsFor(0.05);
+    testing::runEventsUntil(
+        [&] { return view.cards().size() == 2 && view.cards()[0]->hovering(); });
     ASSERT_EQ(view.cards().size(), 2u);
     EXPECT_TRUE(view.cards()[0]->hovering());
     EXPECT_FALSE(view.cards()[1]->hovering());

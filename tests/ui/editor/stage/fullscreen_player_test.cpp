@@ -144,7 +144,7 @@ TEST_F(FullscreenPlayerTest, TheBarCastsAShadowThatFadesWithIt) {
 
     chrome.noteActivity();
     ASSERT_TRUE(runEventsUntil([&] { return !chrome.controlsVisible(); }, 20));
-    runEventsFor(0.4);
+    runEventsUntil([&] { return std::abs(lightness(below) - open) <= 1; }, 20);
     EXPECT_NEAR(lightness(below), open, 1) << "gone with the bar";
     chrome.stop();
 }
