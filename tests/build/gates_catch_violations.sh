@@ -24,7 +24,8 @@ plant docs/cycle.md '<!-- layers -->' base 'media: base' 'models: media editor' 
 plant src/base/util.h '#pragma once'
 plant src/base/version.h.in '#pragma once'
 plant src/base/a.h '#pragma once' '#include <models/c.h>'
-plant src/image/i.h '#pragma once' '#include "base/util.h"' '#include "media/m.h"'
+plant src/image/i.h '#pragma once' '#include "base/util.h"' '#include "media/m.h"' \
+    '#include "../../tests/support/s.h"'
 plant src/media/m.h '#pragma once' '#include "base/version.h"' '#include "pulse/simple.h"'
 plant src/platform/x11/x.h '#pragma once' '#include "base/util.h"' '#include <xcb/xcb.h>'
 plant src/platform/audio/p.h '#pragma once' '#include <pulse/simple.h>'
@@ -84,6 +85,7 @@ expect "$output" "editor/e.cpp: uses Qt's native-platform interface (line 2) out
 refuse "$output" 'line 1)'
 refuse "$output" 'platform/x11/x.h'
 expect "$output" 'models/c.h: "support/s.h" is in tests/, which is not on its include path'
+expect "$output" 'image/i.h: includes "../../tests/support/s.h" (tests/support/s.h), a file of the tests'
 # Every cycle whole: files, source files through their headers, folders.
 expect "$output" 'include cycle among files: models/c1.h, models/c2.h, models/c3.h'
 expect "$output" "source files include each other's headers in a cycle: models/s1.cpp, models/s2.cpp, models/s3.cpp"

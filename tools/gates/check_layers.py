@@ -81,45 +81,45 @@ class Tree:
     def __init__(self, root):
         self.root = os.path.abspath(root)
         self.areas = {a: os.path.join(self.root, a) for a in ('src', 'tests')}
-        self.files = {}  # (area, rel) -> text without comments
-        self.templates = set()  # generated headers, by their name under the include folder
+        self.files = {}  # (area, rel) -> text without comments; templates keep their ".in"
         for area, top in self.areas.items():
             for folder, _, names in os.walk(top):
                 for name in sorted(names):
-                    rel = os.path.relpath(os.path.join(folder, name), top)
-                    if name.endswith(('.h', '.cpp')):
+                    if name.endswith(('.h', '.cpp')) or (area == 'src' and name.endswith('.h.in')):
+                        rel = os.path.relpath(os.path.join(folder, name), top)
                         raw = open(os.path.join(folder, name), encoding='utf-8',
                                    errors='replace').read()
                         self.files[(area, rel)] = COMMENT.sub(strip, raw)
-                    elif area == 'src' and name.endswith('.h.in'):
-                        self.templates.add(rel[:-3])
         self.edges = {}  # (area, rel) -> [(written name, target or None)]
-        self.unresolved = []  # (file, name, where it does exist)
+        self.unresolved = []  # (file, name, the folder that does hold it)
         for key, text in sorted(self.files.items()):
             self.edges[key] = [(name, self.resolve(key, kind, name))
                                for kind, name in INCLUDE.findall(text)]
 
-    def lookup(self, area, rel):
-        rel = os.path.normpath(rel)
-        if rel.startswith('..'):
-            return None
-        if area == 'generated':
-            return ('src', rel + '.in') if rel in self.templates else None
-        return (area, rel) if (area, rel) in self.files else None
+    def lookup(self, folder, name):
+        """The file of ours that `name` names in include folder `folder`, if any."""
+        path = os.path.normpath(os.path.join(folder, name))
+        if folder == 'generated':  # the build makes these from their templates in src/
+            path = os.path.normpath(os.path.join(self.areas['src'], name)) + '.in'
+        for area, top in self.areas.items():
+            if path.startswith(top + os.sep):
+                key = (area, os.path.relpath(path, top))
+                return key if key in self.files else None
+        return None
 
     def resolve(self, key, kind, name):
         area, rel = key
         if kind == '"':
-            found = self.lookup(area, os.path.join(os.path.dirname(rel), name))
+            found = self.lookup(os.path.dirname(os.path.join(self.areas[area], rel)), name)
             if found:
                 return found
         searched = ['tests', 'src', 'generated'] if area == 'tests' else ['src', 'generated']
         for where in searched:
-            found = self.lookup(where, name)
+            found = self.lookup(self.areas.get(where, where), name)
             if found:
                 return found
         for where in ('tests', 'src', 'generated'):
-            if where not in searched and self.lookup(where, name):
+            if where not in searched and self.lookup(self.areas.get(where, where), name):
                 self.unresolved.append((key, name, where))
         return None
 
@@ -287,6 +287,9 @@ def check(tree, declared):
             if folder not in declared:
                 continue
             for what, folders, target in uses(key):
+                if target is not None and target[0] == 'tests':
+                    problems.append(f'{show(key)}: includes {what}, a file of the tests')
+                    continue
                 if target is not None and folder_of(target) == folder:
                     continue
                 if target is None and folder not in folders:
