@@ -46,6 +46,7 @@ WRAPPED = [
      'native-platform'),
     (re.compile(r'^pulse/'), {'platform/audio'}, 'the sound server'),
     (re.compile(r'^(libav|libsw)'), {'media', 'image', 'platform/camera'}, 'FFmpeg'),
+    (re.compile(r'^(gif_lib|libimagequant)\.h$'), {'image'}, 'GIF'),
     (re.compile(r'^opencv2/'), {'platform/vision'}, 'OpenCV'),
     (re.compile(r'^(linux/|sys/ioctl\.h$)'), {'platform/camera'}, 'device'),
     (re.compile(r'^systemd/'), {'platform/session'}, 'systemd'),
