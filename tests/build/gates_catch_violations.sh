@@ -19,7 +19,7 @@ plant() {  # plant <file> <lines...>
 plant docs/architecture.md '<!-- layers -->' '```' base 'image: base' 'media: base' \
     'platform/x11: base' 'platform/audio: base' 'models: media' 'editor: models' '```' \
     '<!-- /layers -->'
-plant docs/cycle.md '<!-- layers -->' base 'media: base' 'models: media editor' \
+plant docs/cycle.md '<!-- layers -->' base 'media: base ghost' 'models: media editor' \
     'editor: models' '<!-- /layers -->'
 plant src/base/util.h '#pragma once'
 plant src/base/version.h.in '#pragma once'
@@ -45,9 +45,11 @@ plant src/editor/e.cpp '// Not QNativeInterface::QX11Application: a comment name
 plant src/extra/z.h '#pragma once'
 plant tests/support/s.h '#pragma once' '#include "fixtures/f.h"'
 plant tests/fixtures/f.h '#pragma once' '#include "models/c.h"'
+plant tests/support/tone.h '#pragma once' '#include <pulse/simple.h>'
 plant tests/road/r.h '#pragma once' '#include "editor/e.h"'
 plant tests/media/m_test.cpp '#include "fixtures/f.h"' '#include "editor/e.h"' \
-    '#include <pulse/simple.h>' '#include "road/r.h"'
+    '#include <pulse/simple.h>' '#include "road/r.h"' '#include "support/tone.h"'
+plant tests/platform/audio/ok_test.cpp '#include "support/tone.h"'
 plant tests/models/ok_test.cpp '#include "support/s.h"' '#include "models/c.h"' \
     '#include "media/m.h"'
 plant tests/platform/x11/ok_test.cpp '#include <xcb/xcb.h>'
@@ -99,6 +101,9 @@ expect "$output" 'tests/media/m_test.cpp: includes "fixtures/f.h" (tests/fixture
 expect "$output" 'tests/media/m_test.cpp: uses "editor/e.h" (editor/e.h), and media does not reach editor'
 expect "$output" 'tests/media/m_test.cpp: uses the sound server header "pulse/simple.h", and media does not reach platform/audio'
 expect "$output" 'tests/media/m_test.cpp: includes "road/r.h" (tests/road/r.h), a test of the whole product that nothing includes'
+expect "$output" 'tests/media/m_test.cpp: includes "support/tone.h" (tests/support/tone.h), which needs platform/audio, and media does not reach it'
+refuse "$output" 'tests/platform/audio/ok_test.cpp'
+refuse "$output" 'tests/support/tone.h:'
 refuse "$output" 'tests/models/ok_test.cpp'
 refuse "$output" 'tests/platform/x11/ok_test.cpp'
 refuse "$output" 'tests/road/r.h:'
@@ -107,6 +112,7 @@ if output=$(python3 "$source_dir/tools/gates/check_layers.py" "$scratch" --layer
     exit 1
 fi
 expect "$output" 'layers: the graph runs in a cycle: editor, models'
+expect "$output" 'layers: "media" names "ghost", which has no line'
 
 # clang-format: a tracked file with two spaces where one belongs.
 repo="$scratch/format"
