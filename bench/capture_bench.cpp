@@ -25,7 +25,7 @@
 #include "capture/capture_engine.h"
 #include "capture/capture_rates.h"
 #include "capture_side_by_side.h"
-#include "support/frame_number_painter.h"
+#include "fixtures/frame_number_painter.h"
 #include "support/private_x_server.h"
 
 namespace {

@@ -60,7 +60,7 @@
 #include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture_side_by_side.h"
-#include "support/frame_number_painter.h"
+#include "fixtures/frame_number_painter.h"
 #include "support/machine_load.h"
 #include "support/private_x_server.h"
 

@@ -1,12 +1,12 @@
 #include "capture/global_hot_key.h"
 
-#include <qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMetaObject>
 
 #include <algorithm>
 
+#include "platform/x11/application_connection.h"
 #include "platform/x11/key_grab.h"
 
 namespace vm {
@@ -48,16 +48,11 @@ class HotKeyFilter : public QAbstractNativeEventFilter {
     std::vector<GlobalHotKey*> keys_;
 };
 
-xcb_connection_t* applicationConnection() {
-    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->connection() : nullptr;
-}
-
 }  // namespace
 
 std::unique_ptr<GlobalHotKey> GlobalHotKey::make(uint32_t keysym, uint16_t modifiers, uint32_t id,
                                                  std::function<void()> onFire) {
-    xcb_connection_t* connection = applicationConnection();
+    xcb_connection_t* connection = x11::applicationConnection();
     if (!connection)
         return nullptr;
     auto grab = x11::KeyGrab::grab(connection, keysym, modifiers);

@@ -61,7 +61,7 @@ class AppRecordingTest : public ::testing::Test {
     bool idle() { return kind() == CaptureEngine::StateKind::idle && !state_->capture().busy(); }
     std::string log() {
         Diagnostics::shared().flush();
-        return Diagnostics::recent(50);
+        return Diagnostics::recent(ActivityLog::kMaxLines);
     }
 
     testing::TempDir dir_;

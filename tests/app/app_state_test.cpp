@@ -84,7 +84,7 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
     EXPECT_EQ(state.editingSession()->customName(), "third");
 
     Diagnostics::shared().flush();
-    const std::string log = Diagnostics::recent(10);
+    const std::string log = Diagnostics::recent(ActivityLog::kMaxLines);
     const auto first = log.find("imported video \u2713 ");
     const auto failed = log.find("video import failed \u2014 ");
     ASSERT_NE(first, std::string::npos) << log;
@@ -130,7 +130,7 @@ TEST_F(AppStateTest, TheEditorOpensOnceTheWindowActionArrivesWithinTheRetry) {
     QStringList opened;
     state.openEditorFromDock();
     QTimer::singleShot(100, [&] { state.setOpenWindow([&](const QString& id) { opened << id; }); });
-    testing::runEventsFor(0.6);
+    testing::runEventsUntil([&] { return !opened.isEmpty(); });
     EXPECT_EQ(opened, QStringList{"editor"});
 
     AppState late(options());

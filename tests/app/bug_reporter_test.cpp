@@ -25,9 +25,10 @@
 #include "platform/system/crash_handler.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/link_recorder.h"
+#include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/settings/bug_report_dialog.h"
-#include "ui/ui_test_support.h"
 
 namespace vm {
 namespace {
@@ -159,7 +160,10 @@ TEST_F(BugReporterTest, TheDialogComposesOnlyWhenAsked) {
                 dialog->reject();
         });
         reporter.presentReportDialog(std::nullopt);
-        testing::runEventsFor(0.2);
+        if (compose)
+            testing::runEventsUntil([&] { return !links_.opened.isEmpty(); });
+        else
+            testing::runEventsFor(0.2);  // long enough for a wrongly opened link to show
         EXPECT_EQ(links_.opened.size(), compose ? 1 : 0);
     }
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(
@@ -207,7 +211,7 @@ TEST_F(BugReporterTest, ACrashOfAnEarlierRunIsOfferedOnce) {
     ASSERT_TRUE(WIFSIGNALED(status));
 
     QStringList titles;
-    auto launch = [&] {
+    auto launch = [&](bool offers) {
         BugReporter reporter({reports, std::chrono::milliseconds(0)}, *preferences_);
         QSignalSpy offered(&reporter, &BugReporter::crashReportOffered);
         QTimer closer;
@@ -219,15 +223,18 @@ TEST_F(BugReporterTest, ACrashOfAnEarlierRunIsOfferedOnce) {
         });
         closer.start(10);
         reporter.checkForCrashes();
-        testing::runEventsFor(0.5);
+        if (offers)
+            testing::runEventsUntil([&] { return !offered.isEmpty() && !titles.isEmpty(); });
+        else
+            testing::runEventsFor(0.5);  // long enough for a second offer to show
         return offered.size() == 1 ? offered.front().front().toString() : QString();
     };
-    const QString first = launch();
+    const QString first = launch(true);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith("vellomark-"));
     EXPECT_EQ(titles, QStringList{"Vellomark quit unexpectedly"});
     EXPECT_GT(preferences_->value(BugReporter::kLastCrashSeenKey).toDouble(), 0.0);
-    EXPECT_TRUE(launch().isEmpty());
+    EXPECT_TRUE(launch(false).isEmpty());
     EXPECT_EQ(titles.size(), 1);
 }
 

@@ -33,12 +33,12 @@ TEST(WindowRegistryTest, AMinimisedWindowIsNotVisibleAndReopeningRestoresIt) {
     editor->show();
 
     editor->showMinimized();
-    testing::runEventsFor(0.05);
+    testing::runEventsUntil([&] { return editor->isMinimized(); });
     ASSERT_TRUE(editor->isMinimized());
     EXPECT_FALSE(WindowRegistry::hasVisibleWindows());
 
     EXPECT_EQ(windows.open("editor"), editor);
-    testing::runEventsFor(0.05);
+    testing::runEventsUntil([&] { return !editor->isMinimized(); });
     EXPECT_FALSE(editor->isMinimized());
     EXPECT_TRUE(WindowRegistry::hasVisibleWindows());
     delete editor;

@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# The code-shape gates fail on deliberate violations, each named in their output: an include
-# running up the layers, one between folders of one layer, two headers including each other,
-# a wrapped library's header outside its folder, a file clang-format would change, and a
-# view that snapshots or saves by itself.
+# The code-shape gates fail on deliberate violations, each named in their output: includes
+# running up or across the layer graph however they are written, cycles of files, source
+# files and folders, a graph in the document the code does not bear out, a wrapped library
+# or Qt's native-platform interface outside its wrapper, tests reaching above their folder,
+# a file clang-format would change, and a view that snapshots or saves by itself.
 # Usage: gates_catch_violations.sh <source dir> <scratch dir>
 set -euo pipefail
 source_dir=$1
 scratch=$2
 rm -rf "$scratch"
-mkdir -p "$scratch/docs" "$scratch/src/base" "$scratch/src/models" "$scratch/src/media" \
-    "$scratch/src/image"
-cat >"$scratch/docs/architecture.md" <<'DOC'
-<!-- layers -->
-```
-base
-image media
-models
-```
-<!-- /layers -->
-DOC
-printf '#pragma once\n#include "models/b.h"\n' >"$scratch/src/base/a.h"
-printf '#pragma once\n#include "models/c.h"\n#include <xcb/xcb.h>\n' >"$scratch/src/models/b.h"
-printf '#pragma once\n#include "models/b.h"\n' >"$scratch/src/models/c.h"
-printf '#pragma once\n#include "image/d.h"\n' >"$scratch/src/media/m.h"
-printf '#pragma once\n' >"$scratch/src/image/d.h"
+
+# The layering gate, on a tree whose graph is: base; image, media and platform/x11 over
+# base; models over media; editor over models; platform/audio (wrongly) over base.
+plant() {  # plant <file> <lines...>
+    mkdir -p "$(dirname "$scratch/$1")"
+    printf '%s\n' "${@:2}" >"$scratch/$1"
+}
+plant docs/architecture.md '<!-- layers -->' '```' base 'image: base' 'media: base' \
+    'platform/x11: base' 'platform/audio: base' 'models: media' 'editor: models' '```' \
+    '<!-- /layers -->'
+plant docs/cycle.md '<!-- layers -->' base 'media: base ghost' 'models: media editor' \
+    'editor: models' '<!-- /layers -->'
+plant src/base/util.h '#pragma once'
+plant src/base/version.h.in '#pragma once'
+plant src/base/a.h '#pragma once' '#include <models/c.h>'
+plant src/image/i.h '#pragma once' '#include "base/util.h"' '#include "media/m.h"' \
+    '#include "../../tests/support/s.h"'
+plant src/media/m.h '#pragma once' '#include "base/version.h"' '#include "pulse/simple.h"'
+plant src/platform/x11/x.h '#pragma once' '#include "base/util.h"' '#include <xcb/xcb.h>'
+plant src/platform/audio/p.h '#pragma once' '#include <pulse/simple.h>'
+plant src/models/b.h '#pragma once' '#include "../editor/e.h"'
+plant src/models/c.h '#pragma once' '#include "media/m.h"' '#include "support/s.h"'
+plant src/models/c1.h '#pragma once' '#include "c2.h"'
+plant src/models/c2.h '#pragma once' '#include "models/c3.h"'
+plant src/models/c3.h '#pragma once' '#include <models/c1.h>'
+for n in 1 2 3; do plant "src/models/s$n.h" '#pragma once'; done
+plant src/models/s1.cpp '#include "models/s1.h"' '#include "models/s2.h"'
+plant src/models/s2.cpp '#include "models/s2.h"' '#include "models/s3.h"'
+plant src/models/s3.cpp '#include "models/s3.h"' '#include "models/s1.h"'
+plant src/editor/e.h '#pragma once' '#include "models/c.h"' '#include <xkbcommon/xkbcommon.h>' \
+    '#include <QtGui/qpa/qplatformnativeinterface.h>'
+plant src/editor/e.cpp '// Not QNativeInterface::QX11Application: a comment names it.' \
+    'auto* app = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();'
+plant src/extra/z.h '#pragma once'
+plant tests/support/s.h '#pragma once' '#include "fixtures/f.h"'
+plant tests/fixtures/f.h '#pragma once' '#include "models/c.h"'
+plant tests/support/tone.h '#pragma once' '#include <pulse/simple.h>'
+plant tests/road/r.h '#pragma once' '#include "editor/e.h"'
+plant tests/media/m_test.cpp '#include "fixtures/f.h"' '#include "editor/e.h"' \
+    '#include <pulse/simple.h>' '#include "road/r.h"' '#include "support/tone.h"'
+plant tests/platform/audio/ok_test.cpp '#include "support/tone.h"'
+plant tests/models/ok_test.cpp '#include "support/s.h"' '#include "models/c.h"' \
+    '#include "media/m.h"'
+plant tests/platform/x11/ok_test.cpp '#include <xcb/xcb.h>'
 
 expect() {  # expect <output> <text>
     if ! grep -qF -- "$2" <<<"$1"; then
@@ -32,14 +61,58 @@ expect() {  # expect <output> <text>
         exit 1
     fi
 }
+refuse() {  # refuse <output> <text>
+    if grep -qF -- "$2" <<<"$1"; then
+        echo "the layering gate reported what holds: $2" >&2
+        echo "$1" >&2
+        exit 1
+    fi
+}
 if output=$(python3 "$source_dir/tools/gates/check_layers.py" "$scratch"); then
     echo "the layering gate passed a tree with violations" >&2
     exit 1
 fi
-expect "$output" 'base/a.h: includes "models/b.h", a layer above "base"'
-expect "$output" 'media/m.h: includes "image/d.h" from "image", a folder of its own layer'
-expect "$output" 'models/b.h and models/c.h include each other'
-expect "$output" 'models/b.h: includes X11 header <xcb/xcb.h>'
+# Includes up the graph or across it, however written: angle brackets, a relative path,
+# a generated header (read from its template).
+expect "$output" 'base/a.h: includes "models/c.h" (models/c.h), and base does not reach models'
+expect "$output" 'models/b.h: includes "../editor/e.h" (editor/e.h), and models does not reach editor'
+expect "$output" 'image/i.h: includes "media/m.h" (media/m.h), and image does not reach media'
+refuse "$output" 'base/version.h'
+# A quoted name that is no file of ours is the system header; wrapped libraries and Qt's
+# native-platform interface stay in their wrappers.
+expect "$output" 'media/m.h: uses the sound server header "pulse/simple.h" outside platform/audio'
+expect "$output" 'editor/e.h: uses X11 header "xkbcommon/xkbcommon.h" outside platform/x11'
+expect "$output" 'editor/e.h: uses native-platform header "QtGui/qpa/qplatformnativeinterface.h" outside platform/x11'
+expect "$output" "editor/e.cpp: uses Qt's native-platform interface (line 2) outside platform/x11"
+refuse "$output" 'line 1)'
+refuse "$output" 'platform/x11/x.h'
+expect "$output" 'models/c.h: "support/s.h" is in tests/, which is not on its include path'
+expect "$output" 'image/i.h: includes "../../tests/support/s.h" (tests/support/s.h), a file of the tests'
+# Every cycle whole: files, source files through their headers, folders.
+expect "$output" 'include cycle among files: models/c1.h, models/c2.h, models/c3.h'
+expect "$output" "source files include each other's headers in a cycle: models/s1.cpp, models/s2.cpp, models/s3.cpp"
+expect "$output" 'include cycle among folders: base, editor, media, models'
+# The graph in the document is the code's: every line borne out, every folder in it.
+expect "$output" 'layers: "platform/audio: base" but no file of platform/audio includes one of base'
+expect "$output" 'layers: folder "extra" has no line'
+# Tests: their folder and below, helpers where their includes put them, support the floor.
+expect "$output" 'tests/support/s.h: includes "fixtures/f.h" (tests/fixtures/f.h), and tests/support is the ground floor'
+expect "$output" 'tests/media/m_test.cpp: includes "fixtures/f.h" (tests/fixtures/f.h), which needs models, and media does not reach it'
+expect "$output" 'tests/media/m_test.cpp: uses "editor/e.h" (editor/e.h), and media does not reach editor'
+expect "$output" 'tests/media/m_test.cpp: uses the sound server header "pulse/simple.h", and media does not reach platform/audio'
+expect "$output" 'tests/media/m_test.cpp: includes "road/r.h" (tests/road/r.h), a test of the whole product that nothing includes'
+expect "$output" 'tests/media/m_test.cpp: includes "support/tone.h" (tests/support/tone.h), which needs platform/audio, and media does not reach it'
+refuse "$output" 'tests/platform/audio/ok_test.cpp'
+refuse "$output" 'tests/support/tone.h:'
+refuse "$output" 'tests/models/ok_test.cpp'
+refuse "$output" 'tests/platform/x11/ok_test.cpp'
+refuse "$output" 'tests/road/r.h:'
+if output=$(python3 "$source_dir/tools/gates/check_layers.py" "$scratch" --layers "$scratch/docs/cycle.md"); then
+    echo "the layering gate passed a graph with a cycle" >&2
+    exit 1
+fi
+expect "$output" 'layers: the graph runs in a cycle: editor, models'
+expect "$output" 'layers: "media" names "ghost", which has no line'
 
 # clang-format: a tracked file with two spaces where one belongs.
 repo="$scratch/format"

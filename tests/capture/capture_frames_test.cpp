@@ -10,8 +10,8 @@
 
 #include "engine_harness.h"
 #include "fixtures/frame_code.h"
+#include "fixtures/frame_number_painter.h"
 #include "media/video_decoder.h"
-#include "support/frame_number_painter.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 

@@ -53,7 +53,7 @@ TEST(EditorExportTest, AnMp4ExportFinishesAndIsRevealed) {
     EXPECT_NEAR(*info->duration, 4, 0.1);
 
     Diagnostics::shared().flush();
-    const std::string log = Diagnostics::recent(20);
+    const std::string log = Diagnostics::recent(ActivityLog::kMaxLines);
     EXPECT_NE(
         log.find("export started — MP4 30fps hevc=false clips=1 zooms=" +
                  std::to_string(m.edits().settings().zoomSegments.size()) + " texts=0 cam=false"),
@@ -158,8 +158,9 @@ TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
               1);  // nothing left beside it
     EXPECT_FALSE(m.exporter().lastExportURL());
     Diagnostics::shared().flush();
-    EXPECT_NE(Diagnostics::recent(5).find("export FAILED — FFmpeg -1094995529: "),
-              std::string::npos);
+    EXPECT_NE(
+        Diagnostics::recent(ActivityLog::kMaxLines).find("export FAILED — FFmpeg -1094995529: "),
+        std::string::npos);
 }
 
 TEST(EditorExportTest, NoExportWithoutARecordingOrWhileNarrationIsBusy) {

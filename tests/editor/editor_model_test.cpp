@@ -202,7 +202,8 @@ TEST(EditorModelTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything) {
     m.edits().addZoom(1);
     m.waitForSaves();
     Diagnostics::shared().flush();
-    EXPECT_NE(Diagnostics::recent(5).find("edit save FAILED — unwritable: "), std::string::npos);
+    EXPECT_NE(Diagnostics::recent(ActivityLog::kMaxLines).find("edit save FAILED — unwritable: "),
+              std::string::npos);
     std::filesystem::remove_all(r.folderURL / "edit.json");
     m.edits().addZoom(2);
     m.waitForSaves();

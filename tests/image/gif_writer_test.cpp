@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include <unistd.h>
+
 #include <QImage>
 
 #include <cstdlib>
@@ -15,6 +17,13 @@
 
 namespace vm::image {
 namespace {
+
+// A file in the temporary folder that is this process's own: the same tests of another
+// checkout may be running beside this one.
+std::filesystem::path scratchFile(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("vm-gif-writer-" + std::to_string(::getpid()) + "-" + name);
+}
 
 // Whether two colours differ by at most 2 in every channel: flat colours come through the
 // palette at most that far off.
@@ -149,7 +158,7 @@ void expectShown(const std::vector<QImage>& shown, const std::vector<QImage>& pi
 }
 
 TEST(GifWriter, ImagesOfChangesDrawnOverTheCanvasShowEveryPicture) {
-    const auto path = std::filesystem::temp_directory_path() / "vm-gif-writer-changes.gif";
+    const auto path = scratchFile("changes.gif");
     const std::vector<QImage> pictures = {screen(0, 0), screen(8, 4), screen(8, 4), screen(40, 30)};
     expectShown(writtenAndShown(pictures, path), pictures);
 
@@ -209,7 +218,7 @@ TEST(GifWriter, PixelsThatStayInAChangedRectangleAreTransparent) {
         // Beyond the two squares (72 pixels at most), the rectangle is the still picture.
         EXPECT_GE(transparent, encoded->width * encoded->height - 72);
     }
-    const auto path = std::filesystem::temp_directory_path() / "vm-gif-writer-square.gif";
+    const auto path = scratchFile("square.gif");
     expectShown(writtenAndShown(pictures, path), pictures);
 }
 
@@ -230,10 +239,9 @@ TEST(GifWriter, ImagesCompressedWhileEncodedMakeTheSameFileAsTheWriterWould) {
         ASSERT_FALSE(encoded->compressed.empty());
         images.push_back(std::move(encoded.value()));
     }
-    const auto dir = std::filesystem::temp_directory_path();
     std::vector<std::string> files;
     for (bool precompressed : {true, false}) {
-        const auto path = dir / (precompressed ? "vm-gif-precompressed.gif" : "vm-gif-plain.gif");
+        const auto path = scratchFile(precompressed ? "precompressed.gif" : "plain.gif");
         auto writer = GifWriter::create(path, 64, 48);
         ASSERT_TRUE(writer);
         for (GifImage image : images) {

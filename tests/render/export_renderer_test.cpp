@@ -11,6 +11,7 @@
 
 #include "export_test_support.h"
 #include "fixtures/frame_code.h"
+#include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "image/yuv_convert.h"
 #include "media/movie_writer.h"
@@ -19,7 +20,6 @@
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
 #include "render/frame_image.h"
-#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {

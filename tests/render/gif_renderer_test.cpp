@@ -9,11 +9,11 @@
 
 #include "export_test_support.h"
 #include "fixtures/frame_code.h"
+#include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
-#include "support/image_frame_code.h"
 
 namespace vm {
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <fstream>
 
+#include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
-#include "support/image_frame_code.h"
 #include "support/special_files.h"
 
 namespace vm {

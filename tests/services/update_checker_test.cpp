@@ -8,7 +8,7 @@
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
 #include "support/local_http_server.h"
-#include "ui/ui_test_support.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

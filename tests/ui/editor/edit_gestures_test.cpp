@@ -21,13 +21,14 @@
 #include <memory>
 
 #include "editor/model_harness.h"
+#include "fixtures/edited_recording_test.h"
 #include "fixtures/temp_dir.h"
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "render/edit_settings.h"
+#include "support/widget_app.h"
 #include "support/widget_gestures.h"
 #include "timeline/clip_map.h"
-#include "ui/editor/edited_recording_test.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/text_pickers.h"
@@ -42,7 +43,6 @@
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/popover.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

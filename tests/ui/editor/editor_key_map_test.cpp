@@ -12,7 +12,7 @@
 #include "ui/editor/editor_key_filter.h"
 #include "ui/editor/editor_key_map.h"
 
-#include "ui/widget_app.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

@@ -23,6 +23,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_player.h"
@@ -32,7 +33,6 @@
 #include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

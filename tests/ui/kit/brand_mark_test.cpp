@@ -4,7 +4,7 @@
 
 #include <QXmlStreamReader>
 
-#include "ui/ui_test_support.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

@@ -6,8 +6,8 @@
 #include <QWheelEvent>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/kit/inspector_blocks.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

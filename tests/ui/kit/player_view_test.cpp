@@ -6,7 +6,7 @@
 
 #include "ui/kit/player_view.h"
 
-#include "ui/widget_app.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

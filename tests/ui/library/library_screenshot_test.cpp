@@ -12,6 +12,7 @@
 #include "services/thumbnail_store.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
+#include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/shared_badges.h"
@@ -21,7 +22,6 @@
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
 #include "ui/settings/update_sheet.h"
-#include "ui/ui_test_support.h"
 
 namespace vm {
 namespace {

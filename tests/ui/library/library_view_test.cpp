@@ -24,7 +24,9 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
+#include "support/link_recorder.h"
 #include "support/local_http_server.h"
+#include "support/widget_app.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
@@ -33,7 +35,6 @@
 #include "ui/library/preview_sheet.h"
 #include "ui/library/recording_card.h"
 #include "ui/settings/update_sheet.h"
-#include "ui/ui_test_support.h"
 
 namespace vm {
 namespace {
@@ -164,13 +165,14 @@ TEST_F(LibraryViewTest, TheCardUnderThePointerKeepsItsHoverAfterTheHeart) {
     LibraryView view(*host, thumbnails_);
     view.resize(900, 600);
     view.show();
-    testing::runEventsFor(0.1);
+    testing::runEventsUntil([&] { return view.cards().size() == 2; });
     ASSERT_EQ(view.cards().size(), 2u);
     RecordingCard* first = view.cards()[0];
     QCursor::setPos(first->mapToGlobal(first->favoriteButtonRect().center().toPoint()));
     testing::runEventsFor(0.05);
     emit first->toggleFavoriteRequested();
-    testing::runEventsFor(0.05);
+    testing::runEventsUntil(
+        [&] { return view.cards().size() == 2 && view.cards()[0]->hovering(); });
     ASSERT_EQ(view.cards().size(), 2u);
     EXPECT_TRUE(view.cards()[0]->hovering());
     EXPECT_FALSE(view.cards()[1]->hovering());

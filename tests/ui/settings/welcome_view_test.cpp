@@ -18,9 +18,9 @@
 
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/symbols.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

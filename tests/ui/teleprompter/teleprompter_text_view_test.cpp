@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "support/event_loop.h"
-#include "ui/widget_app.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "editor/narration_controller.h"
+#include "support/widget_app.h"
 #include "ui/editor/narration/take_waveform.h"
 #include "ui/editor/narration/voiceover_lane.h"
 #include "ui/editor/narration/voiceover_recording_overlay.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
 #include "ui/editor/narration/voiceover_track_bar.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

@@ -13,13 +13,13 @@
 #include "fixtures/preview_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/fullscreen_player.h"
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/editor/stage/transport_row.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

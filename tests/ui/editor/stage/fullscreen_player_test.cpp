@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_chrome_state.h"
 #include "ui/editor/stage/fullscreen_player.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {
@@ -144,7 +144,7 @@ TEST_F(FullscreenPlayerTest, TheBarCastsAShadowThatFadesWithIt) {
 
     chrome.noteActivity();
     ASSERT_TRUE(runEventsUntil([&] { return !chrome.controlsVisible(); }, 20));
-    runEventsFor(0.4);
+    runEventsUntil([&] { return std::abs(lightness(below) - open) <= 1; }, 20);
     EXPECT_NEAR(lightness(below), open, 1) << "gone with the bar";
     chrome.stop();
 }

@@ -15,19 +15,19 @@
 #include <cstdlib>
 
 #include "editor/editor_model.h"
+#include "fixtures/edited_recording_test.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "render/frame_composer.h"
 #include "support/event_loop.h"
-#include "ui/editor/edited_recording_test.h"
+#include "support/widget_app.h"
 #include "ui/editor/stage/preview_overlays.h"
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/layer_fade.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/event_loop.h"
-#include "ui/widget_app.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {
@@ -49,7 +49,7 @@ TEST(TransportRowTest, AClickOnTheScrubbersTrackSeeksThere) {
                                                                QStyle::SC_SliderGroove, scrubber);
         const QPoint at(groove.left() + groove.width() * 3 / 4, scrubber->height() / 2);
         QTest::mouseClick(scrubber, Qt::LeftButton, Qt::NoModifier, at);
-        testing::runEventsFor(0.02);
+        testing::runEventsUntil([&] { return !seeks.empty() && seeks.back().second; });
 
         ASSERT_FALSE(seeks.empty());
         EXPECT_NEAR(seeks.front().first, 15, 1.0);

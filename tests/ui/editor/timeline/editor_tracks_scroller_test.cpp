@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/kit/layer_fade.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

@@ -20,17 +20,17 @@
 #include <cstdlib>
 
 #include "editor/editor_model.h"
+#include "fixtures/edited_recording_test.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "support/widget_gestures.h"
-#include "ui/editor/edited_recording_test.h"
 #include "ui/editor/timeline/segment_bars.h"
 #include "ui/editor/timeline/segment_track.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

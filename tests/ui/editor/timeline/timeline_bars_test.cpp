@@ -19,13 +19,14 @@
 
 #include "editor/editor_model.h"
 #include "editor/narration_controller.h"
+#include "fixtures/edited_recording_test.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "support/widget_gestures.h"
-#include "ui/editor/edited_recording_test.h"
 #include "ui/editor/timeline/audio_bar.h"
 #include "ui/editor/timeline/audio_timeline_view.h"
 #include "ui/editor/timeline/clip_bar.h"
@@ -33,7 +34,6 @@
 #include "ui/editor/timeline/silence_trim_panel.h"
 #include "ui/editor/timeline/waveform_drawing.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {

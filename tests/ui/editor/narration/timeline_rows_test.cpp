@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "editor/narration_controller.h"
+#include "fixtures/edited_recording_test.h"
 #include "support/widget_gestures.h"
-#include "ui/editor/edited_recording_test.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
 #include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/timeline/clip_bar.h"

@@ -2,17 +2,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QList>
-#include <QObject>
 #include <QSettings>
-#include <QUrl>
+#include <QString>
 #include <filesystem>
+
 #include "support/no_icon_theme.h"
 
 namespace vm::testing {
 
-// The widget application the window tests need, made on first use.
-inline void ensureWidgetApplication() {
+// Makes the process's QApplication (widget tests need one); false when another test of
+// this process made a non-widget application first.
+inline bool ensureWidgetApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
@@ -20,6 +20,7 @@ inline void ensureWidgetApplication() {
         new QApplication(argc, argv);
         useNoIconTheme();
     }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 // Points the application's settings at a file under `folder`, so tests never read or
@@ -32,14 +33,5 @@ inline void useSettingsIn(const std::filesystem::path& folder) {
                        QString::fromStdString(folder.string()));
     QSettings().clear();
 }
-
-// Records the links the desktop was asked to open (QDesktopServices::setUrlHandler).
-class LinkRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> opened;
-  public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 }  // namespace vm::testing

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 #include "ui/editor/editor_top_bar.h"
 #include "ui/editor/stage/editor_stage_layout.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {
@@ -137,8 +137,8 @@ TEST(RecordButtonSpinner, TurnsWhilePreparingOrStoppingAndTakesNoClicks) {
         int paints = 0;
         PaintCounter counter(paints);
         button.installEventFilter(&counter);
-        testing::runEventsFor(0.5);
-        EXPECT_GE(paints, 3) << "the arc turns by itself";
+        EXPECT_TRUE(testing::runEventsUntil([&] { return paints >= 3; }))
+            << "the arc turns by itself";
         int requests = 0;
         QObject::connect(&button, &RecordButton::startRequested, [&] { ++requests; });
         QObject::connect(&button, &RecordButton::stopRequested, [&] { ++requests; });

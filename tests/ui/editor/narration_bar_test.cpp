@@ -25,6 +25,7 @@
 
 #include "editor/model_harness.h"
 #include "editor/narration_controller.h"
+#include "fixtures/edited_recording_test.h"
 #include "fixtures/temp_dir.h"
 #include "media/movie_writer.h"
 #include "media/player/player.h"
@@ -32,8 +33,8 @@
 #include "models/edit_document.h"
 #include "support/event_loop.h"
 #include "support/pulse_sources.h"
+#include "support/widget_app.h"
 #include "support/widget_gestures.h"
-#include "ui/editor/edited_recording_test.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/narration/voiceover_recording_overlay.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
@@ -42,7 +43,6 @@
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {
@@ -538,8 +538,7 @@ TEST_F(NarrationBarTest, TheLibraryAndBackKeepsTheTakesWaveformsAndTheSilencePla
     EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{take});
 
     view_->setEditingSession(RecordingSession{folder()});
-    runEventsFor(0.2);
-    ASSERT_TRUE(narration().envelopes().contains(*take.file));
+    ASSERT_TRUE(runEventsUntil([&] { return narration().envelopes().contains(*take.file); }));
     EXPECT_EQ(narration().envelopes().at(*take.file), envelope);
     EXPECT_TRUE(narration().missingFiles().empty());
     model().audio().setShowSilencePanel(true);

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/player/player.h"
 #include "support/event_loop.h"
-#include "support/image_frame_code.h"
 #include "support/machine_load.h"
 #include "timeline/clip_composition_builder.h"
 

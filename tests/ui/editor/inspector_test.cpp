@@ -28,6 +28,7 @@
 #include "platform/desktop/preferences.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
+#include "support/widget_app.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/inspector/camera_pickers.h"
 #include "ui/editor/inspector/inspector.h"
@@ -37,7 +38,6 @@
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/symbols.h"
-#include "ui/widget_app.h"
 
 namespace vm {
 namespace {
