@@ -34,7 +34,7 @@ std::optional<double> streamDuration(const AVStream* stream, int64_t movieStart)
         return std::nullopt;
     }
     double seconds = av::seconds(stream->duration, stream->time_base);
-    if (movieStart > 0 && stream->start_time != AV_NOPTS_VALUE) {
+    if (movieStart != 0 && stream->start_time != AV_NOPTS_VALUE) {
         seconds += std::max(0.0, av::seconds(stream->start_time, stream->time_base) -
                                      static_cast<double>(movieStart) / AV_TIME_BASE);
     }

@@ -57,8 +57,10 @@ Result<StreamDecoder> StreamDecoder::open(const char* path, StreamDecoderOptions
         }
     }
     // A start too far out for the track's time base (FFmpeg's rescaling then fails) is none.
-    d.origin_ = std::max<int64_t>(
-        0, av_rescale_q(movieStart(d.input_.get()), AV_TIME_BASE_Q, d.stream_->time_base));
+    d.origin_ = av_rescale_q(movieStart(d.input_.get()), AV_TIME_BASE_Q, d.stream_->time_base);
+    if (d.origin_ == AV_NOPTS_VALUE) {
+        d.origin_ = 0;
+    }
     d.keyFrameIndex_ = !hasRunningClock(d.input_.get());
     auto codec = openDecoder(d.stream_, options.threads);
     if (!codec) {

@@ -138,6 +138,8 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         {"mpeg4.avi", "-c:v mpeg4 -c:a libmp3lame"},
         {"h264.avi", "-c:v libx264 -c:a libmp3lame"},
         {"transport.ts", "-c:v libx264 -c:a aac -f mpegts", true},
+        // Its 33-bit clock wraps a third of a second in.
+        {"wrapping.ts", "-c:v libx264 -c:a aac -output_ts_offset 95442 -f mpegts", true},
         {"program.mpg", "-c:v mpeg2video -c:a mp2 -f vob", true},
         {"flash.flv", "-c:v libx264 -c:a aac"},
         {"ogg.ogv", "-c:v libtheora -c:a libvorbis"},
