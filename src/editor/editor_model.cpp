@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/main_thread.h"
+#include "media/movie_info.h"
 #include "models/activity_log.h"
 #include "models/edit_document.h"
 
@@ -118,8 +119,15 @@ void EditorModel::load(const RecordingSession& session) {
     runInBackground([f, generation, model] {
         auto opened = std::make_shared<OpenedFiles>(OpenedFiles{
             EventsFile::load(f / RecordingSession::kEventsFile), std::optional<EditDocument>()});
-        if (opened->events)
-            opened->document = readEditDocument(f);
+        if (opened->events) {
+            // The recording is as long as its movie: everything sized by the duration
+            // (the pointer track, the camera path, the kept ranges) would follow a log
+            // that claims more.
+            if (auto movie = media::probeMovie(f / RecordingSession::kCaptureMovie);
+                movie && movie->duration)
+                opened->events->trimToMovie(*movie->duration);
+            opened->document = readEditDocument(f, opened->events->meta.duration);
+        }
         postToMain([model, generation, opened] {
             if (model && model->recording_.generation == generation)
                 model->finishLoad(std::move(*opened));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "editor/edit_session.h"
 #include "editor/editor_geometry.h"
@@ -175,11 +177,19 @@ void EditorPreview::startBuild(uint64_t generation) {
     runInBackground([build, preview, generation] {
         if (!build->request.clickTimes.empty())
             build->request.clickSoundAsset = ClickSoundLibrary::url();
-        auto built = ClipCompositionBuilder::build(build->request);
-        if (built) {
-            build->built = std::move(*built);
-            build->composer = FrameComposer::make(*build->events, build->settings, build->folder);
-            build->proxy = media::PreviewProxy::usable(build->request.asset);
+        // A throw here would end the process from a pool thread; a build that cannot be
+        // made (memory refused for what a damaged log asks) fails like any other.
+        try {
+            auto built = ClipCompositionBuilder::build(build->request);
+            if (built) {
+                build->built = std::move(*built);
+                build->composer =
+                    FrameComposer::make(*build->events, build->settings, build->folder);
+                build->proxy = media::PreviewProxy::usable(build->request.asset);
+            }
+        } catch (const std::exception& e) {
+            Diagnostics::log(std::string("Preview build failed: ") + e.what());
+            build->composer.reset();
         }
         postToMain([build, preview, generation] {
             if (!preview || generation != preview->rebuildGeneration_)

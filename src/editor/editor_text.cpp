@@ -1,5 +1,7 @@
 #include "editor/editor_text.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -38,15 +40,55 @@ std::filesystem::path exportTargetWithExtension(std::filesystem::path chosen, bo
     return chosen;
 }
 
+namespace {
+
+// The longest file name most Linux file systems take, in bytes of UTF-8.
+constexpr qsizetype kMostNameBytes = 255;
+
+// Characters a file name shows badly or misleadingly: control characters, and the marks,
+// embeddings, overrides and isolates that turn the direction of the text after them (a
+// name could then read as ending in another extension).
+bool isUnwanted(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x061c || c == 0x200e || c == 0x200f ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+qsizetype utf8Bytes(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// The text without unwanted characters and "/" made "-", cut after its last whole
+// character that fits in `budget` bytes of UTF-8.
+QString cleanName(const QString& text, qsizetype budget) {
+    QString out;
+    qsizetype bytes = 0;
+    for (char32_t c : text.toUcs4()) {
+        if (isUnwanted(c))
+            continue;
+        if (c == U'/')
+            c = U'-';
+        bytes += utf8Bytes(c);
+        if (bytes > budget)
+            break;
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+}  // namespace
+
 QString exportFileName(const std::optional<std::string>& customName, const std::string& folderName,
                        bool gif) {
+    const QString extension = gif ? QStringLiteral(".gif") : QStringLiteral(".mp4");
+    const QString folder =
+        cleanName(QString::fromStdString(folderName), kMostNameBytes - extension.size());
     QString name;
     if (customName) {
-        name = QString::fromStdString(*customName);
-        name.replace(QLatin1Char('/'), QLatin1Char('-'));
-        name += QLatin1Char(' ');
+        const qsizetype room = kMostNameBytes - folder.toUtf8().size() - extension.size() - 1;
+        if (room > 0)
+            name = cleanName(QString::fromStdString(*customName), room) + QLatin1Char(' ');
     }
-    return name + QString::fromStdString(folderName) + (gif ? ".gif" : ".mp4");
+    return name + folder + extension;
 }
 
 }  // namespace vm

@@ -19,6 +19,9 @@ QString byteString(double bytes);
 
 // The proposed name of an export: the custom name and a space when there is one (a "/"
 // in it made "-", so it cannot name a folder), the folder name, "." and "mp4" or "gif".
+// Control characters and the characters that turn the text's direction are left out, and
+// the name stays within 255 bytes of UTF-8: the custom name is cut at a whole character
+// (left out when no room is left), then the folder name.
 QString exportFileName(const std::optional<std::string>& customName, const std::string& folderName,
                        bool gif);
 

@@ -137,7 +137,10 @@ int64_t movieStart(const AVFormatContext* input) {
     if (!hasRunningClock(input) || input->start_time == AV_NOPTS_VALUE) {
         return 0;
     }
-    return std::max<int64_t>(input->start_time, 0);
+    // A clock that was about to wrap when the recording began (33 bits of 90 kHz in a
+    // transport stream) gives its first packets times before 0: they are the programme's
+    // start all the same.
+    return input->start_time;
 }
 
 Result<CodecPtr> openDecoder(const AVStream* stream, int threads) {

@@ -34,7 +34,7 @@ std::optional<double> streamDuration(const AVStream* stream, int64_t movieStart)
         return std::nullopt;
     }
     double seconds = av::seconds(stream->duration, stream->time_base);
-    if (movieStart > 0 && stream->start_time != AV_NOPTS_VALUE) {
+    if (movieStart != 0 && stream->start_time != AV_NOPTS_VALUE) {
         seconds += std::max(0.0, av::seconds(stream->start_time, stream->time_base) -
                                      static_cast<double>(movieStart) / AV_TIME_BASE);
     }
@@ -97,9 +97,12 @@ constexpr int kMaxScannedPackets = 400'000;
 // duration would follow the claim.
 std::optional<double> packetsEnd(AVFormatContext* ctx) {
     const int64_t start = av::movieStart(ctx);
-    const bool sought = ctx->duration <= INT64_MAX - start &&
-                        av_seek_frame(ctx, -1, start + ctx->duration, AVSEEK_FLAG_BACKWARD) >= 0;
-    if (!sought && av_seek_frame(ctx, -1, INT64_MIN, AVSEEK_FLAG_BACKWARD) < 0) {
+    int64_t statedEnd = 0;
+    const bool sought = !__builtin_add_overflow(start, ctx->duration, &statedEnd) &&
+                        av_seek_frame(ctx, -1, statedEnd, AVSEEK_FLAG_BACKWARD) >= 0;
+    // Back to the first packet otherwise: AVI refuses any time before it.
+    const int64_t first = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    if (!sought && av_seek_frame(ctx, -1, first, AVSEEK_FLAG_BACKWARD) < 0) {
         return std::nullopt;
     }
     av::PacketPtr packet = av::makePacket();

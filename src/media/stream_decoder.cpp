@@ -57,8 +57,10 @@ Result<StreamDecoder> StreamDecoder::open(const char* path, StreamDecoderOptions
         }
     }
     // A start too far out for the track's time base (FFmpeg's rescaling then fails) is none.
-    d.origin_ = std::max<int64_t>(
-        0, av_rescale_q(movieStart(d.input_.get()), AV_TIME_BASE_Q, d.stream_->time_base));
+    d.origin_ = av_rescale_q(movieStart(d.input_.get()), AV_TIME_BASE_Q, d.stream_->time_base);
+    if (d.origin_ == AV_NOPTS_VALUE) {
+        d.origin_ = 0;
+    }
     d.keyFrameIndex_ = !hasRunningClock(d.input_.get());
     auto codec = openDecoder(d.stream_, options.threads);
     if (!codec) {
@@ -110,20 +112,48 @@ Result<bool> StreamDecoder::receive(AVFrame* frame) {
 }
 
 Result<void> StreamDecoder::seek(int64_t ts) {
-    if (int rc =
-            av_seek_frame(input_.get(), stream_->index, shifted(ts, origin_), AVSEEK_FLAG_BACKWARD);
-        rc < 0) {
-        // Some files refuse a backward seek near the start; going to the beginning is
-        // always right, only slower.
-        if (int again =
-                av_seek_frame(input_.get(), stream_->index, INT64_MIN, AVSEEK_FLAG_BACKWARD);
-            again < 0) {
+    if (av_seek_frame(input_.get(), stream_->index, shifted(ts, origin_), AVSEEK_FLAG_BACKWARD) <
+        0) {
+        // Some files refuse a backward seek near the start (AVI refuses every time before
+        // its first packet); going to the beginning is always right, only slower.
+        return seekToStart();
+    }
+    flush();
+    return {};
+}
+
+Result<void> StreamDecoder::seekToStart() {
+    // A second before the first timestamp: a track whose pictures decode before they show
+    // has its first key frame stamped before its first picture's time, and a demuxer that
+    // searches by time (a transport stream) would land past it. AVI refuses any time
+    // before its first packet: there the first timestamp itself.
+    const int64_t first = firstTimestamp();
+    const int64_t second =
+        std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, stream_->time_base));
+    if (av_seek_frame(input_.get(), stream_->index, shifted(first, -second), AVSEEK_FLAG_BACKWARD) <
+        0) {
+        if (int rc = av_seek_frame(input_.get(), stream_->index, first, AVSEEK_FLAG_BACKWARD);
+            rc < 0) {
             return error(rc, texts_.seek);
         }
     }
+    flush();
+    return {};
+}
+
+int64_t StreamDecoder::firstTimestamp() const {
+    if (stream_->start_time != AV_NOPTS_VALUE) {
+        return stream_->start_time;
+    }
+    if (input_->start_time != AV_NOPTS_VALUE) {
+        return av_rescale_q(input_->start_time, AV_TIME_BASE_Q, stream_->time_base);
+    }
+    return 0;
+}
+
+void StreamDecoder::flush() {
     avcodec_flush_buffers(codec_.get());
     flushed_ = false;
-    return {};
 }
 
 std::optional<int64_t> StreamDecoder::indexedKeyFrame(int64_t ts, bool after) const {

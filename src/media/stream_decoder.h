@@ -53,8 +53,13 @@ class StreamDecoder {
     Result<bool> receive(AVFrame* frame);
 
     // Moves the file to the key frame at or before `ts` (in the track's time base), or to
-    // its start when the demuxer refuses that, and empties the codec.
+    // the track's start when the demuxer refuses that (see seekToStart), and empties the
+    // codec.
     Result<void> seek(int64_t ts);
+
+    // Moves the file to the track's first packet and empties the codec. Fails with the
+    // demuxer's error (texts.seek) when the file cannot be sought at all.
+    Result<void> seekToStart();
 
     // The time of the key frame at or before `ts` (the first one after it with `after`)
     // from the demuxer's index; nullopt when the index knows of none, or the container
@@ -66,6 +71,10 @@ class StreamDecoder {
 
   private:
     StreamDecoder() = default;
+
+    // The track's first timestamp in the file's own clock: where a seek to the start goes.
+    int64_t firstTimestamp() const;
+    void flush();
 
     InputPtr input_;
     CodecPtr codec_;

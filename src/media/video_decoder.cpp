@@ -57,6 +57,9 @@ struct VideoDecoder::State {
     Result<std::optional<Decoded>> decodeNext();
     Result<VideoFrame> wrap(int64_t pts);
     Result<void> seekTo(int64_t pts);
+    Result<void> seekToStart();
+    // After a seek with this outcome: forgets the frames decoded before it.
+    Result<void> afterSeek(Result<void> outcome);
     // Seeks so that decoding starts at or before the target and decodes the first frame
     // from there into `lookahead`.
     Result<void> seekBefore(const std::function<bool(int64_t)>& atOrBefore, int64_t targetPts);
@@ -161,8 +164,16 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
 }
 
 Result<void> VideoDecoder::State::seekTo(int64_t pts) {
-    if (auto sought = decoder.seek(pts); !sought) {
-        return sought;
+    return afterSeek(decoder.seek(pts));
+}
+
+Result<void> VideoDecoder::State::seekToStart() {
+    return afterSeek(decoder.seekToStart());
+}
+
+Result<void> VideoDecoder::State::afterSeek(Result<void> outcome) {
+    if (!outcome) {
+        return outcome;
     }
     lastPts = AV_NOPTS_VALUE;
     current.reset();
@@ -182,7 +193,7 @@ Result<void> VideoDecoder::State::seekBefore(const std::function<bool(int64_t)>&
     int64_t back = 0;
     for (int tries = 0;; ++tries) {
         const bool start = targetPts - back <= 0 || tries == kMaxSeekTries;
-        if (auto sought = seekTo(start ? INT64_MIN : targetPts - back); !sought) {
+        if (auto sought = start ? seekToStart() : seekTo(targetPts - back); !sought) {
             return sought;
         }
         auto first = decodeNext();

@@ -1,5 +1,8 @@
 #include "models/edit_document.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/file_io.h"
 
 namespace vm {
@@ -56,7 +59,21 @@ void EditDocument::encode(json::ObjectWriter& w) const {
     w.set("voiceovers", voiceovers);
 }
 
-Result<std::optional<EditDocument>> readEditDocument(const fs::path& recordingFolder) {
+std::vector<KeptRange> clampedKeptRanges(std::vector<KeptRange> ranges, double duration) {
+    if (!(duration > 0) || !std::isfinite(duration))
+        return ranges;
+    // A range far outside the recording would have the export read frames that are not
+    // there for as long as it claims.
+    std::erase_if(ranges, [duration](KeptRange& range) {
+        range.start = std::clamp(range.start, 0.0, duration);
+        range.end = std::clamp(range.end, 0.0, duration);
+        return !(range.end > range.start);
+    });
+    return ranges;
+}
+
+Result<std::optional<EditDocument>> readEditDocument(const fs::path& recordingFolder,
+                                                     std::optional<double> recordingDuration) {
     const fs::path file = recordingFolder / kEditFileName;
     std::error_code ec;
     // A link that leads nowhere still counts as a file that cannot be read, never as a
@@ -72,6 +89,9 @@ Result<std::optional<EditDocument>> readEditDocument(const fs::path& recordingFo
     auto document = json::decodeDocument<EditDocument>(*text);
     if (!document)
         return unreadableEdit(document.error());
+    if (recordingDuration && document->keptRanges)
+        document->keptRanges =
+            clampedKeptRanges(std::move(*document->keptRanges), *recordingDuration);
     return std::optional<EditDocument>(std::move(*document));
 }
 

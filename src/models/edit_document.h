@@ -57,9 +57,19 @@ struct EditDocument {
 
 // Reads "edit.json" in `recordingFolder`. Gives nullopt when the folder holds no such
 // file, the document when it decodes, and an error naming the fault when the file exists
-// but cannot be read or decoded (one fault anywhere fails the whole document). Changes
-// nothing on disk. Main thread in practice; no shared state.
-Result<std::optional<EditDocument>> readEditDocument(const std::filesystem::path& recordingFolder);
+// but cannot be read or decoded (one fault anywhere fails the whole document). With the
+// recording's length in seconds (`recordingDuration`, when it is a positive number), the
+// kept ranges come back clamped to 0...recordingDuration and a range left with nothing of
+// the recording is dropped (see clampedKeptRanges); the file keeps what it holds. Changes
+// nothing on disk. Any thread; no shared state.
+Result<std::optional<EditDocument>> readEditDocument(
+    const std::filesystem::path& recordingFolder,
+    std::optional<double> recordingDuration = std::nullopt);
+
+// The ranges within 0...duration: each range's start and end clamped there, those left
+// empty (or not numbers) dropped, the order kept. A duration that is not a positive
+// number leaves the ranges as they are.
+std::vector<KeptRange> clampedKeptRanges(std::vector<KeptRange> ranges, double duration);
 
 // Keeps a copy of an "edit.json" that cannot be read or decoded as "edit.json.bak" in the
 // same folder, so that saving a new edit over a damaged one never loses it (nor, through

@@ -203,6 +203,28 @@ Result<EventsFile> EventsFile::fromJson(std::string_view text) {
     return json::decodeDocument<EventsFile>(text);
 }
 
+namespace {
+
+template <class Record>
+void dropAfter(std::vector<Record>& records, double end) {
+    std::erase_if(records, [end](const Record& r) { return r.t > end; });
+}
+
+}  // namespace
+
+void EventsFile::trimToMovie(double movieDuration) {
+    if (!(movieDuration > 0) || !std::isfinite(movieDuration) ||
+        meta.duration <= movieDuration + kMovieSlack)
+        return;
+    meta.duration = movieDuration;
+    dropAfter(samples, movieDuration);
+    dropAfter(clicks, movieDuration);
+    if (cursorTrack)
+        dropAfter(*cursorTrack, movieDuration);
+    if (keystrokes)
+        dropAfter(*keystrokes, movieDuration);
+}
+
 std::string EventsFile::toJson() const {
     constexpr std::size_t kBytesPerPoint = 64;
     std::string out;

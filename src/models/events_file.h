@@ -103,6 +103,17 @@ struct EventsFile {
     std::optional<std::vector<CursorSample>> cursorTrack;
     std::optional<std::vector<KeyEvent>> keystrokes;  // absent when no key was recorded
 
+    // How far a log's duration may run past its movie's (a frame or two, the last
+    // stretch of sound) before it is no longer believed.
+    static constexpr double kMovieSlack = 0.5;
+
+    // Bounds the log by its movie, `movieDuration` seconds as the movie itself says: a log
+    // claiming more than kMovieSlack past that (or a duration that is not a number) is
+    // trimmed to the movie, its duration becoming the movie's and the events after that
+    // dropped. A log within the slack, or shorter, stays as it is; so does every log when
+    // `movieDuration` is not a positive number.
+    void trimToMovie(double movieDuration);
+
     static EventsFile decode(const json::ObjectReader& r);
     // Writes the log even when a number in it is not finite, so a recording is never
     // lost to one bad pointer reading: event records (samples, clicks, keystrokes,

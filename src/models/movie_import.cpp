@@ -4,6 +4,7 @@
 #include "base/file_io.h"
 #include "base/paths.h"
 #include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
 
@@ -19,8 +20,19 @@ struct MovieFacts {
     double duration = 0;
 };
 
-Result<MovieFacts> measure(const fs::path& file) {
-    auto info = media::probeMovie(file);
+// Whether the movie's first video track hands out a picture: a movie whose frames cannot
+// be read (its index lost with the end of the file) may still state a size and a length.
+bool hasReadableFrame(const fs::path& movie, int track) {
+    auto decoder = media::VideoDecoder::open(movie, {.threads = 1, .trackIndex = track});
+    if (!decoder) {
+        return false;
+    }
+    auto frame = decoder->next();
+    return frame && frame.value();
+}
+
+Result<MovieFacts> measure(const fs::path& movie) {
+    auto info = media::probeMovie(movie);
     if (!info) {
         return info.error();
     }
@@ -35,22 +47,28 @@ Result<MovieFacts> measure(const fs::path& file) {
                      static_cast<int64_t>(std::round(shown.height)),
                      info->duration.value_or(std::nan(""))};
     if (facts.width < 1 || facts.height < 1 || !std::isfinite(facts.duration) ||
-        facts.duration <= 0) {
+        facts.duration <= 0 || !hasReadableFrame(movie, video->index)) {
         return RecordingSession::importError(RecordingSession::ImportError::unreadable);
     }
     return facts;
 }
 
-Result<void> fillFolder(const fs::path& file, const fs::path& folder, const MovieFacts& facts,
-                        Date now) {
-    if (auto copied = copyFile(file, folder / RecordingSession::kCaptureMovie); !copied) {
+// Copies the movie into the folder and writes the event log from what the copy holds: the
+// file chosen may change while it is imported, and the recording is what was copied.
+Result<void> fillFolder(const fs::path& file, const fs::path& folder, Date now) {
+    const fs::path movie = folder / RecordingSession::kCaptureMovie;
+    if (auto copied = copyFile(file, movie); !copied) {
         return copied.error();
     }
+    auto facts = measure(movie);
+    if (!facts) {
+        return facts.error();
+    }
     EventsFile events;
-    events.meta.pixelWidth = facts.width;
-    events.meta.pixelHeight = facts.height;
+    events.meta.pixelWidth = facts->width;
+    events.meta.pixelHeight = facts->height;
     events.meta.scale = 1;
-    events.meta.duration = facts.duration;
+    events.meta.duration = facts->duration;
     events.meta.createdAt = now;
     return events.save(folder / RecordingSession::kEventsFile);
 }
@@ -71,15 +89,15 @@ Result<RecordingSession> RecordingSession::importVideo(const fs::path& file) {
 
 Result<RecordingSession> RecordingSession::importVideo(const fs::path& file, const fs::path& root,
                                                        Date now) {
-    auto facts = measure(file);
-    if (!facts) {
-        return facts.error();
+    // Anything but a regular file is refused before a folder is made for it.
+    if (auto regular = requireRegularFile(file); !regular) {
+        return regular.error();
     }
     auto folder = newSessionFolder(root, now);
     if (!folder) {
         return folder.error();
     }
-    if (auto filled = fillFolder(file, *folder, *facts, now); !filled) {
+    if (auto filled = fillFolder(file, *folder, now); !filled) {
         std::error_code ignored;
         fs::remove_all(*folder, ignored);
         return filled.error();

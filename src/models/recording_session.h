@@ -90,14 +90,16 @@ struct RecordingSession {
     static constexpr const char* kImportErrorDomain = "Vellomark.ImportError";
     static Error importError(ImportError error);
 
-    // Makes a new recording of a movie file (any container; read by its content): checks
-    // that it has a video track with a picture of at least 1×1 and a positive duration,
-    // makes a new folder under `root` (default: paths::recordingsRoot()), copies the file
-    // byte for byte to "capture.mov", writes a minimal "events.json" (the picture's shown
-    // size, scale 1, the duration, `now` as its date) and names the recording after the
-    // file. The file itself is never changed. Fails with ImportError, the movie layer's
-    // error for a file that is no movie, or the file system's error; when it fails, no
-    // folder is left behind. Blocking: call it on a background thread.
+    // Makes a new recording of a movie file (any container; read by its content): makes a
+    // new folder under `root` (default: paths::recordingsRoot()), copies the file byte for
+    // byte to "capture.mov", checks that the copy has a video track with a picture of at
+    // least 1×1, a positive duration and a first frame that decodes, writes a minimal
+    // "events.json" from the copy (the picture's shown size, scale 1, the duration, `now`
+    // as its date) and names the recording after the file. The file itself is never
+    // changed; one that changes meanwhile gives a recording of what was copied. Fails with
+    // ImportError, the movie layer's error for a file that is no movie, or the file
+    // system's error (at once for anything but a regular file); when it fails, no folder
+    // is left behind. Blocking: call it on a background thread.
     static Result<RecordingSession> importVideo(const std::filesystem::path& file);
     static Result<RecordingSession> importVideo(const std::filesystem::path& file,
                                                 const std::filesystem::path& root, Date now);

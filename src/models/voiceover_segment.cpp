@@ -35,7 +35,24 @@ std::optional<std::filesystem::path> voiceoverFilePath(const std::filesystem::pa
         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::nullopt;
     }
-    return recordingFolder / kVoiceoverFolderName / std::string(name);
+    const std::filesystem::path path = recordingFolder / kVoiceoverFolderName / std::string(name);
+    // The same holds for where a link leads (the file, or the narration folder itself).
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = fs::canonical(path, ec);
+    if (ec) {
+        // A missing file is the caller's to report; a link that leads nowhere yet could
+        // lead anywhere later.
+        if (fs::is_symlink(fs::symlink_status(path, ec)))
+            return std::nullopt;
+        target = fs::weakly_canonical(path, ec);
+    }
+    std::error_code folderError;
+    const fs::path narration =
+        fs::weakly_canonical(recordingFolder, folderError) / kVoiceoverFolderName;
+    if (ec || folderError || target.parent_path() != narration)
+        return std::nullopt;
+    return path;
 }
 
 }  // namespace vm

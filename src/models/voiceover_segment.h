@@ -40,7 +40,9 @@ struct VoiceoverSegment {
 // Gives nullopt when the segment has no file, and also when its `file` is anything but
 // "voiceover/" followed by one plain file name: an absolute path, "..", ".", an empty
 // name, a deeper path or a NUL character would reach outside the narration folder, so
-// such a segment counts as one whose file is missing. Does not touch the disk.
+// such a segment counts as one whose file is missing. So does one whose file, or the
+// narration folder, is a symbolic link leading anywhere but into the recording's own
+// narration folder. Reads the links on the way; opens nothing.
 std::optional<std::filesystem::path> voiceoverFilePath(const std::filesystem::path& recordingFolder,
                                                        const VoiceoverSegment& segment);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "render/pointer_effects.h"
 
@@ -25,6 +26,16 @@ std::vector<Event> sortedByTime(const std::vector<Event>& events) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Event& a, const Event& b) { return a.t < b.t; });
     return sorted;
+}
+
+// The clicks in time order, each time and place once: a log may repeat a click any number
+// of times, and every copy would be drawn on every frame of its ripple.
+std::vector<ClickEvent> distinctClicks(std::vector<ClickEvent> clicks) {
+    auto key = [](const ClickEvent& c) { return std::tie(c.t, c.x, c.y); };
+    std::sort(clicks.begin(), clicks.end(),
+              [&](const ClickEvent& a, const ClickEvent& b) { return key(a) < key(b); });
+    clicks.erase(std::unique(clicks.begin(), clicks.end()), clicks.end());
+    return clicks;
 }
 
 CursorImage loadShape(const std::filesystem::path& file, const CursorShape& shape, double scale,
@@ -81,7 +92,7 @@ PointerOverlay::PointerOverlay(const EventsFile& events, const PointerLook& look
     const std::vector<MouseSample> samples = sortedByTime(events.samples);
     smoothedSamples_ =
         smoothSamples<MouseSample>(samples, events.meta.duration, look.cursorSmoothing);
-    sortedClicks_ = sortedByTime(events.clicks);
+    sortedClicks_ = distinctClicks(events.clicks);
     if (look.hideCursor)
         return;
     cursorImage_ = arrow(events.meta.scale * look.cursorSize);
@@ -99,7 +110,8 @@ std::optional<PointerPosition> PointerOverlay::cursorPosition(double t) const {
 }
 
 std::span<const ClickEvent> PointerOverlay::recentClicks(double t, double window) const {
-    return recentEvents<ClickEvent>(sortedClicks_, t, window);
+    const std::span<const ClickEvent> recent = recentEvents<ClickEvent>(sortedClicks_, t, window);
+    return recent.last(std::min(recent.size(), kMostRipples));
 }
 
 const CursorImage& PointerOverlay::activeCursor(double t) const {

@@ -48,7 +48,11 @@ class PointerOverlay {
     // without samples.
     std::optional<PointerPosition> cursorPosition(double t) const;
 
-    // The clicks with t − window ≤ time ≤ t, oldest first.
+    // The most ripples one frame draws, however many clicks the log holds in its window.
+    static constexpr size_t kMostRipples = 32;
+
+    // The clicks with t − window ≤ time ≤ t, oldest first: at most the kMostRipples newest,
+    // and clicks of the log at the same time and place only once.
     std::span<const ClickEvent> recentClicks(double t, double window) const;
 
     // The cursor picture showing at t: the recorded shape the track names, else the arrow.

@@ -757,5 +757,57 @@ TEST(EditorModelTest, ALargeRecordingGetsAPreviewCopyThatThePreviewThenReads) {
     EXPECT_FALSE(std::filesystem::exists(partial));
 }
 
+TEST(EditorModelTest, TheRecordingIsAsLongAsItsMovieWhateverItsFilesClaim) {
+    struct Case {
+        const char* name;
+        const char* events;  // the event log beside the 2 s movie
+        const char* edit;    // "edit.json", or nothing
+        double duration;     // the recording's length as opened
+        double outputDuration;
+    };
+    const char* const kClaimsMillions =
+        R"({"meta":{"pixelWidth":320,"pixelHeight":240,"scale":1,"duration":10000000,)"
+        R"("createdAt":787000000.5},"samples":[{"t":0.5,"x":10,"y":20}],"clicks":[]})";
+    const char* const kClaimsAFrameMore =
+        R"({"meta":{"pixelWidth":320,"pixelHeight":240,"scale":1,"duration":2.2,)"
+        R"("createdAt":787000000.5},"samples":[{"t":0.5,"x":10,"y":20}],"clicks":[]})";
+    const char* const kAsStored =
+        R"({"meta":{"pixelWidth":320,"pixelHeight":240,"scale":1,)"
+        R"("duration":2,"createdAt":787000000.5},"samples":[],"clicks":[]})";
+    const Case cases[] = {
+        {"a log claiming ten million seconds", kClaimsMillions, nullptr, 2, 2},
+        {"a log a little longer than its movie", kClaimsAFrameMore, nullptr, 2.2, 2.2},
+        {"a range over every number", kAsStored,
+         R"({"zoomEnabled":false,"zoomSegments":[],"keptRanges":[{"id":)"
+         R"("00000000-0000-4000-8000-000000000002","start":-1e308,"end":1e308}]})",
+         2, 2},
+        {"a range before the start beside the whole", kAsStored,
+         R"({"zoomEnabled":false,"zoomSegments":[],"keptRanges":[{"id":)"
+         R"("00000000-0000-4000-8000-000000000001","start":-10,"end":-1},{"id":)"
+         R"("00000000-0000-4000-8000-000000000002","start":0,"end":2}]})",
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelHarness h;
+        testing::RecordingSpec spec = ModelHarness::defaultSpec();
+        spec.capture.duration = 2;
+        const RecordingSession r = h.makeRecording("claims", spec);
+        writeText(r.folderURL / "events.json", c.events);
+        if (c.edit)
+            writeText(r.folderURL / "edit.json", c.edit);
+        ASSERT_TRUE(h.loadAndSettle(r));
+        EditorModel& m = h.model();
+        EXPECT_FALSE(m.loadError());
+        EXPECT_NEAR(m.sourceDuration(), c.duration, 1e-3);
+        EXPECT_NEAR(m.preview().outputDuration(), c.outputDuration, 0.05);
+        for (const KeptRange& range : m.edits().keptRanges()) {
+            EXPECT_GE(range.start, 0);
+            EXPECT_LE(range.end, c.duration);
+        }
+        ASSERT_TRUE(m.preview().previewComposer());
+    }
+}
+
 }  // namespace
 }  // namespace vm

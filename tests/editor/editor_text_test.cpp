@@ -61,5 +61,50 @@ TEST(EditorTextTest, ExportFileNames) {
     EXPECT_EQ(exportFileName(std::string("../a/b"), "f", false), "..-a-b f.mp4");
 }
 
+TEST(EditorTextTest, ExportFileNamesLeaveOutControlsAndFitTheFileNameLimit) {
+    const std::string folder = "2025-03-01 10.15.00";
+    struct Case {
+        const char* name;
+        std::string customName;
+        QString start;  // how the proposal starts
+    };
+    const Case cases[] = {
+        {"control characters", "A\tB\nC\x1b[31mD\x7f", "ABC[31mD "},
+        {"direction overrides", "invoice\u202Egpj.exe\u202C\u2066x\u2069\u200F",
+         "invoicegpj.exex "},
+        // 255 bytes hold the folder name (19), ".mp4", a space and 231 bytes of the name.
+        {"two-byte letters past the limit",
+         [] {
+             std::string s;
+             for (int i = 0; i < 300; ++i)
+                 s += "\u00E9";
+             return s;
+         }(),
+         QString(115, QChar(0xE9)) + QLatin1Char(' ')},
+        {"four-byte letters past the limit",
+         [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+                 s += "\U0001F600";
+             return s;
+         }(),
+         [] {
+             QString s;
+             for (int i = 0; i < 231 / 4; ++i)
+                 s += QString::fromUtf8("\U0001F600");
+             return s + QLatin1Char(' ');
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString proposed = exportFileName(c.customName, folder, false);
+        EXPECT_EQ(proposed, c.start + QString::fromStdString(folder) + ".mp4");
+        EXPECT_LE(proposed.toUtf8().size(), 255);
+    }
+    EXPECT_EQ(exportFileName(std::string(300, 'x'), std::string(300, 'y'), true),
+              QString(251, QLatin1Char('y')) + ".gif")
+        << "no room for the custom name: the folder name is cut";
+}
+
 }  // namespace
 }  // namespace vm

@@ -536,6 +536,9 @@ TEST(MovieInputTest, TransportStreamsPlayFromTheirOwnStart) {
         {"the ffmpeg tool's clock start", 0, 0},
         {"a clock at 1,000 s", 1000, 0},
         {"sound starting half a second after the picture", 1000, 0.5},
+        // 33 bits of 90 kHz wrap at 95,443.7 s: the first frames come a third of a second
+        // before the wrap, stamped before 0 once FFmpeg has unwrapped the clock.
+        {"a clock that wraps a third of a second in", 95442, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file_io.h"
 #include "models/edit_document.h"
@@ -305,6 +308,55 @@ TEST_F(EditFile, FailedWriteKeepsThePreviousFileWhole) {
     EXPECT_EQ(bytesOf(edit()), kFullEdit);
     for (const auto& entry : fs::directory_iterator(folder_)) {
         EXPECT_EQ(entry.path().filename(), kEditFileName) << "left behind: " << entry.path();
+    }
+}
+
+TEST_F(EditFile, KeptRangesAreClampedToTheRecordingAsTheyAreRead) {
+    using Range = std::pair<double, double>;
+    struct Case {
+        const char* name;
+        const char* ranges;  // the stored "keptRanges" list
+        size_t stored;       // how many ranges it holds
+        std::vector<Range> read;
+    };
+    const Case cases[] = {
+        {"the whole number line",
+         R"([{"id":"00000000-0000-4000-8000-000000000002","start":-1e308,"end":1e308}])",
+         1,
+         {{0, 2}}},
+        {"before the start beside the whole",
+         R"([{"id":"00000000-0000-4000-8000-000000000001","start":-10,"end":-1},)"
+         R"({"id":"00000000-0000-4000-8000-000000000002","start":0,"end":2}])",
+         2,
+         {{0, 2}}},
+        {"across the end, then past it",
+         R"([{"id":"00000000-0000-4000-8000-000000000001","start":1.5,"end":7},)"
+         R"({"id":"00000000-0000-4000-8000-000000000002","start":3,"end":4}])",
+         2,
+         {{1.5, 2}}},
+        {"reversed and inside",
+         R"([{"id":"00000000-0000-4000-8000-000000000001","start":1,"end":0.5},)"
+         R"({"id":"00000000-0000-4000-8000-000000000002","start":0.25,"end":1.25,"speed":2}])",
+         2,
+         {{0.25, 1.25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            std::string(R"({"zoomEnabled":true,"zoomSegments":[],"keptRanges":)") + c.ranges + "}";
+        put(edit(), text);
+        auto document = readEditDocument(folder_, 2.0);
+        ASSERT_TRUE(document.ok()) << document.error().message;
+        ASSERT_TRUE(document->has_value() && (*document)->keptRanges);
+        std::vector<Range> read;
+        for (const KeptRange& range : *(*document)->keptRanges)
+            read.emplace_back(range.start, range.end);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(bytesOf(edit()), text) << "the file keeps what it holds";
+        auto stored = readEditDocument(folder_);
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ((*stored)->keptRanges->size(), c.stored)
+            << "read without the recording's length, the ranges are as stored";
     }
 }
 

@@ -529,5 +529,35 @@ TEST(EventsFile, RecordsCodeOnTheirOwn) {
     EXPECT_FALSE(sample.ok());
 }
 
+TEST(EventsFile, ALogIsTrimmedToAMovieItRunsFarPast) {
+    struct Case {
+        const char* name;
+        double logDuration;
+        double movieDuration;
+        double duration;    // the log's duration after
+        size_t samples;     // of the three at 0, 0.0083 and 12.5 s
+        size_t keystrokes;  // of the one at 2.25 s
+    };
+    const Case cases[] = {
+        {"ten million seconds over a 2 s movie", 1e7, 2, 2, 2, 0},
+        {"a frame or two past the movie", 12.5, 12.1, 12.5, 3, 1},
+        {"shorter than the movie", 12.5, 20, 12.5, 3, 1},
+        {"a movie of unknown length", 1e7, kNaN, 1e7, 3, 1},
+        {"a movie of no length", 1e7, 0, 1e7, 3, 1},
+        {"a duration that is no number", kNaN, 3, 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsFile events = fullLog();
+        events.meta.duration = c.logDuration;
+        events.trimToMovie(c.movieDuration);
+        EXPECT_EQ(events.meta.duration, c.duration);
+        EXPECT_EQ(events.samples.size(), c.samples);
+        EXPECT_EQ(events.keystrokes->size(), c.keystrokes);
+        EXPECT_EQ(events.clicks.size(), 1u) << "the click at 1.5 s stays";
+        EXPECT_EQ(events.cursorTrack->size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace vm

@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/file_io.h"
@@ -11,6 +13,7 @@
 #include "fixtures/small_disk.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
+#include "media/movie_info.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
 
@@ -113,6 +116,19 @@ TEST(MovieImportTest, UnusableFilesFailWithTheirTextAndLeaveNoFolder) {
         "I=");
     ASSERT_TRUE(png);
     ASSERT_TRUE(writeFileAtomically(dir / "still.mov", std::string(png->begin(), png->end())));
+    // A movie whose index comes after its frames, cut short in the index just before the
+    // video's sample tables: the header states a picture size and a length, and not one
+    // frame can be found.
+    ASSERT_TRUE(testing::runFfmpeg(
+        "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i sine=duration=4 "
+        "-c:v libx264 -c:a aac '" +
+        (dir / "whole.mp4").string() + "'"));
+    auto whole = readFile(dir / "whole.mp4");
+    ASSERT_TRUE(whole);
+    const size_t index = whole->find("moov");
+    const size_t tables = whole->find("stts", index);
+    ASSERT_NE(tables, std::string::npos);
+    ASSERT_TRUE(writeFileAtomically(dir / "index-cut-off.mp4", whole->substr(0, tables - 4)));
 
     struct Case {
         const char* file;
@@ -122,6 +138,8 @@ TEST(MovieImportTest, UnusableFilesFailWithTheirTextAndLeaveNoFolder) {
         {"voice.m4a", "That file doesn’t contain a video track."},
         {"noframes.mov", "That file doesn’t contain a video track."},
         {"still.mov", "That video couldn’t be read — its dimensions or duration are unavailable."},
+        {"index-cut-off.mp4",
+         "That video couldn’t be read — its dimensions or duration are unavailable."},
         {"truncated.mov", std::nullopt},
         {"empty.mov", std::nullopt},
         {"notes.mov", std::nullopt},
@@ -191,6 +209,43 @@ TEST(MovieImportTest, AFailedCopyRemovesTheNewFolder) {
     EXPECT_NE(session.error().message.find("big.mov"), std::string::npos);
     EXPECT_EQ(foldersIn(dir / "root"), 0u);
     EXPECT_TRUE(std::filesystem::exists(dir / "big.mov"));
+}
+
+TEST(MovieImportTest, TheRecordingIsTheMovieCopiedWhenTheFileChangesMeanwhile) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.frameRate = 10;
+    spec.duration = 15;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "long.mov", spec));
+    spec.duration = 1.5;
+    ASSERT_TRUE(testing::writeTestMovie(dir / "short.mov", spec));
+    // The chosen file is replaced by one movie and then the other, over and over, while
+    // it is imported (as a file synced or saved again meanwhile is).
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (int turn = 0; !stop; ++turn) {
+            std::error_code ec;
+            std::filesystem::create_hard_link(dir / (turn % 2 ? "long.mov" : "short.mov"),
+                                              dir / "next.mov", ec);
+            std::filesystem::rename(dir / "next.mov", dir / "chosen.mov", ec);
+        }
+    });
+    while (!std::filesystem::exists(dir / "chosen.mov")) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        auto session = RecordingSession::importVideo(dir / "chosen.mov", dir / "root", kNow);
+        ASSERT_TRUE(session) << session.error().message;
+        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+        ASSERT_TRUE(events) << events.error().message;
+        auto copied = media::probeMovie(session->folderURL / RecordingSession::kCaptureMovie);
+        ASSERT_TRUE(copied && copied->duration);
+        EXPECT_NEAR(events->meta.duration, *copied->duration, 0.01)
+            << "the event log measures the movie in the recording";
+    }
+    stop = true;
+    swapper.join();
 }
 
 }  // namespace

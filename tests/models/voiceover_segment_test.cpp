@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "models/voiceover_segment.h"
 
@@ -99,6 +104,53 @@ TEST(VoiceoverSegment, EqualityCoversOptionalMembers) {
     b = a;
     b.file = "voiceover/take.m4a";
     EXPECT_NE(a, b);
+}
+
+TEST(VoiceoverSegment, ALinkIsFollowedOnlyIntoTheNarrationFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("vm-links-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path recording = root / "recording";
+    fs::create_directories(recording / "voiceover");
+    fs::create_directories(root / "elsewhere");
+    for (const fs::path& file : {recording / "voiceover" / "take.m4a", recording / "capture.mov",
+                                 root / "elsewhere" / "secret.m4a"})
+        std::ofstream(file) << "x";
+    fs::create_symlink("take.m4a", recording / "voiceover" / "same.m4a");
+    fs::create_symlink("../../elsewhere/secret.m4a", recording / "voiceover" / "out.m4a");
+    fs::create_symlink(root / "elsewhere" / "secret.m4a", recording / "voiceover" / "abs.m4a");
+    fs::create_symlink("../capture.mov", recording / "voiceover" / "up.m4a");
+    fs::create_symlink("../../elsewhere/later.m4a", recording / "voiceover" / "dangling.m4a");
+    // A recording whose narration folder is itself a link out of it.
+    fs::create_directories(root / "linked");
+    fs::create_directory_symlink("../elsewhere", root / "linked" / "voiceover");
+    struct Case {
+        fs::path folder;
+        const char* file;
+        bool followed;
+    };
+    const Case cases[] = {
+        {recording, "voiceover/take.m4a", true},
+        {recording, "voiceover/missing.m4a", true},
+        {recording, "voiceover/same.m4a", true},
+        {recording, "voiceover/out.m4a", false},
+        {recording, "voiceover/abs.m4a", false},
+        {recording, "voiceover/up.m4a", false},
+        {recording, "voiceover/dangling.m4a", false},
+        {root / "linked", "voiceover/secret.m4a", false},
+        {root / "linked", "voiceover/missing.m4a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.filename().string() + " " + c.file);
+        VoiceoverSegment segment;
+        segment.file = c.file;
+        auto path = voiceoverFilePath(c.folder, segment);
+        EXPECT_EQ(path.has_value(), c.followed);
+        if (path) {
+            EXPECT_EQ(*path, c.folder / c.file);
+        }
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "image/pixels.h"
+#include "render/pointer_effects.h"
 #include "render/pointer_overlay.h"
 #include "render/screen_pass.h"
 
@@ -183,6 +184,30 @@ TEST_F(PointerOverlayTest, SpotlightDimsAwayFromThePointer) {
     const double m = std::min(geometry_.canvasW, geometry_.canvasH);
     EXPECT_EQ(out.pixel(int(centre.x()), int(centre.y())), qRgba(0, 0, 255, 255));
     EXPECT_NEAR(qBlue(out.pixel(int(centre.x() + 0.36 * m), int(centre.y()))), 0.5 * 255, 3);
+}
+
+TEST_F(PointerOverlayTest, ClicksRepeatedInTheLogDrawOnceAndAFrameDrawsFewRipples) {
+    const Viewport view{1, 0, 0};
+    PointerLook look;
+    look.hideCursor = true;
+    EventsFile once = eventsAt(480, 300);
+    once.clicks.push_back({1, 480, 300});
+    EventsFile repeated = once;
+    repeated.clicks.assign(1'000'000, ClickEvent{1, 480, 300});
+    const PointerOverlay one(once, look, geometry_, std::nullopt);
+    const PointerOverlay many(repeated, look, geometry_, std::nullopt);
+    EXPECT_EQ(many.recentClicks(1.2, kRippleWindow).size(), 1u);
+    EXPECT_EQ(compose(many, 1.2, view), compose(one, 1.2, view));
+
+    // Clicks at as many different times and places in one ripple's time: the newest draw.
+    EventsFile crowded = eventsAt(480, 300);
+    for (int i = 0; i < 100'000; ++i)
+        crowded.clicks.push_back({1 + i * 1e-6, double(i % kSrcW), double(i % kSrcH)});
+    const PointerOverlay busy(crowded, look, geometry_, std::nullopt);
+    const auto drawn = busy.recentClicks(1.2, kRippleWindow);
+    ASSERT_EQ(drawn.size(), PointerOverlay::kMostRipples);
+    EXPECT_EQ(drawn.back().t, crowded.clicks.back().t);
+    EXPECT_LT(drawn.front().t, drawn.back().t);
 }
 
 }  // namespace

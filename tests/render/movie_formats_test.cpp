@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "base/file_io.h"
+#include "export_test_support.h"
+#include "fixtures/foreign_movies.h"
+#include "media/movie_info.h"
+#include "media/still_image.h"
+#include "media/video_decoder.h"
+#include "models/events_file.h"
+#include "models/recording_session.h"
+#include "render/export_renderer.h"
+#include "timeline/audio_waveform_extractor.h"
+
+namespace vm {
+namespace {
+
+using testing::TempDir;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// The sound is a tone from 0.5 s to 1.5 s of the 2 s movie, silence around it.
+constexpr double kToneFrom = 0.5;
+constexpr double kToneTo = 1.5;
+
+// A 2 s movie of the moving test picture at 30 fps with the tone, made by the ffmpeg tool
+// with the given codecs and output options.
+Result<void> writeMovie(const std::filesystem::path& path, const std::string& codecs) {
+    const std::string tone =
+        "sine=frequency=440:sample_rate=48000:duration=2,volume=0:enable='lt(t," +
+        std::to_string(kToneFrom) + ")+gte(t," + std::to_string(kToneTo) + ")'";
+    return testing::runFfmpeg(
+        "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i \"" + tone + "\" " +
+        codecs + " -shortest '" + path.string() + "'");
+}
+
+// The file's first timestamp, in seconds.
+double fileStart(const std::filesystem::path& movie) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) {
+        return 0;
+    }
+    double start = 0;
+    if (avformat_find_stream_info(input, nullptr) >= 0 && input->start_time != AV_NOPTS_VALUE) {
+        start = static_cast<double>(input->start_time) / AV_TIME_BASE;
+    }
+    avformat_close_input(&input);
+    return start;
+}
+
+// The luma plane of the first frame the ffmpeg tool decodes at or after `seconds` of the
+// file's own timestamps (decoding from the start, not seeking; its first frame without a
+// time),
+// converted to 4:2:0 at video levels as our decoder hands frames out.
+std::optional<std::vector<uint8_t>> ffmpegLuma(const std::filesystem::path& movie,
+                                               std::optional<double> seconds,
+                                               const std::filesystem::path& scratch) {
+    char select[64] = "null";
+    if (seconds) {
+        std::snprintf(select, sizeof select, "select='gte(t,%.6f)'", *seconds);
+    }
+    if (!testing::runFfmpeg(std::string(seconds ? "-copyts " : "") + "-i '" + movie.string() +
+                            "' -map 0:v:0 -vf \"" + select +
+                            "\" -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + scratch.string() +
+                            "'")) {
+        return std::nullopt;
+    }
+    auto bytes = readFile(scratch);
+    if (!bytes || bytes->size() < static_cast<size_t>(kWidth * kHeight)) {
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(bytes->begin(), bytes->begin() + kWidth * kHeight);
+}
+
+// The mean absolute difference of a frame's luma from `luma`, in levels.
+double lumaDifference(const media::VideoFrame& frame, const std::vector<uint8_t>& luma) {
+    const media::ImageView view = frame.view();
+    EXPECT_EQ(view.width, kWidth);
+    EXPECT_EQ(view.height, kHeight);
+    if (view.width != kWidth || view.height != kHeight || view.format == media::PixelFormat::bgra) {
+        return 255;
+    }
+    double sum = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            sum += std::abs(static_cast<int>(view.data[0][y * view.stride[0] + x]) -
+                            static_cast<int>(luma[static_cast<size_t>(y * kWidth + x)]));
+        }
+    }
+    return sum / (kWidth * kHeight);
+}
+
+// Frames of the same moment decoded by us and by the ffmpeg tool differ by rounding at
+// most; the test picture moves by more than this from one frame to the next.
+constexpr double kSameFrame = 1.0;
+// The same frame after the export's encoder.
+constexpr double kSameEncodedFrame = 4.0;
+
+// Our decode of the moment, by a decoder that has just been sought there, against the
+// ffmpeg tool's decode of the same frame, found by its timestamp in the file: ours count
+// from the file's first timestamp in containers with a running clock (whose zero means
+// nothing), from the container's zero otherwise.
+void expectFrameAsFfmpegDecodesIt(media::VideoDecoder& decoder, double seconds, double origin,
+                                  const std::filesystem::path& movie, const TempDir& dir) {
+    SCOPED_TRACE("at " + std::to_string(seconds) + " s");
+    auto frame = decoder.frameAt(seconds);
+    ASSERT_TRUE(frame) << frame.error().message;
+    ASSERT_TRUE(frame.value());
+    const double pts = frame.value()->pts();
+    EXPECT_LE(pts, seconds + 1e-6);
+    EXPECT_GT(pts, seconds - 1.0 / 30 - 1e-3) << "the frame showing at the moment";
+    auto expected = ffmpegLuma(movie, pts + origin - 0.002, dir / "expected.yuv");
+    ASSERT_TRUE(expected);
+    EXPECT_LT(lumaDifference(*frame.value(), *expected), kSameFrame);
+}
+
+TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) {
+    struct Case {
+        const char* file;
+        const char* codecs;
+        bool runningClock = false;  // MPEG transport and program streams
+    };
+    const Case cases[] = {
+        {"mp4.mp4", "-c:v libx264 -c:a aac"},
+        {"fragmented.mp4", "-c:v libx264 -c:a aac -movflags frag_keyframe+empty_moov"},
+        {"mov.mov", "-c:v libx264 -c:a aac"},
+        {"matroska.mkv", "-c:v libx264 -c:a aac"},
+        {"webm.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"},
+        {"mjpeg.avi", "-c:v mjpeg -c:a pcm_s16le"},
+        {"mpeg4.avi", "-c:v mpeg4 -c:a libmp3lame"},
+        {"h264.avi", "-c:v libx264 -c:a libmp3lame"},
+        {"transport.ts", "-c:v libx264 -c:a aac -f mpegts", true},
+        // Its 33-bit clock wraps a third of a second in.
+        {"wrapping.ts", "-c:v libx264 -c:a aac -output_ts_offset 95442 -f mpegts", true},
+        {"program.mpg", "-c:v mpeg2video -c:a mp2 -f vob", true},
+        {"flash.flv", "-c:v libx264 -c:a aac"},
+        {"ogg.ogv", "-c:v libtheora -c:a libvorbis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const auto source = dir / c.file;
+        ASSERT_TRUE(writeMovie(source, c.codecs));
+
+        auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
+        ASSERT_TRUE(session) << session.error().message;
+        const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
+        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+        ASSERT_TRUE(events) << events.error().message;
+        EXPECT_EQ(events->meta.pixelWidth, kWidth);
+        EXPECT_EQ(events->meta.pixelHeight, kHeight);
+        EXPECT_NEAR(events->meta.duration, 2.0, 0.1);
+
+        auto still = media::stillImage(movie, 0.5, 160, 160);
+        ASSERT_TRUE(still) << still.error().message;
+        EXPECT_EQ(still->width, 160);
+        EXPECT_EQ(still->height, 120);
+
+        {
+            auto decoder = media::VideoDecoder::open(movie);
+            ASSERT_TRUE(decoder) << decoder.error().message;
+            auto first = decoder->frameAt(0);
+            ASSERT_TRUE(first) << first.error().message;
+            ASSERT_TRUE(first.value());
+            EXPECT_GE(first.value()->pts(), 0) << "the movie starts with its first frame";
+            EXPECT_LT(first.value()->pts(), 0.1);
+            auto expected = ffmpegLuma(movie, std::nullopt, dir / "first.yuv");
+            ASSERT_TRUE(expected);
+            EXPECT_LT(lumaDifference(*first.value(), *expected), kSameFrame) << "frame 0";
+        }
+        {
+            // A fresh decoder seeks to the moment; going back seeks again.
+            auto decoder = media::VideoDecoder::open(movie);
+            ASSERT_TRUE(decoder) << decoder.error().message;
+            const double origin = c.runningClock ? fileStart(movie) : 0;
+            expectFrameAsFfmpegDecodesIt(*decoder, 1.3, origin, movie, dir);
+            expectFrameAsFfmpegDecodesIt(*decoder, 0.4, origin, movie, dir);
+        }
+
+        auto analysed = AudioWaveformExtractor::analyze(movie, events->meta.duration);
+        ASSERT_EQ(analysed.kind, AudioWaveformExtractor::Outcome::Kind::envelope);
+        const AudioEnvelope& envelope = *analysed.envelope;
+        EXPECT_GT(envelope.levels(kToneFrom + 0.15, kToneTo - 0.15).rms, -30) << "the tone";
+        EXPECT_LT(envelope.levels(0.05, kToneFrom - 0.15).peak, -50) << "silence before";
+        EXPECT_LT(envelope.levels(kToneTo + 0.15, 1.9).peak, -50) << "silence after";
+
+        const auto exported = dir / "export.mp4";
+        auto built = testing::buildExport(movie, 1.0);
+        ExportRenderer exporter;
+        auto done = exporter.exportMovie(
+            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
+            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        ASSERT_TRUE(done) << done.error().message;
+        auto info = media::probeMovie(exported);
+        ASSERT_TRUE(info) << info.error().message;
+        EXPECT_NEAR(info->duration.value_or(0), 1.0, 0.1);
+        EXPECT_TRUE(info->firstTrack(media::TrackKind::audio));
+        auto played = media::VideoDecoder::open(exported);
+        ASSERT_TRUE(played) << played.error().message;
+        auto sourceFirst = ffmpegLuma(movie, std::nullopt, dir / "first.yuv");
+        ASSERT_TRUE(sourceFirst);
+        int frames = 0;
+        for (;;) {
+            auto frame = played->next();
+            ASSERT_TRUE(frame) << frame.error().message;
+            if (!frame.value()) {
+                break;
+            }
+            if (frames == 0) {
+                EXPECT_LT(lumaDifference(*frame.value(), *sourceFirst), kSameEncodedFrame)
+                    << "the export starts with the movie's first frame";
+            }
+            ++frames;
+        }
+        EXPECT_EQ(frames, 30);
+    }
+}
+
+}  // namespace
+}  // namespace vm
