@@ -4,9 +4,10 @@
 
 #include <utility>
 
-#include "editor/main_thread.h"
 #include "models/activity_log.h"
 #include "models/edit_document.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 
 namespace vm {
 

@@ -73,10 +73,12 @@ bool hasCameraMovie(const std::optional<RecordingSession>& session) {
 
 }  // namespace
 
-EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* parent)
+EditorView::EditorView(Preferences& preferences, EditorModel& model, ThumbnailStore& thumbnails,
+                       QWidget* parent)
     : QWidget(parent),
       preferences_(preferences),
       model_(&model),
+      thumbnails_(thumbnails),
       inspectorHooks_(
           desktopInspectorHooks(this, model_->notice(), [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
@@ -104,7 +106,7 @@ EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* pa
 
     connect(model_, &EditorModel::changed, this, &EditorView::refresh);
     connect(preview, &EditorPreview::playheadChanged, this, &EditorView::refreshTime);
-    connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
+    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, &EditorView::refresh);
     applyAppearance();
     refresh();
 }
@@ -272,7 +274,7 @@ void EditorView::refresh() {
 
     QImage still;
     if (editingSession_) {
-        still = ThumbnailStore::shared().item(*editingSession_).image.value_or(QImage());
+        still = thumbnails_.item(*editingSession_).image.value_or(QImage());
     }
     PreviewStage* stage = column_->stage();
     stage->setLoadError(model_->loadError());

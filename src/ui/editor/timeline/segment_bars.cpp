@@ -497,14 +497,7 @@ void TextBar::addPickers() {
         [this](TextAnimation picked) {
             if (!pickersFor_)
                 return;
-            const Uuid id = *pickersFor_;
-            const TextSegment* s = findSegment(edits_.settings().textSegments, id);
-            if (!s || s->effectiveAnimation() == picked)
-                return;
-            edits_.editSettings([&](ComposeSettings& settings) {
-                if (TextSegment* text = findSegment(settings.textSegments, id))
-                    text->animation = picked;
-            });
+            edits_.setTextAnimation(*pickersFor_, picked);
         },
         animationPopover_);
     animationPopover_->setContent(animationPicker_);
@@ -635,17 +628,12 @@ BlurBar::BlurBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
             [this] { dragging_ = std::make_unique<EditGesture>(edits_); });
     connect(strength_, &QSlider::sliderReleased, this, [this] { dragging_.reset(); });
     connect(strength_, &QSlider::valueChanged, this, [this](int value) {
-        std::optional<Uuid> id = edits_.selectedBlurID();
-        if (!id)
-            return;
-        const BlurRegion* r = findSegment(edits_.settings().blurRegions, *id);
+        const std::optional<BlurRegion> r = edits_.selectedBlur();
         double strength = value / 1000.0;
+        // The slider's own steps: showing the stored strength writes nothing back.
         if (!r || std::abs(r->strength - strength) < 0.0005)
             return;
-        edits_.editSettings([&](ComposeSettings& settings) {
-            if (BlurRegion* region = findSegment(settings.blurRegions, *id))
-                region->strength = strength;
-        });
+        edits_.setBlurStrength(r->id, strength);
     });
     addControl(strength_);
     swatches_ = new QWidget(this);
@@ -659,10 +647,7 @@ BlurBar::BlurBar(EditSession& edits, EditorPreview& preview, QWidget* parent)
             std::optional<Uuid> id = edits_.selectedBlurID();
             if (!id)
                 return;
-            edits_.editSettings([&](ComposeSettings& settings) {
-                if (BlurRegion* r = findSegment(settings.blurRegions, *id))
-                    r->colorHex = swatch->hex().toStdString();
-            });
+            edits_.setBlurColor(*id, swatch->hex().toStdString());
         });
     }
     addControl(swatches_);
