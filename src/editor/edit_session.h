@@ -38,6 +38,11 @@ inline constexpr bool isItemList<std::vector<T>> = true;
 template <class T>
 inline constexpr bool isItemList<std::optional<std::vector<T>>> = true;
 
+// The type of a member of the settings that holds a single value (a look, the webcam, the
+// output): no list of items, nor the zoom's settings, which have operations of their own.
+template <class T>
+concept SettingValue = !isItemList<T> && !std::is_same_v<T, ZoomSettings>;
+
 // The edit of the open recording: the document (settings, clips, music and its level), the
 // six selections, the undo history (snapshots of settings and clips, 50 deep) and the
 // saving of "edit.json". Part of the editor model, which wires it to the preview, the
@@ -130,12 +135,9 @@ class EditSession : public QObject {
     void editClips(const std::vector<KeptRange>& ranges);
 
     // --- Values of the settings
-    // One member of the settings that holds a single value (a look, the webcam, the
-    // output); the lists of items and the zoom's settings have operations of their own.
-    template <class T>
-    requires(!isItemList<T> &&
-             !std::is_same_v<T, ZoomSettings>) void setSetting(T ComposeSettings::*member,
-                                                               const T& value) {
+    // One member of the settings that holds a single value.
+    template <SettingValue T>
+    void setSetting(T ComposeSettings::*member, const T& value) {
         applyEdit([&] { applySettingsEdit([&](ComposeSettings& s) { s.*member = value; }); });
     }
     void setZoomEnabled(bool enabled);
