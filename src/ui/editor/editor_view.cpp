@@ -30,7 +30,7 @@
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/editor/timeline/editor_tracks_scroller.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_bar.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/player_view.h"

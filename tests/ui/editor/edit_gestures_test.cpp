@@ -40,7 +40,7 @@
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
 #include "ui/editor/timeline/editor_track_stack.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_bar.h"
 #include "ui/editor/timeline/segment_track.h"
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/kit/inspector_blocks.h"

@@ -27,7 +27,7 @@
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
 #include "ui/editor/edited_recording_test.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_bar.h"
 #include "ui/editor/timeline/segment_track.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/widget_app.h"

@@ -20,7 +20,7 @@
 #include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_bar.h"
 #include "ui/kit/editor_colors.h"
 
 namespace vm {

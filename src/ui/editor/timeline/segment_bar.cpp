@@ -1,4 +1,4 @@
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/segment_bar.h"
 
 #include <QAbstractButton>
 #include <QEvent>
