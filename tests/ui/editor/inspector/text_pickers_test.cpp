@@ -24,7 +24,7 @@
 #include "ui/editor/edited_recording_test.h"
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/text_pickers.h"
-#include "ui/editor/timeline/segment_bar.h"
+#include "ui/editor/timeline/text_bar.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_blocks.h"
 #include "ui/kit/popover.h"

@@ -27,8 +27,11 @@
 #include "support/event_loop.h"
 #include "support/widget_gestures.h"
 #include "ui/editor/edited_recording_test.h"
-#include "ui/editor/timeline/segment_bar.h"
+#include "ui/editor/timeline/blur_bar.h"
+#include "ui/editor/timeline/scenes_bar.h"
 #include "ui/editor/timeline/segment_track.h"
+#include "ui/editor/timeline/text_bar.h"
+#include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/widget_app.h"
 
