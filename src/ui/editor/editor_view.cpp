@@ -35,7 +35,7 @@
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/screen_transition.h"

@@ -46,7 +46,7 @@
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/editor/timeline/zoom_bar.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/popover.h"
 #include "ui/widget_app.h"
 

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 
 #include "support/event_loop.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/widget_app.h"
 
 namespace vm {

@@ -11,7 +11,7 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/settings_toggle.h"
 #include "ui/editor/inspector/slider_row.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 

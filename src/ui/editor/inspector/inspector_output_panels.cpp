@@ -14,7 +14,7 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {

@@ -10,7 +10,7 @@
 #include "ui/editor/inspector/settings_toggle.h"
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 

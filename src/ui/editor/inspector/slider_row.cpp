@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 

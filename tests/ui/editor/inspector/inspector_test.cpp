@@ -38,7 +38,7 @@
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/symbols.h"
 #include "ui/widget_app.h"
 

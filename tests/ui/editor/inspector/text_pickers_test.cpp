@@ -26,7 +26,7 @@
 #include "ui/editor/inspector/text_pickers.h"
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/popover.h"
 #include "ui/widget_app.h"
 

@@ -1,4 +1,4 @@
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 #include <QComboBox>
 #include <QEnterEvent>
