@@ -47,7 +47,7 @@ Preferences& AppLibraryHost::preferences() {
 LibraryView* installLibrary(EditorView& view, AppState& state) {
     QWidget* slot = view.librarySlot();
     auto* host = new AppLibraryHost(state);
-    auto* library = new LibraryView(*host, ThumbnailStore::shared(), slot);
+    auto* library = new LibraryView(*host, state.thumbnails(), slot);
     QObject::connect(library, &QObject::destroyed, [host] { delete host; });
     slot->layout()->addWidget(library);
     QObject::connect(&state, &AppState::sessionsChanged, library, &LibraryView::refresh);

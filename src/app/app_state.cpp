@@ -16,11 +16,12 @@
 #include "app/teleprompter_controller.h"
 #include "base/paths.h"
 #include "editor/editor_model.h"
-#include "editor/main_thread.h"
 #include "editor/narration_controller.h"
 #include "media/media_error.h"
 #include "models/activity_log.h"
 #include "platform/desktop/workspace.h"
+#include "runtime/background_pool.h"
+#include "services/thumbnail_store.h"
 
 namespace vm {
 
@@ -41,6 +42,7 @@ AppState::AppState(Options options, QObject* parent)
     registerAppDefaults(*preferences_);
     updateChecker_ = new UpdateChecker(options_.update, *preferences_, this);
     bugReporter_ = new BugReporter(options_.bugReports, *preferences_, this);
+    thumbnails_ = new ThumbnailStore(this);
     CaptureEngine::Options capture = options_.capture;
     capture.recordingsRoot = options_.recordingsRoot;
     Preferences& preferences = *preferences_;
@@ -297,7 +299,8 @@ void AppState::presentCaptureError(const std::string& message, bool canOpenSetti
 EditorModel& AppState::editorModel() {
     if (!editorModel_) {
         editorModel_ = std::make_unique<EditorModel>(*preferences_, [](EditorModel& model) {
-            return std::make_unique<NarrationController>(model);
+            return std::make_unique<NarrationController>(model.edits(), model.preview(),
+                                                         model.exporter(), model.notice());
         });
     }
     return *editorModel_;

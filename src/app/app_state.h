@@ -4,8 +4,9 @@
 // buttons, the list of recordings, the recording the editor shows, the movie imports and
 // the opening of the editor window. It owns the user's preferences (with the launch
 // defaults registered), the capture engine's controller, the recording flow (picker,
-// countdown, border and controls, hot keys), the teleprompter, the update checker and the
-// bug reporter, and the editor's model, which the editor window shows.
+// countdown, border and controls, hot keys), the teleprompter, the update checker, the
+// bug reporter, the recordings' thumbnail store, which it hands to every window that
+// pictures recordings, and the editor's model, which the editor window shows.
 // Every window but the settings window reads it. Main thread only.
 
 #include <QObject>
@@ -30,6 +31,7 @@ namespace vm {
 class EditorModel;
 class RecordingFlow;
 class TeleprompterController;
+class ThumbnailStore;
 
 // What the alert says when `file` could not be imported because of `error`: the file's
 // name (never its folder) and what is wrong in words a user reads; the technical detail
@@ -69,6 +71,9 @@ class AppState : public QObject {
     Preferences& preferences() { return *preferences_; }
     UpdateChecker& updateChecker() { return *updateChecker_; }
     BugReporter& bugReporter() { return *bugReporter_; }
+    // The one thumbnail store of the process: the library, the editor window and the tray
+    // window picture recordings from it. The windows must go before the state.
+    ThumbnailStore& thumbnails() { return *thumbnails_; }
     CaptureController& capture() { return *capture_; }
     // The one teleprompter of the process (hidden until first shown).
     TeleprompterController& teleprompter() { return *teleprompter_; }
@@ -137,6 +142,7 @@ class AppState : public QObject {
     Preferences* preferences_;
     UpdateChecker* updateChecker_;
     BugReporter* bugReporter_;
+    ThumbnailStore* thumbnails_;
     CaptureController* capture_;
     TeleprompterController* teleprompter_;
     RecordingFlow* flow_;

@@ -31,7 +31,7 @@ RecordButton::State buttonState(CaptureEngine::StateKind kind) {
 EditorWindow::EditorWindow(AppState& state, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
-      view_(new EditorView(state.preferences(), state.editorModel())) {
+      view_(new EditorView(state.preferences(), state.editorModel(), state.thumbnails())) {
     setWindowTitle("Vellomark \u2014 Editor");
     setCentralWidget(view_);
     resize(1200, 760);

@@ -12,6 +12,7 @@ std::unique_ptr<RecorderMenuView> makeRecorderMenuView(AppState& state,
     RecorderMenuHost host{
         .capture = state.capture(),
         .preferences = state.preferences(),
+        .thumbnails = state.thumbnails(),
         .sessions = [&state]() -> const std::vector<RecordingSession>& { return state.sessions(); },
         .reloadSessions = [&state] { state.reloadSessions(); },
         .startRecording =

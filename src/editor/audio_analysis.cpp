@@ -10,11 +10,12 @@
 #include <string>
 
 #include "editor/edit_session.h"
-#include "editor/main_thread.h"
 #include "editor/status_notice.h"
 #include "editor/voiceover_controller.h"
 #include "models/duration_text.h"
 #include "platform/desktop/preferences.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 #include "timeline/audio_waveform_extractor.h"
 #include "timeline/waveform_cache.h"
 

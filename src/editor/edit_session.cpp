@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "editor/editor_geometry.h"
-#include "editor/main_thread.h"
 #include "editor/movie_still.h"
 #include "editor/status_notice.h"
 #include "models/music_library.h"
 #include "models/voiceover_files.h"
 #include "render/edit_settings.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 #include "timeline/camera_timeline.h"
 #include "timeline/clip_map.h"
 #include "timeline/idle_trimmer.h"
@@ -376,6 +377,15 @@ void EditSession::deleteSelection() {
     }
 }
 
+template <class T, class Change>
+void EditSession::editItem(std::vector<T> ComposeSettings::*list, const Uuid& id,
+                           const Change& change) {
+    editSettings([&](ComposeSettings& s) {
+        if (T* item = findIn(s.*list, id))
+            change(*item);
+    });
+}
+
 template <class T>
 void EditSession::deleteSelectedItem(std::optional<Uuid>& selected,
                                      std::vector<T> ComposeSettings::*list, const QString& notice) {
@@ -468,6 +478,15 @@ void EditSession::setSelectedClipSpeed(double speed) {
     std::vector<KeptRange> ranges = keptRanges_;
     if (KeptRange* clip = findIn(ranges, *selection_.clip)) {
         clip->speed = speed;
+        editClips(ranges);
+    }
+}
+
+void EditSession::setClipRange(const Uuid& id, double start, double end) {
+    std::vector<KeptRange> ranges = keptRanges_;
+    if (KeptRange* clip = findIn(ranges, id)) {
+        clip->start = start;
+        clip->end = end;
         editClips(ranges);
     }
 }
@@ -611,6 +630,49 @@ void EditSession::setTextPosition(const Uuid& id, double x, double y) {
     });
 }
 
+void EditSession::setTextAnchor(const Uuid& id, TextAnchor anchor) {
+    editItem(&ComposeSettings::textSegments, id, [&](TextSegment& text) {
+        text.anchor = anchor;
+        text.posX.reset();
+        text.posY.reset();
+    });
+}
+
+void EditSession::setTextAnimation(const Uuid& id, TextAnimation animation) {
+    // A text without an animation of its own keeps none when given the one it shows.
+    editItem(&ComposeSettings::textSegments, id, [&](TextSegment& text) {
+        if (text.effectiveAnimation() != animation)
+            text.animation = animation;
+    });
+}
+
+void EditSession::setTextScale(const Uuid& id, double scale) {
+    editItem(&ComposeSettings::textSegments, id, [&](TextSegment& text) { text.scale = scale; });
+}
+
+void EditSession::setTextColor(const Uuid& id, const std::string& hex) {
+    editItem(&ComposeSettings::textSegments, id,
+             [&](TextSegment& text) { text.textColorHex = hex; });
+}
+
+void EditSession::setTextBackgroundColor(const Uuid& id, const std::string& hex) {
+    editItem(&ComposeSettings::textSegments, id, [&](TextSegment& text) { text.bgColorHex = hex; });
+}
+
+void EditSession::setTextBackgroundOpacity(const Uuid& id, double opacity) {
+    editItem(&ComposeSettings::textSegments, id,
+             [&](TextSegment& text) { text.bgOpacity = opacity; });
+}
+
+void EditSession::resetTextLook(const Uuid& id) {
+    editItem(&ComposeSettings::textSegments, id, [](TextSegment& text) {
+        text.scale.reset();
+        text.textColorHex.reset();
+        text.bgColorHex.reset();
+        text.bgOpacity.reset();
+    });
+}
+
 void EditSession::setBlurRect(const Uuid& id, const PixelRect& rect) {
     editSettings([&](ComposeSettings& s) {
         if (BlurRegion* region = findIn(s.blurRegions, id)) {
@@ -620,6 +682,15 @@ void EditSession::setBlurRect(const Uuid& id, const PixelRect& rect) {
             region->height = rect.height;
         }
     });
+}
+
+void EditSession::setBlurStrength(const Uuid& id, double strength) {
+    editItem(&ComposeSettings::blurRegions, id,
+             [&](BlurRegion& region) { region.strength = strength; });
+}
+
+void EditSession::setBlurColor(const Uuid& id, const std::string& hex) {
+    editItem(&ComposeSettings::blurRegions, id, [&](BlurRegion& region) { region.colorHex = hex; });
 }
 
 void EditSession::setSceneTransition(double seconds) {
@@ -721,6 +792,31 @@ void EditSession::ensureFocusFrame() {
             emit edits->changed();
         });
     });
+}
+
+// --- Narration segments
+
+void EditSession::setVoicePlacement(const Uuid& id, double start, double end, double fileOffset) {
+    editItem(&ComposeSettings::voiceovers, id, [&](VoiceoverSegment& voice) {
+        voice.start = start;
+        voice.end = end;
+        voice.fileOffset = fileOffset;
+    });
+}
+
+void EditSession::setVoiceVolume(const Uuid& id, double volume) {
+    editItem(&ComposeSettings::voiceovers, id,
+             [&](VoiceoverSegment& voice) { voice.volume = volume; });
+}
+
+// --- Values of the settings
+
+void EditSession::setZoomEnabled(bool enabled) {
+    editSettings([&](ComposeSettings& s) { s.zoom.enabled = enabled; });
+}
+
+void EditSession::setMaxZoom(double level) {
+    editSettings([&](ComposeSettings& s) { s.zoom.maxZoom = level; });
 }
 
 // --- Looks and music

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/uuid.h"
@@ -28,6 +29,19 @@ namespace vm {
 
 class StatusNotice;
 struct PixelRect;
+
+// Whether a member of the settings of type T is a list of items (or the clips).
+template <class T>
+inline constexpr bool isItemList = false;
+template <class T>
+inline constexpr bool isItemList<std::vector<T>> = true;
+template <class T>
+inline constexpr bool isItemList<std::optional<std::vector<T>>> = true;
+
+// The type of a member of the settings that holds a single value (a look, the webcam, the
+// output): no list of items, nor the zoom's settings, which have operations of their own.
+template <class T>
+concept SettingValue = !isItemList<T> && !std::is_same_v<T, ZoomSettings>;
 
 // The edit of the open recording: the document (settings, clips, music and its level), the
 // six selections, the undo history (snapshots of settings and clips, 50 deep) and the
@@ -113,10 +127,22 @@ class EditSession : public QObject {
     void undo();
     void redo();
 
-    // --- The generic edits, for values that have no operation of their own: `change`
-    // edits a copy of the settings; the clips are replaced whole.
+    // --- The generic edits, for the editor model's own parts (export choices, narration
+    // plans, the silence plan): `change` edits a copy of the settings; the clips are
+    // replaced whole. Views never call them: they edit through the operations below, so
+    // they never learn the document's shape.
     void editSettings(const std::function<void(ComposeSettings&)>& change);
     void editClips(const std::vector<KeptRange>& ranges);
+
+    // --- Values of the settings
+    // One member of the settings that holds a single value.
+    template <SettingValue T>
+    void setSetting(T ComposeSettings::*member, const T& value) {
+        applyEdit([&] { applySettingsEdit([&](ComposeSettings& s) { s.*member = value; }); });
+    }
+    void setZoomEnabled(bool enabled);
+    // The level of zooms added from now on.
+    void setMaxZoom(double level);
 
     // --- Clips
     // The playhead's source time through the clip map of the current clips.
@@ -124,6 +150,8 @@ class EditSession : public QObject {
     bool canSplit() const;
     void splitAtPlayhead();
     void setSelectedClipSpeed(double speed);
+    // New edges (source seconds) of the clip `id`; the other clips stay as they are.
+    void setClipRange(const Uuid& id, double start, double end);
     void removeIdleSections(double minPause);
     void resetTrim();
 
@@ -148,8 +176,22 @@ class EditSession : public QObject {
     // Where the text's centre stands: fractions of the canvas, y from the bottom, each
     // clamped to 0…1.
     void setTextPosition(const Uuid& id, double x, double y);
+    // Where the text stands on the canvas: at `anchor`, its free position let go.
+    void setTextAnchor(const Uuid& id, TextAnchor anchor);
+    // How the text enters; the animation it already shows changes nothing.
+    void setTextAnimation(const Uuid& id, TextAnimation animation);
+    // The text's look: its size factor, colours ("#RRGGBB") and background opacity;
+    // resetTextLook gives it back the look of its style.
+    void setTextScale(const Uuid& id, double scale);
+    void setTextColor(const Uuid& id, const std::string& hex);
+    void setTextBackgroundColor(const Uuid& id, const std::string& hex);
+    void setTextBackgroundOpacity(const Uuid& id, double opacity);
+    void resetTextLook(const Uuid& id);
     // The blur's rectangle, in the recording's pixels.
     void setBlurRect(const Uuid& id, const PixelRect& rect);
+    // How strongly a blur or pixellation hides, 0 … 1, and the fill of a block ("#RRGGBB").
+    void setBlurStrength(const Uuid& id, double strength);
+    void setBlurColor(const Uuid& id, const std::string& hex);
     // Seconds of the blend from one scene to the next.
     void setSceneTransition(double seconds);
     // New times (source seconds) of the zoom, scene, text or blur `id`.
@@ -163,6 +205,13 @@ class EditSession : public QObject {
     // Still of the selected zoom's middle for the focus picker, made in the background.
     const QImage& focusFrame() const { return focusFrame_; }
     void ensureFocusFrame();
+
+    // --- Narration segments
+    // Where the segment `id` plays: its edges (source seconds) and the second of its file
+    // that plays at its start.
+    void setVoicePlacement(const Uuid& id, double start, double end, double fileOffset);
+    // The narration's gain, 1 for unchanged.
+    void setVoiceVolume(const Uuid& id, double volume);
 
     // --- Looks and music
     void applyStylePreset(const StylePreset& preset);
@@ -230,6 +279,9 @@ class EditSession : public QObject {
     // logged in the activity log with its reason; the edit stays in memory and the next
     // save writes it whole again.
     void persistEdit();
+    // Runs `change` on the item `id` of `list` as one edit; nothing when there is none.
+    template <class T, class Change>
+    void editItem(std::vector<T> ComposeSettings::*list, const Uuid& id, const Change& change);
     template <class T>
     void deleteSelectedItem(std::optional<Uuid>& selected, std::vector<T> ComposeSettings::*list,
                             const QString& notice);

@@ -12,7 +12,6 @@
 #include "editor/edit_session.h"
 #include "editor/editor_preview.h"
 #include "editor/editor_text.h"
-#include "editor/main_thread.h"
 #include "editor/status_notice.h"
 #include "media/player/player.h"
 #include "models/activity_log.h"
@@ -23,6 +22,7 @@
 #include "render/export_renderer.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
+#include "runtime/main_thread.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace vm {

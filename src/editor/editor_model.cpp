@@ -4,10 +4,11 @@
 
 #include <utility>
 
-#include "editor/main_thread.h"
 #include "media/movie_info.h"
 #include "models/activity_log.h"
 #include "models/edit_document.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 
 namespace vm {
 

@@ -13,7 +13,6 @@
 
 #include "editor/edit_session.h"
 #include "editor/editor_geometry.h"
-#include "editor/main_thread.h"
 #include "editor/movie_still.h"
 #include "editor/voiceover_controller.h"
 #include "media/player/player.h"
@@ -21,6 +20,8 @@
 #include "render/click_sound.h"
 #include "render/frame_composer.h"
 #include "render/pip_video_compositor.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace vm {

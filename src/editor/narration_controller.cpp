@@ -8,12 +8,16 @@
 #include <system_error>
 
 #include "capture/voiceover_recorder.h"
-#include "editor/editor_model.h"
-#include "editor/main_thread.h"
+#include "editor/edit_session.h"
+#include "editor/editor_export.h"
+#include "editor/editor_preview.h"
+#include "editor/status_notice.h"
 #include "media/movie_info.h"
 #include "media/player/playback_clock.h"
 #include "media/player/player.h"
 #include "models/voiceover_files.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 #include "timeline/audio_waveform_extractor.h"
 #include "timeline/clip_map.h"
 #include "timeline/voiceover_planner.h"
@@ -54,7 +58,9 @@ std::optional<fs::path> narrationFile(const fs::path& folder, const std::string&
 
 }  // namespace
 
-NarrationController::NarrationController(EditorModel& model) : model_(model) {
+NarrationController::NarrationController(EditSession& edits, EditorPreview& preview,
+                                         const EditorExport& exporter, StatusNotice& statusNotice)
+    : edits_(edits), preview_(preview), exporter_(exporter), statusNotice_(statusNotice) {
     noticeTimer_ = new QTimer(this);
     noticeTimer_->setSingleShot(true);
     connect(noticeTimer_, &QTimer::timeout, this, [this] {
@@ -78,9 +84,9 @@ float NarrationController::meterLevel(float peak) {
 }
 
 std::optional<fs::path> NarrationController::recordingFolder() const {
-    if (!model_.session())
+    if (!edits_.recording().session)
         return std::nullopt;
-    return model_.session()->folderURL;
+    return edits_.recording().session->folderURL;
 }
 
 void NarrationController::setPhase(VoiceoverPhase phase) {
@@ -100,7 +106,7 @@ void NarrationController::setInputLevel(float level) {
 
 void NarrationController::show(const QString& message) {
     notice_ = message;
-    model_.notice().flash(message);
+    statusNotice_.flash(message);
     noticeTimer_->start(kNoticeMs);
     emit changed();
 }
@@ -112,16 +118,16 @@ void NarrationController::discardInBackground(std::shared_ptr<VoiceoverRecorder>
 // --- Starting a take
 
 void NarrationController::startRecording() {
-    if (!phase_.isIdle() || !model_.session() || model_.exporter().isExporting())
+    if (!phase_.isIdle() || !edits_.recording().session || exporter_.isExporting())
         return;
-    const double outputDuration = model_.preview().outputDuration();
+    const double outputDuration = preview_.outputDuration();
     if (!(outputDuration > kShortestOutput))
         return;
-    ClipMap map(model_.edits().keptRanges(), model_.sourceDuration());
-    double start = model_.preview().currentTime();
+    ClipMap map(edits_.keptRanges(), edits_.recording().sourceDuration);
+    double start = preview_.currentTime();
     std::optional<double> end;
     replacingID_.reset();
-    if (auto selected = model_.edits().selectedVoice()) {
+    if (auto selected = edits_.selectedVoice()) {
         start = map.collapsedOutputTime(selected->start);
         const double sectionEnd = map.collapsedOutputTime(selected->end);
         const double length = sectionEnd - start;
@@ -148,7 +154,7 @@ void NarrationController::startRecording() {
 }
 
 void NarrationController::runRecording(const Uuid& token, double start, std::optional<double> end) {
-    if (!model_.session()) {
+    if (!edits_.recording().session) {
         reset(token);
         return;
     }
@@ -159,10 +165,10 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
         return;
     }
     QPointer<NarrationController> guard(this);
-    model_.preview().waitForPreviewToSettle([this, guard, token, start, end] {
+    preview_.waitForPreviewToSettle([this, guard, token, start, end] {
         if (!guard || attempt_ != token)
             return;
-        if (model_.preview().isPreparingPreview()) {
+        if (preview_.isPreparingPreview()) {
             show(QStringLiteral("The preview is still updating — try again in a moment"));
             reset(token);
             return;
@@ -183,13 +189,12 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
         }
         const std::string name = takeFileName(Uuid::random());
         pinsPlayerItem_ = true;
-        model_.preview().player().pause();
-        model_.preview().seekExactly(start,
-                                     [this, guard, token, start, end, path = voiceover / name,
-                                      file = voiceoverRelativePath(name)] {
-                                         if (guard && attempt_ == token)
-                                             launchRecorder(token, start, end, path, file);
-                                     });
+        preview_.player().pause();
+        preview_.seekExactly(start, [this, guard, token, start, end, path = voiceover / name,
+                                     file = voiceoverRelativePath(name)] {
+            if (guard && attempt_ == token)
+                launchRecorder(token, start, end, path, file);
+        });
     });
 }
 
@@ -262,7 +267,7 @@ void NarrationController::beginPlayback(const Uuid& token, double start,
         reset(token);
         return;
     }
-    media::Player& player = model_.preview().player();
+    media::Player& player = preview_.player();
     player.setMuted(true);
     shownFromSamples_.clear();
     lastReportedTime_.reset();
@@ -312,7 +317,7 @@ void NarrationController::playheadMoved(double outputTime) {
         noteShownFrom(media::PlaybackClock::hostNow() - (outputTime - phase_.recordingStart));
     lastReportedTime_ = outputTime;
     if (phase_.isRecording() && !phase_.recordingEnd &&
-        outputTime >= model_.preview().outputDuration() - kNearTheEnd) {
+        outputTime >= preview_.outputDuration() - kNearTheEnd) {
         finishRecording();
     }
 }
@@ -324,11 +329,11 @@ void NarrationController::finishRecording() {
     const std::optional<double> end = phase_.recordingEnd;
     setPhase(phaseOf(VoiceoverPhase::Kind::finishing));
     const double hostNow = media::PlaybackClock::hostNow();
-    const double playerTime = model_.preview().player().currentTime();
+    const double playerTime = preview_.player().currentTime();
     stopPlayback();
     std::shared_ptr<VoiceoverRecorder> recorder = std::exchange(recorder_, nullptr);
 
-    const double outputDuration = model_.preview().outputDuration();
+    const double outputDuration = preview_.outputDuration();
     const double limit = std::min(outputDuration, end.value_or(outputDuration));
     const bool playerMoved = std::isfinite(playerTime) && playerTime >= start;
     const double estimate = playerMoved ? playerTime : hostNow - playHost_ + start;
@@ -367,8 +372,8 @@ void NarrationController::commit(const std::optional<VoiceoverPlanner::RecordedT
     }
     VoiceoverPlanner::TakeRequest request{take, file, replacing, outputStart, outputEnd, playHost};
     VoiceoverPlanner::TakePlan plan =
-        VoiceoverPlanner::planTake(request, model_.edits().settings().voiceovers,
-                                   model_.edits().keptRanges(), model_.sourceDuration());
+        VoiceoverPlanner::planTake(request, edits_.settings().voiceovers, edits_.keptRanges(),
+                                   edits_.recording().sourceDuration);
     if (plan.deleteFile) {
         if (auto path = narrationFile(*folder, file)) {
             std::error_code ignored;
@@ -380,7 +385,7 @@ void NarrationController::commit(const std::optional<VoiceoverPlanner::RecordedT
         if (missingFiles_.erase(file) > 0)
             emit changed();
         loadEnvelope(file, take->duration);
-        model_.preview().seek(plan.playhead, true);
+        preview_.seek(plan.playhead, true);
     }
     show(QString::fromStdString(plan.notice));
     endFlow();
@@ -435,7 +440,7 @@ void NarrationController::reset(const Uuid& token) {
 }
 
 void NarrationController::stopPlayback() {
-    media::Player& player = model_.preview().player();
+    media::Player& player = preview_.player();
     if (endObserver_)
         player.removeObserver(*std::exchange(endObserver_, std::nullopt));
     if (boundaryObserver_)
@@ -466,10 +471,10 @@ void NarrationController::onInterruption() {
 // --- Importing
 
 void NarrationController::importAudioFile(const fs::path& file) {
-    if (!phase_.isIdle() || !model_.session())
+    if (!phase_.isIdle() || !edits_.recording().session)
         return;
-    const double at = model_.preview().currentTime();
-    if (!(at < model_.preview().outputDuration() - kImportMargin)) {
+    const double at = preview_.currentTime();
+    if (!(at < preview_.outputDuration() - kImportMargin)) {
         show(QStringLiteral("Move the playhead to where the audio should start"));
         return;
     }
@@ -502,10 +507,10 @@ void NarrationController::importAudioFile(const fs::path& file) {
                             QString::fromStdString(copied.error().message));
                 return;
             }
-            EditorModel& model = guard->model_;
+            const EditSession& edits = guard->edits_;
             auto plan = VoiceoverPlanner::planImport(
-                *copied, file.stem().string(), *length, at, model.preview().outputDuration(),
-                model.edits().keptRanges(), model.sourceDuration());
+                *copied, file.stem().string(), *length, at, guard->preview_.outputDuration(),
+                edits.keptRanges(), edits.recording().sourceDuration);
             if (plan.segments.empty()) {
                 std::error_code ignored;
                 fs::remove(folder / *copied, ignored);
@@ -524,29 +529,28 @@ void NarrationController::insertVoiceovers(const std::vector<VoiceoverSegment>& 
                                            const std::optional<Uuid>& replacing) {
     if (segments.empty())
         return;
-    model_.edits().editSettings([&](ComposeSettings& settings) {
+    edits_.editSettings([&](ComposeSettings& settings) {
         settings.voiceovers =
             VoiceoverPlanner::withInserted(settings.voiceovers, segments, replacing);
     });
-    model_.edits().setSelectedVoiceID(segments.front().id);
+    edits_.setSelectedVoiceID(segments.front().id);
 }
 
 void NarrationController::addMuteAtPlayhead() {
-    if (!phase_.isIdle() || !(model_.sourceDuration() >= kShortestRecordingForMute))
+    if (!phase_.isIdle() || !(edits_.recording().sourceDuration >= kShortestRecordingForMute))
         return;
-    ClipMap map(model_.edits().keptRanges(), model_.sourceDuration());
-    auto range =
-        model_.edits().segmentRange(map.sourceTime(model_.preview().currentTime()), kMuteLength);
+    ClipMap map(edits_.keptRanges(), edits_.recording().sourceDuration);
+    auto range = edits_.segmentRange(map.sourceTime(preview_.currentTime()), kMuteLength);
     if (!(range.end - range.start > kShortestSection))
         return;
     VoiceoverSegment mute = VoiceoverPlanner::muteSection(range.start, range.end, 0);
     insertVoiceovers({mute}, std::nullopt);
-    model_.notice().flash(QStringLiteral(
+    statusNotice_.flash(QStringLiteral(
         "Section muted — drag its edges over the part to replace, then Record Here"));
 }
 
 void NarrationController::setVoiceOriginalVolume(const Uuid& id, double volume) {
-    model_.edits().editSettings([&](ComposeSettings& settings) {
+    edits_.editSettings([&](ComposeSettings& settings) {
         for (auto& segment : settings.voiceovers) {
             if (segment.id == id) {
                 segment.originalVolume = volume;
@@ -557,12 +561,12 @@ void NarrationController::setVoiceOriginalVolume(const Uuid& id, double volume) 
 }
 
 std::vector<ReplacedAudioSpan> NarrationController::replacedAudioSpans() const {
-    const auto& segments = model_.edits().settings().voiceovers;
+    const auto& segments = edits_.settings().voiceovers;
     std::vector<ReplacedAudioSpan> spans;
     if (segments.empty())
         return spans;
-    for (const auto& duck :
-         VoiceoverPlanner::ducks(segments, model_.edits().keptRanges(), model_.sourceDuration())) {
+    for (const auto& duck : VoiceoverPlanner::ducks(segments, edits_.keptRanges(),
+                                                    edits_.recording().sourceDuration)) {
         spans.push_back({duck.start, duck.end, duck.level});
     }
     return spans;

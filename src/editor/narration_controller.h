@@ -23,7 +23,10 @@ class QTimer;
 
 namespace vm {
 
-class EditorModel;
+class EditSession;
+class EditorExport;
+class EditorPreview;
+class StatusNotice;
 class VoiceoverRecorder;
 
 // A stretch of output time in which the recording's own audio plays at `level` (0 … 1)
@@ -42,9 +45,11 @@ struct ReplacedAudioSpan {
 // the list of files that are missing.
 //
 // The narration part of the editor model: the narration lane and bar talk to it (and read
-// the segments from the edit session); it reaches the preview and the session through the
-// model. Main thread only; made by the editor model, which it never outlives. The microphone's
-// start, stop and cancel run on the global thread pool and come back as queued calls; every
+// the segments from the edit session). It is handed the parts of the model it works with:
+// the edit session (segments, clips, the open recording), the preview it plays the take
+// against, the export (no take while one runs) and the status notice. Main thread only;
+// made by the editor model's factory, and never outlives those parts. The microphone's
+// start, stop and cancel run on the background pool and come back as queued calls; every
 // step of a take checks the attempt token, so a cancel, an abandon or a newer take makes the
 // steps still under way of an older one change nothing.
 class NarrationController final : public VoiceoverController {
@@ -54,7 +59,8 @@ class NarrationController final : public VoiceoverController {
     static constexpr double kCountdownStep = 0.8;   // seconds per countdown digit
     static constexpr double kPlaybackLead = 0.060;  // playback starts this far after now
 
-    explicit NarrationController(EditorModel& model);
+    NarrationController(EditSession& edits, EditorPreview& preview, const EditorExport& exporter,
+                        StatusNotice& statusNotice);
     ~NarrationController() override;
 
     // VoiceoverController
@@ -118,7 +124,10 @@ class NarrationController final : public VoiceoverController {
     static void discardInBackground(std::shared_ptr<VoiceoverRecorder> recorder);
     std::optional<std::filesystem::path> recordingFolder() const;
 
-    EditorModel& model_;
+    EditSession& edits_;
+    EditorPreview& preview_;
+    const EditorExport& exporter_;
+    StatusNotice& statusNotice_;
     VoiceoverPhase phase_;
     float inputLevel_ = 0;
     std::map<std::string, AudioEnvelope> envelopes_;

@@ -4,9 +4,10 @@
 #include <QThreadPool>
 #include <cmath>
 
-#include "editor/main_thread.h"
 #include "media/still_image.h"
 #include "models/events_file.h"
+#include "runtime/background_pool.h"
+#include "runtime/main_thread.h"
 
 namespace vm {
 
@@ -46,11 +47,6 @@ ThumbnailStore::Item compute(const std::filesystem::path& folder) {
 }
 
 }  // namespace
-
-ThumbnailStore& ThumbnailStore::shared() {
-    static auto* instance = new ThumbnailStore;
-    return *instance;
-}
 
 ThumbnailStore::ThumbnailStore(QObject* parent) : QObject(parent) {}
 

@@ -14,8 +14,9 @@ namespace vm {
 
 // One still, the duration and the pixel size of every recording a window pictures,
 // computed once per recording folder in the background and kept for the life of the
-// process. Everything here belongs to the main thread; the file and movie work runs on
-// the global thread pool at low priority and comes back through a queued call.
+// store. The application state owns the one store and hands it to every window that
+// pictures recordings. Everything here belongs to the main thread; the file and movie work
+// runs on the background pool at low priority and comes back through a queued call.
 class ThumbnailStore : public QObject {
     Q_OBJECT
 
@@ -26,8 +27,6 @@ class ThumbnailStore : public QObject {
         std::optional<QSizeF> pixelSize;
     };
 
-    // The instance every window uses; made on first use (main thread), never destroyed.
-    static ThumbnailStore& shared();
     // What results are stored under: the folder's path as the bytes the system knows it
     // by, so two folders whose names differ only in bytes that are no valid UTF-8 never
     // share one result.

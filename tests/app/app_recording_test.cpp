@@ -24,11 +24,11 @@
 #include "app/app_state.h"
 #include "app/teleprompter_controller.h"
 #include "app_test_support.h"
-#include "editor/main_thread.h"
 #include "fixtures/temp_dir.h"
 #include "image/thread_pool.h"
 #include "media/player/player.h"
 #include "models/activity_log.h"
+#include "runtime/background_pool.h"
 #include "support/environment_override.h"
 #include "ui/recording/flow_test_support.h"
 

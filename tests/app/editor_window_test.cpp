@@ -13,10 +13,10 @@
 
 #include "app/app_state.h"
 #include "app_test_support.h"
-#include "editor/main_thread.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "models/edit_document.h"
+#include "runtime/background_pool.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/editor/editor_view.h"
@@ -32,7 +32,7 @@ class EditorWindowTest : public ::testing::Test {
         testing::useTestSettings(dir_.path());
         state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
     }
-    // The editor's preview build runs on the global pool; the process must not end (and the
+    // The editor's preview build runs on the background pool; the process must not end (and the
     // fixture folder must not go) under it.
     void TearDown() override { backgroundPool().waitForDone(); }
 

@@ -27,7 +27,7 @@
 #include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/kit/app_theme.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/shared_badges.h"
 
 namespace vm {

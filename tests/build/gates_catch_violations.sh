@@ -3,7 +3,8 @@
 # running up or across the layer graph however they are written, cycles of files, source
 # files and folders, a graph in the document the code does not bear out, a wrapped library
 # or Qt's native-platform interface outside its wrapper, tests reaching above their folder,
-# a file clang-format would change, and a view that snapshots or saves by itself.
+# a file clang-format would change, and a view that snapshots, saves or edits the whole
+# settings or clips by itself.
 # Usage: gates_catch_violations.sh <source dir> <scratch dir>
 set -euo pipefail
 source_dir=$1
@@ -132,18 +133,24 @@ if grep -qx 'good.cpp' <<<"$output"; then
     exit 1
 fi
 
-# The edit door: a view that saves or snapshots by itself is named; a model call is not.
+# The edit door: a view that saves or snapshots by itself, or writes an item's field through
+# the generic edits, is named; an item-level operation is not, nor the editor's own parts.
 tree="$scratch/door"
 mkdir -p "$tree/src/ui/editor" "$tree/src/editor"
-printf 'void f(EditorModel& m) {\n    m.setTextStyle(id, style);\n}\n' >"$tree/src/ui/editor/good.cpp"
+printf 'void f(EditSession& m) {\n    m.setTextStyle(id, style);\n    m.setBlurStrength(id, 0.5);\n}\n' \
+    >"$tree/src/ui/editor/good.cpp"
 printf 'void g(EditorModel& m) {\n    m.snapshotForUndo();\n    m.persistEdit ();\n}\n' \
     >"$tree/src/ui/editor/bad.cpp"
-printf 'void EditorModel::h() {\n    persistEdit();\n}\n' >"$tree/src/editor/model.cpp"
+printf 'void k(EditSession* m) {\n    m->editSettings([&](ComposeSettings& s) { find(s, id)->strength = 1; });\n    m->editClips(clips);\n}\n' \
+    >"$tree/src/ui/editor/generic.cpp"
+printf 'void EditorModel::h() {\n    persistEdit();\n    edits_.editSettings(plan);\n    edits_.editClips(keep);\n}\n' \
+    >"$tree/src/editor/model.cpp"
 if output=$("$source_dir/tools/gates/check_edit_door.sh" "$tree"); then
-    echo "the edit-door gate passed a view that snapshots and saves" >&2
+    echo "the edit-door gate passed views that snapshot, save and edit items past the door" >&2
     exit 1
 fi
-for line in 'src/ui/editor/bad.cpp:2:' 'src/ui/editor/bad.cpp:3:'; do
+for line in 'src/ui/editor/bad.cpp:2:' 'src/ui/editor/bad.cpp:3:' 'src/ui/editor/generic.cpp:2:' \
+    'src/ui/editor/generic.cpp:3:'; do
     grep -qF -- "$line" <<<"$output" || { echo "the edit-door gate did not name $line: $output" >&2; exit 1; }
 done
 if grep -qE 'good.cpp|src/editor/' <<<"$output"; then

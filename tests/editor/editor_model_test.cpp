@@ -13,6 +13,7 @@
 #include "models/activity_log.h"
 #include "models/edit_document.h"
 #include "models/music_library.h"
+#include "render/edit_settings.h"
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"
@@ -498,6 +499,124 @@ TEST(EditorModelTest, ClipOperations) {
     EXPECT_EQ(m.edits().keptRanges()[0].end, 4);
     EXPECT_FALSE(m.edits().keptRanges()[0].speed);
     EXPECT_EQ(m.notice().statusMessage(), QString("Trim reset"));
+}
+
+// Each item-level operation writes its fields of the one item it names, and nothing else,
+// as one undo step and one save; an identifier no item has, or a value the item already
+// shows, changes nothing and leaves no step.
+TEST(EditorModelTest, ItemOperationsWriteTheirItemAlone) {
+    ModelHarness h;
+    ASSERT_TRUE(h.loadAndSettle(h.makeRecording("items")));
+    EditSession& e = h.model().edits();
+    // Two items of each kind, so a write to the wrong one shows.
+    for (int i = 0; i < 2; ++i) {
+        e.addText(TextStyle::caption);
+        e.addBlurRegion(RedactStyle::blur);
+    }
+    e.editSettings([](ComposeSettings& s) {
+        for (double start : {0.5, 2.0})
+            s.voiceovers.push_back({Uuid::random(), start, start + 1, std::nullopt, 0, {}, 1, 0});
+    });
+    e.editClips({{Uuid::random(), 0, 1.5, {}}, {Uuid::random(), 2, 4, {}}});
+    const Uuid text = e.settings().textSegments.front().id;
+    const Uuid blur = e.settings().blurRegions.front().id;
+    const Uuid voice = e.settings().voiceovers.front().id;
+    const Uuid clip = e.keptRanges().front().id;
+    const auto first = [](auto& list) -> auto& {
+        return list.front();
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(EditSession&)> operation;
+        // The document as the operation must leave it (unchanged: no step either).
+        std::function<void(ComposeSettings&, std::vector<KeptRange>&)> expected;
+    };
+    const Case cases[] = {
+        {"text anchor lets the free position go",
+         [&](EditSession& s) { s.setTextAnchor(text, TextAnchor::topRight); },
+         [&](ComposeSettings& s, auto&) {
+             first(s.textSegments).anchor = TextAnchor::topRight;
+             first(s.textSegments).posX.reset();
+             first(s.textSegments).posY.reset();
+         }},
+        {"text animation", [&](EditSession& s) { s.setTextAnimation(text, TextAnimation::pop); },
+         [&](ComposeSettings& s, auto&) { first(s.textSegments).animation = TextAnimation::pop; }},
+        {"text animation it already shows",
+         [&](EditSession& s) {
+             s.setTextAnimation(text, first(s.settings().textSegments).effectiveAnimation());
+         },
+         [](ComposeSettings&, auto&) {}},
+        {"text size", [&](EditSession& s) { s.setTextScale(text, 1.4); },
+         [&](ComposeSettings& s, auto&) { first(s.textSegments).scale = 1.4; }},
+        {"text colour", [&](EditSession& s) { s.setTextColor(text, "#3B7DD8"); },
+         [&](ComposeSettings& s, auto&) { first(s.textSegments).textColorHex = "#3B7DD8"; }},
+        {"text background colour",
+         [&](EditSession& s) { s.setTextBackgroundColor(text, "#112233"); },
+         [&](ComposeSettings& s, auto&) { first(s.textSegments).bgColorHex = "#112233"; }},
+        {"text background opacity", [&](EditSession& s) { s.setTextBackgroundOpacity(text, 0.3); },
+         [&](ComposeSettings& s, auto&) { first(s.textSegments).bgOpacity = 0.3; }},
+        {"text look reset", [&](EditSession& s) { s.resetTextLook(text); },
+         [&](ComposeSettings& s, auto&) {
+             TextSegment& t = first(s.textSegments);
+             t.scale.reset();
+             t.textColorHex.reset();
+             t.bgColorHex.reset();
+             t.bgOpacity.reset();
+         }},
+        {"blur strength", [&](EditSession& s) { s.setBlurStrength(blur, 0.9); },
+         [&](ComposeSettings& s, auto&) { first(s.blurRegions).strength = 0.9; }},
+        {"blur colour", [&](EditSession& s) { s.setBlurColor(blur, "#FF0000"); },
+         [&](ComposeSettings& s, auto&) { first(s.blurRegions).colorHex = "#FF0000"; }},
+        {"narration placement",
+         [&](EditSession& s) { s.setVoicePlacement(voice, 0.25, 1.5, -0.2); },
+         [&](ComposeSettings& s, auto&) {
+             VoiceoverSegment& v = first(s.voiceovers);
+             v.start = 0.25;
+             v.end = 1.5;
+             v.fileOffset = -0.2;
+         }},
+        {"narration volume", [&](EditSession& s) { s.setVoiceVolume(voice, 1.6); },
+         [&](ComposeSettings& s, auto&) { first(s.voiceovers).volume = 1.6; }},
+        {"clip edges", [&](EditSession& s) { s.setClipRange(clip, 0.25, 1.75); },
+         [&](ComposeSettings&, std::vector<KeptRange>& clips) {
+             first(clips).start = 0.25;
+             first(clips).end = 1.75;
+         }},
+        {"zoom off", [](EditSession& s) { s.setZoomEnabled(false); },
+         [](ComposeSettings& s, auto&) { s.zoom.enabled = false; }},
+        {"zoom level", [](EditSession& s) { s.setMaxZoom(2.4); },
+         [](ComposeSettings& s, auto&) { s.zoom.maxZoom = 2.4; }},
+        {"a value of the settings",
+         [](EditSession& s) { s.setSetting(&ComposeSettings::cornerRadius, 21.0); },
+         [](ComposeSettings& s, auto&) { s.cornerRadius = 21; }},
+        {"an identifier no item has",
+         [](EditSession& s) {
+             const Uuid none = Uuid::random();
+             s.setTextAnchor(none, TextAnchor::top);
+             s.setBlurStrength(none, 0.1);
+             s.setVoiceVolume(none, 0.5);
+             s.setClipRange(none, 0, 1);
+         },
+         [](ComposeSettings&, auto&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeSettings expected = e.settings();
+        std::vector<KeptRange> expectedClips = e.keptRanges();
+        c.expected(expected, expectedClips);
+        const bool changes = expected != e.settings() || expectedClips != e.keptRanges();
+        const size_t steps = e.undoCount();
+        c.operation(e);
+        EXPECT_EQ(e.settings(), expected);
+        EXPECT_EQ(e.keptRanges(), expectedClips);
+        EXPECT_EQ(e.undoCount(), steps + (changes ? 1 : 0));
+        e.waitForSaves();
+        auto saved = readEditDocument(h.model().session()->folderURL);
+        ASSERT_TRUE(saved.ok() && saved.value());
+        EXPECT_EQ(*saved.value(),
+                  editDocumentOf(e.settings(), e.keptRanges(), e.musicURL(), e.musicVolume()));
+    }
 }
 
 TEST(EditorModelTest, NoticesLastUntilReplacedOrCleared) {

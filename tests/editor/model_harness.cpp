@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QThreadPool>
 
-#include "editor/main_thread.h"
+#include "runtime/background_pool.h"
 
 namespace vm::testing {
 
@@ -24,7 +24,8 @@ ModelHarness::ModelHarness(Narration narration) {
         *preferences_,
         [this, narration](EditorModel& model) -> std::unique_ptr<VoiceoverController> {
             if (narration == Narration::real) {
-                auto controller = std::make_unique<NarrationController>(model);
+                auto controller = std::make_unique<NarrationController>(
+                    model.edits(), model.preview(), model.exporter(), model.notice());
                 narration_ = controller.get();
                 return controller;
             }

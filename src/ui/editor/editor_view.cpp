@@ -27,12 +27,15 @@
 #include "ui/editor/stage/preview_stage.h"
 #include "ui/editor/stage/transport_row.h"
 #include "ui/editor/timeline/audio_bar.h"
+#include "ui/editor/timeline/blur_bar.h"
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/editor/timeline/editor_tracks_scroller.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/scenes_bar.h"
+#include "ui/editor/timeline/text_bar.h"
+#include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/screen_transition.h"
@@ -73,10 +76,12 @@ bool hasCameraMovie(const std::optional<RecordingSession>& session) {
 
 }  // namespace
 
-EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* parent)
+EditorView::EditorView(Preferences& preferences, EditorModel& model, ThumbnailStore& thumbnails,
+                       QWidget* parent)
     : QWidget(parent),
       preferences_(preferences),
       model_(&model),
+      thumbnails_(thumbnails),
       inspectorHooks_(
           desktopInspectorHooks(this, model_->notice(), [this] { exportWithPanel(); })) {
     preferences_.registerDefault(kPlayerFloorFractionKey, EditorStageLayout::kDefaultFloorFraction);
@@ -104,7 +109,7 @@ EditorView::EditorView(Preferences& preferences, EditorModel& model, QWidget* pa
 
     connect(model_, &EditorModel::changed, this, &EditorView::refresh);
     connect(preview, &EditorPreview::playheadChanged, this, &EditorView::refreshTime);
-    connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this, &EditorView::refresh);
+    connect(&thumbnails_, &ThumbnailStore::itemChanged, this, &EditorView::refresh);
     applyAppearance();
     refresh();
 }
@@ -272,7 +277,7 @@ void EditorView::refresh() {
 
     QImage still;
     if (editingSession_) {
-        still = ThumbnailStore::shared().item(*editingSession_).image.value_or(QImage());
+        still = thumbnails_.item(*editingSession_).image.value_or(QImage());
     }
     PreviewStage* stage = column_->stage();
     stage->setLoadError(model_->loadError());

@@ -21,6 +21,7 @@ class EditorKeyFilter;
 class EditorStageColumn;
 class FullscreenPlayerPresenter;
 class Preferences;
+class ThumbnailStore;
 
 // The root of the editor window. It shows the editor model it is given (the application
 // owns it, so it can end the model's work before quitting), the library while no
@@ -41,8 +42,10 @@ class EditorView : public QWidget {
 
     enum class Panel { style, background, layout, zoom, cursor, camera, music, exportSettings };
 
-    // `preferences` and `model` must outlive the view.
-    EditorView(Preferences& preferences, EditorModel& model, QWidget* parent = nullptr);
+    // `preferences`, `model` and `thumbnails` (the still shown while the preview is
+    // prepared) must outlive the view.
+    EditorView(Preferences& preferences, EditorModel& model, ThumbnailStore& thumbnails,
+               QWidget* parent = nullptr);
     ~EditorView() override;
 
     EditorModel& model() { return *model_; }
@@ -94,6 +97,7 @@ class EditorView : public QWidget {
 
     Preferences& preferences_;
     EditorModel* model_;
+    ThumbnailStore& thumbnails_;
     InspectorHooks inspectorHooks_;
     std::optional<RecordingSession> editingSession_;
     QStackedLayout* screens_ = nullptr;

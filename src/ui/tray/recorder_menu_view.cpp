@@ -29,7 +29,7 @@
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"
@@ -139,7 +139,7 @@ RecorderMenuView::RecorderMenuView(RecorderMenuHost host, std::function<void()> 
         if (key == "askCaptureTarget" || key == "captureMode")
             scheduleRebuild();
     });
-    connect(&ThumbnailStore::shared(), &ThumbnailStore::itemChanged, this,
+    connect(&host_.thumbnails, &ThumbnailStore::itemChanged, this,
             &RecorderMenuView::scheduleRebuild);
     rebuild();
 }
@@ -467,7 +467,7 @@ void RecorderMenuView::addRecentSection(QVBoxLayout* column) {
 }
 
 QWidget* RecorderMenuView::recentRow(const RecordingSession& session) {
-    const ThumbnailStore::Item item = ThumbnailStore::shared().item(session);
+    const ThumbnailStore::Item item = host_.thumbnails.item(session);
     auto* row = new QWidget(content_);
     row->setObjectName("recentRow");
     new HoverHighlight(row, 7);

@@ -29,6 +29,7 @@ namespace vm {
 
 class CaptureController;
 class Preferences;
+class ThumbnailStore;
 
 // What the tray window reads from the application and asks of it. The application fills it
 // in and calls `RecorderMenuView::scheduleRebuild` when what it shows changed (the
@@ -36,6 +37,8 @@ class Preferences;
 struct RecorderMenuHost {
     CaptureController& capture;
     Preferences& preferences;
+    // The stills of the recent recordings.
+    ThumbnailStore& thumbnails;
     std::function<const std::vector<RecordingSession>&()> sessions;
     std::function<void()> reloadSessions;
     // Starts a recording in `mode` (none: ask for a target as the preferences say).

@@ -26,22 +26,28 @@
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "render/edit_settings.h"
+#include "services/thumbnail_store.h"
 #include "support/widget_app.h"
 #include "support/widget_gestures.h"
 #include "timeline/clip_map.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/inspector/inspector_panels.h"
+#include "ui/editor/inspector/settings_toggle.h"
+#include "ui/editor/inspector/slider_row.h"
 #include "ui/editor/inspector/text_pickers.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/preview_overlays.h"
+#include "ui/editor/timeline/blur_bar.h"
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
 #include "ui/editor/timeline/editor_track_stack.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/scenes_bar.h"
 #include "ui/editor/timeline/segment_track.h"
 #include "ui/editor/timeline/segment_track_view.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/editor/timeline/text_bar.h"
+#include "ui/editor/timeline/zoom_bar.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/popover.h"
 
 namespace vm {
@@ -112,7 +118,7 @@ class EditGesturesTest : public ::testing::Test {
             QString::fromStdString((dir_.path() / "prefs.ini").string()), QSettings::IniFormat));
         model_ = std::make_unique<EditorModel>(
             *preferences_, [](EditorModel&) { return std::make_unique<ScriptedVoice>(); });
-        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
         view_->resize(1280, 3200);
         view_->show();
         view_->setEditingSession(session_);
@@ -178,20 +184,48 @@ class EditGesturesTest : public ::testing::Test {
         QApplication::sendEvent(field, &out);
     }
 
+    // A gesture of the window: what it needs first (its own steps are fine), then itself.
+    struct Gesture {
+        const char* name;
+        std::function<void(EditGesturesTest&)> prepare;
+        std::function<void(EditGesturesTest&)> perform;
+    };
+    // Each gesture changes the edit as one undo step and saves it; Undo brings back the whole
+    // edit from before it, Redo the one after, each saved too.
+    void expectOneStepEach(const std::vector<Gesture>& gestures) {
+        for (const Gesture& c : gestures) {
+            SCOPED_TRACE(c.name);
+            c.prepare(*this);
+            if (HasFatalFailure())
+                return;
+            settle();
+            const Edit before = edit();
+            const std::size_t undos = model().edits().undoCount();
+            c.perform(*this);
+            const Edit after = edit();
+            EXPECT_NE(after, before) << "the gesture changed nothing";
+            EXPECT_EQ(model().edits().undoCount(), undos + 1);
+            EXPECT_EQ(saved(), documentOf(after));
+            model().edits().undo();
+            EXPECT_EQ(edit(), before);
+            EXPECT_EQ(saved(), documentOf(before));
+            model().edits().redo();
+            EXPECT_EQ(edit(), after);
+            EXPECT_EQ(saved(), documentOf(after));
+            settle();
+        }
+    }
+
     testing::TempDir dir_;
     RecordingSession session_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<EditorModel> model_;
+    ThumbnailStore thumbnails_;
     std::unique_ptr<EditorView> view_;
 };
 
 TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
     using T = EditGesturesTest;
-    struct Case {
-        const char* name;
-        std::function<void(T&)> prepare;  // what the gesture needs (its own steps are fine)
-        std::function<void(T&)> perform;  // the gesture itself
-    };
     const auto nothing = [](T&) {};
     const auto selectedText = [](T& t) {
         t.model().edits().addText(TextStyle::lowerThird);
@@ -209,7 +243,7 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
         t.model().edits().addScene(t.model().edits().playheadSourceTime(), CameraLayout::both);
         t.settle();
     };
-    const Case cases[] = {
+    expectOneStepEach({
         // --- The preview
         {"text card drag on the preview",
          [](T& t) {
@@ -390,28 +424,60 @@ TEST_F(EditGesturesTest, EachGestureIsOneUndoStepThatUndoAndRedoRestoreWhole) {
              t.model().edits().splitAtPlayhead();
          },
          [](T& t) { pick(t.bar<ClipBar>(Bar::clip)->autoButton(), "Reset trim"); }},
+    });
+}
+
+// The controls that write one item's field or one value of the settings through the edit
+// session's own operations: each is one undo step and one save as well. (A test of its
+// own: the history keeps 50 steps.)
+TEST_F(EditGesturesTest, ItemAndValueControlsAreOneUndoStepEach) {
+    using T = EditGesturesTest;
+    const auto nothing = [](T&) {};
+    const auto selectedText = [](T& t) {
+        t.model().edits().addText(TextStyle::lowerThird);
+        t.settle();
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.prepare(*this);
-        if (HasFatalFailure())
-            return;
-        settle();
-        const Edit before = edit();
-        const std::size_t undos = model().edits().undoCount();
-        c.perform(*this);
-        const Edit after = edit();
-        EXPECT_NE(after, before) << "the gesture changed nothing";
-        EXPECT_EQ(model().edits().undoCount(), undos + 1);
-        EXPECT_EQ(saved(), documentOf(after));
-        model().edits().undo();
-        EXPECT_EQ(edit(), before);
-        EXPECT_EQ(saved(), documentOf(before));
-        model().edits().redo();
-        EXPECT_EQ(edit(), after);
-        EXPECT_EQ(saved(), documentOf(after));
-        settle();
-    }
+    expectOneStepEach({
+        {"slider drag (new zoom level)", nothing,
+         [](T& t) {
+             ContinuousSlider* s = t.control<SliderRow>(Panel::zoom, "New zoom level")->slider();
+             drag(s, QPoint(s->width() / 2, 8), QPoint(s->width() - 4, 8));
+         }},
+        {"toggle click (enable zoom)", nothing,
+         [](T& t) {
+             QTest::mouseClick(t.control<SettingsToggle>(Panel::zoom, "Enable zoom"),
+                               Qt::LeftButton);
+         }},
+        {"text background colour popover pick", selectedText,
+         [](T& t) {
+             TextBar* text = t.bar<TextBar>(Bar::text);
+             text->paintButton()->click();
+             emit text->stylePicker()->background()->picked(QColor(0x22, 0x88, 0x44));
+             text->stylePopover()->closeQuietly();
+         }},
+        {"text opacity drag in its popover", selectedText,
+         [](T& t) {
+             TextBar* text = t.bar<TextBar>(Bar::text);
+             text->paintButton()->click();
+             ContinuousSlider* s = text->stylePicker()->opacitySlider();
+             drag(s, QPoint(s->width() / 2, s->height() / 2), QPoint(6, s->height() / 2));
+             text->stylePopover()->closeQuietly();
+         }},
+        {"text reset style click",
+         [](T& t) {
+             t.model().edits().addText(TextStyle::caption);
+             const Uuid id = *t.model().edits().selectedTextID();
+             t.model().edits().setTextScale(id, 1.5);
+             t.model().edits().setTextColor(id, "#3B7DD8");
+             t.settle();
+         },
+         [](T& t) {
+             TextBar* text = t.bar<TextBar>(Bar::text);
+             text->paintButton()->click();
+             text->stylePicker()->resetButton()->click();
+             text->stylePopover()->closeQuietly();
+         }},
+    });
 }
 
 // Escape in a text field while typing puts back the words from before and leaves neither

@@ -22,6 +22,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "services/thumbnail_store.h"
 #include "support/event_loop.h"
 #include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_column.h"
@@ -73,7 +74,7 @@ class EditorViewTest : public ::testing::Test {
             voice_ = voice.get();
             return voice;
         });
-        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
         view_->resize(1280, 800);
         view_->show();
         QApplication::setActiveWindow(view_.get());
@@ -103,6 +104,7 @@ class EditorViewTest : public ::testing::Test {
     static bool made_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<EditorModel> model_;
+    ThumbnailStore thumbnails_;
     std::unique_ptr<EditorView> view_;
     ScriptedVoice* voice_ = nullptr;
 };

@@ -28,15 +28,18 @@
 #include "platform/desktop/preferences.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
+#include "services/thumbnail_store.h"
 #include "support/widget_app.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/inspector/camera_pickers.h"
 #include "ui/editor/inspector/inspector.h"
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/settings_toggle.h"
+#include "ui/editor/inspector/slider_row.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
@@ -102,7 +105,7 @@ class InspectorTest : public ::testing::Test {
             voice_ = voice.get();
             return voice;
         });
-        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
         InspectorHooks& hooks = view_->inspectorHooks();
         hooks.startExport = [this] { ++exportRequests_; };
         hooks.chooseImage = [this] { return nextImage_; };
@@ -169,6 +172,7 @@ class InspectorTest : public ::testing::Test {
     RecordingSession session_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<EditorModel> model_;
+    ThumbnailStore thumbnails_;
     std::unique_ptr<EditorView> view_;
     ScriptedVoice* voice_ = nullptr;
     int exportRequests_ = 0;
@@ -327,7 +331,7 @@ TEST_F(InspectorTest, StyleCardsAndSwatchesGrowToTheirHoverSize) {
 }
 
 TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
-    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::none());
+    model().edits().setSetting(&ComposeSettings::background, BackgroundChoice::none());
     auto* layout = card(Panel::layout);
     auto* aspect = find<SegmentedPicker>(Panel::layout, "Aspect");
     EXPECT_FALSE(aspect->isEnabled());
@@ -344,7 +348,7 @@ TEST_F(InspectorTest, LayoutIsInertWithoutABackground) {
     std::size_t undo = model().edits().undoCount();
     QTest::mouseClick(aspect, Qt::LeftButton, {}, aspect->segmentRect(3).center());
     EXPECT_EQ(model().edits().undoCount(), undo);
-    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::gradient("aurora"));
+    model().edits().setSetting(&ComposeSettings::background, BackgroundChoice::gradient("aurora"));
     EXPECT_TRUE(aspect->isEnabled());
     EXPECT_FALSE(caption->isVisibleTo(layout));
 }
@@ -667,8 +671,8 @@ TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
     if (!MusicLibrary::tracks().empty()) {
         model().edits().setMusic(MusicLibrary::tracks().front().url);
     }
-    undoable(model().edits(), &ComposeSettings::cursorSpotlight, true);
-    undoable(model().edits(), &ComposeSettings::background, BackgroundChoice::gradient("ocean"));
+    model().edits().setSetting(&ComposeSettings::cursorSpotlight, true);
+    model().edits().setSetting(&ComposeSettings::background, BackgroundChoice::gradient("ocean"));
     const char* names[] = {"style",  "background", "layout", "zoom",
                            "cursor", "camera",     "music",  "export"};
     for (bool dark : {false, true}) {

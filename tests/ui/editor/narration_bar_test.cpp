@@ -31,6 +31,7 @@
 #include "media/player/player.h"
 #include "media/player/video_compositing.h"
 #include "models/edit_document.h"
+#include "services/thumbnail_store.h"
 #include "support/event_loop.h"
 #include "support/pulse_sources.h"
 #include "support/widget_app.h"
@@ -115,9 +116,10 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
             return;
         preferences_->remove(EditorView::kPlayerFloorFractionKey);
         model_ = std::make_unique<EditorModel>(*preferences_, [](EditorModel& model) {
-            return std::make_unique<NarrationController>(model);
+            return std::make_unique<NarrationController>(model.edits(), model.preview(),
+                                                         model.exporter(), model.notice());
         });
-        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
         view_->resize(1280, 860);
         view_->show();
         view_->setEditingSession(RecordingSession{folder()});
@@ -197,6 +199,7 @@ class NarrationBarTest : public testing::RecordingFolderTest<NarrationBarTest> {
     }
 
     std::unique_ptr<EditorModel> model_;
+    ThumbnailStore thumbnails_;
     std::unique_ptr<EditorView> view_;
     VoiceoverTrackBar* bar_ = nullptr;
     VoiceoverTimelineView* lane_ = nullptr;

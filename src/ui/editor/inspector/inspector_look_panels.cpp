@@ -9,7 +9,9 @@
 #include "render/style_preset.h"
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/inspector_text.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/editor/inspector/settings_toggle.h"
+#include "ui/editor/inspector/slider_row.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 
@@ -70,7 +72,7 @@ BackgroundPanel::BackgroundPanel(EditSession& edits, const InspectorHooks& hooks
             if (tag == 5) {
                 this->chooseImage();
             } else {
-                undoable(edits_, &ComposeSettings::background, kKindChoices[tag]);
+                edits_.setSetting(&ComposeSettings::background, kKindChoices[tag]);
             }
         });
         kinds_.push_back(pill);
@@ -88,7 +90,7 @@ BackgroundPanel::BackgroundPanel(EditSession& edits, const InspectorHooks& hooks
             auto* swatch = new SwatchButton(text(row.name), fill(row));
             std::string id(row.id);
             connect(swatch, &QAbstractButton::clicked, this, [this, id, choice] {
-                undoable(edits_, &ComposeSettings::background, choice(id));
+                edits_.setSetting(&ComposeSettings::background, choice(id));
             });
             swatches.push_back(swatch);
             widgets.push_back(swatch);
@@ -152,8 +154,8 @@ void BackgroundPanel::chooseImage() {
     if (path.isEmpty()) {
         return;
     }
-    undoable(edits_, &ComposeSettings::background,
-             BackgroundChoice::image(QFileInfo(path).absoluteFilePath().toStdString()));
+    edits_.setSetting(&ComposeSettings::background,
+                      BackgroundChoice::image(QFileInfo(path).absoluteFilePath().toStdString()));
 }
 
 void BackgroundPanel::refresh() {
@@ -195,8 +197,9 @@ LayoutPanel::LayoutPanel(EditSession& edits, QWidget* parent) : InspectorPanel(e
     }
     aspect_ = new SegmentedPicker("Aspect", aspects, this);
     connect(aspect_, &SegmentedPicker::chosen, this, [this](int index) {
-        undoable(edits_, &ComposeSettings::aspect,
-                 json::EnumTable<CanvasAspect>::kEntries[static_cast<std::size_t>(index)].first);
+        edits_.setSetting(
+            &ComposeSettings::aspect,
+            json::EnumTable<CanvasAspect>::kEntries[static_cast<std::size_t>(index)].first);
     });
     rows()->addWidget(aspect_);
     padding_ = new SliderRow(
@@ -217,8 +220,8 @@ LayoutPanel::LayoutPanel(EditSession& edits, QWidget* parent) : InspectorPanel(e
     }
     frame_ = new MenuPicker("Window frame", frames, this);
     connect(frame_, &MenuPicker::chosen, this, [this](int index) {
-        undoable(
-            edits_, &ComposeSettings::windowFrame,
+        edits_.setSetting(
+            &ComposeSettings::windowFrame,
             json::EnumTable<WindowFrameStyle>::kEntries[static_cast<std::size_t>(index)].first);
     });
     rows()->addWidget(frame_);

@@ -12,8 +12,9 @@
 #include "render/export_preset.h"
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
@@ -204,8 +205,8 @@ ExportPanel::ExportPanel(EditSession& edits, EditorExport& exporter, const Inspe
     resolution_ = new MenuPicker("Resolution", resolutions, this);
     connect(resolution_, &MenuPicker::chosen, this, [this](int index) {
         int cap = kResolutions[index].second;
-        undoable(edits_, &ComposeSettings::resolutionCap,
-                 cap == 0 ? std::optional<int>() : std::optional<int>(cap));
+        edits_.setSetting(&ComposeSettings::resolutionCap,
+                          cap == 0 ? std::optional<int>() : std::optional<int>(cap));
     });
     rows()->addWidget(resolution_);
     fps_ = new MenuPicker("Frame rate", {"60 fps", "30 fps"}, this);

@@ -43,8 +43,9 @@ struct InspectorHooks {
 
 // The setting panels of the editor's side column. Each is the rows of one panel (the host
 // sets them on a SettingsGroup card), reads the edit session on every change it publishes
-// and edits it through the change paths of inspector_blocks.h. Main thread; the session
-// must outlive the panel.
+// and edits it through the session's operations: a discrete control (toggle, picker, pill,
+// swatch) makes one edit (an equal value does nothing), a slider (SliderRow) one edit
+// gesture per drag. Main thread; the session must outlive the panel.
 class InspectorPanel : public QWidget {
   public:
     explicit InspectorPanel(EditSession& edits, QWidget* parent = nullptr);

@@ -7,8 +7,10 @@
 #include "ui/editor/inspector/camera_pickers.h"
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/settings_toggle.h"
+#include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 
@@ -85,16 +87,16 @@ CameraPanel::CameraPanel(EditSession& edits, QWidget* parent) : InspectorPanel(e
 
     position_ = new MenuPicker("Position", labels<PiPPosition>(), shown_);
     connect(position_, &MenuPicker::chosen, this, [this](int index) {
-        undoable(edits_, &ComposeSettings::cameraPosition, entry<PiPPosition>(index));
+        edits_.setSetting(&ComposeSettings::cameraPosition, entry<PiPPosition>(index));
     });
     shownRows->addWidget(position_);
 
     shapes_ = new CameraShapePicker(
-        [this](CameraShape shape) { undoable(edits_, &ComposeSettings::cameraShape, shape); },
+        [this](CameraShape shape) { edits_.setSetting(&ComposeSettings::cameraShape, shape); },
         shown_);
     shownRows->addWidget(shapes_);
     borders_ = new CameraBorderPicker(
-        [this](CameraBorder border) { undoable(edits_, &ComposeSettings::cameraBorder, border); },
+        [this](CameraBorder border) { edits_.setSetting(&ComposeSettings::cameraBorder, border); },
         shown_);
     shownRows->addWidget(borders_);
 
@@ -109,7 +111,7 @@ CameraPanel::CameraPanel(EditSession& edits, QWidget* parent) : InspectorPanel(e
     shownRows->addWidget(size_);
     backdrop_ = new SegmentedPicker("Background", {"None", "Blur", "Scene"}, shown_);
     connect(backdrop_, &SegmentedPicker::chosen, this, [this](int index) {
-        undoable(edits_, &ComposeSettings::cameraBackdrop, entry<CameraBackdrop>(index));
+        edits_.setSetting(&ComposeSettings::cameraBackdrop, entry<CameraBackdrop>(index));
     });
     shownRows->addWidget(backdrop_);
     QStringList scenes;
@@ -118,8 +120,9 @@ CameraPanel::CameraPanel(EditSession& edits, QWidget* parent) : InspectorPanel(e
     }
     scene_ = new MenuPicker("Scene", scenes, shown_);
     connect(scene_, &MenuPicker::chosen, this, [this](int index) {
-        undoable(edits_, &ComposeSettings::cameraScene,
-                 std::string(GradientPreset::presets()[static_cast<std::size_t>(index)].id));
+        edits_.setSetting(
+            &ComposeSettings::cameraScene,
+            std::string(GradientPreset::presets()[static_cast<std::size_t>(index)].id));
     });
     shownRows->addWidget(scene_);
     connect(&edits_, &EditSession::changed, this, &CameraPanel::refresh);

@@ -6,8 +6,10 @@
 
 #include "ui/editor/inspector/inspector_panels.h"
 #include "ui/editor/inspector/inspector_text.h"
+#include "ui/editor/inspector/settings_toggle.h"
+#include "ui/editor/inspector/slider_row.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {
@@ -36,15 +38,13 @@ ZoomPanel::ZoomPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits
     header->addTrailing(reset_);
     rows()->addWidget(header);
     enabled_ = new SettingsToggle(
-        edits_, "Enable zoom", [](ComposeSettings& s) -> bool& { return s.zoom.enabled; }, this);
+        "Enable zoom", [this] { return edits_.settings().zoom.enabled; },
+        [this](bool on) { edits_.setZoomEnabled(on); }, this);
     rows()->addWidget(enabled_);
     newLevel_ = new SliderRow(
         edits_, "New zoom level", 1.2, 2.6, levelText,
         [this] { return edits_.settings().zoom.maxZoom; },
-        [this](double value) {
-            edits_.editSettings([value](ComposeSettings& s) { s.zoom.maxZoom = value; });
-        },
-        this);
+        [this](double value) { edits_.setMaxZoom(value); }, this);
     rows()->addWidget(newLevel_);
 
     selected_ = new QWidget(this);

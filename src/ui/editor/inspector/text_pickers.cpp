@@ -19,7 +19,7 @@
 #include "render/text_card_layout.h"
 #include "render/text_cards.h"
 #include "ui/editor/inspector/inspector_text.h"
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 namespace vm {
 
@@ -48,8 +48,7 @@ QColor primary(const QWidget& widget, double alpha) {
     return color;
 }
 
-template <class Settings>
-auto findText(Settings& settings, const Uuid& id) -> decltype(&settings.textSegments[0]) {
+const TextSegment* findText(const ComposeSettings& settings, const Uuid& id) {
     auto it = std::find_if(settings.textSegments.begin(), settings.textSegments.end(),
                            [&](const TextSegment& t) { return t.id == id; });
     return it == settings.textSegments.end() ? nullptr : &*it;
@@ -237,13 +236,7 @@ TextPositionPicker::TextPositionPicker(EditSession& edits, std::function<void()>
     for (const auto& [anchor, name] : json::EnumTable<TextAnchor>::kEntries) {
         auto* cell = new AnchorCell(anchor, ground);
         connect(cell, &QAbstractButton::clicked, this, [this, anchor = anchor] {
-            edits_.editSettings([&](ComposeSettings& settings) {
-                if (TextSegment* text = findText(settings, id_)) {
-                    text->anchor = anchor;
-                    text->posX.reset();
-                    text->posY.reset();
-                }
-            });
+            edits_.setTextAnchor(id_, anchor);
             refresh();
             if (onPicked_)
                 onPicked_();
@@ -338,34 +331,25 @@ TextStylePicker::TextStylePicker(EditSession& edits, QWidget* parent)
     sliderRow(QStringLiteral("Size"), TextSegment::kMinScale, TextSegment::kMaxScale, size_,
               sizeValue_);
     connect(size_, &ContinuousSlider::moved, this, [this](double v) {
-        change([v](TextSegment& t) { t.scale = v; });
+        edits_.setTextScale(id_, v);
         sizeValue_->setText(QString::fromStdString(percentText(v)));
     });
     textColor_ = new ColorWell(QStringLiteral("Text color"), this);
-    connect(textColor_, &ColorWell::picked, this, [this](const QColor& color) {
-        change([hex = hexOf(color)](TextSegment& t) { t.textColorHex = hex; });
-    });
+    connect(textColor_, &ColorWell::picked, this,
+            [this](const QColor& color) { edits_.setTextColor(id_, hexOf(color)); });
     column->addWidget(textColor_);
     background_ = new ColorWell(QStringLiteral("Background"), this);
-    connect(background_, &ColorWell::picked, this, [this](const QColor& color) {
-        change([hex = hexOf(color)](TextSegment& t) { t.bgColorHex = hex; });
-    });
+    connect(background_, &ColorWell::picked, this,
+            [this](const QColor& color) { edits_.setTextBackgroundColor(id_, hexOf(color)); });
     column->addWidget(background_);
     sliderRow(QStringLiteral("Opacity"), 0, 1, opacity_, opacityValue_);
     connect(opacity_, &ContinuousSlider::moved, this, [this](double v) {
-        change([v](TextSegment& t) { t.bgOpacity = v; });
+        edits_.setTextBackgroundOpacity(id_, v);
         opacityValue_->setText(QString::fromStdString(percentText(v)));
     });
     auto* reset = new QPushButton(QStringLiteral("Reset style"), this);
     reset->setFont(sizedFont(reset->font(), 0.88, QFont::Normal));
-    connect(reset, &QPushButton::clicked, this, [this] {
-        change([](TextSegment& t) {
-            t.scale.reset();
-            t.textColorHex.reset();
-            t.bgColorHex.reset();
-            t.bgOpacity.reset();
-        });
-    });
+    connect(reset, &QPushButton::clicked, this, [this] { edits_.resetTextLook(id_); });
     reset_ = reset;
     column->addWidget(reset, 0, Qt::AlignLeft);
     connect(&edits_, &EditSession::changed, this, &TextStylePicker::refresh);
@@ -374,13 +358,6 @@ TextStylePicker::TextStylePicker(EditSession& edits, QWidget* parent)
 void TextStylePicker::setSegment(const Uuid& id) {
     id_ = id;
     refresh();
-}
-
-void TextStylePicker::change(const std::function<void(TextSegment&)>& edit) {
-    edits_.editSettings([&](ComposeSettings& settings) {
-        if (TextSegment* text = findText(settings, id_))
-            edit(*text);
-    });
 }
 
 void TextStylePicker::refresh() {

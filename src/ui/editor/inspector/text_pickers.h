@@ -127,9 +127,7 @@ class TextStylePicker : public QWidget {
     QAbstractButton* resetButton() const { return reset_; }
 
   private:
-    // An edit of the segment: on its own, or a step of the slider drag open in drag_.
-    void change(const std::function<void(TextSegment&)>& edit);
-
+    // Each change is an edit of its own, or a step of the slider drag open in drag_.
     EditSession& edits_;
     Uuid id_;
     ContinuousSlider* size_;

@@ -165,16 +165,7 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
     lane_->setActions({
         [m](const VoiceoverSegment& placed) {
-            m->editSettings([&](ComposeSettings& settings) {
-                for (VoiceoverSegment& s : settings.voiceovers) {
-                    if (s.id == placed.id) {
-                        s.start = placed.start;
-                        s.end = placed.end;
-                        s.fileOffset = placed.fileOffset;
-                        return;
-                    }
-                }
-            });
+            m->setVoicePlacement(placed.id, placed.start, placed.end, placed.fileOffset);
         },
         [m](const std::optional<Uuid>& id) { m->setSelectedVoiceID(id); },
         callbacks.onSeek,
@@ -279,15 +270,7 @@ void VoiceoverTrackBar::volumeEdited(int value) {
     if (!sliderSegment_)
         return;
     // A click on the groove moves the slider without a drag: an edit of its own.
-    const Uuid id = *sliderSegment_;
-    edits_.editSettings([&](ComposeSettings& settings) {
-        for (VoiceoverSegment& s : settings.voiceovers) {
-            if (s.id == id) {
-                s.volume = static_cast<double>(value) / kSliderSteps;
-                return;
-            }
-        }
-    });
+    edits_.setVoiceVolume(*sliderSegment_, static_cast<double>(value) / kSliderSteps);
 }
 
 void VoiceoverTrackBar::fillOriginalAudioMenu(QMenu& menu, const Uuid& id) {

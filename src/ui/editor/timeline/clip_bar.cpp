@@ -78,7 +78,7 @@ ClipBar::ClipBar(EditSession& edits, EditorPreview& preview, AudioAnalysis& audi
     TimelineTrackCallbacks callbacks = modelTrackCallbacks(edits, preview);
     EditSession* m = &edits;
     row_->setActions({
-        [m](const std::vector<KeptRange>& clips) { m->editClips(clips); },
+        [m](const Uuid& id, double start, double end) { m->setClipRange(id, start, end); },
         [m](const std::optional<Uuid>& id) { m->setSelectedClipID(id); },
         callbacks.onSeek,
         callbacks.edit,

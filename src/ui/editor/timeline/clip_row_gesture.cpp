@@ -35,7 +35,7 @@ double ClipRowGesture::timeAt(double x, const State& state) {
 void ClipRowGesture::press(double x, const State& state) {
     startX_ = x;
     snapshot_.reset();
-    written_.reset();
+    written_ = false;
     // A press whose release never came leaves its host's drag to the host.
     drag_ = {};
     mode_ = Mode::scrub;
@@ -49,7 +49,6 @@ void ClipRowGesture::press(double x, const State& state) {
         bool atEnd = std::abs(x - block.right()) <= params_.edgeGrab;
         if (atStart || atEnd) {
             snapshot_ = block.clip;
-            pressClips_ = state.clips;
             srcPerPx_ = (block.clip.end - block.clip.start) / std::max(block.width, 1.0);
             playheadSrc_ = state.mapping.map.sourceTime(state.currentTime);
             mode_ = atStart ? Mode::resizeStart : Mode::resizeEnd;
@@ -76,10 +75,10 @@ void ClipRowGesture::move(double x, const State& state, const Actions& actions) 
 }
 
 void ClipRowGesture::putBack(const Actions& actions) {
-    if (!written_)
+    if (!written_ || !snapshot_)
         return;
-    actions.setClips(pressClips_);
-    written_.reset();
+    actions.setClipRange(snapshot_->id, snapshot_->start, snapshot_->end);
+    written_ = false;
 }
 
 void ClipRowGesture::trim(double dx, const State& state, const Actions& actions) {
@@ -94,23 +93,20 @@ void ClipRowGesture::trim(double dx, const State& state, const Actions& actions)
         return;
     std::size_t i = static_cast<std::size_t>(found - sorted.begin());
     const double snap = TimelineGestures::kSnapDistance * srcPerPx_;
-    std::vector<KeptRange> clips = state.clips;
-    auto target = std::find_if(clips.begin(), clips.end(),
-                               [&](const KeptRange& c) { return c.id == snapshot_->id; });
+    double start = found->start;
+    double end = found->end;
     if (mode_ == Mode::resizeStart) {
         double bound = i == 0 ? 0 : sorted[i - 1].end;
         double v = snapped(snapshot_->start + dx * srcPerPx_, snap, {bound, playheadSrc_});
-        target->start =
-            std::min(std::max(v, bound), std::max(snapshot_->end - params_.minDuration, bound));
+        start = std::min(std::max(v, bound), std::max(snapshot_->end - params_.minDuration, bound));
     } else {
         double bound = i + 1 == sorted.size() ? state.mapping.sourceDuration : sorted[i + 1].start;
         double v = snapped(snapshot_->end + dx * srcPerPx_, snap, {bound, playheadSrc_});
-        target->end =
-            std::max(std::min(v, bound), std::min(snapshot_->start + params_.minDuration, bound));
+        end = std::max(std::min(v, bound), std::min(snapshot_->start + params_.minDuration, bound));
     }
     drag_.write(actions.edit);
-    actions.setClips(clips);
-    written_ = std::move(clips);
+    actions.setClipRange(snapshot_->id, start, end);
+    written_ = true;
 }
 
 void ClipRowGesture::release(double x, const State& state, const Actions& actions) {
@@ -138,8 +134,7 @@ void ClipRowGesture::release(double x, const State& state, const Actions& action
     }
     mode_ = Mode::none;
     snapshot_.reset();
-    written_.reset();
-    pressClips_.clear();
+    written_ = false;
 }
 
 }  // namespace vm

@@ -20,8 +20,9 @@ namespace vm {
 // within 8 points, and never crosses a neighbour or an end of the recording (the limit
 // wins over `minDuration`). Its steps select the clip. It ends like an edit drag on every
 // row (EditDrag): released more than 3 points from the press it is one undo step and one
-// save; released within them it is a click: the clips are written back as they were at
-// the press and the host cancels the drag, so they are exactly as they were, with neither.
+// save; released within them it is a click: the clip's edges are written back as they were
+// at the press and the host cancels the drag, so the clips are exactly as they were, with
+// neither.
 //
 // Plain C++ on the main thread; the row hands it its current state at every event.
 class ClipRowGesture {
@@ -40,7 +41,8 @@ class ClipRowGesture {
     };
     // The writes of the row's bindings and the host's callbacks.
     struct Actions {
-        std::function<void(const std::vector<KeptRange>&)> setClips;
+        // New edges (source seconds) of the clip `id`.
+        std::function<void(const Uuid& id, double start, double end)> setClipRange;
         std::function<void(const std::optional<Uuid>&)> setSelectedID;
         std::function<void(double time, bool precise)> onSeek;
         EditDragCallbacks edit;
@@ -65,9 +67,8 @@ class ClipRowGesture {
     Params params_;
     Mode mode_ = Mode::none;
     double startX_ = 0;
-    std::optional<KeptRange> snapshot_;              // the trimmed clip as it was at the press
-    std::vector<KeptRange> pressClips_;              // the clips as they were at the press
-    std::optional<std::vector<KeptRange>> written_;  // the clips the last step wrote
+    std::optional<KeptRange> snapshot_;  // the trimmed clip as it was at the press
+    bool written_ = false;               // whether a step wrote the clip's edges
     EditDrag drag_;
     double srcPerPx_ = 0;
     double playheadSrc_ = 0;

@@ -18,9 +18,12 @@
 #include "support/widget_gestures.h"
 #include "ui/editor/narration/voiceover_timeline_view.h"
 #include "ui/editor/narration/voiceover_track_bar.h"
+#include "ui/editor/timeline/blur_bar.h"
 #include "ui/editor/timeline/clip_bar.h"
 #include "ui/editor/timeline/clips_timeline_view.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/scenes_bar.h"
+#include "ui/editor/timeline/text_bar.h"
+#include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
 
 namespace vm {

@@ -31,8 +31,13 @@ struct Host {
     ClipRowGesture::State state() const { return {clips, selected, mapping, currentTime, width}; }
     ClipRowGesture::Actions actions() {
         return {
-            [this](const std::vector<KeptRange>& c) {
-                clips = c;
+            [this](const Uuid& id, double start, double end) {
+                for (KeptRange& c : clips) {
+                    if (c.id == id) {
+                        c.start = start;
+                        c.end = end;
+                    }
+                }
                 remap();
             },
             [this](const std::optional<Uuid>& id) { selected = id; },

@@ -28,8 +28,11 @@
 #include "support/event_loop.h"
 #include "support/widget_app.h"
 #include "support/widget_gestures.h"
-#include "ui/editor/timeline/segment_bars.h"
+#include "ui/editor/timeline/blur_bar.h"
+#include "ui/editor/timeline/scenes_bar.h"
 #include "ui/editor/timeline/segment_track.h"
+#include "ui/editor/timeline/text_bar.h"
+#include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
 
 namespace vm {

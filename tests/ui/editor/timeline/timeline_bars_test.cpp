@@ -164,8 +164,13 @@ TEST_F(TimelineRowsTest, ADragOnTheClipRowMakesOneUndoStepAndOneSaveAndAClickNon
     row.setClips(clips, 40);
     row.setSelectedID(selected);
     row.setActions({
-        [&](const std::vector<KeptRange>& c) {
-            clips = c;
+        [&](const Uuid& id, double start, double end) {
+            for (KeptRange& c : clips) {
+                if (c.id == id) {
+                    c.start = start;
+                    c.end = end;
+                }
+            }
             row.setClips(clips, 40);
         },
         [&](const std::optional<Uuid>& id) {
@@ -298,8 +303,10 @@ class TimelineBarsTest : public testing::EditedRecordingTest<TimelineBarsTest> {
 
   protected:
     std::unique_ptr<EditorModel> makeModel(Preferences& preferences) override {
-        return std::make_unique<EditorModel>(
-            preferences, [](EditorModel& m) { return std::make_unique<NarrationController>(m); });
+        return std::make_unique<EditorModel>(preferences, [](EditorModel& m) {
+            return std::make_unique<NarrationController>(m.edits(), m.preview(), m.exporter(),
+                                                         m.notice());
+        });
     }
     void makeWidgets() override {
         host_ = std::make_unique<QWidget>();

@@ -8,10 +8,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include "editor/edit_session.h"
 #include "render/color.h"
 #include "ui/kit/painted_items_accessible.h"
 
@@ -21,28 +19,8 @@ class QVBoxLayout;
 
 namespace vm {
 
-// The parts every inspector panel is built from, and its two change paths. Main thread.
-//
-// Change path 1, discrete values (toggles, pickers, pills, swatches, choosers): one edit
-// of the edit session each; writing the value a field already holds does nothing. Change path 2,
-// sliders: a drag is one edit gesture, every value of it is written (the preview follows),
-// so a drag is one undo step and one save.
-
-// One value inside the settings, for the controls that edit it.
-template <class T>
-using SettingsField = std::function<T&(ComposeSettings&)>;
-
-// Change path 1 for one value of the settings.
-template <class T>
-void undoable(EditSession& edits, const SettingsField<T>& field, const T& value) {
-    edits.editSettings([&](ComposeSettings& settings) { field(settings) = value; });
-}
-
-template <class T>
-void undoable(EditSession& edits, T ComposeSettings::*member, const T& value) {
-    undoable<T>(
-        edits, [member](ComposeSettings& s) -> T& { return s.*member; }, value);
-}
+// The parts every inspector panel is built from; they know nothing of the edit, which the
+// panels write through the edit session. Main thread.
 
 // The card a panel's rows lie on: white in the light appearance, (0.171, 0.171, 0.192) in
 // the dark one, radius 12, the rows 14 points inside and 8 points apart.
@@ -107,48 +85,6 @@ class ContinuousSlider : public QSlider {
     double lo_;
     double hi_;
     bool dragging_ = false;
-};
-
-// Label, slider and value text (44 points, one line) of change path 2 over any Double the
-// edit session holds: `read` gives the value, `write` stores a value of the drag.
-class SliderRow : public QWidget {
-  public:
-    SliderRow(EditSession& edits, const QString& label, double lo, double hi,
-              std::function<std::string(double)> format, std::function<double()> read,
-              std::function<void(double)> write, QWidget* parent = nullptr);
-    // Over a field of the settings.
-    SliderRow(EditSession& edits, const QString& label, double ComposeSettings::*field, double lo,
-              double hi, std::function<std::string(double)> format, QWidget* parent = nullptr);
-    void refresh();
-    ContinuousSlider* slider() const { return slider_; }
-    QString valueText() const;
-
-  private:
-    std::function<std::string(double)> format_;
-    std::function<double()> read_;
-    ContinuousSlider* slider_;
-    QLabel* value_;
-    std::unique_ptr<EditGesture> drag_;
-};
-
-// A labelled switch; a click writes the other state through change path 1.
-class SettingsToggle : public QAbstractButton {
-  public:
-    SettingsToggle(EditSession& edits, const QString& label, SettingsField<bool> field,
-                   QWidget* parent = nullptr);
-    SettingsToggle(EditSession& edits, const QString& label, bool ComposeSettings::*member,
-                   QWidget* parent = nullptr);
-    void refresh();
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    bool current() const;
-
-    EditSession& edits_;
-    SettingsField<bool> field_;
 };
 
 // The inspector's own buttons: a selected state that the model decides, and a slight

@@ -6,10 +6,6 @@ class QThreadPool;
 
 namespace vm {
 
-// Runs `work` on the main thread's event loop, later; callable from any thread. The work
-// decides itself (through a QPointer it captured) whether its object still exists.
-void postToMain(std::function<void()> work);
-
 // The pool every background job of the application runs on (analysis, thumbnails,
 // previews). It is not Qt's global pool: the painter splits large fills over that one and
 // waits for them, so a paint would otherwise queue behind a movie being decoded.

@@ -1,4 +1,4 @@
-#include "ui/kit/inspector_blocks.h"
+#include "ui/kit/inspector_button.h"
 
 #include <QComboBox>
 #include <QEnterEvent>
@@ -181,113 +181,6 @@ void ContinuousSlider::step(int steps) {
     setValue(value() + steps);
     emit moved(realValue());
     emit interactionEnded();
-}
-
-SliderRow::SliderRow(EditSession& edits, const QString& label, double lo, double hi,
-                     std::function<std::string(double)> format, std::function<double()> read,
-                     std::function<void(double)> write, QWidget* parent)
-    : QWidget(parent),
-      format_(std::move(format)),
-      read_(std::move(read)),
-      slider_(new ContinuousSlider(lo, hi, this)),
-      value_(new QLabel(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* text = new QLabel(label, this);
-    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    layout->addWidget(text);
-    layout->addWidget(slider_, 1);
-    value_->setFixedWidth(44);
-    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value_->setFont(captionFont(font(), false));
-    value_->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(value_);
-    setAccessibleName(label);
-    connect(slider_, &ContinuousSlider::interactionStarted, this,
-            [this, &edits] { drag_ = std::make_unique<EditGesture>(edits); });
-    connect(slider_, &ContinuousSlider::moved, this, [this, write = std::move(write)](double v) {
-        write(v);
-        value_->setText(QString::fromStdString(format_(v)));
-    });
-    connect(slider_, &ContinuousSlider::interactionEnded, this, [this] { drag_.reset(); });
-    refresh();
-}
-
-SliderRow::SliderRow(EditSession& edits, const QString& label, double ComposeSettings::*field,
-                     double lo, double hi, std::function<std::string(double)> format,
-                     QWidget* parent)
-    : SliderRow(
-          edits, label, lo, hi, std::move(format),
-          [&edits, field] { return edits.settings().*field; },
-          [&edits, field](double value) {
-              edits.editSettings([&](ComposeSettings& settings) { settings.*field = value; });
-          },
-          parent) {}
-
-void SliderRow::refresh() {
-    double value = read_();
-    slider_->showValue(value);
-    if (!slider_->isSliderDown()) {
-        value_->setText(QString::fromStdString(format_(value)));
-    }
-}
-
-QString SliderRow::valueText() const {
-    return value_->text();
-}
-
-SettingsToggle::SettingsToggle(EditSession& edits, const QString& label,
-                               bool ComposeSettings::*member, QWidget* parent)
-    : SettingsToggle(
-          edits, label, [member](ComposeSettings& s) -> bool& { return s.*member; }, parent) {}
-
-SettingsToggle::SettingsToggle(EditSession& edits, const QString& label, SettingsField<bool> field,
-                               QWidget* parent)
-    : QAbstractButton(parent), edits_(edits), field_(std::move(field)) {
-    setText(label);
-    setCheckable(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this](bool on) {
-        // The switch shows the model's value, never its own guess.
-        setChecked(current());
-        undoable(edits_, field_, on);
-    });
-    refresh();
-}
-
-bool SettingsToggle::current() const {
-    ComposeSettings settings = edits_.settings();
-    return field_(settings);
-}
-
-void SettingsToggle::refresh() {
-    setChecked(current());
-    update();
-}
-
-QSize SettingsToggle::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text()) + 48, 22};
-}
-
-void SettingsToggle::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.45);
-    }
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect().adjusted(0, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    QRectF track(width() - 34, (height() - 18) / 2.0, 32, 18);
-    bool dark = isDarkAppearance(palette());
-    QColor off = dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 36);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? accent(palette()) : off);
-    painter.drawRoundedRect(track, 9, 9);
-    QRectF knob(isChecked() ? track.right() - 16 : track.left() + 2, track.top() + 2, 14, 14);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(knob);
 }
 
 InspectorButton::InspectorButton(double hoverScale, int hoverMilliseconds, QWidget* parent)
