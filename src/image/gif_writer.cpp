@@ -18,13 +18,6 @@ namespace vm::image {
 
 namespace {
 
-// How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
-// together) the encoder may move a pixel to another colour of its palette so that its codes
-// grow longer. Measured on a screen capture exported at 900 px: 8 makes the file about a
-// quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered shades; above it
-// the SSIM falls faster than the file shrinks.
-constexpr int kLoss = 8;
-
 Error gifError(int code, const std::string& what) {
     const char* text = GifErrorString(code);
     return {kGifErrorDomain, code, what + (text ? std::string(": ") + text : std::string()), {}};
@@ -150,7 +143,8 @@ std::vector<unsigned char> compressedImage(const GifImage& image) {
         bytes.insert(bytes.end(), colour.begin(), colour.end());
     }
     bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
-    appendGifPixels(bytes, image.indices, image.colours, image.transparent, kLoss);
+    appendGifPixels(bytes, image.indices, image.width, image.colours, image.transparent,
+                    GifWriter::kLoss);
     return bytes;
 }
 

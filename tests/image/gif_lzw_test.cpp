@@ -64,7 +64,8 @@ std::vector<unsigned char> gifOf(const Picture& picture, int loss) {
             i < static_cast<int>(picture.colours.size()) ? picture.colours[i] : Colour{0, 0, 0};
         out.insert(out.end(), c.begin(), c.end());
     }
-    appendGifPixels(out, picture.indices, picture.colours, picture.transparent, loss);
+    appendGifPixels(out, picture.indices, picture.width, picture.colours, picture.transparent,
+                    loss);
     out.push_back(';');
     return out;
 }
@@ -145,7 +146,8 @@ TEST(GifLzw, LosslessDataDecodesToExactlyTheIndicesGiven) {
 
 TEST(GifLzw, LossyDataKeepsEveryPixelNearItsColourAndTransparencyExact) {
     // A noisy horizontal gradient over colours one step apart in each channel, with
-    // transparent blocks: the kind of dithered shade that compresses worst.
+    // transparent blocks: the kind of dithered shade that compresses worst. A pixel with the
+    // index of one of its four neighbours belongs to a flat patch and comes out exactly.
     constexpr int kTransparent = 255;
     Picture p{256, 96, {}, {}, kTransparent};
     for (int i = 0; i < 255; ++i) {
@@ -169,6 +171,16 @@ TEST(GifLzw, LossyDataKeepsEveryPixelNearItsColourAndTransparencyExact) {
         ASSERT_EQ(pixels.size(), p.indices.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
             ASSERT_EQ(pixels[i] == kTransparent, p.indices[i] == kTransparent) << i;
+            const size_t x = i % p.width;
+            const unsigned char own = p.indices[i];
+            const bool flat =
+                (x > 0 && p.indices[i - 1] == own) ||
+                (x + 1 < static_cast<size_t>(p.width) && p.indices[i + 1] == own) ||
+                (i >= static_cast<size_t>(p.width) && p.indices[i - p.width] == own) ||
+                (i + p.width < p.indices.size() && p.indices[i + p.width] == own);
+            if (flat) {
+                ASSERT_EQ(pixels[i], own) << i;
+            }
             for (int c = 0; c < 3; ++c) {
                 ASSERT_LE(std::abs(p.colours[pixels[i]][c] - p.colours[p.indices[i]][c]), loss)
                     << i;
