@@ -125,6 +125,7 @@ Outcome analyze(const std::filesystem::path& url, double duration,
     std::vector<float> block(kBlockFrames);
     int64_t counted = 0;
     bool readFailed = false;
+    int64_t reached = 0;  // the frame up to which the sound has been read
     for (int64_t start = 0; start < endFrame && !readFailed; start += kBlockFrames) {
         if (stop.stop_requested()) {
             return {Outcome::Kind::failed, std::nullopt};
@@ -149,6 +150,7 @@ Outcome analyze(const std::filesystem::path& url, double duration,
         for (int64_t j = 0; j < frames; ++j) {
             hops.add(start + j, mixed[j]);
         }
+        reached = start + frames;
         if (++counted % kProgressEvery == 0 && progress) {
             progress(std::clamp(static_cast<double>(start) / kSampleRate / length, 0.0, 1.0));
         }
@@ -161,13 +163,16 @@ Outcome analyze(const std::filesystem::path& url, double duration,
         start = std::max(start, next / kBlockFrames * kBlockFrames - kBlockFrames);
     }
     // Past the end of the sound the envelope keeps a second of floor, so it reads as silence
-    // there, and never runs on for what a header claims.
-    if (auto end = soundEnd()) {
-        const double soundLength = static_cast<double>(*end) / kSampleRate;
-        if (length > soundLength + kClaimSlack) {
-            length = std::max(soundLength + kClaimSlack, 0.1);
-            hops.limit = hopCountOf(length);
-        }
+    // there, and never runs on for what a header claims. Where the readers never learnt the
+    // end (the file breaks off, a track's stated length ends the reading first), the sound
+    // ends where the reading did: a length stated by a far-off packet of another track
+    // sizes nothing.
+    const auto end = soundEnd();
+    const double soundLength =
+        static_cast<double>(end ? std::min(*end, reached) : reached) / kSampleRate;
+    if (length > soundLength + kClaimSlack) {
+        length = std::max(soundLength + kClaimSlack, 0.1);
+        hops.limit = hopCountOf(length);
     }
     if (counted == 0) {
         if (readFailed) {

@@ -152,6 +152,25 @@ TEST(AudioWaveformExtractorTest, HostileFilesAreAnalysedAsFarAsTheyReallyRun) {
     }
 }
 
+// A fragmented MP4 of 4 KB: 0.2 s of AAC and five H.264 frames whose fragment header gives
+// each a duration of 335,544 s, its media data cut short. The movie claims 1,342,177 s; the
+// envelope covers the sound there is and a second of floor after it, however long a
+// length is asked for, so neither memory nor time follows the claim.
+TEST(AudioWaveformExtractorTest, AFarOffPacketDoesNotSizeTheEnvelope) {
+    const std::filesystem::path movie =
+        std::filesystem::path(VELLOMARK_FIXTURE_FILES) / "late-packet-fragment.mp4";
+    for (double asked : {0.0, 1342177.16}) {
+        SCOPED_TRACE(asked);
+        auto outcome = AudioWaveformExtractor::analyze(movie, asked);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        const AudioEnvelope& e = *outcome.envelope;
+        EXPECT_LE(e.duration, 1.3);
+        EXPECT_LE(e.peakDB.size(), 65u);
+        EXPECT_EQ(e.rmsDB.size(), e.peakDB.size());
+        EXPECT_FALSE(e.isEssentiallySilent());
+    }
+}
+
 // Levels where a transport stream's own clock puts its sound, whatever the clock read when
 // it began, and long silences (a gap, a late start) at the floor: they are passed over once
 // the reader knows where the sound goes on (before, a gap made the analysis seek back for
