@@ -231,19 +231,23 @@ int main(int argc, char** argv) {
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
 
-    // Starts: paused on a frame (landed by an exact seek, as after a click on the
-    // timeline), Play, then the wait until the first new frame is shown and the frames
-    // dropped in the first second.
+    // Starts: the item's first play right after it is shown, then nine from a paused frame
+    // (landed by an exact seek, as after a click on the timeline): Play, then the wait
+    // until the first new frame is shown and the frames dropped in the first second.
     {
         std::vector<double> firstFrame;
         std::vector<double> droppedEarly;
+        std::vector<double> droppedBeforeFirst;
         for (int i = 0; i < kStarts; ++i) {
-            bool landed = false;
-            player.seek(1 + i * 1.3, 0, 0, [&](bool finished) { landed = finished; });
-            while (!landed) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // The first start is the first play of the item, from its first frame.
+            if (i > 0) {
+                bool landed = false;
+                player.seek(i * 1.3, 0, 0, [&](bool finished) { landed = finished; });
+                while (!landed) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                runEventsFor(0.3);
             }
-            runEventsFor(0.3);
             const double onScreen = newestFrame;
             const auto before = player.frameCounts();
             const auto pressed = Clock::now();
@@ -254,22 +258,28 @@ int main(int argc, char** argv) {
                 if (!first && newestFrame != onScreen) {
                     first = std::chrono::duration<double, std::milli>(Clock::now() - pressed)
                                 .count();
+                    droppedBeforeFirst.push_back(
+                        static_cast<double>(player.frameCounts().dropped - before.dropped));
                 }
             }
             const auto after = player.frameCounts();
             player.pause();
+            if (!first) {
+                droppedBeforeFirst.push_back(static_cast<double>(after.dropped - before.dropped));
+            }
             firstFrame.push_back(first.value_or(1000));
             droppedEarly.push_back(static_cast<double>(after.dropped - before.dropped));
         }
         std::string each;
         for (size_t i = 0; i < firstFrame.size(); ++i) {
-            char one[48];
-            std::snprintf(one, sizeof one, " %.0f/%.0f", firstFrame[i], droppedEarly[i]);
+            char one[64];
+            std::snprintf(one, sizeof one, " %.0f/%.0f/%.0f", firstFrame[i], droppedBeforeFirst[i],
+                          droppedEarly[i]);
             each += one;
         }
         std::printf(
             "%d starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in the "
-            "first second: median %.0f, max %.0f (each ms/dropped:%s)\n",
+            "first second: median %.0f, max %.0f (each: ms to the first frame/dropped before it/dropped in the first second:%s)\n",
             kStarts, percentile(firstFrame, 0.5), percentile(firstFrame, 1),
             percentile(droppedEarly, 0.5), percentile(droppedEarly, 1), each.c_str());
         if (startsOnly) {
