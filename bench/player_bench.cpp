@@ -256,8 +256,8 @@ int main(int argc, char** argv) {
             while (std::chrono::duration<double>(Clock::now() - pressed).count() < 1.0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 if (!first && newestFrame != onScreen) {
-                    first = std::chrono::duration<double, std::milli>(Clock::now() - pressed)
-                                .count();
+                    first =
+                        std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
                     droppedBeforeFirst.push_back(
                         static_cast<double>(player.frameCounts().dropped - before.dropped));
                 }
@@ -279,7 +279,8 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "%d starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in the "
-            "first second: median %.0f, max %.0f (each: ms to the first frame/dropped before it/dropped in the first second:%s)\n",
+            "first second: median %.0f, max %.0f (each: ms to the first frame/dropped before "
+            "it/dropped in the first second:%s)\n",
             kStarts, percentile(firstFrame, 0.5), percentile(firstFrame, 1),
             percentile(droppedEarly, 0.5), percentile(droppedEarly, 1), each.c_str());
         if (startsOnly) {
