@@ -2,41 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
-#include "media/audio_reader.h"
+#include "media/audio_sample_reader.h"
 #include "media/movie_info.h"
 
 namespace vm::AudioWaveformExtractor {
 
 namespace {
 
-constexpr int kSampleRate = 22050;
 constexpr int kHopsPerSecond = 50;
-constexpr int64_t kBlockFrames = 1024;  // one "buffer" of the mixed stream
-constexpr int kProgressEvery = 256;
+constexpr int kProgressEvery = 256;  // runs of decoded samples
 
+// One track's levels per hop, straight from its decoded samples at the track's own rate.
 // Grows with the sound actually decoded, never with a length a file claims.
 struct Hops {
     std::vector<float> peak;
     std::vector<double> sumSquares;
     std::vector<int64_t> frames;
-    size_t limit = 0;  // hops of the analysed length
 
-    explicit Hops(size_t limit) : limit(limit) {}
-
-    void add(int64_t frameIndex, float sample) {
-        // Hop of frame j: (j / rate) × 50 truncated, done in integers so it never drifts.
-        int64_t hop = frameIndex * kHopsPerSecond / kSampleRate;
-        if (hop < 0 || hop >= static_cast<int64_t>(limit)) {
-            return;
+    // Adds `samples` whose first lies at `startFrame` of a track at `rate`; hops at or past
+    // `limit` are left out.
+    void add(int64_t startFrame, int rate, std::span<const float> samples, size_t limit) {
+        size_t i = 0;
+        while (i < samples.size()) {
+            // Hop of frame j: (j / rate) × 50 truncated, in integers so it never drifts.
+            const int64_t frame = startFrame + static_cast<int64_t>(i);
+            const int64_t hop = frame >= 0 ? frame * kHopsPerSecond / rate : -1;
+            const int64_t hopEnd = ((hop + 1) * rate + kHopsPerSecond - 1) / kHopsPerSecond;
+            const size_t count = std::min(
+                samples.size() - i, static_cast<size_t>(std::max<int64_t>(1, hopEnd - frame)));
+            if (hop >= 0 && static_cast<size_t>(hop) < limit) {
+                if (static_cast<size_t>(hop) >= peak.size()) {
+                    resize(static_cast<size_t>(hop) + 1);
+                }
+                float most = peak[hop];
+                double squares = 0;
+                for (size_t k = i; k < i + count; ++k) {
+                    const float v = samples[k];
+                    most = std::max(most, std::abs(v));
+                    squares += static_cast<double>(v) * v;
+                }
+                peak[hop] = most;
+                sumSquares[hop] += squares;
+                frames[hop] += static_cast<int64_t>(count);
+            }
+            i += count;
         }
-        if (static_cast<size_t>(hop) >= peak.size()) {
-            resize(static_cast<size_t>(hop) + 1);
-        }
-        peak[hop] = std::max(peak[hop], std::abs(sample));
-        sumSquares[hop] += static_cast<double>(sample) * sample;
-        frames[hop] += 1;
     }
 
     void resize(size_t count) {
@@ -44,41 +57,45 @@ struct Hops {
         sumSquares.resize(count, 0.0);
         frames.resize(count, 0);
     }
+};
 
-    static float decibels(double amplitude) {
-        if (amplitude <= 0.000001) {
-            return static_cast<float>(AudioEnvelope::kFloorDB);
-        }
-        return static_cast<float>(std::max(AudioEnvelope::kFloorDB, 20 * std::log10(amplitude)));
+float decibels(double amplitude) {
+    if (amplitude <= 0.000001) {
+        return static_cast<float>(AudioEnvelope::kFloorDB);
     }
+    return static_cast<float>(std::max(AudioEnvelope::kFloorDB, 20 * std::log10(amplitude)));
+}
 
-    AudioEnvelope envelope(double length) const {
-        std::vector<float> peakDB(peak.size(), static_cast<float>(AudioEnvelope::kFloorDB));
-        std::vector<float> rmsDB(peak.size(), static_cast<float>(AudioEnvelope::kFloorDB));
-        for (size_t i = 0; i < peak.size(); ++i) {
-            if (frames[i] > 0) {
-                peakDB[i] = decibels(peak[i]);
-                rmsDB[i] = decibels(std::sqrt(sumSquares[i] / static_cast<double>(frames[i])));
+// The tracks' levels together: per hop, the sum of the tracks' peaks and of their RMS
+// levels. That is the mix's level where the tracks sound in phase and an upper bound
+// otherwise, which is what the silence detection asks: a hop is quiet when every track is.
+AudioEnvelope envelopeOf(const std::vector<Hops>& tracks, size_t hopCount, double length) {
+    std::vector<float> peakDB(hopCount, static_cast<float>(AudioEnvelope::kFloorDB));
+    std::vector<float> rmsDB(hopCount, static_cast<float>(AudioEnvelope::kFloorDB));
+    for (size_t i = 0; i < hopCount; ++i) {
+        double peak = 0;
+        double rms = 0;
+        bool heard = false;
+        for (const Hops& track : tracks) {
+            if (i < track.peak.size() && track.frames[i] > 0) {
+                heard = true;
+                peak += track.peak[i];
+                rms += std::sqrt(track.sumSquares[i] / static_cast<double>(track.frames[i]));
             }
         }
-        return AudioEnvelope(kHopsPerSecond, length, std::move(peakDB), std::move(rmsDB));
+        if (heard) {
+            peakDB[i] = decibels(peak);
+            rmsDB[i] = decibels(rms);
+        }
     }
-};
+    return AudioEnvelope(kHopsPerSecond, length, std::move(peakDB), std::move(rmsDB));
+}
 
 // A stated length may run past what is really there by this much before it is cut.
 constexpr double kClaimSlack = 1.0;
 
 size_t hopCountOf(double length) {
     return static_cast<size_t>(std::max(1.0, std::ceil(length * kHopsPerSecond)));
-}
-
-// How far the mixed stream runs: the longest audio track, else the file.
-double mixLength(const media::MovieInfo& info) {
-    double longest = 0;
-    for (const auto& track : info.tracksOf(media::TrackKind::audio)) {
-        longest = std::max(longest, track.duration.value_or(info.duration.value_or(0)));
-    }
-    return longest;
 }
 
 }  // namespace
@@ -96,85 +113,60 @@ Outcome analyze(const std::filesystem::path& url, double duration,
         length = *info->duration;
     }
     length = std::max(length, 0.1);
+    const size_t limit = hopCountOf(length);
 
-    std::vector<media::AudioReader> readers;
+    // Each track is decoded to its end (or to the analysed length) and measured as it
+    // comes: no resampled copy of the sound is made, and stretches without packets (a gap,
+    // a late start) cost nothing.
+    std::vector<Hops> tracks;
+    double soundEnd = 0;  // seconds: where the latest sample decoded ends
+    bool decodedAny = false;
+    bool readFailed = false;
+    int64_t runs = 0;
     for (const auto& track : info->tracksOf(media::TrackKind::audio)) {
-        auto reader = media::AudioReader::open(url, {kSampleRate, 1}, track.index);
+        auto reader = media::AudioSampleReader::open(url, track.index);
         if (!reader) {
             return {Outcome::Kind::failed, std::nullopt};
         }
-        readers.push_back(std::move(reader.value()));
-    }
-
-    Hops hops(hopCountOf(length));
-    auto endFrame =
-        static_cast<int64_t>(std::ceil(std::min(length, mixLength(*info)) * kSampleRate));
-    // Where every track's sound has ended (once each reader knows), the rest is silence.
-    auto soundEnd = [&]() -> std::optional<int64_t> {
-        int64_t last = 0;
-        for (const auto& reader : readers) {
-            auto end = reader.endFrame();
-            if (!end) {
-                return std::nullopt;
+        Hops& hops = tracks.emplace_back();
+        for (;;) {
+            if (stop.stop_requested()) {
+                return {Outcome::Kind::failed, std::nullopt};
             }
-            last = std::max(last, *end);
-        }
-        return last;
-    };
-    std::vector<float> mixed(kBlockFrames);
-    std::vector<float> block(kBlockFrames);
-    int64_t counted = 0;
-    bool readFailed = false;
-    int64_t reached = 0;  // the frame up to which the sound has been read
-    for (int64_t start = 0; start < endFrame && !readFailed; start += kBlockFrames) {
-        if (stop.stop_requested()) {
-            return {Outcome::Kind::failed, std::nullopt};
-        }
-        if (auto end = soundEnd(); end && start >= *end) {
-            break;  // every track has ended: the rest is silence
-        }
-        std::fill(mixed.begin(), mixed.end(), 0.0f);
-        for (auto& reader : readers) {
-            if (!reader.read(start, kBlockFrames, block.data())) {
-                readFailed = true;
+            auto run = reader->next();
+            if (!run) {
+                readFailed = true;  // what was read so far counts
                 break;
             }
-            for (int64_t j = 0; j < kBlockFrames; ++j) {
-                mixed[j] += block[j];
+            if (!run.value()) {
+                break;
+            }
+            const media::AudioSampleReader::Run& r = *run.value();
+            const double start = static_cast<double>(r.startFrame) / r.sampleRate;
+            if (start >= length) {
+                break;  // past the analysed length
+            }
+            hops.add(r.startFrame, r.sampleRate, r.samples, limit);
+            decodedAny = true;
+            soundEnd = std::max(
+                soundEnd,
+                static_cast<double>(r.startFrame + static_cast<int64_t>(r.samples.size())) /
+                    r.sampleRate);
+            if (++runs % kProgressEvery == 0 && progress) {
+                const double done =
+                    (static_cast<double>(tracks.size() - 1) +
+                     std::clamp(start / length, 0.0, 1.0)) /
+                    static_cast<double>(info->tracksOf(media::TrackKind::audio).size());
+                progress(std::clamp(done, 0.0, 1.0));
             }
         }
-        if (readFailed) {
-            break;
-        }
-        int64_t frames = std::min(kBlockFrames, endFrame - start);
-        for (int64_t j = 0; j < frames; ++j) {
-            hops.add(start + j, mixed[j]);
-        }
-        reached = start + frames;
-        if (++counted % kProgressEvery == 0 && progress) {
-            progress(std::clamp(static_cast<double>(start) / kSampleRate / length, 0.0, 1.0));
-        }
-        // Where every track is silent for a while (a gap, a late start) the levels stay at
-        // the floor: the blocks up to the next sound are passed over, not read.
-        int64_t next = endFrame;
-        for (const auto& reader : readers) {
-            next = std::min(next, reader.soundFrom(start + kBlockFrames));
-        }
-        start = std::max(start, next / kBlockFrames * kBlockFrames - kBlockFrames);
     }
     // Past the end of the sound the envelope keeps a second of floor, so it reads as silence
-    // there, and never runs on for what a header claims. Where the readers never learnt the
-    // end (the file breaks off, a track's stated length ends the reading first), the sound
-    // ends where the reading did: a length stated by a far-off packet of another track
-    // sizes nothing.
-    const auto end = soundEnd();
-    const double soundLength =
-        static_cast<double>(end ? std::min(*end, reached) : reached) / kSampleRate;
-    if (length > soundLength + kClaimSlack) {
-        length = std::max(soundLength + kClaimSlack, 0.1);
-        hops.limit = hopCountOf(length);
+    // there, and never runs on for what a header or a far-off packet of another track claims.
+    if (length > soundEnd + kClaimSlack) {
+        length = std::max(soundEnd + kClaimSlack, 0.1);
     }
-    if (counted == 0) {
+    if (!decodedAny) {
         if (readFailed) {
             return {Outcome::Kind::failed, std::nullopt};
         }
@@ -183,8 +175,7 @@ Outcome analyze(const std::filesystem::path& url, double duration,
     if (progress) {
         progress(1.0);
     }
-    hops.resize(hops.limit);
-    return {Outcome::Kind::envelope, hops.envelope(length)};
+    return {Outcome::Kind::envelope, envelopeOf(tracks, hopCountOf(length), length)};
 }
 
 }  // namespace vm::AudioWaveformExtractor
