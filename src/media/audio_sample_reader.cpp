@@ -1,6 +1,7 @@
 #include "media/audio_sample_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <type_traits>
 #include <vector>
@@ -113,6 +114,14 @@ Result<AudioSampleReader> AudioSampleReader::open(const std::filesystem::path& p
         return decoder.error();
     }
     return AudioSampleReader(std::make_unique<State>(std::move(decoder.value())));
+}
+
+Result<void> AudioSampleReader::seek(double seconds) {
+    State& s = *state_;
+    const auto ts = static_cast<int64_t>(
+        std::floor(std::max(0.0, seconds) / av_q2d(s.decoder.stream()->time_base)));
+    s.expected.reset();
+    return s.decoder.seek(ts);
 }
 
 Result<std::optional<AudioSampleReader::Run>> AudioSampleReader::next() {

@@ -40,6 +40,11 @@ class AudioSampleReader {
     // the sound) starts where the timestamp says.
     Result<std::optional<Run>> next();
 
+    // Moves to the packet at or before `seconds` of the movie's time (its start when the
+    // demuxer refuses that); the runs after it may begin a little before that time, and the
+    // first of them lacks what the codec carries over from the packet before.
+    Result<void> seek(double seconds);
+
   private:
     struct State;
     explicit AudioSampleReader(std::unique_ptr<State> state);

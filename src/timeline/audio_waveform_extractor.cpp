@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,10 +24,15 @@ struct Hops {
     std::vector<double> sumSquares;
     std::vector<int64_t> frames;
 
-    // Adds `samples` whose first lies at `startFrame` of a track at `rate`; hops at or past
-    // `limit` are left out.
-    void add(int64_t startFrame, int rate, std::span<const float> samples, size_t limit) {
-        size_t i = 0;
+    // Adds `samples` whose first lies at `startFrame` of a track at `rate`, those from
+    // `from` to `to` seconds alone; hops at or past `limit` are left out.
+    void add(int64_t startFrame, int rate, std::span<const float> samples, double from, double to,
+             size_t limit) {
+        const auto first = static_cast<int64_t>(std::ceil(from * rate)) - startFrame;
+        const auto last = static_cast<int64_t>(std::ceil(to * rate)) - startFrame;
+        size_t i = static_cast<size_t>(std::clamp<int64_t>(first, 0, std::ssize(samples)));
+        const size_t end = static_cast<size_t>(std::clamp<int64_t>(last, 0, std::ssize(samples)));
+        samples = samples.first(end);
         while (i < samples.size()) {
             // Hop of frame j: (j / rate) × 50 truncated, in integers so it never drifts.
             const int64_t frame = startFrame + static_cast<int64_t>(i);
@@ -57,7 +64,71 @@ struct Hops {
         sumSquares.resize(count, 0.0);
         frames.resize(count, 0);
     }
+
+    // Takes in the levels of another stretch of the same track.
+    void merge(const Hops& other) {
+        if (other.peak.size() > peak.size()) {
+            resize(other.peak.size());
+        }
+        for (size_t i = 0; i < other.peak.size(); ++i) {
+            peak[i] = std::max(peak[i], other.peak[i]);
+            sumSquares[i] += other.sumSquares[i];
+            frames[i] += other.frames[i];
+        }
+    }
 };
+
+// A track this long or longer is decoded in two halves side by side: nearly all of the
+// analysis's time is the decoder's, which keeps to one core.
+constexpr double kSplitSeconds = 20;
+// The second half starts decoding this far before its stretch, so that the codec has what
+// it carries over from packet to packet by the time the stretch begins.
+constexpr double kPrerollSeconds = 0.2;
+
+// One stretch of a track, from `from` to `to` seconds, decoded by its own reader.
+struct Stretch {
+    Hops hops;
+    double soundEnd = 0;  // seconds: where the latest sample decoded ends
+    bool decodedAny = false;
+    bool readFailed = false;
+    bool stopped = false;
+};
+
+// Decodes with `reader` and measures the samples from `from` to `to` seconds. `progress`,
+// if any, hears the fraction of the stretch done now and then.
+Stretch measure(media::AudioSampleReader& reader, double from, double to, size_t limit,
+                const std::stop_token& stop, const std::function<void(double)>& progress) {
+    Stretch stretch;
+    int64_t runs = 0;
+    for (;;) {
+        if (stop.stop_requested()) {
+            stretch.stopped = true;
+            return stretch;
+        }
+        auto run = reader.next();
+        if (!run) {
+            stretch.readFailed = true;  // what was read so far counts
+            return stretch;
+        }
+        if (!run.value()) {
+            return stretch;
+        }
+        const media::AudioSampleReader::Run& r = *run.value();
+        const double start = static_cast<double>(r.startFrame) / r.sampleRate;
+        if (start >= to) {
+            return stretch;
+        }
+        const double end = static_cast<double>(r.startFrame + std::ssize(r.samples)) / r.sampleRate;
+        if (end > from) {
+            stretch.hops.add(r.startFrame, r.sampleRate, r.samples, from, to, limit);
+            stretch.decodedAny = true;
+            stretch.soundEnd = std::max(stretch.soundEnd, std::min(end, to));
+        }
+        if (++runs % kProgressEvery == 0 && progress) {
+            progress(std::clamp((start - from) / (to - from), 0.0, 1.0));
+        }
+    }
+}
 
 float decibels(double amplitude) {
     if (amplitude <= 0.000001) {
@@ -117,49 +188,54 @@ Outcome analyze(const std::filesystem::path& url, double duration,
 
     // Each track is decoded to its end (or to the analysed length) and measured as it
     // comes: no resampled copy of the sound is made, and stretches without packets (a gap,
-    // a late start) cost nothing.
+    // a late start) cost nothing. A long track is decoded in two halves at once.
+    const auto audioTracks = info->tracksOf(media::TrackKind::audio);
     std::vector<Hops> tracks;
     double soundEnd = 0;  // seconds: where the latest sample decoded ends
     bool decodedAny = false;
     bool readFailed = false;
-    int64_t runs = 0;
-    for (const auto& track : info->tracksOf(media::TrackKind::audio)) {
+    for (size_t n = 0; n < audioTracks.size(); ++n) {
+        const auto& track = audioTracks[n];
         auto reader = media::AudioSampleReader::open(url, track.index);
         if (!reader) {
             return {Outcome::Kind::failed, std::nullopt};
         }
-        Hops& hops = tracks.emplace_back();
-        for (;;) {
-            if (stop.stop_requested()) {
-                return {Outcome::Kind::failed, std::nullopt};
-            }
-            auto run = reader->next();
-            if (!run) {
-                readFailed = true;  // what was read so far counts
-                break;
-            }
-            if (!run.value()) {
-                break;
-            }
-            const media::AudioSampleReader::Run& r = *run.value();
-            const double start = static_cast<double>(r.startFrame) / r.sampleRate;
-            if (start >= length) {
-                break;  // past the analysed length
-            }
-            hops.add(r.startFrame, r.sampleRate, r.samples, limit);
-            decodedAny = true;
-            soundEnd = std::max(
-                soundEnd,
-                static_cast<double>(r.startFrame + static_cast<int64_t>(r.samples.size())) /
-                    r.sampleRate);
-            if (++runs % kProgressEvery == 0 && progress) {
-                const double done =
-                    (static_cast<double>(tracks.size() - 1) +
-                     std::clamp(start / length, 0.0, 1.0)) /
-                    static_cast<double>(info->tracksOf(media::TrackKind::audio).size());
-                progress(std::clamp(done, 0.0, 1.0));
+        const double trackLength = std::min(length, track.duration.value_or(0));
+        double middle = length;
+        std::optional<media::AudioSampleReader> second;
+        if (trackLength >= kSplitSeconds) {
+            if (auto opened = media::AudioSampleReader::open(url, track.index);
+                opened && opened->seek(trackLength / 2 - kPrerollSeconds)) {
+                second = std::move(opened.value());
+                middle = trackLength / 2;
             }
         }
+        const auto share = static_cast<double>(audioTracks.size());
+        std::future<Stretch> later;
+        if (second) {
+            later = std::async(std::launch::async,
+                               [&] { return measure(*second, middle, length, limit, stop, {}); });
+        }
+        Stretch whole = measure(*reader, 0, middle, limit, stop, [&](double done) {
+            if (progress) {
+                progress(std::clamp((static_cast<double>(n) + done) / share, 0.0, 1.0));
+            }
+        });
+        if (later.valid()) {
+            const Stretch rest = later.get();
+            whole.hops.merge(rest.hops);
+            whole.soundEnd = std::max(whole.soundEnd, rest.soundEnd);
+            whole.decodedAny = whole.decodedAny || rest.decodedAny;
+            whole.readFailed = whole.readFailed || rest.readFailed;
+            whole.stopped = whole.stopped || rest.stopped;
+        }
+        if (whole.stopped) {
+            return {Outcome::Kind::failed, std::nullopt};
+        }
+        tracks.push_back(std::move(whole.hops));
+        soundEnd = std::max(soundEnd, whole.soundEnd);
+        decodedAny = decodedAny || whole.decodedAny;
+        readFailed = readFailed || whole.readFailed;
     }
     // Past the end of the sound the envelope keeps a second of floor, so it reads as silence
     // there, and never runs on for what a header or a far-off packet of another track claims.

@@ -28,11 +28,11 @@ struct Outcome {
 // least 0.1 s either way, and never more than a second past the file's real end, nor past
 // the end of its sound: there the envelope ends with a second of floor); audio past that
 // length is ignored. `progress`
-// (optional) gets values in 0…1 on the calling thread, at most once per 256 decoded frames of sound,
-// and 1.0 just before an envelope built from samples is returned. `stop` is checked once per block;
-// a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run it on a
-// background thread. Memory grows with the hops decoded, not with samples or with a length the file
-// claims.
+// (optional) gets values in 0…1 on the calling thread, at most once per 256 decoded frames of
+// sound, and 1.0 just before an envelope built from samples is returned. `stop` is checked once per
+// decoded frame; a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run
+// it on a background thread. Memory grows with the hops decoded, not with samples or with a length
+// the file claims.
 Outcome analyze(const std::filesystem::path& url, double duration,
                 const std::function<void(double)>& progress = {}, std::stop_token stop = {});
 
