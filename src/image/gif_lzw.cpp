@@ -73,8 +73,8 @@ class CodeWriter {
 }  // namespace
 
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
-                     int width, std::span<const std::array<unsigned char, 3>> colours,
-                     int transparent, int loss) {
+                     std::span<const std::array<unsigned char, 3>> colours, int transparent,
+                     int loss, std::span<const unsigned char> exact) {
     unsigned depth = 1;
     while ((1u << depth) < colours.size()) {
         ++depth;
@@ -129,17 +129,6 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
         }
     }
 
-    // Whether pixel i shares its index with a neighbour: then it is part of a flat area and
-    // is written exactly.
-    const size_t rowLength = static_cast<size_t>(std::max(width, 1));
-    auto flat = [&](size_t i) {
-        const unsigned char own = indices[i];
-        const size_t x = i % rowLength;
-        return (x > 0 && indices[i - 1] == own) ||
-               (x + 1 < rowLength && i + 1 < indices.size() && indices[i + 1] == own) ||
-               (i >= rowLength && indices[i - rowLength] == own) ||
-               (i + rowLength < indices.size() && indices[i + rowLength] == own);
-    };
     auto emit = [&](unsigned code) {
         writer.put(code, codeSize);
         if (next >= (1u << codeSize) && codeSize < 12) {
@@ -161,7 +150,7 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             current = hash[slot] & 0xFFF;
             continue;
         }
-        if (lossy && static_cast<int>(index) != transparent && !flat(i)) {
+        if (lossy && static_cast<int>(index) != transparent && (exact.empty() || !exact[i])) {
             // The child nearest in brightness drift among those within `loss` in every
             // channel; the drift of a code's pixels together stays within `loss` as well,
             // so a long string cannot shift an area's shade and show as a streak.

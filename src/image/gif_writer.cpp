@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,9 +124,31 @@ void appendWord(std::vector<unsigned char>& out, int value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
+// One flag per pixel of an RGBA picture (rows packed): set where the pixel's colour is that
+// of one of its four neighbours, a flat area rather than noise or a shade.
+std::vector<unsigned char> flatPixels(const unsigned char* rgba, int width, int height) {
+    std::vector<unsigned char> flat(static_cast<size_t>(width) * height, 0);
+    auto rgb = [&](int x, int y) {
+        const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+               static_cast<uint32_t>(p[2]) << 16;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t own = rgb(x, y);
+            flat[static_cast<size_t>(y) * width + x] =
+                (x > 0 && rgb(x - 1, y) == own) || (x + 1 < width && rgb(x + 1, y) == own) ||
+                (y > 0 && rgb(x, y - 1) == own) || (y + 1 < height && rgb(x, y + 1) == own);
+        }
+    }
+    return flat;
+}
+
 // The image as it stands in the file: its descriptor, its colour table (padded to a power
-// of two) and its pixels, LZW-compressed by our own encoder with kLoss.
-std::vector<unsigned char> compressedImage(const GifImage& image) {
+// of two) and its pixels, LZW-compressed by our own encoder with kLoss; the pixels flagged
+// in `exact` (if any) exactly.
+std::vector<unsigned char> compressedImage(const GifImage& image,
+                                           std::span<const unsigned char> exact = {}) {
     const int size = tableSize(static_cast<int>(image.colours.size()));
     int depth = 1;
     while ((1 << depth) < size) {
@@ -143,8 +167,8 @@ std::vector<unsigned char> compressedImage(const GifImage& image) {
         bytes.insert(bytes.end(), colour.begin(), colour.end());
     }
     bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
-    appendGifPixels(bytes, image.indices, image.width, image.colours, image.transparent,
-                    GifWriter::kLoss);
+    appendGifPixels(bytes, image.indices, image.colours, image.transparent, GifWriter::kLoss,
+                    exact);
     return bytes;
 }
 
@@ -310,7 +334,10 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
                        : out.colours,
                    0.5, out.indices.data(), out.transparent);
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
-    out.compressed = compressedImage(out);
+    // The picture's flat areas are written exactly: a flat pixel written a few levels off
+    // would be left so by every later frame that keeps it, a trail of what passed over it.
+    out.compressed =
+        compressedImage(out, flatPixels(rgba.constBits(), area.width(), area.height()));
     return out;
 }
 

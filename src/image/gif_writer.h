@@ -35,8 +35,9 @@ struct GifImage {
 // mapped to it by remapToPalette with half-strength error-diffusion dithering of smooth
 // shades), so a screen recording keeps its flat colours and sharp text while gradients
 // dither instead of banding. The pixels are LZW-compressed by appendGifPixels, which may
-// write a lone pixel (one unlike its four neighbours) as a palette colour a few levels off
-// where that makes the codes longer, so dithered shades and noise take less room. An image may
+// write a pixel as a palette colour a few levels off where that makes the codes longer, so
+// dithered shades and noise take less room; never a pixel of a flat area (one of the colour
+// of a neighbour). An image may
 // cover only the part of the canvas that changed since the one before, with the pixels in it that
 // did not change transparent; the rest stays.
 //
@@ -48,9 +49,9 @@ struct GifImage {
 class GifWriter {
   public:
     // How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
-    // together) the compression may move a lone pixel to another colour of its palette so
-    // that its codes grow longer. Measured on a screen capture exported at 900 px: 8 makes the
-    // file about a quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered
+    // together) the compression may move a pixel outside flat areas to another colour of its
+    // palette so that its codes grow longer. Measured on a screen capture exported at 900 px: 8
+    // makes the file about a quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered
     // shades; above it the SSIM falls faster than the file shrinks.
     static constexpr int kLoss = 8;
 
