@@ -124,10 +124,13 @@ void appendWord(std::vector<unsigned char>& out, int value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
-// One flag per pixel of an RGBA picture (rows packed): set where the pixel's colour is that
-// of one of its four neighbours, a flat area rather than noise or a shade.
-std::vector<unsigned char> flatPixels(const unsigned char* rgba, int width, int height) {
-    std::vector<unsigned char> flat(static_cast<size_t>(width) * height, 0);
+// One flag per pixel of an RGBA picture (rows packed) mapped to `image`: set where the
+// pixel's colour is that of one of its four neighbours (a flat area rather than noise or a
+// shade) and its palette colour is that colour exactly (not a dithered stand-in).
+std::vector<unsigned char> exactPixels(const unsigned char* rgba, const GifImage& image) {
+    const int width = image.width;
+    const int height = image.height;
+    std::vector<unsigned char> exact(static_cast<size_t>(width) * height, 0);
     auto rgb = [&](int x, int y) {
         const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
         return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -135,13 +138,22 @@ std::vector<unsigned char> flatPixels(const unsigned char* rgba, int width, int 
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int index = image.indices[i];
+            if (index == image.transparent || index >= static_cast<int>(image.colours.size())) {
+                continue;
+            }
             const uint32_t own = rgb(x, y);
-            flat[static_cast<size_t>(y) * width + x] =
-                (x > 0 && rgb(x - 1, y) == own) || (x + 1 < width && rgb(x + 1, y) == own) ||
-                (y > 0 && rgb(x, y - 1) == own) || (y + 1 < height && rgb(x, y + 1) == own);
+            const auto& c = image.colours[static_cast<size_t>(index)];
+            if ((static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
+                 static_cast<uint32_t>(c[2]) << 16) != own) {
+                continue;
+            }
+            exact[i] = (x > 0 && rgb(x - 1, y) == own) || (x + 1 < width && rgb(x + 1, y) == own) ||
+                       (y > 0 && rgb(x, y - 1) == own) || (y + 1 < height && rgb(x, y + 1) == own);
         }
     }
-    return flat;
+    return exact;
 }
 
 // The image as it stands in the file: its descriptor, its colour table (padded to a power
@@ -334,10 +346,10 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
                        : out.colours,
                    0.5, out.indices.data(), out.transparent);
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
-    // The picture's flat areas are written exactly: a flat pixel written a few levels off
-    // would be left so by every later frame that keeps it, a trail of what passed over it.
-    out.compressed =
-        compressedImage(out, flatPixels(rgba.constBits(), area.width(), area.height()));
+    // The picture's flat areas that the palette holds exactly are written so: a flat pixel
+    // written a few levels off would be left so by every later frame that keeps it, a trail
+    // of what passed over it. (Shades the palette only dithers are off anyway.)
+    out.compressed = compressedImage(out, exactPixels(rgba.constBits(), out));
     return out;
 }
 

@@ -37,7 +37,7 @@ struct GifImage {
 // dither instead of banding. The pixels are LZW-compressed by appendGifPixels, which may
 // write a pixel as a palette colour a few levels off where that makes the codes longer, so
 // dithered shades and noise take less room; never a pixel of a flat area (one of the colour
-// of a neighbour). An image may
+// of a neighbour) whose colour the palette holds exactly. An image may
 // cover only the part of the canvas that changed since the one before, with the pixels in it that
 // did not change transparent; the rest stays.
 //

@@ -242,11 +242,12 @@ TEST_F(GifRendererTest, ASlowFadeUnderNoiseIsShownAsDrawnAtEveryFrame) {
 TEST_F(GifRendererTest, APointerMovingOverAFlatBackgroundLeavesNoTrail) {
     // A plain desktop and a pointer with a soft shadow crossing it, as a full-screen
     // recording shows it. Each image of the GIF is compared with the frame it was made
-    // from. A pixel the image wrote where the frame is flat (like a neighbour) shows the
-    // palette's nearest colour to it; elsewhere the compression may move it by up to its
-    // loss. A pixel left as an earlier image drew it stands no further from the frame than
-    // it stood when written, plus the steady tolerance. A flat pixel written a little off
-    // and then left for good, once the pointer has passed, is a trail.
+    // from. A pixel the image wrote where the frame is flat (like a neighbour) in a colour
+    // its palette holds shows that colour; elsewhere the compression may move it by up to
+    // its loss from the palette's nearest colour. A pixel left as an earlier image drew it
+    // stands no further from the frame than it stood when written, plus the steady
+    // tolerance. A flat pixel written a little off and then left for good, once the pointer
+    // has passed, is a trail.
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     const int width = 240;
     const int height = 160;
@@ -312,7 +313,8 @@ TEST_F(GifRendererTest, APointerMovingOverAFlatBackgroundLeavesNoTrail) {
                                   (x + 1 < width && row[x + 1] == row[x]) ||
                                   (y > 0 && frame.pixel(x, y - 1) == row[x]) ||
                                   (y + 1 < height && frame.pixel(x, y + 1) == row[x]);
-                (flat ? flatOff : loneOff) = std::max(flat ? flatOff : loneOff, off - nearest);
+                const bool held = flat && nearest == 0;
+                (held ? flatOff : loneOff) = std::max(held ? flatOff : loneOff, off - nearest);
             }
         }
         EXPECT_EQ(flatOff, 0);
