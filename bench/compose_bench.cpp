@@ -1,7 +1,8 @@
 // Cost of composing one output frame from a 2880 × 1800 screen frame with the look of a new
 // project while a zoom is ramping in (pointer, a click ripple and keystrokes on screen), at the
 // 1920 × 1080 canvas of the "Fast" export and at the 2560 × 1600 default canvas. The argument
-// is the number of threads that share each frame's pixel work. Wall-clock milliseconds per frame.
+// is the number of threads that share each frame's pixel work (1, 2 and one per core; run it
+// as `taskset -c 0,1 …` for two cores). Wall-clock milliseconds per frame.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -69,7 +70,7 @@ void compose(benchmark::State& state, bool fastPreset) {
 }
 
 void threadArgs(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(static_cast<int>(std::thread::hardware_concurrency()));
+    b->Arg(1)->Arg(2)->Arg(static_cast<int>(std::thread::hardware_concurrency()));
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

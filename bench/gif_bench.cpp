@@ -7,7 +7,11 @@
 // it, the reading alone (decoding, and the pictures the GIF shows converted): the floor
 // under our side. Then the same capture with a new project's look (background, rounded
 // corners, shadow, pointer, click zooms), the export a user makes. Each time is the median of the
-// runs; the ratio ours/ffmpeg is printed last.
+// runs; the ratio ours/ffmpeg is printed last. Beside both, gifski (the build of the npm
+// package `gifski` that the build fetched for this benchmark) with its defaults on the
+// frames our export draws, saved as PNG files beforehand: its time is that of making the GIF
+// from frames already made, ours that of the whole export. Every GIF's SSIM is measured in
+// yuv444p against the capture's frames at i / 15 s scaled to the GIF's size with lanczos.
 //
 //   gif_bench [--quick] [--hevc] [--keep DIR] [--ours] [runs]
 //     --quick: a 960×600 2 s capture, for a smoke run; --hevc: the capture in HEVC (what
@@ -16,6 +20,7 @@
 //     alone, nothing beside it (for a profiler); runs: default 3.
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <sys/resource.h>
 
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -81,6 +87,28 @@ FrameDrawer scaling(int width, int height, int sourceWidth) {
             [scale](const QImage& screen, const QImage* camera, double t, double) {
                 return scale(screen, camera, t);
             }};
+}
+
+// The frames `drawer` draws, each also saved as a PNG file in `folder`.
+FrameDrawer saving(const FrameDrawer& drawer, const fs::path& folder) {
+    auto count = std::make_shared<int>(0);
+    auto save = [folder, count](QImage frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", (*count)++);
+        frame.save(QString::fromStdString((folder / name).string()));
+        return frame;
+    };
+    FrameDrawer out = drawer;
+    out.compose = [compose = drawer.compose, save](const QImage& screen, const QImage* camera,
+                                                   double t) {
+        return save(compose(screen, camera, t));
+    };
+    if (drawer.composeAtScale) {
+        out.composeAtScale = [compose = drawer.composeAtScale, save](
+                                 const QImage& screen, const QImage* camera, double t,
+                                 double scale) { return save(compose(screen, camera, t, scale)); };
+    }
+    return out;
 }
 
 }  // namespace
@@ -155,10 +183,25 @@ int main(int argc, char** argv) {
     };
     const std::string frames = "fps=" + std::to_string(kFps) + ",scale=" + std::to_string(width) +
                                ":" + std::to_string(height) + ":flags=bicubic";
+    const std::string reference = "fps=" + std::to_string(kFps) +
+                                  ",scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                                  ":flags=lanczos,format=yuv444p";
+    // Our frames as PNG files, for gifski.
+    const fs::path pngs = dir / "frames";
+    if (!oursOnly) {
+        fs::create_directories(pngs);
+        exportWith(saving(scaling(width, height, recording.capture.width), pngs),
+                   dir / "saved.gif");
+    }
+    const std::string gifski = std::string(VELLOMARK_GIFSKI) + " --quiet --fps " +
+                               std::to_string(kFps) + " --width " + std::to_string(width) + " -o " +
+                               (dir / "gifski.gif").string() + " " + (pngs / "frame*.png").string();
     std::vector<double> ours;
     std::vector<double> theirs;
     std::vector<double> ourCpu;
     std::vector<double> theirCpu;
+    std::vector<double> gifskis;
+    std::vector<double> gifskiCpu;
     for (int run = 0; run < runs; ++run) {
         double cpu = cpuSeconds(RUSAGE_SELF);
         ours.push_back(
@@ -175,12 +218,15 @@ int main(int argc, char** argv) {
                 .has_value();
         }));
         theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
+        gifskis.push_back(secondsOf([&] { return std::system(gifski.c_str()) == 0; }));
+        gifskiCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
     // A GIF's SSIM against the capture scaled by the ffmpeg tool, and its size in MB.
     auto measure = [&](const char* name) {
-        const auto output =
-            runFfmpeg("-v info -i " + (dir / name).string() + " -i " + source.string() +
-                      " -lavfi \"[1:v]" + frames + "[ref];[0:v][ref]ssim\" -f null -");
+        const auto output = runFfmpeg("-v info -i " + (dir / name).string() + " -i " +
+                                      source.string() + " -lavfi \"[1:v]" + reference +
+                                      "[ref];[0:v]format=yuv444p[gif];[gif][ref]ssim\" -f null -");
         return std::pair(output ? ssimOf(*output) : 0.0,
                          static_cast<double>(fs::file_size(dir / name)) / 1e6);
     };
@@ -215,10 +261,10 @@ int main(int argc, char** argv) {
     }
     std::printf("GIF %dx%d, %d fps, %.0f s, medians of %d\n", width, height, kFps,
                 recording.capture.duration, runs);
-    double ssim[2] = {};
-    double megabytes[2] = {};
-    const char* names[2] = {"ours.gif", "ffmpeg.gif"};
-    for (int i = 0; i < 2; ++i) {
+    double ssim[3] = {};
+    double megabytes[3] = {};
+    const char* names[3] = {"ours.gif", "ffmpeg.gif", "gifski.gif"};
+    for (int i = 0; i < 3; ++i) {
         std::tie(ssim[i], megabytes[i]) = measure(names[i]);
     }
     std::printf("  ours   %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n", median(ours),
@@ -228,6 +274,10 @@ int main(int argc, char** argv) {
     std::printf(
         "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
         median(theirs), median(theirCpu), megabytes[1], ssim[1]);
+    std::printf(
+        "  gifski %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (its defaults, on our frames "
+        "saved as PNG)\n",
+        median(gifskis), median(gifskiCpu), megabytes[2], ssim[2]);
 
     // The export a user makes: a new project's look at the GIF cap.
     const EventsFile events = testing::eventsFor(recording);
@@ -248,5 +298,7 @@ int main(int argc, char** argv) {
                 median(composed), static_cast<double>(fs::file_size(dir / "composed.gif")) / 1e6);
     std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.4f   time ours/ffmpeg %.2f\n",
                 megabytes[0] / megabytes[1], ssim[0] - ssim[1], median(ours) / median(theirs));
+    std::printf("size ours/gifski %.2f   SSIM ours-gifski %+.4f   time ours/gifski %.2f\n",
+                megabytes[0] / megabytes[2], ssim[0] - ssim[2], median(ours) / median(gifskis));
     return 0;
 }

@@ -107,20 +107,17 @@ void compositionRead(const std::filesystem::path& movie, double sourceSeconds, d
     report(label, static_cast<double>(frames), "frames", ours, theirs);
 }
 
-// The envelope of a recording's audio (decode, mix to 22,050 Hz mono, levels per 1/50 s);
-// ffmpeg resamples, folds to mono and measures peak and RMS per 441 samples.
+// The envelope of a recording's audio (decode, levels per 1/50 s of the sound as decoded);
+// beside it the ffmpeg tool decoding the same sound and resampling it to 22,050 Hz mono,
+// writing nothing: what the analysis did before it measured the decoded sound directly.
 void audioAnalysis(const std::filesystem::path& movie, double seconds,
                    const char* what = "recording") {
     double ours = secondsOf([&] {
         auto outcome = AudioWaveformExtractor::analyze(movie, seconds);
         return outcome.kind == AudioWaveformExtractor::Outcome::Kind::envelope;
     });
-    double theirs = secondsOf([&] {
-        return runFfmpeg("-i '" + movie.string() +
-                         "' -map 0:a -af 'aresample=22050,pan=mono|c0=0.5*c0+0.5*c1,"
-                         "astats=metadata=1:reset=441:measure_perchannel=Peak_level+RMS_level:"
-                         "measure_overall=none'");
-    });
+    double theirs = secondsOf(
+        [&] { return runFfmpeg("-i '" + movie.string() + "' -map 0:a -ar 22050 -ac 1"); });
     char label[96];
     std::snprintf(label, sizeof label, "audio analysis, %.0f min %s", seconds / 60, what);
     report(label, seconds, "audio s", ours, theirs);
@@ -175,6 +172,12 @@ int main(int argc, char** argv) {
     }
 
     if (runs("analysis")) {
+        testing::TestMovieSpec minutes;
+        minutes.video = false;
+        minutes.duration = quick ? 60 : 600;
+        bench::writeInput(dir / "minutes.mov", minutes);
+        audioAnalysis(dir / "minutes.mov", minutes.duration, "AAC");
+
         testing::TestMovieSpec hour;
         hour.video = false;
         hour.duration = quick ? 120 : 3600;

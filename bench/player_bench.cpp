@@ -1,15 +1,17 @@
 // Plays a long 2880×1800 recording through the preview path (the default look at the
 // 1600-pixel preview size) and counts the frames shown and dropped, then measures how long
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
-// tool decoding the same file from the key frame before each target to the target.
-// Usage: player_bench [--proxy] [--window] [recording frame rate, default 30] [h264|hevc,
-// default hevc, what capture writes] [folder to keep the fixture in and reuse on later
-// runs]. With --proxy the recording's preview proxy is made first (timed; kept in the folder
-// and reused while it matches the movie) and the player reads it wherever the screen is
-// drawn at half size, as the editor does once the proxy exists. With --window the frames
+// tool decoding the same file from the key frame before each target to the target. First,
+// ten starts of play from a paused frame: the time from Play to the first new frame on
+// screen and the frames dropped in the first second of each.
+// Usage: player_bench [--proxy] [--window] [--starts] [recording frame rate, default 30]
+// [h264|hevc, default hevc, what capture writes] [folder to keep the fixture in and reuse on
+// later runs]. With --proxy the recording's preview proxy is made first (timed; kept in the
+// folder and reused while it matches the movie) and the player reads it wherever the screen
+// is drawn at half size, as the editor does once the proxy exists. With --window the frames
 // are painted in a 1600×1000 player view on the X display, as the editor shows them, and
-// the frames that reached the screen are counted too. Run it as `taskset -c 0,1 …` to see a
-// two-core machine.
+// the frames that reached the screen are counted too. With --starts only the starts are
+// measured. Run it as `taskset -c 0,1 …` to see a two-core machine.
 #include <QApplication>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kPlaySeconds = 20;
 constexpr int kSeeks = 50;
+constexpr int kStarts = 10;
 
 void runEventsFor(double seconds) {
     auto until = Clock::now() + std::chrono::duration<double>(seconds);
@@ -144,8 +147,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool useProxy = false;
     bool inWindow = false;
+    bool startsOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--proxy") {
+        if (std::string(argv[i]) == "--starts") {
+            startsOnly = true;
+        } else if (std::string(argv[i]) == "--proxy") {
             useProxy = true;
         } else if (std::string(argv[i]) == "--window") {
             inWindow = true;
@@ -224,6 +230,65 @@ int main(int argc, char** argv) {
     }
     player.replaceCurrentItem(item);
     runEventsFor(0.5);
+
+    // Starts: the item's first play right after it is shown, then nine from a paused frame
+    // (landed by an exact seek, as after a click on the timeline): Play, then the wait
+    // until the first new frame is shown and the frames dropped in the first second.
+    {
+        std::vector<double> firstFrame;
+        std::vector<double> droppedEarly;
+        std::vector<double> droppedBeforeFirst;
+        for (int i = 0; i < kStarts; ++i) {
+            // The first start is the first play of the item, from its first frame.
+            if (i > 0) {
+                bool landed = false;
+                player.seek(i * 1.3, 0, 0, [&](bool finished) { landed = finished; });
+                while (!landed) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                runEventsFor(0.3);
+            }
+            const double onScreen = newestFrame;
+            const auto before = player.frameCounts();
+            const auto pressed = Clock::now();
+            player.play();
+            std::optional<double> first;
+            while (std::chrono::duration<double>(Clock::now() - pressed).count() < 1.0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                if (!first && newestFrame != onScreen) {
+                    first =
+                        std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+                    droppedBeforeFirst.push_back(
+                        static_cast<double>(player.frameCounts().dropped - before.dropped));
+                }
+            }
+            const auto after = player.frameCounts();
+            player.pause();
+            if (!first) {
+                droppedBeforeFirst.push_back(static_cast<double>(after.dropped - before.dropped));
+            }
+            firstFrame.push_back(first.value_or(1000));
+            droppedEarly.push_back(static_cast<double>(after.dropped - before.dropped));
+        }
+        std::string each;
+        for (size_t i = 0; i < firstFrame.size(); ++i) {
+            char one[64];
+            std::snprintf(one, sizeof one, " %.0f/%.0f/%.0f", firstFrame[i], droppedBeforeFirst[i],
+                          droppedEarly[i]);
+            each += one;
+        }
+        std::printf(
+            "%d starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in the "
+            "first second: median %.0f, max %.0f (each: ms to the first frame/dropped before "
+            "it/dropped in the first second:%s)\n",
+            kStarts, percentile(firstFrame, 0.5), percentile(firstFrame, 1),
+            percentile(droppedEarly, 0.5), percentile(droppedEarly, 1), each.c_str());
+        if (startsOnly) {
+            return 0;
+        }
+        player.seek(0, 0, 0);
+        runEventsFor(0.3);
+    }
     auto start = player.frameCounts();
     auto monotonic = [] {
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();

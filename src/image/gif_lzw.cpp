@@ -74,7 +74,7 @@ class CodeWriter {
 
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
                      std::span<const std::array<unsigned char, 3>> colours, int transparent,
-                     int loss) {
+                     int loss, std::span<const unsigned char> exact) {
     unsigned depth = 1;
     while ((1u << depth) < colours.size()) {
         ++depth;
@@ -150,7 +150,7 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             current = hash[slot] & 0xFFF;
             continue;
         }
-        if (lossy && static_cast<int>(index) != transparent) {
+        if (lossy && static_cast<int>(index) != transparent && (exact.empty() || !exact[i])) {
             // The child nearest in brightness drift among those within `loss` in every
             // channel; the drift of a code's pixels together stays within `loss` as well,
             // so a long string cannot shift an area's shade and show as a streak.

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,6 @@
 namespace vm::image {
 
 namespace {
-
-// How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
-// together) the encoder may move a pixel to another colour of its palette so that its codes
-// grow longer. Measured on a screen capture exported at 900 px: 8 makes the file about a
-// quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered shades; above it
-// the SSIM falls faster than the file shrinks.
-constexpr int kLoss = 8;
 
 Error gifError(int code, const std::string& what) {
     const char* text = GifErrorString(code);
@@ -129,9 +124,43 @@ void appendWord(std::vector<unsigned char>& out, int value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
+// One flag per pixel of an RGBA picture (rows packed) mapped to `image`: set where the
+// pixel's colour is that of one of its four neighbours (a flat area rather than noise or a
+// shade) and its palette colour is that colour exactly (not a dithered stand-in).
+std::vector<unsigned char> exactPixels(const unsigned char* rgba, const GifImage& image) {
+    const int width = image.width;
+    const int height = image.height;
+    std::vector<unsigned char> exact(static_cast<size_t>(width) * height, 0);
+    auto rgb = [&](int x, int y) {
+        const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+               static_cast<uint32_t>(p[2]) << 16;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int index = image.indices[i];
+            if (index == image.transparent || index >= static_cast<int>(image.colours.size())) {
+                continue;
+            }
+            const uint32_t own = rgb(x, y);
+            const auto& c = image.colours[static_cast<size_t>(index)];
+            if ((static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
+                 static_cast<uint32_t>(c[2]) << 16) != own) {
+                continue;
+            }
+            exact[i] = (x > 0 && rgb(x - 1, y) == own) || (x + 1 < width && rgb(x + 1, y) == own) ||
+                       (y > 0 && rgb(x, y - 1) == own) || (y + 1 < height && rgb(x, y + 1) == own);
+        }
+    }
+    return exact;
+}
+
 // The image as it stands in the file: its descriptor, its colour table (padded to a power
-// of two) and its pixels, LZW-compressed by our own encoder with kLoss.
-std::vector<unsigned char> compressedImage(const GifImage& image) {
+// of two) and its pixels, LZW-compressed by our own encoder with kLoss; the pixels flagged
+// in `exact` (if any) exactly.
+std::vector<unsigned char> compressedImage(const GifImage& image,
+                                           std::span<const unsigned char> exact = {}) {
     const int size = tableSize(static_cast<int>(image.colours.size()));
     int depth = 1;
     while ((1 << depth) < size) {
@@ -150,7 +179,8 @@ std::vector<unsigned char> compressedImage(const GifImage& image) {
         bytes.insert(bytes.end(), colour.begin(), colour.end());
     }
     bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
-    appendGifPixels(bytes, image.indices, image.colours, image.transparent, kLoss);
+    appendGifPixels(bytes, image.indices, image.colours, image.transparent, GifWriter::kLoss,
+                    exact);
     return bytes;
 }
 
@@ -316,7 +346,10 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
                        : out.colours,
                    0.5, out.indices.data(), out.transparent);
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
-    out.compressed = compressedImage(out);
+    // The picture's flat areas that the palette holds exactly are written so: a flat pixel
+    // written a few levels off would be left so by every later frame that keeps it, a trail
+    // of what passed over it. (Shades the palette only dithers are off anyway.)
+    out.compressed = compressedImage(out, exactPixels(rgba.constBits(), out));
     return out;
 }
 

@@ -9,8 +9,9 @@
 
 namespace vm {
 
-// Reads the audio of a movie or audio file, mixes all its audio tracks down to one mono
-// signal at 22,050 Hz and reduces it to an AudioEnvelope of 50 hops per second.
+// Reads the audio of a movie or audio file and reduces it to an AudioEnvelope of 50 hops
+// per second, measured on each track's samples as decoded (no resampled copy is made; the
+// channels are averaged), the tracks' levels added hop by hop.
 namespace AudioWaveformExtractor {
 
 struct Outcome {
@@ -27,11 +28,11 @@ struct Outcome {
 // least 0.1 s either way, and never more than a second past the file's real end, nor past
 // the end of its sound: there the envelope ends with a second of floor); audio past that
 // length is ignored. `progress`
-// (optional) gets values in 0…1 on the calling thread, at most once per 256 blocks of samples,
-// and 1.0 just before an envelope built from samples is returned. `stop` is checked once per block;
-// a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run it on a
-// background thread. Memory grows with the hops decoded, not with samples or with a length the file
-// claims.
+// (optional) gets values in 0…1 on the calling thread, at most once per 256 decoded frames of
+// sound, and 1.0 just before an envelope built from samples is returned. `stop` is checked once per
+// decoded frame; a stop ends the analysis with Kind::failed. Blocking, never fails otherwise: run
+// it on a background thread. Memory grows with the hops decoded, not with samples or with a length
+// the file claims.
 Outcome analyze(const std::filesystem::path& url, double duration,
                 const std::function<void(double)>& progress = {}, std::stop_token stop = {});
 

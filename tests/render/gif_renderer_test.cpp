@@ -2,6 +2,10 @@
 
 #include <gif_lib.h>
 
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -11,6 +15,7 @@
 #include "fixtures/frame_code.h"
 #include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
+#include "image/gif_writer.h"
 #include "image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
@@ -31,6 +36,10 @@ struct GifFile {
     std::vector<int> delays;
     std::vector<int> tableSizes;
     std::vector<QImage> images;
+    // For each image, the pixels it wrote (255) and those it left as the canvas was (0),
+    // and its colour table.
+    std::vector<QImage> written;
+    std::vector<std::vector<std::array<int, 3>>> palettes;
 };
 
 std::optional<GifFile> readGif(const std::filesystem::path& path) {
@@ -65,15 +74,26 @@ std::optional<GifFile> readGif(const std::filesystem::path& path) {
         const ColorMapObject* map = saved.ImageDesc.ColorMap;
         file.tableSizes.push_back(map ? map->ColorCount : 0);
         const GifImageDesc& d = saved.ImageDesc;
+        QImage written(file.width, file.height, QImage::Format_Grayscale8);
+        written.fill(0);
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
                 const int index = saved.RasterBits[y * d.Width + x];
                 if (index != control.TransparentColor) {
                     const GifColorType c = map->Colors[index];
                     canvas.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+                    written.scanLine(d.Top + y)[d.Left + x] = 255;
                 }
             }
         }
+        file.written.push_back(written);
+        std::vector<std::array<int, 3>> palette;
+        for (int c = 0; map && c < map->ColorCount; ++c) {
+            if (c != control.TransparentColor) {
+                palette.push_back({map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue});
+            }
+        }
+        file.palettes.push_back(std::move(palette));
         file.images.push_back(canvas.convertToFormat(image::kColorFormat));
     }
     DGifCloseFile(gif, &error);
@@ -216,6 +236,90 @@ TEST_F(GifRendererTest, ASlowFadeUnderNoiseIsShownAsDrawnAtEveryFrame) {
         // it on average. A fade held back for good would fall a level further each frame.
         EXPECT_NEAR(meanLevel(gif->images[i]), meanLevel(drawn[i]),
                     GifRenderer::kSteadyTolerance / 2.0);
+    }
+}
+
+TEST_F(GifRendererTest, APointerMovingOverAFlatBackgroundLeavesNoTrail) {
+    // A plain desktop and a pointer with a soft shadow crossing it, as a full-screen
+    // recording shows it. Each image of the GIF is compared with the frame it was made
+    // from. A pixel the image wrote where the frame is flat (like a neighbour) in a colour
+    // its palette holds shows that colour; elsewhere the compression may move it by up to
+    // its loss from the palette's nearest colour. A pixel left as an earlier image drew it
+    // stands no further from the frame than it stood when written, plus the steady
+    // tolerance. A flat pixel written a little off and then left for good, once the pointer
+    // has passed, is a trail.
+    auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
+    const int width = 240;
+    const int height = 160;
+    std::vector<QImage> drawn;
+    FrameDrawer pointer{width, height, [&](const QImage&, const QImage*, double) {
+                            const auto frame = static_cast<double>(drawn.size());
+                            QImage picture(width, height, image::kColorFormat);
+                            picture.fill(QColor(58, 110, 165));
+                            QPainter painter(&picture);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            const QPointF at(20 + frame * 4.3, 20 + frame * 2.1);
+                            const QPolygonF arrow({at, at + QPointF(0, 22), at + QPointF(6, 17),
+                                                   at + QPointF(11, 26), at + QPointF(14, 24),
+                                                   at + QPointF(10, 16), at + QPointF(17, 16)});
+                            painter.setPen(Qt::NoPen);
+                            painter.setBrush(QColor(0, 0, 0, 14));
+                            for (int ring = 4; ring >= 1; --ring) {
+                                painter.drawPolygon(arrow.translated(ring * 0.7, ring * 0.9));
+                            }
+                            painter.setPen(QPen(Qt::black, 1.2));
+                            painter.setBrush(Qt::white);
+                            painter.drawPolygon(arrow);
+                            painter.end();
+                            drawn.push_back(picture.convertToFormat(QImage::Format_RGB32));
+                            return picture;
+                        }};
+    GifRenderer renderer;
+    const auto out = *dir_ / "pointer.gif";
+    ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, pointer, 24,
+                                   built.cameraTrackID, built.screenTransform, out, {}));
+    auto gif = readGif(out);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->images.size(), drawn.size());
+    auto distance = [](auto a, auto b) {
+        return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    };
+    auto rgb = [](QRgb c) { return std::array<int, 3>{qRed(c), qGreen(c), qBlue(c)}; };
+    // How far each pixel stood from its frame when it was last written.
+    std::vector<int> writtenOff(static_cast<size_t>(width) * height, 0);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "image " << i);
+        const QImage shown = gif->images[i].convertToFormat(QImage::Format_RGB32);
+        const QImage& frame = drawn[i];
+        int flatOff = 0;
+        int loneOff = 0;
+        int leftOff = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const auto drawnColour = rgb(row[x]);
+                const int off = distance(rgb(shown.pixel(x, y)), drawnColour);
+                int& before = writtenOff[static_cast<size_t>(y) * width + x];
+                if (gif->written[i].constScanLine(y)[x] == 0) {
+                    leftOff = std::max(leftOff, off - before);
+                    continue;
+                }
+                before = off;
+                int nearest = 255;
+                for (const auto& c : gif->palettes[i]) {
+                    nearest = std::min(nearest, distance(c, drawnColour));
+                }
+                const bool flat = (x > 0 && row[x - 1] == row[x]) ||
+                                  (x + 1 < width && row[x + 1] == row[x]) ||
+                                  (y > 0 && frame.pixel(x, y - 1) == row[x]) ||
+                                  (y + 1 < height && frame.pixel(x, y + 1) == row[x]);
+                const bool held = flat && nearest == 0;
+                (held ? flatOff : loneOff) = std::max(held ? flatOff : loneOff, off - nearest);
+            }
+        }
+        EXPECT_EQ(flatOff, 0);
+        EXPECT_LE(loneOff, image::GifWriter::kLoss);
+        EXPECT_LE(leftOff, GifRenderer::kSteadyTolerance);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fixtures/image_frame_code.h"
@@ -448,34 +449,43 @@ TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
 }
 
 // With sound on, the sound device may start a while after Play; the picture must not wait
-// for it. Over 5 s of playing (two Plays from the start) the time the frames are shown at
-// keeps moving: it never stands still for longer than two frame periods. The player's
-// clock is sampled between events; the frames follow it.
+// for it. Over 5 s of playing (two Plays from the start) the clock starts within a frame
+// and the lead that lets the first frames be composed, and from then on the time the
+// frames are shown at keeps moving: it never stands still for longer than two frame
+// periods. The player's clock is sampled between events; the frames follow it.
 TEST_F(PlayerTest, PlayWithSoundStartsSmoothlyAndNeverStandsStill) {
     player_->setMuted(false);
     double longestStill = 0;
+    double longestStart = 0;
     double shownSpan = 0;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(::testing::Message() << "Play " << round);
         ASSERT_TRUE(seekAndWait(0, 0, 0));
         shown_.clear();
+        const double pressed = PlaybackClock::hostNow();
         player_->play();
-        double movedAt = PlaybackClock::hostNow();
+        std::optional<double> movedAt;
         double last = player_->currentTime();
         ASSERT_TRUE(testing::runEventsUntil([&] {
             const double host = PlaybackClock::hostNow();
             const double now = player_->currentTime();
             if (now != last) {
                 last = now;
+                if (!movedAt) {
+                    longestStart = std::max(longestStart, host - pressed);
+                }
                 movedAt = host;
             }
-            longestStill = std::max(longestStill, host - movedAt);
+            if (movedAt) {
+                longestStill = std::max(longestStill, host - *movedAt);
+            }
             return now >= 2.5;
         }));
         player_->pause();
         ASSERT_FALSE(shown_.empty());
         shownSpan += shown_.back().time - shown_.front().time;
     }
+    EXPECT_LE(longestStart, FramePipeline::kMostStartLead + 3 * kOutputFrame);
     EXPECT_LE(longestStill, 2 * kOutputFrame);
     EXPECT_GE(shownSpan, 4.5);
 }

@@ -63,6 +63,12 @@ TEST(AudioWaveformExtractorTest, LevelsLengthAndHopCount) {
          600,
          12,
          {{0, -6.02}, {300, -6.02}, {599, -6.02}}},
+        {"40 s, decoded in two halves: the levels run on across the middle",
+         audioOnly(40, {ToneSpec(440, 0.5f)}),
+         0,
+         2000,
+         40,
+         {{0, -6.02}, {998, -6.02}, {999, -6.02}, {1000, -6.02}, {1001, -6.02}, {1999, -6.02}}},
         {"audio past the asked 10 s is ignored",
          audioOnly(11, {ToneSpec(440, 0.5f)}),
          10,
@@ -149,6 +155,60 @@ TEST(AudioWaveformExtractorTest, HostileFilesAreAnalysedAsFarAsTheyReallyRun) {
         EXPECT_NEAR(static_cast<double>(outcome.envelope->peakDB.size()),
                     outcome.envelope->duration * 50, 1);
         EXPECT_FALSE(outcome.envelope->isEssentiallySilent());
+    }
+}
+
+// The levels are those of the sound as stored, whatever its sample format, channel count
+// and rate: a sine at half of full scale peaks at -6 dB and its RMS lies 3 dB under that.
+TEST(AudioWaveformExtractorTest, LevelsAreTheSameInEverySampleFormat) {
+    struct Case {
+        const char* file;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"s16.wav", "-c:a pcm_s16le -ac 2 -ar 44100"},  // 16-bit, interleaved stereo
+        {"s32.wav", "-c:a pcm_s32le -ac 1 -ar 48000"},  // 32-bit
+        {"u8.wav", "-c:a pcm_u8 -ac 1 -ar 22050"},      // 8-bit, unsigned
+        {"f64.wav", "-c:a pcm_f64le -ac 2 -ar 32000"},  // double
+        {"flac.mkv", "-c:a flac -ac 2 -ar 96000"},      // planar 16-bit
+        {"aac.m4a", "-c:a aac -ac 2 -ar 48000"},        // planar float
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(
+            testing::runFfmpeg("-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):"
+                               "s=48000:d=3' " +
+                               std::string(c.codec) + " '" + (dir / c.file).string() + "'"));
+        auto outcome = AudioWaveformExtractor::analyze(dir / c.file, 0);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        const AudioEnvelope& e = *outcome.envelope;
+        EXPECT_NEAR(e.duration, 3, 0.05);
+        for (size_t hop : {10u, 75u, 140u}) {
+            SCOPED_TRACE(hop);
+            ASSERT_LT(hop, e.peakDB.size());
+            EXPECT_NEAR(e.peakDB[hop], -6.02, 0.3);
+            EXPECT_NEAR(e.rmsDB[hop], -9.03, 0.3);
+        }
+    }
+}
+
+// A fragmented MP4 of 4 KB: 0.2 s of AAC and five H.264 frames whose fragment header gives
+// each a duration of 335,544 s, its media data cut short. The movie claims 1,342,177 s; the
+// envelope covers the sound there is and a second of floor after it, however long a
+// length is asked for, so neither memory nor time follows the claim.
+TEST(AudioWaveformExtractorTest, AFarOffPacketDoesNotSizeTheEnvelope) {
+    const std::filesystem::path movie =
+        std::filesystem::path(VELLOMARK_FIXTURE_FILES) / "late-packet-fragment.mp4";
+    for (double asked : {0.0, 1342177.16}) {
+        SCOPED_TRACE(asked);
+        auto outcome = AudioWaveformExtractor::analyze(movie, asked);
+        ASSERT_EQ(outcome.kind, Kind::envelope);
+        const AudioEnvelope& e = *outcome.envelope;
+        EXPECT_LE(e.duration, 1.3);
+        EXPECT_LE(e.peakDB.size(), 65u);
+        EXPECT_EQ(e.rmsDB.size(), e.peakDB.size());
+        EXPECT_FALSE(e.isEssentiallySilent());
     }
 }
 

@@ -473,6 +473,12 @@ bool FramePipeline::waitUntilDue(uint64_t job, double time) {
     }
 }
 
+double FramePipeline::startLead() const {
+    const int64_t decoded = decodedCount_.load();
+    const double read = decoded > 0 ? decodeTotal_.load() / static_cast<double>(decoded) : 0;
+    return std::min(kMostStartLead, read + composeTime_.load());
+}
+
 double FramePipeline::composeSeconds() const {
     return composeTime_.load() * clock_.rate();
 }

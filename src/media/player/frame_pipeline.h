@@ -78,6 +78,11 @@ class FramePipeline {
     void setFrameSizeLimit(QSize size);
 
     Counts counts() const;
+    // Host seconds that reading and composing one frame has lately taken (a running
+    // average over the frames composed so far; 0 before the first), at most kMostStartLead.
+    // Play that leaves this long before the clock starts finds its first frames composed.
+    double startLead() const;
+    static constexpr double kMostStartLead = 0.06;
 
   private:
     enum class Mode { idle, still, scrub, play };

@@ -65,7 +65,8 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
 }
 
 void Player::setRate(double rate) {
-    setRate(rate, PlaybackClock::hostNow() + (rate > 0 && hasPicture() ? frameSeconds() : 0));
+    const bool lead = rate > 0 && hasPicture();
+    setRate(rate, PlaybackClock::hostNow() + (lead ? frameSeconds() + pipeline_->startLead() : 0));
 }
 
 void Player::setRate(double rate, double hostTime) {

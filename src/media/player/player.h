@@ -46,8 +46,10 @@ class Player : public QObject {
 
     void play() { setRate(1); }
     void pause() { setRate(0); }
-    // Plays at `rate` (> 0) from the current time, leaving one frame period from now so the
-    // first new frame is composed before the clock reaches it; 0 or less pauses.
+    // Plays at `rate` (> 0) from the current time, leaving one frame period from now and the
+    // time a frame has lately taken to read and compose (FramePipeline::startLead(), at most
+    // 60 ms), so the first new frames are composed before the clock reaches them and none is
+    // dropped at the start; 0 or less pauses.
     void setRate(double rate);
     // As setRate(rate), the current time leaving at host instant `hostTime` (nothing moves
     // before it). With a rate of 0 or less it pauses.
