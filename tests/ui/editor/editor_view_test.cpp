@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -33,6 +34,7 @@
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/layer_fade.h"
 #include "ui/kit/player_view.h"
 
 namespace vm {
@@ -161,6 +163,15 @@ TEST_F(EditorViewTest, TheEditingScreenFollowsALiveAppearanceSwitch) {
         SCOPED_TRACE(theme);
         applyAppTheme(theme);
         testing::runEventsFor(0.3);
+        // A badge still fading (the preview's "Updating preview…" after the open, on a busy
+        // machine) shows its text at part contrast: judge the screen once every fade is over.
+        ASSERT_TRUE(testing::runEventsUntil([&] {
+            for (LayerFade* fade : view_->findChildren<LayerFade*>()) {
+                if (fade->animation()->state() == QAbstractAnimation::Running)
+                    return false;
+            }
+            return true;
+        }));
         const bool dark = std::string(theme) == "dark";
         EXPECT_EQ(isDarkAppearance(view_->palette()), dark);
         const QImage screen = view_->grab().toImage();
