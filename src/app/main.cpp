@@ -1,8 +1,9 @@
-// The process entry: the crash handler, the one running instance, the application object
-// and its launch. What run makes goes in reverse order when the event loop has ended:
-// the windows, then the application state (the editor's model ends its export as it goes),
-// then every pool is drained, and the application object goes last; then the process ends
-// without the libraries' exit handlers (endProcess says why).
+// The process entry: broken pipes made errors, the crash handler, the one running
+// instance, the application object and its launch. What run makes goes in reverse order
+// when the event loop has ended: the windows, then the application state (the editor's
+// model ends its export as it goes), then every pool is drained, and the application
+// object goes last; then the process ends without the libraries' exit handlers
+// (endProcess says why).
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "editor/main_thread.h"
 #include "image/thread_pool.h"
 #include "platform/desktop/login_item.h"
+#include "platform/system/broken_pipes.h"
 #include "platform/system/crash_handler.h"
 #include "platform/system/process_end.h"
 #include "ui/kit/brand_mark.h"
@@ -55,6 +57,7 @@ struct PoolsDrained {
 };
 
 int run(int argc, char* argv[]) {
+    vm::ignoreBrokenPipes();
     vm::installCrashHandler(vm::crashReportsFolder(),
                             std::string(vm::kAppVersion) + " (" + vm::kAppBuild + ")");
     QApplication application(argc, argv);

@@ -60,6 +60,17 @@ class CaptureInterruptionsTest : public ::testing::Test {
         }
     }
 
+    // Waits until the running recording's movie holds its first picture: the recording's
+    // time counts from that picture, which a busy machine takes a while after the start.
+    bool firstPictureOnDisk(const fs::path& folder) {
+        return eventually(
+            [&] {
+                auto info = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+                return info && info->firstTrack(media::TrackKind::video);
+            },
+            std::chrono::seconds(30));
+    }
+
     // Whether exactly `count` clients other than the test are on the bus, waiting for
     // the daemon to notice connections that were just closed.
     bool clientsSettleAt(int count) {
@@ -109,6 +120,7 @@ TEST_F(CaptureInterruptionsTest, SleepStopsTheRecordingAndSavesItWhole) {
         ASSERT_TRUE(harness_->recordDisplay(true)) << engine().lastError().value_or("");
         fs::path folder = harness_->folder();
         EXPECT_TRUE(clientsSettleAt(1)) << "the engine listens for sleep while it records";
+        ASSERT_TRUE(firstPictureOnDisk(folder));
         keepTheScreenChanging(0.6);
         for (int i = 0; i < c.announcements; ++i)
             ASSERT_TRUE(bus_.announceSleep(true));
@@ -194,6 +206,7 @@ TEST_F(CaptureInterruptionsTest, LosingTheXServerStopsTheRecordingAndSavesIt) {
     testing::DisplayOverride display(server.display());
     ASSERT_TRUE(harness_->recordDisplay(false)) << engine().lastError().value_or("");
     fs::path folder = harness_->folder();
+    ASSERT_TRUE(firstPictureOnDisk(folder));
     pause(500);
 
     server.kill();
