@@ -220,10 +220,10 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
     settings.bitRate = videoBitRate(p.pixelSize.width, p.pixelSize.height);
     settings.keyFrameInterval = 2.0;
     settings.audioTracks = int(systemAudio) + int(microphone);
-    auto writer = options_.makeWriter(settings);
-    if (!writer)
-        return writer.error().message.empty() ? writerStartError() : writer.error();
-    pipeline_ = std::make_unique<EncodingPipeline>(std::move(writer.value()));
+    auto pipeline = EncodingPipeline::open([&] { return options_.makeWriter(settings); });
+    if (!pipeline)
+        return pipeline.error().message.empty() ? writerStartError() : pipeline.error();
+    pipeline_ = std::move(pipeline.value());
     outputQueue_.sync([this, tracks = settings.audioTracks] {
         firstPtsNs_.reset();
         lastPtsNs_.reset();

@@ -10,7 +10,36 @@
 namespace vm {
 
 EncodingPipeline::EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer)
-    : writer_(std::move(writer)), thread_([this] { run(); }) {}
+    : writer_(std::move(writer)), thread_([this] {
+          nameCurrentThread("vellomark-enc");
+          run();
+      }) {}
+
+EncodingPipeline::EncodingPipeline(const WriterOpener& open, std::promise<Result<void>>& opened)
+    : thread_([this, &open, &opened] {
+          nameCurrentThread("vellomark-enc");
+          auto writer = open();
+          if (!writer) {
+              opened.set_value(writer.error());
+              return;
+          }
+          writer_ = std::move(writer.value());
+          opened.set_value({});
+          run();
+      }) {}
+
+Result<std::unique_ptr<EncodingPipeline>> EncodingPipeline::open(const WriterOpener& open) {
+    std::promise<Result<void>> opened;
+    auto result = opened.get_future();
+    std::unique_ptr<EncodingPipeline> pipeline(new EncodingPipeline(open, opened));
+    Result<void> outcome = result.get();
+    if (!outcome) {
+        // The thread ended without a writer: there is nothing to finish.
+        pipeline->thread_.join();
+        return outcome.error();
+    }
+    return pipeline;
+}
 
 EncodingPipeline::~EncodingPipeline() {
     if (thread_.joinable())
@@ -55,7 +84,6 @@ bool EncodingPipeline::offer(Item item, bool video) {
 }
 
 void EncodingPipeline::run() {
-    nameCurrentThread("vellomark-enc");
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto woken = [this] { return closing_ || !pictures_.empty() || !sounds_.empty(); };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +62,14 @@ class EncodingPipeline {
     static constexpr double kFirstRepeatSeconds = 1.0 / 60;
     static constexpr double kSoundWaitSeconds = 0.5;
 
+    using WriterOpener = std::function<Result<std::unique_ptr<CaptureMovieWriter>>()>;
+
+    // Opens the writer on the pipeline's own thread, "vellomark-enc", and returns the
+    // pipeline, or the writer's error. The threads an encoder starts as it opens (libx264's
+    // workers) take the name of the thread that opened it, so they go by ours, whoever
+    // starts the recording.
+    static Result<std::unique_ptr<EncodingPipeline>> open(const WriterOpener& open);
+    // A pipeline over a writer opened already.
     explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);
     ~EncodingPipeline();
 
@@ -101,6 +111,7 @@ class EncodingPipeline {
         int64_t takenNs = 0;  // when the last new picture was taken
         double takenPts = 0;  // and its movie time
     };
+    EncodingPipeline(const WriterOpener& open, std::promise<Result<void>>& opened);
     bool offer(Item item, bool video);
     void run();
     // With the lock held: whether the still picture is written again, how often, and when
