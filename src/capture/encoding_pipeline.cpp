@@ -88,8 +88,6 @@ void EncodingPipeline::run() {
     for (;;) {
         const auto woken = [this] { return closing_ || !pictures_.empty() || !sounds_.empty(); };
         std::optional<int64_t> due = repeats() ? std::optional(repeatDueNs()) : std::nullopt;
-        if (const auto silence = silenceDueNs())
-            due = std::min(due.value_or(*silence), *silence);
         if (due) {
             const int64_t wait = *due - monotonicNanoseconds();
             wake_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(wait, 0)), woken);
@@ -105,10 +103,6 @@ void EncodingPipeline::run() {
         }
         if (pictures_.empty() && closing_)
             return;
-        if (const auto silence = silenceDueNs(); silence && monotonicNanoseconds() >= *silence) {
-            fillSilence(lock);
-            continue;
-        }
         if (pictures_.empty()) {
             if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
@@ -129,8 +123,8 @@ void EncodingPipeline::run() {
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
         if (write(lock, item)) {
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
-            if (!firstTakenNs_)
-                firstTakenNs_ = item.frame->ptsNs;
+            if (!silenceFilled_)
+                fillSilence(lock);
         }
     }
 }
@@ -159,12 +153,6 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
     Item item{still_->frame, nullptr, 0, still_->pts + periods * period, 0};
     if (write(lock, item))
         still_->pts = item.pts;
-}
-
-std::optional<int64_t> EncodingPipeline::silenceDueNs() const {
-    if (!firstTakenNs_ || silenceFilled_ || error_)
-        return std::nullopt;
-    return *firstTakenNs_ + secondsToNanoseconds(kSoundWaitSeconds);
 }
 
 void EncodingPipeline::fillSilence(std::unique_lock<std::mutex>& lock) {
