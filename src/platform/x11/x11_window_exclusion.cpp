@@ -215,6 +215,8 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection) {
 
 WindowExclusion::WindowExclusion(Connection& connection)
     : connection_(connection), shapes_(connection.hasExtension(&xcb_shape_id)) {
+    if (shapes_)
+        shapeEvent_ = xcb_get_extension_data(connection_.get(), &xcb_shape_id)->first_event;
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_.get());
@@ -233,15 +235,24 @@ void WindowExclusion::setExcludesNotifications(bool exclude) {
 }
 
 void WindowExclusion::noteEvent(const xcb_generic_event_t& event) {
-    switch (event.response_type & 0x7F) {
+    const uint8_t type = event.response_type & 0x7F;
+    switch (type) {
         case XCB_CREATE_NOTIFY:
         case XCB_DESTROY_NOTIFY:
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
             windowsChanged_ = true;
+            placesChanged_ = true;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            placesChanged_ = true;
             break;
         default:
+            if (shapes_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY)
+                placesChanged_ = true;
             break;
     }
 }
@@ -300,11 +311,28 @@ std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
     std::for_each(kinds_.own.begin(), kinds_.own.end(), note);
     if (notifications)
         std::for_each(kinds_.notifications.begin(), kinds_.notifications.end(), note);
+    // A kept-out window's shape changes without any structure event (a border cut to a
+    // ring): the server says so to a client that asked.
+    if (shapes_ && (!known_ || known_->windows != excluded)) {
+        for (xcb_window_t w : excluded)
+            xcb_shape_select_input(connection_.get(), w, 1);
+    }
     return excluded;
 }
 
 WindowExclusion::Take WindowExclusion::askBefore() {
     Take take;
+    // Nothing changed since the last answers (and the setting still keeps out the same
+    // windows): they stand, and the server is asked nothing.
+    if (known_ && !placesChanged_ && !windowsChanged_ && registeredOwnWindows() == registered_) {
+        take.windows = known_->windows;
+        take.known = true;
+        if (excludedTopLevels() == take.windows)
+            return take;
+        take = Take{};
+    }
+    placesChanged_ = false;
+    known_.reset();
     take.windows = excludedTopLevels();
     for (xcb_window_t window : take.windows)
         take.before.push_back(askPlace(connection_.get(), window));
@@ -312,6 +340,8 @@ WindowExclusion::Take WindowExclusion::askBefore() {
 }
 
 void WindowExclusion::askAfter(Take& take) {
+    if (take.known)
+        return;
     xcb_connection_t* c = connection_.get();
     for (xcb_window_t window : take.windows) {
         take.after.push_back(askPlace(c, window));
@@ -323,6 +353,15 @@ void WindowExclusion::askAfter(Take& take) {
 }
 
 bool WindowExclusion::settle(Take& take, const PixelRect& region) {
+    if (take.known) {
+        // A change the server told of before the picture's answer may show in it: the
+        // picture is taken again, with the questions.
+        if (placesChanged_ || windowsChanged_)
+            return false;
+        take.covered = known_->covered;
+        take.stackedUp = known_->stackedUp;
+        return true;
+    }
     xcb_connection_t* c = connection_.get();
     bool still = true;
     take.covered.clear();
@@ -341,6 +380,8 @@ bool WindowExclusion::settle(Take& take, const PixelRect& region) {
     // A window to keep out that came before the picture, unasked about.
     if (windowsChanged_ && excludedTopLevels() != take.windows)
         still = false;
+    if (still)
+        known_ = Known{take.windows, take.covered, take.stackedUp};
     return still;
 }
 
