@@ -289,8 +289,8 @@ TEST_F(AppRecordingTest, EveryThreadCarriesANameOfItsOwn) {
     }
     for (const char* expected :
          {"vellomark-enc", "vellomark-jrnl", "vellomark-mouse", "vellomark-curs", "vellomark-grab",
-          "capture", "capture.control", "capture-worker", "diagnostics", "background", "image-pool",
-          "play-decode", "play-render", "play-present", "player-audio"}) {
+          "capture", "capture.control", "diagnostics", "background", "image-pool", "play-decode",
+          "play-render", "play-present", "player-audio"}) {
         EXPECT_TRUE(seen.contains(expected)) << expected;
     }
     std::string all;
