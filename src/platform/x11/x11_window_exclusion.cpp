@@ -381,7 +381,7 @@ bool WindowExclusion::settle(Take& take, const PixelRect& region) {
     if (windowsChanged_ && excludedTopLevels() != take.windows)
         still = false;
     if (still)
-        known_ = Known{take.windows, take.covered, take.stackedUp};
+        known_ = Known{take.windows, take.covered, take.stackedUp, std::nullopt};
     return still;
 }
 
@@ -396,27 +396,28 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
         return;
     xcb_connection_t* c = connection_.get();
 
-    // What lies below, all asked at once: the other windows' places, and the desktop's
-    // background picture as desktop-background tools publish it on the root window.
+    // What lies below, all asked at once: the other windows' places (unless the answers of
+    // an earlier take still stand), and the desktop's background picture as
+    // desktop-background tools publish it on the root window.
+    const bool placesKnown = take.known && known_ && known_->below;
     std::vector<xcb_window_t> others;
-    for (xcb_window_t window : take.stackedUp) {
-        if (std::find(take.windows.begin(), take.windows.end(), window) == take.windows.end())
-            others.push_back(window);
-    }
     std::vector<Take::Asked> asked;
-    for (xcb_window_t window : others)
-        asked.push_back(askPlace(c, window));
+    if (!placesKnown) {
+        for (xcb_window_t window : take.stackedUp) {
+            if (std::find(take.windows.begin(), take.windows.end(), window) == take.windows.end())
+                others.push_back(window);
+        }
+        for (xcb_window_t window : others)
+            asked.push_back(askPlace(c, window));
+    }
     std::vector<xcb_get_property_cookie_t> backgroundAsked;
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
         backgroundAsked.push_back(xcb_get_property(c, 0, connection_.root(), connection_.atom(name),
                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
     }
-    struct Below {
-        xcb_window_t window;
-        PixelRect outer;
-        bool opaque;  // no alpha: whatever lies below it does not show through
-    };
     std::vector<Below> below;  // bottom to top
+    if (placesKnown)
+        below = *known_->below;
     for (size_t i = 0; i < others.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
@@ -426,6 +427,9 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             below.push_back({others[i], outerOf(*g), g->depth == 24});
         }
     }
+    // They hold as long as the take's own answers do.
+    if (known_ && !placesChanged_ && !windowsChanged_ && known_->windows == take.windows)
+        known_->below = below;
     std::vector<xcb_pixmap_t> backgrounds;
     for (auto cookie : backgroundAsked) {
         Reply<xcb_get_property_reply_t> id(xcb_get_property_reply(c, cookie, nullptr));

@@ -125,11 +125,19 @@ class WindowExclusion {
     bool windowsChanged_ = true;
     // Whether a window's place, stacking or shape may have changed since the last answers.
     bool placesChanged_ = true;
-    // The last settled answers, while they still hold.
+    // A window below the kept-out ones, whose picture may show where they are taken out.
+    struct Below {
+        xcb_window_t window;
+        PixelRect outer;
+        bool opaque;  // no alpha: whatever lies below it does not show through
+    };
+    // The last settled answers, while they still hold, and the places of the windows
+    // below once asked for.
     struct Known {
         std::vector<xcb_window_t> windows;
         std::vector<PixelRect> covered;
         std::vector<xcb_window_t> stackedUp;
+        std::optional<std::vector<Below>> below;
     };
     std::optional<Known> known_;
     uint8_t shapeEvent_ = 0;  // the SHAPE extension's first event
