@@ -7,6 +7,13 @@
 // for the picture alone, without a recorder. Needs Xvfb and `ffmpeg` on the PATH.
 //
 //     capture_bench [seconds per run] [rounds]
+//
+// With --first-bytes it starts the engine `starts` times without sound and as many times
+// with the system audio and the microphone (the session's sound server; its default input
+// may hand on its sound late), and prints how long after the first picture was taken the
+// movie's first bytes reached the disk: the median and the slowest.
+//
+//     capture_bench --first-bytes [starts]
 
 #include <sched.h>
 #include <signal.h>
@@ -18,14 +25,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture/capture_rates.h"
 #include "capture_side_by_side.h"
 #include "fixtures/frame_number_painter.h"
+#include "support/machine_load.h"
 #include "support/private_x_server.h"
 
 namespace {
@@ -137,9 +148,78 @@ void print(const char* name, const Outcome& o, double alone) {
                 o.cpu + extra);
 }
 
+// The first picture's time (monotonic seconds) as the recording's journal gives it.
+std::optional<double> journalZero(const std::filesystem::path& journal) {
+    std::ifstream in(journal);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("zero ", 0) == 0)
+            return std::atof(line.c_str() + 5);
+    }
+    return std::nullopt;
+}
+
+// Seconds from the first picture to the movie's first bytes on disk, for each start.
+std::vector<double> firstBytes(const std::filesystem::path& root, int starts, bool sound) {
+    std::vector<double> delays;
+    Painter painter;
+    for (int start = 0; start < starts; ++start) {
+        CaptureEngine::Options options;
+        options.recordingsRoot = root;
+        options.log = [](std::string_view) {};
+        CaptureEngine engine(options);
+        engine.refreshDisplays();
+        engine.start(CaptureTarget::makeDisplay(engine.selectedDisplayID().value_or(0)), sound,
+                     sound, false, false);
+        const auto folder = root / engine.currentSessionName().value_or("");
+        const auto movie = folder / RecordingSession::kCaptureMovie;
+        std::optional<double> onDisk;
+        const double limit = nanosecondsToSeconds(monotonicNanoseconds()) + 10;
+        while (!onDisk && nanosecondsToSeconds(monotonicNanoseconds()) < limit) {
+            std::error_code ignored;
+            if (std::filesystem::file_size(movie, ignored) > 0 && !ignored)
+                onDisk = nanosecondsToSeconds(monotonicNanoseconds());
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        // The journal has the first picture's time within a tenth of a second of it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto zero = journalZero(folder / "events.journal");
+        (void)engine.stop();
+        std::filesystem::remove_all(folder);
+        if (onDisk && zero)
+            delays.push_back(*onDisk - *zero);
+        else
+            std::fprintf(stderr, "start %d: no bytes on disk within 10 s\n", start);
+    }
+    std::sort(delays.begin(), delays.end());
+    return delays;
+}
+
+int firstBytesMain(int starts) {
+    testing::PrivateXServer server("1920x1080x24");
+    const std::filesystem::path folder = bench::useBenchDisplay(server, "capture_bench");
+    if (folder.empty())
+        return 2;
+    std::printf("first bytes on disk after the first picture, %d starts each (load %.1f)\n", starts,
+                testing::loadAverage());
+    for (bool sound : {false, true}) {
+        const auto delays = firstBytes(folder / "Vellomark", starts, sound);
+        if (delays.empty())
+            continue;
+        std::printf("%-28s median %6.3f s   slowest %6.3f s   (%zu starts)\n",
+                    sound ? "system audio + microphone" : "without sound",
+                    delays[delays.size() / 2], delays.back(), delays.size());
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--first-bytes")
+        return firstBytesMain(argc > 2 ? std::atoi(argv[2]) : 10);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
     testing::PrivateXServer server("1920x1080x24");

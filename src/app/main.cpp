@@ -1,8 +1,9 @@
-// The process entry: the crash handler, the one running instance, the application object
-// and its launch. What run makes goes in reverse order when the event loop has ended:
-// the windows, then the application state (the editor's model ends its export as it goes),
-// then every pool is drained, and the application object goes last; then the process ends
-// without the libraries' exit handlers (endProcess says why).
+// The process entry: broken pipes made errors, the crash handler, the one running
+// instance, the application object and its launch. What run makes goes in reverse order
+// when the event loop has ended: the windows, then the application state (the editor's
+// model ends its export as it goes), then every pool is drained, and the application
+// object goes last; then the activity log is written out and the process ends without the
+// libraries' exit handlers (endProcess says why).
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,9 @@
 #include "app/window_registry.h"
 #include "base/app_version.h"
 #include "image/thread_pool.h"
+#include "models/activity_log.h"
 #include "platform/desktop/login_item.h"
+#include "platform/system/broken_pipes.h"
 #include "platform/system/crash_handler.h"
 #include "platform/system/process_end.h"
 #include "runtime/background_pool.h"
@@ -55,6 +58,7 @@ struct PoolsDrained {
 };
 
 int run(int argc, char* argv[]) {
+    vm::ignoreBrokenPipes();
     vm::installCrashHandler(vm::crashReportsFolder(),
                             std::string(vm::kAppVersion) + " (" + vm::kAppBuild + ")");
     QApplication application(argc, argv);
@@ -123,5 +127,10 @@ int run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    vm::endProcess(run(argc, argv));
+    const int code = run(argc, argv);
+    // The process ends without exit handlers, so the activity log's queue is drained here,
+    // last: the lines logged on the way out (a recording the quit stopped and saved) are in
+    // the file for the next start.
+    vm::Diagnostics::shared().flush();
+    vm::endProcess(code);
 }

@@ -1,6 +1,7 @@
 #include "capture/capture_engine.h"
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "base/monotonic_clock.h"
@@ -89,7 +90,6 @@ void CaptureEngine::start(const CaptureTarget& target, bool systemAudio, bool mi
     auto launched = launch(*prepared, systemAudio, microphone, keystrokes, camera);
     if (!launched) {
         failStart(launched.error());
-        cleanupFailedStart();
         return;
     }
     recordedDisplayID_ = prepared->displayID;
@@ -220,14 +220,16 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
     settings.bitRate = videoBitRate(p.pixelSize.width, p.pixelSize.height);
     settings.keyFrameInterval = 2.0;
     settings.audioTracks = int(systemAudio) + int(microphone);
-    auto writer = options_.makeWriter(settings);
-    if (!writer)
-        return writer.error().message.empty() ? writerStartError() : writer.error();
-    pipeline_ = std::make_unique<EncodingPipeline>(std::move(writer.value()));
-    outputQueue_.sync([this] {
+    auto pipeline = EncodingPipeline::open([&] { return options_.makeWriter(settings); });
+    if (!pipeline)
+        return pipeline.error().message.empty() ? writerStartError() : pipeline.error();
+    pipeline_ = std::move(pipeline.value());
+    outputQueue_.sync([this, tracks = settings.audioTracks] {
         firstPtsNs_.reset();
         lastPtsNs_.reset();
         writerFailed_ = false;
+        stopNs_.reset();
+        soundEndsNs_.assign(size_t(tracks), std::nullopt);
     });
 
     auto grabber = makeX11ScreenGrabber();
@@ -235,10 +237,21 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         return grabber.error();
     grabber_ = std::move(grabber.value());
     grabber_->setExcludesNotifications(p.hideNotifications);
-    if (systemAudio)
-        audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio));
-    if (microphone)
-        audioSources_.push_back(makePulseAudioSource(AudioInput::microphone));
+    // A sound source the system stops (its server gone, its device removed) ends the
+    // recording as the picture's end does: a recording that silently goes on without its
+    // sound is one the user finds out about too late.
+    AudioSourceOptions soundOptions;
+    soundOptions.onFailure = [this](AudioStreamFailure, const Error& error) {
+        streamStopped(error);
+    };
+    if (systemAudio) {
+        audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio, soundOptions));
+        audioNames_.emplace_back("system audio");
+    }
+    if (microphone) {
+        audioSources_.push_back(makePulseAudioSource(AudioInput::microphone, soundOptions));
+        audioNames_.emplace_back("microphone");
+    }
 
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
                  keystrokes);
@@ -267,14 +280,17 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
 
 void CaptureEngine::failStart(const Error& error) {
     mouse_.stop();
-    publish([&] {
-        state_ = {StateKind::idle, {}};
+    endRecording(true, [&] {
         permissionDenied_ = false;
         lastError_ = friendlyError(error);
     });
 }
 
-void CaptureEngine::cleanupFailedStart() {
+// Ends what a start made, whether the start failed or the recording was stopped: the
+// sources are stopped (each stop is idempotent, so a stop's own earlier ones stand), what
+// they handed on is handled, and everything goes in the order the data flows. Then the
+// engine is idle again, with `change` published in the same step.
+void CaptureEngine::endRecording(bool discardFolder, const std::function<void()>& change) {
     if (grabber_)
         grabber_->stop();
     for (auto& source : audioSources_)
@@ -286,8 +302,9 @@ void CaptureEngine::cleanupFailedStart() {
     cameraRecorder_.reset();
     grabber_.reset();
     audioSources_.clear();
+    audioNames_.clear();
     pipeline_.reset();
-    if (sessionFolder_) {
+    if (sessionFolder_ && discardFolder) {
         std::error_code ignored;
         std::filesystem::remove_all(*sessionFolder_, ignored);
     }
@@ -296,8 +313,10 @@ void CaptureEngine::cleanupFailedStart() {
     recordedWindowID_.reset();
     recordedDisplayBounds_.reset();
     publish([&] {
+        change();
         currentSessionName_.reset();
         currentTarget_.reset();
+        state_ = {StateKind::idle, {}};
     });
 }
 
@@ -318,7 +337,7 @@ void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
 }
 
 // On outputQueue_. Sound before the first frame is dropped, so the movie starts with a
-// picture.
+// picture; sound after the stop's moment too, so every track ends with the recording.
 void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chunk) {
     if (!pipeline_ || !firstPtsNs_)
         return;
@@ -326,11 +345,47 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
         writerFailed_ = true;
         return;
     }
+    const auto nsOf = [](int64_t frames) {
+        return frames * 1'000'000'000 / AudioChunk::kSampleRate;
+    };
+    if (stopNs_) {
+        if (chunk->ptsNs >= *stopNs_)
+            return;
+        const int64_t frames = (*stopNs_ - chunk->ptsNs) * AudioChunk::kSampleRate / 1'000'000'000;
+        if (frames < chunk->frameCount()) {
+            auto cut = std::make_shared<AudioChunk>(*chunk);
+            cut->samples.resize(size_t(frames * chunk->channels));
+            chunk = std::move(cut);
+        }
+    }
+    soundEndsNs_[size_t(track)] = chunk->ptsNs + nsOf(chunk->frameCount());
     pipeline_->offerAudio(track, chunk, nanosecondsToSeconds(chunk->ptsNs - *firstPtsNs_));
 }
 
-// On outputQueue_: the picture will not come again (the X server went away, the recorded
-// window was closed). The recording is saved as far as it got, and the user is told why.
+// On outputQueue_, once the sources have stopped: the sound that never came, from where a
+// track's sound ends to the stop, is silence (the writer fills up to a chunk's time).
+void CaptureEngine::fillSoundToStop() {
+    if (!pipeline_ || !firstPtsNs_ || !stopNs_ || pipeline_->failed())
+        return;
+    for (size_t track = 0; track < soundEndsNs_.size(); ++track) {
+        const int64_t end = std::max(soundEndsNs_[track].value_or(*firstPtsNs_), *firstPtsNs_);
+        const double missing = nanosecondsToSeconds(*stopNs_ - end);
+        if (missing <= 0.001)
+            continue;
+        pipeline_->offerAudio(int(track), std::make_shared<AudioChunk>(),
+                              nanosecondsToSeconds(*stopNs_ - *firstPtsNs_));
+        std::ostringstream line;
+        line << "capture — " << audioNames_[track] << ": the last " << std::fixed
+             << std::setprecision(2) << missing
+             << " s of sound did not come by the stop; silence stands in";
+        log(line.str());
+    }
+}
+
+// The picture or a sound track will not come again (the X server or the sound server went
+// away, the recorded window was closed, a sound device was removed): on outputQueue_ or on
+// a sound source's thread. The recording is saved as far as it got, and the user is told
+// why.
 void CaptureEngine::streamStopped(const Error& error) {
     controlQueue_.async([this, error] {
         if (state().kind != StateKind::recording)
@@ -393,18 +448,22 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     // A stop that runs on the control queue is that queue's only work at this moment.
     if (!controlQueue_.isCurrent())
         controlQueue_.sync([] {});
-    double stopTime = nanosecondsToSeconds(monotonicNanoseconds());
+    const int64_t stopNs = monotonicNanoseconds();
+    const double stopTime = nanosecondsToSeconds(stopNs);
+    outputQueue_.sync([&] { stopNs_ = stopNs; });
     pipeline_->endStill();
     grabber_->stop();
+    // The sound heard up to the stop is still on its way; each source is read until it
+    // has come, within what the source says it takes.
     for (auto& source : audioSources_)
-        source->stop();
+        (void)source->stopAt(stopNs);
     std::optional<double> cameraFirst;
     if (cameraRecorder_)
         cameraFirst = cameraRecorder_->stop();
-    cameraRecorder_.reset();
     std::optional<int64_t> first, last;
     bool writerFailed = false;
     outputQueue_.sync([&] {
+        fillSoundToStop();
         first = firstPtsNs_;
         last = lastPtsNs_;
         writerFailed = writerFailed_;
@@ -418,39 +477,21 @@ std::optional<RecordingSession> CaptureEngine::stop() {
                        counters.framesWritten};
     }
     std::optional<RecordingSession> session;
+    std::optional<std::string> failure;
     if (finished && !writerFailed && sessionFolder_ && first && last) {
         double zero = nanosecondsToSeconds(*first);
         session = save(zero, std::max(stopTime - zero, 0.1), cameraFirst);
-    } else {
-        if (sessionFolder_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(*sessionFolder_, ignored);
-        }
-        if (!finished || writerFailed) {
-            std::optional<Error> cause;
-            if (!finished)
-                cause = finished.error();
-            publish([&] { lastError_ = saveFailureMessage(cause); });
-        }
+    } else if (!finished || writerFailed) {
+        std::optional<Error> cause;
+        if (!finished)
+            cause = finished.error();
+        failure = saveFailureMessage(cause);
     }
-    finishStop();
-    return session;
-}
-
-void CaptureEngine::finishStop() {
-    journal_.reset();
-    grabber_.reset();
-    audioSources_.clear();
-    pipeline_.reset();
-    sessionFolder_.reset();
-    recordedDisplayID_.reset();
-    recordedWindowID_.reset();
-    recordedDisplayBounds_.reset();
-    publish([&] {
-        currentSessionName_.reset();
-        currentTarget_.reset();
-        state_ = {StateKind::idle, {}};
+    endRecording(!session, [&] {
+        if (failure)
+            lastError_ = failure;
     });
+    return session;
 }
 
 std::optional<RecordingSession> CaptureEngine::save(double zero, double duration,

@@ -39,7 +39,8 @@ class SleepWatcher;
 //
 // Threads: start, stop and refreshDisplays are called from one controlling thread (the
 // application's main thread); they block while they work. The engine stops a recording by
-// itself (display changed or gone, system sleep, X server gone) on its own queue. Published state
+// itself (display changed or gone, system sleep, X server or sound server gone) on its own
+// queue. Published state
 // is read through the getters from any thread; onChange is called after every change, on the thread
 // that made it.
 class CaptureEngine {
@@ -87,7 +88,9 @@ class CaptureEngine {
                bool camera);
     // Stops and saves the running recording; the new recording, or nothing when it was not
     // kept (then its folder is gone and lastError may say why). Nothing at once unless
-    // recording.
+    // recording. Sound reaches us after it was heard, a second and more late from some
+    // sources, so each sound track is read on until it reaches the stop's moment (at most
+    // the source's latency and a margin); what never comes is silence, and logged.
     std::optional<RecordingSession> stop();
 
     // Rebuilds the display list and the selection (the saved identifier and name come
@@ -133,9 +136,10 @@ class CaptureEngine {
     Result<void> launch(Prepared& prepared, bool systemAudio, bool microphone, bool keystrokes,
                         bool camera);
     void failStart(const Error& error);
-    void cleanupFailedStart();
+    void endRecording(bool discardFolder, const std::function<void()>& change);
     void handleFrame(std::shared_ptr<const ScreenFrame> frame);
     void handleAudio(int track, std::shared_ptr<const AudioChunk> chunk);
+    void fillSoundToStop();
     void streamStopped(const Error& error);
     void installInterruptionObservers();
     void removeInterruptionObservers();
@@ -144,7 +148,6 @@ class CaptureEngine {
                                          std::optional<double> cameraFirst);
     void publish(const std::function<void()>& change);
     void log(std::string_view line);
-    void finishStop();
 
     Options options_;
     std::vector<std::filesystem::path> setAside_;
@@ -165,6 +168,7 @@ class CaptureEngine {
     double captureScale_ = 1.0;
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<std::unique_ptr<AudioSource>> audioSources_;
+    std::vector<std::string> audioNames_;  // for the log, one per source
     std::unique_ptr<EncodingPipeline> pipeline_;
     std::unique_ptr<EventJournal> journal_;
     std::unique_ptr<CameraRecorder> cameraRecorder_;
@@ -186,6 +190,10 @@ class CaptureEngine {
     std::optional<int64_t> firstPtsNs_;
     std::optional<int64_t> lastPtsNs_;
     bool writerFailed_ = false;
+    // The stop's moment, once stopping: sound after it is not written.
+    std::optional<int64_t> stopNs_;
+    // Where each sound track's written sound ends (monotonic ns).
+    std::vector<std::optional<int64_t>> soundEndsNs_;
 
     // Declared after what their work touches, so they drain first when the engine goes.
     SerialQueue outputQueue_{"com.vellomark.capture"};

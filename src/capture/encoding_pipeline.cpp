@@ -10,7 +10,36 @@
 namespace vm {
 
 EncodingPipeline::EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer)
-    : writer_(std::move(writer)), thread_([this] { run(); }) {}
+    : writer_(std::move(writer)), thread_([this] {
+          nameCurrentThread("vellomark-enc");
+          run();
+      }) {}
+
+EncodingPipeline::EncodingPipeline(const WriterOpener& open, std::promise<Result<void>>& opened)
+    : thread_([this, &open, &opened] {
+          nameCurrentThread("vellomark-enc");
+          auto writer = open();
+          if (!writer) {
+              opened.set_value(writer.error());
+              return;
+          }
+          writer_ = std::move(writer.value());
+          opened.set_value({});
+          run();
+      }) {}
+
+Result<std::unique_ptr<EncodingPipeline>> EncodingPipeline::open(const WriterOpener& open) {
+    std::promise<Result<void>> opened;
+    auto result = opened.get_future();
+    std::unique_ptr<EncodingPipeline> pipeline(new EncodingPipeline(open, opened));
+    Result<void> outcome = result.get();
+    if (!outcome) {
+        // The thread ended without a writer: there is nothing to finish.
+        pipeline->thread_.join();
+        return outcome.error();
+    }
+    return pipeline;
+}
 
 EncodingPipeline::~EncodingPipeline() {
     if (thread_.joinable())
@@ -55,13 +84,10 @@ bool EncodingPipeline::offer(Item item, bool video) {
 }
 
 void EncodingPipeline::run() {
-    nameCurrentThread("vellomark-enc");
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto woken = [this] { return closing_ || !pictures_.empty() || !sounds_.empty(); };
         std::optional<int64_t> due = repeats() ? std::optional(repeatDueNs()) : std::nullopt;
-        if (const auto silence = silenceDueNs())
-            due = std::min(due.value_or(*silence), *silence);
         if (due) {
             const int64_t wait = *due - monotonicNanoseconds();
             wake_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(wait, 0)), woken);
@@ -77,10 +103,6 @@ void EncodingPipeline::run() {
         }
         if (pictures_.empty() && closing_)
             return;
-        if (const auto silence = silenceDueNs(); silence && monotonicNanoseconds() >= *silence) {
-            fillSilence(lock);
-            continue;
-        }
         if (pictures_.empty()) {
             if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
@@ -101,8 +123,8 @@ void EncodingPipeline::run() {
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
         if (write(lock, item)) {
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
-            if (!firstTakenNs_)
-                firstTakenNs_ = item.frame->ptsNs;
+            if (!silenceFilled_)
+                fillSilence(lock);
         }
     }
 }
@@ -131,12 +153,6 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
     Item item{still_->frame, nullptr, 0, still_->pts + periods * period, 0};
     if (write(lock, item))
         still_->pts = item.pts;
-}
-
-std::optional<int64_t> EncodingPipeline::silenceDueNs() const {
-    if (!firstTakenNs_ || silenceFilled_ || error_)
-        return std::nullopt;
-    return *firstTakenNs_ + secondsToNanoseconds(kSoundWaitSeconds);
 }
 
 void EncodingPipeline::fillSilence(std::unique_lock<std::mutex>& lock) {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,11 +45,11 @@ namespace vm {
 //   still picture is written again every kFirstRepeatSeconds, as fast as a moving screen
 //   gives them (the same picture: the movie shows the same);
 // - the sound server may deliver its first sound late (a second and more when it starts a
-//   stream from idle). The sound of a movie starts with silence up to its first samples
-//   anyway, so once kSoundWaitSeconds have passed since the first picture was taken, a
-//   sound track that has had no sound yet is given that silence up to the first fragment's
-//   end. Sound is delivered within tens of milliseconds of when it was heard, so what comes
-//   after that wait belongs after the silence and is written as it would have been.
+//   stream from idle or its source works in large blocks). The sound of a movie starts with
+//   silence up to its first samples anyway, so as soon as the first picture is written, the
+//   sound tracks that have had no sound yet are given that silence up to the first
+//   fragment's end, and the fragment closes on the picture alone. Sound that comes later is
+//   written at its own time in a later fragment, as it would have been.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;
@@ -58,8 +60,15 @@ class EncodingPipeline {
     static constexpr double kStillRepeatSeconds = 0.1;
     // The grabber's fastest rate.
     static constexpr double kFirstRepeatSeconds = 1.0 / 60;
-    static constexpr double kSoundWaitSeconds = 0.5;
 
+    using WriterOpener = std::function<Result<std::unique_ptr<CaptureMovieWriter>>()>;
+
+    // Opens the writer on the pipeline's own thread, "vellomark-enc", and returns the
+    // pipeline, or the writer's error. The threads an encoder starts as it opens (libx264's
+    // workers) take the name of the thread that opened it, so they go by ours, whoever
+    // starts the recording.
+    static Result<std::unique_ptr<EncodingPipeline>> open(const WriterOpener& open);
+    // A pipeline over a writer opened already.
     explicit EncodingPipeline(std::unique_ptr<CaptureMovieWriter> writer);
     ~EncodingPipeline();
 
@@ -101,6 +110,7 @@ class EncodingPipeline {
         int64_t takenNs = 0;  // when the last new picture was taken
         double takenPts = 0;  // and its movie time
     };
+    EncodingPipeline(const WriterOpener& open, std::promise<Result<void>>& opened);
     bool offer(Item item, bool video);
     void run();
     // With the lock held: whether the still picture is written again, how often, and when
@@ -109,9 +119,8 @@ class EncodingPipeline {
     double repeatPeriod() const;
     int64_t repeatDueNs() const;
     void repeatStill(std::unique_lock<std::mutex>& lock);
-    // With the lock held: when the sound tracks that have had no sound are given silence to
-    // the first fragment's end (monotonic ns), while that is still to do.
-    std::optional<int64_t> silenceDueNs() const;
+    // Gives the sound tracks that have had no sound their silence to the first fragment's
+    // end; called once, when the first picture was written.
     void fillSilence(std::unique_lock<std::mutex>& lock);
     // Writes with the lock let go; false (and the error kept) when the writer failed.
     bool write(std::unique_lock<std::mutex>& lock, const Item& item);
@@ -127,7 +136,6 @@ class EncodingPipeline {
     std::optional<Error> error_;
     Counters counters_;
     std::optional<Still> still_;
-    std::optional<int64_t> firstTakenNs_;  // when the first picture written was taken
     bool silenceFilled_ = false;
     bool stillEnded_ = false;
     std::atomic<bool> failed_{false};

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "capture/capture_writer.h"
 #include "media/hardware_encoder.h"
 #include "media/movie_writer.h"
@@ -52,6 +54,14 @@ media::MovieWriterSettings movieSettings(const CaptureMovieSettings& settings,
         // Screen recordings must keep up with 60 frames a second on two cores while the
         // desktop is in use; a bit-rate-less (webcam) movie can afford a slower preset.
         video.preset = settings.bitRate > 0 ? "ultrafast" : "veryfast";
+        // Each of libx264's frame threads holds a picture back, and the first fragment (the
+        // first moments a crash could lose) waits for the encoder's first pictures: its own
+        // choice, one and a half threads a core, made that wait up to 0.4 s on eight cores.
+        // Four keep up with 1080p at 60 a second with room to spare; larger pictures get four
+        // more for each further 1080p's worth of pixels.
+        const int64_t fullHd = 1920 * 1080;
+        const int64_t pixels = int64_t(settings.size.width) * settings.size.height;
+        video.threads = int(std::clamp<int64_t>(4 * ((pixels + fullHd - 1) / fullHd), 4, 16));
     } else {
         video.codec = media::VideoCodec::hevc;
         video.vaapiDevice = hardwareEncoder;

@@ -59,7 +59,8 @@ class ActivityLog {
 };
 
 // The process-wide activity log in paths::applicationSupport(), made on first use and
-// kept for the life of the process; lines still queued at exit are written.
+// kept for the life of the process. A process that ends without exit handlers (the
+// application, see endProcess) calls flush() last, so that lines still queued are written.
 struct Diagnostics {
     static ActivityLog& shared();
     static void log(std::string_view message) { shared().log(message); }

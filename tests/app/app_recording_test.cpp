@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "models/activity_log.h"
 #include "runtime/background_pool.h"
 #include "support/environment_override.h"
+#include "support/tray_host.h"
 #include "ui/recording/flow_test_support.h"
 
 namespace vm {
@@ -150,53 +152,103 @@ TEST_F(AppRecordingTest, TheTeleprompterHotKeyShowsAndHidesIt) {
     EXPECT_FALSE(teleprompter.model().editing());
 }
 
-// The real application on the test X server: the record hot key starts a recording, and
-// SIGTERM (as when the session ends) stops and saves it before the process ends.
-TEST(AppRecordingProcess, TheHotKeyRecordsAndSigtermSavesTheRecording) {
+// The real application on the test X server: the record hot key starts a recording, and a
+// quit during it (SIGTERM, as when the session ends, or the tray's Quit) stops and saves it
+// before the process ends. The lines logged on the way out are in the activity log when the
+// application starts next.
+TEST(AppRecordingProcess, AQuitDuringARecordingSavesItAndLogsIt) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "DISPLAY is not set; no X server to record";
     ASSERT_TRUE(testing::flowApplication());
-    testing::TempDir dir;
-    const std::filesystem::path home = dir / "home";
-    std::filesystem::create_directories(home / ".config" / "Vellomark");
-    std::ofstream(home / ".config" / "Vellomark" / "Vellomark.conf")
-        << "[General]\naskCaptureTarget=false\ncountdownSeconds=0\ndidOnboard=true\n";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(home.string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("XDG_SESSION_TYPE");
-    environment.remove("WAYLAND_DISPLAY");
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(VELLOMARK_APP_BINARY, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const auto log = [&] {
-        std::ifstream in(home / "data" / "Vellomark" / "diagnostics.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+    struct Case {
+        const char* name;
+        bool tray;
     };
-    ASSERT_TRUE(
-        processUntil([&] { return log().find("launched Vellomark") != std::string::npos; }, 30s));
-    // The hot key is registered right after the launch line is queued.
-    testing::processFor(500ms);
-    testing::TestDesktop desktop;
-    testing::typeKey(desktop, testing::kKeyR, {testing::kControlL, testing::kAltL});
-    ASSERT_TRUE(
-        processUntil([&] { return log().find("recording started") != std::string::npos; }, 30s))
-        << log();
-    testing::processFor(1500ms);
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(60000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_NE(log().find("recording stopped \u2713 "), std::string::npos) << log();
-    const auto sessions = RecordingSession::loadAll(home / "Videos" / "Vellomark");
-    ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_GT(std::filesystem::file_size(sessions.front().folderURL / "capture.mov"), 0u);
+    for (const Case& c : {Case{"SIGTERM", false}, Case{"the tray's Quit", true}}) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::filesystem::path home = dir / "home";
+        std::filesystem::create_directories(home / ".config" / "Vellomark");
+        std::ofstream(home / ".config" / "Vellomark" / "Vellomark.conf")
+            << "[General]\naskCaptureTarget=false\ncountdownSeconds=0\ndidOnboard=true\n";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(home.string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("XDG_SESSION_TYPE");
+        environment.remove("WAYLAND_DISPLAY");
+        // The panel's tray the icon docks in; a tray the session bus would offer is not there.
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        std::optional<testing::TrayHost> tray;
+        if (c.tray) {
+            tray.emplace();
+            ASSERT_TRUE(tray->ok());
+        }
+        const auto log = [&] {
+            std::ifstream in(home / "data" / "Vellomark" / "diagnostics.log");
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        };
+        const auto launches = [&] {
+            const std::string text = log();
+            size_t count = 0;
+            for (size_t at = text.find("launched Vellomark"); at != std::string::npos;
+                 at = text.find("launched Vellomark", at + 1))
+                ++count;
+            return count;
+        };
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(VELLOMARK_APP_BINARY, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(processUntil([&] { return launches() == 1; }, 30s));
+        if (tray) {
+            ASSERT_TRUE(tray->dockIcon()) << "the application's icon never asked for the tray";
+        }
+        // The hot key is registered right after the launch line is queued.
+        testing::processFor(500ms);
+        testing::TestDesktop desktop;
+        testing::typeKey(desktop, testing::kKeyR, {testing::kControlL, testing::kAltL});
+        ASSERT_TRUE(
+            processUntil([&] { return log().find("recording started") != std::string::npos; }, 30s))
+            << log();
+        testing::processFor(1500ms);
+        if (tray) {
+            // The icon's menu opens with a right click and holds Quit alone.
+            tray->raise();
+            desktop.movePointer(testing::TrayHost::kIconSize / 2, testing::TrayHost::kIconSize / 2);
+            desktop.button(3, true);
+            desktop.button(3, false);
+            testing::processFor(700ms);
+            testing::typeKey(desktop, testing::kDown);
+            testing::typeKey(desktop, testing::kReturn);
+        } else {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        const auto sessions = RecordingSession::loadAll(home / "Videos" / "Vellomark");
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_GT(std::filesystem::file_size(sessions.front().folderURL / "capture.mov"), 0u);
+
+        // The next start finds the line the quit's stop logged, before its own.
+        QProcess next;
+        next.setProcessEnvironment(environment);
+        next.setProcessChannelMode(QProcess::ForwardedChannels);
+        next.start(VELLOMARK_APP_BINARY, {});
+        ASSERT_TRUE(next.waitForStarted(10000));
+        ASSERT_TRUE(processUntil([&] { return launches() == 2; }, 30s));
+        const std::string text = log();
+        const size_t stopped = text.find("recording stopped \u2713 ");
+        EXPECT_NE(stopped, std::string::npos) << text;
+        EXPECT_LT(stopped, text.rfind("launched Vellomark")) << text;
+        ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+        ASSERT_TRUE(next.waitForFinished(60000));
+    }
 }
 
 // Every thread the application starts goes by a name of its own, while it records and while
@@ -237,8 +289,8 @@ TEST_F(AppRecordingTest, EveryThreadCarriesANameOfItsOwn) {
     }
     for (const char* expected :
          {"vellomark-enc", "vellomark-jrnl", "vellomark-mouse", "vellomark-curs", "vellomark-grab",
-          "capture", "capture.control", "capture-worker", "diagnostics", "background", "image-pool",
-          "play-decode", "play-render", "play-present", "player-audio"}) {
+          "capture", "capture.control", "diagnostics", "background", "image-pool", "play-decode",
+          "play-render", "play-present", "player-audio"}) {
         EXPECT_TRUE(seen.contains(expected)) << expected;
     }
     std::string all;

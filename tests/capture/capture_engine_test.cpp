@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <sys/uio.h>
@@ -270,6 +271,30 @@ TEST_F(CaptureEngineTest, AnAreaRecordingHasTheAreasEvenPixelSize) {
     EXPECT_FALSE(events->keystrokes) << "keystrokes were off";
     EXPECT_FALSE(events->meta.cameraDelay);
     (void)done;
+}
+
+// The threads the screen's encoder starts as it opens (libx264's workers) go by the encoder
+// thread's name, whichever thread started the recording (here the test's main thread).
+TEST_F(CaptureEngineTest, TheEncodersOwnThreadsGoByTheEncodersName) {
+    engine_->refreshDisplays();
+    engine_->start(CaptureTarget::makeArea(*engine_->selectedDisplayID(),
+                                           space_.toGlobal(Rect{0, 0, 640, 360})),
+                   false, false, false, false);
+    ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
+    auto folder = this->folder();
+    int encoderThreads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        encoderThreads += name == "vellomark-enc";
+    }
+    ASSERT_TRUE(engine_->stop()) << engine_->lastError().value_or("");
+    auto info = media::probeMovie(folder / "capture.mov");
+    ASSERT_TRUE(info) << info.error().message;
+    if (info->firstTrack(media::TrackKind::video)->codec != "h264")
+        GTEST_SKIP() << "the screen was encoded by the graphics card, which starts no threads";
+    EXPECT_GT(encoderThreads, 1) << "the encoder's thread and libx264's workers";
 }
 
 TEST_F(CaptureEngineTest, AWindowRecordingFollowsTheWindow) {

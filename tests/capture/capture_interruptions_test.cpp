@@ -14,7 +14,9 @@
 #include "models/events_file.h"
 #include "platform/session/sleep_watcher.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/environment_override.h"
 #include "support/private_bus.h"
+#include "support/private_sound_server.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 
@@ -58,6 +60,17 @@ class CaptureInterruptionsTest : public ::testing::Test {
                           step % 2 ? testing::pixelOf(200, 0, 0) : testing::pixelOf(0, 0, 255));
             pause(50);
         }
+    }
+
+    // Waits until the running recording's movie holds its first picture: the recording's
+    // time counts from that picture, which a busy machine takes a while after the start.
+    bool firstPictureOnDisk(const fs::path& folder) {
+        return eventually(
+            [&] {
+                auto info = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+                return info && info->firstTrack(media::TrackKind::video);
+            },
+            std::chrono::seconds(30));
     }
 
     // Whether exactly `count` clients other than the test are on the bus, waiting for
@@ -109,6 +122,7 @@ TEST_F(CaptureInterruptionsTest, SleepStopsTheRecordingAndSavesItWhole) {
         ASSERT_TRUE(harness_->recordDisplay(true)) << engine().lastError().value_or("");
         fs::path folder = harness_->folder();
         EXPECT_TRUE(clientsSettleAt(1)) << "the engine listens for sleep while it records";
+        ASSERT_TRUE(firstPictureOnDisk(folder));
         keepTheScreenChanging(0.6);
         for (int i = 0; i < c.announcements; ++i)
             ASSERT_TRUE(bus_.announceSleep(true));
@@ -194,6 +208,7 @@ TEST_F(CaptureInterruptionsTest, LosingTheXServerStopsTheRecordingAndSavesIt) {
     testing::DisplayOverride display(server.display());
     ASSERT_TRUE(harness_->recordDisplay(false)) << engine().lastError().value_or("");
     fs::path folder = harness_->folder();
+    ASSERT_TRUE(firstPictureOnDisk(folder));
     pause(500);
 
     server.kill();
@@ -211,6 +226,43 @@ TEST_F(CaptureInterruptionsTest, LosingTheXServerStopsTheRecordingAndSavesIt) {
     auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
     ASSERT_TRUE(events) << events.error().message;
     EXPECT_GE(events->meta.duration, 0.4);
+}
+
+// The sound server going away ends the sound for good: like the picture's end, it stops the
+// recording by itself, saved as far as it got and listed, and the user is told why.
+TEST_F(CaptureInterruptionsTest, LosingTheSoundServerStopsTheRecordingAndSavesIt) {
+    testing::PrivateSoundServer server;
+    ASSERT_TRUE(server.ready()) << "pulseaudio did not start";
+    testing::EnvironmentOverride pulse("PULSE_SERVER", server.address());
+    engine().refreshDisplays();
+    ASSERT_TRUE(engine().selectedDisplayID());
+    engine().start(CaptureTarget::makeDisplay(*engine().selectedDisplayID()), true, true, false,
+                   false);
+    ASSERT_EQ(engine().state().kind, Kind::recording) << engine().lastError().value_or("");
+    fs::path folder = harness_->folder();
+    ASSERT_TRUE(firstPictureOnDisk(folder));
+    keepTheScreenChanging(0.5);
+
+    server.kill();
+    ASSERT_TRUE(
+        eventually([&] { return engine().state().kind == Kind::idle; }, std::chrono::seconds(30)))
+        << "the engine stops by itself";
+    ASSERT_TRUE(engine().lastError());
+    EXPECT_EQ(engine().lastError()->rfind("Recording was stopped by the system: ", 0), 0u)
+        << *engine().lastError();
+    EXPECT_GT(engine().lastError()->size(),
+              std::string("Recording was stopped by the system: ").size())
+        << "with the reason";
+    EXPECT_FALSE(engine().currentSessionName());
+    auto listed = RecordingSession::loadAll(harness_->root());
+    ASSERT_EQ(listed.size(), 1u) << "the recording lists";
+    EXPECT_EQ(listed.front().folderURL, folder);
+    auto info = media::probeMovie(folder / RecordingSession::kCaptureMovie);
+    ASSERT_TRUE(info) << info.error().message;
+    EXPECT_EQ(info->tracksOf(media::TrackKind::audio).size(), 2u);
+    auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_GE(events->meta.duration, 0.5);
 }
 
 // A recorded window that closes ends the recording like a display that goes away: saved as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -10,10 +11,12 @@
 #include "media/audio_reader.h"
 #include "media/movie_info.h"
 #include "media/video_decoder.h"
+#include "models/events_file.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/click_player.h"
 #include "support/machine_load.h"
+#include "support/pulse_sources.h"
 #include "support/x11_test_support.h"
 
 namespace vm {
@@ -175,6 +178,136 @@ TEST(CaptureSync, SystemAudioKeepsTimeWithThePicture) {
     if (checked < 5)
         GTEST_SKIP() << "the machine held the test up too often: " << checked << " of " << kFlashes
                      << " flashes and clicks went out on time";
+}
+
+// The sound of one track of a movie, mono, up to `seconds`.
+std::vector<float> trackSound(const std::filesystem::path& movie, int track, double seconds,
+                              std::optional<int64_t>* endFrame) {
+    std::vector<float> samples(size_t(seconds * 48000));
+    auto reader = media::AudioReader::open(movie, {48000, 1}, track);
+    EXPECT_TRUE(reader) << reader.error().message;
+    if (!reader)
+        return {};
+    EXPECT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
+    *endFrame = reader->endFrame();
+    return samples;
+}
+
+// The RMS level of [from, to) seconds of a track's sound.
+double levelBetween(const std::vector<float>& samples, double from, double to) {
+    size_t begin = size_t(std::max(0.0, from) * 48000);
+    size_t end = std::min(samples.size(), size_t(std::max(0.0, to) * 48000));
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i)
+        sum += double(samples[i]) * samples[i];
+    return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
+}
+
+// A microphone whose sound comes seconds after it was heard (the sine source's configured
+// latency is 2 s, as a busy server's or a wireless headset's can be) still reaches the
+// picture's end with real sound, not silence; the system audio beside it keeps its tone
+// where it was played, ended at a known moment just before the stop.
+TEST(CaptureSync, AHighLatencyMicrophoneReachesThePicturesEnd) {
+    VM_REQUIRE_DISPLAY();
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server to record";
+    testing::LoadedModule slowSource(
+        "module-sine-source source_name=vellomark_slow_mic rate=48000 frequency=660");
+    ASSERT_TRUE(slowSource.loaded());
+    testing::DefaultInput input("vellomark_slow_mic");
+    testing::TestDesktop desktop;
+    ASSERT_TRUE(desktop.ok());
+    xcb_window_t window = desktop.makeWindow(0, 0, 640, 360, testing::pixelOf(0, 0, 255));
+    testing::ClickPlayer player;
+    ASSERT_TRUE(testing::eventually([&] { return player.running(); }));
+
+    testing::EngineHarness harness([] { return nullptr; });
+    auto space = X11Desktop::open().value()->space();
+    harness.engine().refreshDisplays();
+    harness.engine().start(CaptureTarget::makeArea(*harness.engine().selectedDisplayID(),
+                                                   space.toGlobal(Rect{0, 0, 640, 360})),
+                           true, true, false, false);
+    ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
+        << harness.engine().lastError().value_or("");
+    auto folder = harness.folder();
+    auto movie = folder / RecordingSession::kCaptureMovie;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto info = media::probeMovie(movie);
+            return info && info->firstTrack(media::TrackKind::video);
+        },
+        std::chrono::seconds(30)));
+    // The picture changes up to the stop, so the movie's picture runs to it.
+    std::atomic<bool> drawing{true};
+    std::thread painter([&] {
+        testing::TestDesktop own;
+        for (int step = 0; drawing; ++step) {
+            own.fill(window, step % 2 ? testing::pixelOf(0, 0, 200) : testing::pixelOf(0, 0, 255));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    const int64_t toneStart = monotonicNanoseconds() + 300'000'000;
+    const int64_t toneFrames = 48000;
+    const int64_t toneEnd = toneStart + 1'000'000'000;
+    player.clickAt(toneStart, toneFrames);
+    const int64_t stopAt = toneEnd + 400'000'000;
+    timespec wake{time_t(stopAt / 1'000'000'000), long(stopAt % 1'000'000'000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+    const int64_t stopAsked = monotonicNanoseconds();
+    auto session = harness.engine().stop();
+    drawing = false;
+    painter.join();
+    desktop.destroy(window);
+    ASSERT_TRUE(session) << harness.engine().lastError().value_or("");
+
+    auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
+    ASSERT_TRUE(events) << events.error().message;
+    const double duration = events->meta.duration;
+    auto info = media::probeMovie(movie);
+    ASSERT_TRUE(info) << info.error().message;
+    const media::TrackInfo* video = info->firstTrack(media::TrackKind::video);
+    ASSERT_TRUE(video && video->duration);
+    std::vector<int> sound;
+    for (const auto& track : info->tracks) {
+        if (track.kind == media::TrackKind::audio)
+            sound.push_back(track.index);
+    }
+    ASSERT_EQ(sound.size(), 2u) << "system audio and microphone";
+
+    std::optional<int64_t> systemEnd, microphoneEnd;
+    auto system = trackSound(movie, sound[0], duration + 1, &systemEnd);
+    auto microphone = trackSound(movie, sound[1], duration + 1, &microphoneEnd);
+    ASSERT_TRUE(microphoneEnd && systemEnd);
+    const double pictureEnd = *video->duration;
+    EXPECT_NEAR(double(*microphoneEnd) / 48000, pictureEnd, 0.050)
+        << "the microphone reaches the picture's end (" << pictureEnd << " s, stop at " << duration
+        << " s)";
+    EXPECT_NEAR(double(*systemEnd) / 48000, pictureEnd, 0.050);
+    EXPECT_GT(levelBetween(microphone, pictureEnd - 0.15, pictureEnd - 0.05), 0.1)
+        << "the microphone's last moments are its own sound, not silence put in its place";
+    EXPECT_TRUE(harness.linesStarting("capture — microphone").empty())
+        << harness.linesStarting("capture — microphone").front();
+
+    // The tone: where it ends against where it starts, and against the stop.
+    double heardFrom = -1, heardTo = -1;
+    for (size_t i = 0; i < system.size(); ++i) {
+        if (std::abs(system[i]) < 0.2f)
+            continue;
+        if (heardFrom < 0)
+            heardFrom = double(i) / 48000;
+        heardTo = double(i + 1) / 48000;
+    }
+    ASSERT_GE(heardFrom, 0) << "the tone is in the system audio";
+    if (testing::machineTooBusy() || !player.heardOnTime(toneStart) ||
+        !player.heardOnTime(toneEnd)) {
+        GTEST_SKIP() << "the machine held the tone or the test up (load " << testing::loadAverage()
+                     << "); tone from " << heardFrom << " to " << heardTo << " s";
+    }
+    EXPECT_NEAR(heardTo - heardFrom, 1.0, 0.020) << "tone from " << heardFrom << " s";
+    // The stop came a little after the test asked for it, never before.
+    const double fromEndToStop = nanosecondsToSeconds(stopAsked - toneEnd);
+    EXPECT_GE(duration - heardTo, fromEndToStop - 0.020);
+    EXPECT_LE(duration - heardTo, fromEndToStop + 0.100);
 }
 
 }  // namespace

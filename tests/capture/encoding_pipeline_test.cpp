@@ -290,10 +290,10 @@ TEST(EncodingPipeline, RepeatsAStillPictureFastUntilTheFirstFragmentCloses) {
     EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
 }
 
-// Sound that comes while pictures wait for a slow encoder is written first, and once half a
-// second has passed since the first picture was taken the writer is told, once, to give the
-// sound tracks that have had no sound their silence to the first fragment's end.
-TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheWait) {
+// Sound that comes while pictures wait for a slow encoder is written first, and the first
+// fragment never waits for sound: right after the first picture, and once, the writer is
+// told to give the sound tracks that have had no sound their silence to the fragment's end.
+TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheFirstPicture) {
     auto writer = std::make_unique<FirstFragmentWriter>(1000, std::chrono::milliseconds(40));
     FirstFragmentWriter& noting = *writer;
     EncodingPipeline pipeline(std::move(writer));
@@ -306,7 +306,7 @@ TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheWait) 
     auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
     ASSERT_TRUE(pipeline.offerAudio(0, chunk, 0.01));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::silence).empty() &&
+    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::picture).size() < 8 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(pipeline.finish());
@@ -317,9 +317,18 @@ TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheWait) 
     });
     ASSERT_NE(sound, calls.end());
     EXPECT_LE(sound - calls.begin(), 1) << "behind the picture being written at most";
+    const auto firstPicture = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.kind == FirstFragmentWriter::Kind::picture;
+    });
+    ASSERT_NE(firstPicture, calls.end());
     const auto silence = callsOf(calls, FirstFragmentWriter::Kind::silence);
     ASSERT_EQ(silence.size(), 1u);
-    EXPECT_GE(nanosecondsToSeconds(silence[0].atNs - takenNs), EncodingPipeline::kSoundWaitSeconds);
+    const auto after = std::find_if(firstPicture + 1, calls.end(), [](const auto& call) {
+        return call.kind != FirstFragmentWriter::Kind::sound;
+    });
+    ASSERT_NE(after, calls.end());
+    EXPECT_EQ(after->kind, FirstFragmentWriter::Kind::silence)
+        << "the silence follows the first picture before any other picture";
     const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
     EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end(),
                                [](const auto& a, const auto& b) { return a.pts < b.pts; }));

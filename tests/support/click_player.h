@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pulse/simple.h>
@@ -33,10 +34,11 @@ class ClickPlayer {
     // Whether the stream runs steadily (the sound server took it and has played it for a
     // moment); clicks are placed right from then on.
     bool running() const { return running_; }
-    // Plays a click heard at `atNs` (monotonic); at least 150 ms ahead.
-    void clickAt(int64_t atNs) {
+    // Plays a click heard at `atNs` (monotonic); at least 150 ms ahead. A longer `frames`
+    // makes it a tone of that many frames, switched off at a known moment too.
+    void clickAt(int64_t atNs, int64_t frames = kClickFrames) {
         std::lock_guard lock(mutex_);
-        clicks_.push_back(atNs);
+        clicks_.emplace_back(atNs, frames);
     }
     // Whether the click meant for `atNs` was heard then: false when the stream's timing
     // jumped while it waited to be played (the machine held the stream up and it ran
@@ -79,7 +81,8 @@ class ClickPlayer {
         const int64_t pieceNs = int64_t(piece) * 1'000'000'000 / kRate;
         int64_t steadyAt = monotonicNanoseconds() + 500'000'000;
         std::vector<float> samples(piece);
-        int64_t clickLeft = 0;  // frames of a click still to play, from the last piece
+        int64_t clickLeft = 0;    // frames of a click still to play, from the last piece
+        int64_t clickLength = 0;  // and its whole length
         // When the next piece plays: counted on from the pieces before, and measured again
         // (the latency reading jitters) only when the two part by more than 8 ms.
         int64_t startNs = 0;
@@ -95,7 +98,7 @@ class ClickPlayer {
             }
             std::fill(samples.begin(), samples.end(), 0.0f);
             for (int64_t i = 0; i < std::min<int64_t>(clickLeft, piece); ++i)
-                samples[i] = tone(kClickFrames - clickLeft + i);
+                samples[i] = tone(clickLength - clickLeft + i);
             clickLeft = std::max<int64_t>(0, clickLeft - piece);
             {
                 // A click goes into the first piece that ends after its moment (the pieces'
@@ -103,14 +106,16 @@ class ClickPlayer {
                 std::lock_guard lock(mutex_);
                 int64_t endNs = startNs + pieceNs;
                 for (auto it = clicks_.begin(); it != clicks_.end();) {
-                    if (*it >= endNs) {
+                    const auto [atNs, frames] = *it;
+                    if (atNs >= endNs) {
                         ++it;
                         continue;
                     }
-                    int64_t offset = std::max<int64_t>(0, (*it - startNs) * kRate / 1'000'000'000);
-                    for (int64_t i = 0; i < kClickFrames && offset + i < piece; ++i)
+                    int64_t offset = std::max<int64_t>(0, (atNs - startNs) * kRate / 1'000'000'000);
+                    for (int64_t i = 0; i < frames && offset + i < piece; ++i)
                         samples[offset + i] = tone(i);
-                    clickLeft = std::max<int64_t>(0, offset + kClickFrames - piece);
+                    clickLength = frames;
+                    clickLeft = std::max<int64_t>(0, offset + frames - piece);
                     it = clicks_.erase(it);
                 }
             }
@@ -127,7 +132,7 @@ class ClickPlayer {
     static float tone(int64_t i) { return 0.8f * float(std::sin(2 * M_PI * 3000.0 * i / kRate)); }
 
     std::mutex mutex_;
-    std::vector<int64_t> clicks_;
+    std::vector<std::pair<int64_t, int64_t>> clicks_;  // when, how many frames
     // Jumps of the stream's timing once steady: when it had counted on playing the next
     // piece, and when the jump was seen (or the piece then played, the later).
     std::vector<std::pair<int64_t, int64_t>> jumps_;

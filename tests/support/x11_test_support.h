@@ -38,6 +38,11 @@ class TestDesktop {
         auto opened = x11::Connection::open();
         if (opened) {
             connection_ = std::move(opened.value());
+            // A key the test holds is never repeated by the server, however long a busy
+            // machine keeps the test between its press and its release.
+            uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+            xcb_change_keyboard_control(c(), XCB_KB_AUTO_REPEAT_MODE, &off);
+            sync();
         } else if (std::getenv("DISPLAY")) {
             // Without a display the test skips itself; a failure here would keep the skip
             // from counting and run the test body without a desktop.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,20 @@ class AudioSource {
     virtual Result<void> start(SerialQueue& queue, ChunkHandler handler) = 0;
     // Stops; chunks already queued still reach the handler. Idempotent.
     virtual void stop() = 0;
+    // Stops once the sound heard up to `momentNs` (monotonic) has been handed on. A source
+    // delivers what it hears after a delay (a second and more for a busy server or a
+    // wireless headset), so it reads on for at most its reported latency plus
+    // kStopMarginNs, less when the stream ends first. Returns when the last sound handed on
+    // ends (monotonic ns), which falls short of `momentNs` by what never came; nothing
+    // when no sound came at all.
+    virtual std::optional<int64_t> stopAt(int64_t momentNs) = 0;
     // The name people know the recorded device by, once started; empty when unknown.
     virtual std::string deviceName() const = 0;
 
     static constexpr int kMaxQueued = 200;
+    static constexpr int64_t kStopMarginNs = 300'000'000;
+    // However long a source says its sound takes, a stop waits no longer than this.
+    static constexpr int64_t kMaxStopWaitNs = 5'000'000'000;
 };
 
 // Error code of sound-server failures (domain "Vellomark").

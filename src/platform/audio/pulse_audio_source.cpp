@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,7 @@ class PulseAudioSource final : public AudioSource {
 
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
+    std::optional<int64_t> stopAt(int64_t momentNs) override;
     std::string deviceName() const override { return deviceName_; }
 
   private:
@@ -32,10 +36,13 @@ class PulseAudioSource final : public AudioSource {
     Error failure(const std::string& what);
     Result<void> connect();
     Result<std::string> defaultInputDevice();
+    pa_usec_t configuredSourceLatency();
     void reportFailure();
     void read();
     std::optional<int64_t> heardAt();
     void deliver(std::shared_ptr<AudioChunk> chunk);
+    void streamEnded();
+    int64_t waitLimitNs();
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -50,19 +57,32 @@ class PulseAudioSource final : public AudioSource {
     // The stream reached READY, and whether its end was already reported. Sound thread.
     bool running_ = false;
     bool failureReported_ = false;
+    // How far the sound handed on reaches (monotonic ns), and whether the stream ended;
+    // a stop waits on these.
+    std::mutex deliveredMutex_;
+    std::condition_variable delivered_;
+    std::optional<int64_t> deliveredUntilNs_;
+    bool streamEnded_ = false;
+    // The latency the recorded source works at (a source that hands on its sound in
+    // blocks reports where in its block it is, not how long a block takes).
+    pa_usec_t sourceLatencyUs_ = 0;
 };
 
 void PulseAudioSource::onContextState(pa_context* context, void* self) {
     auto* source = static_cast<PulseAudioSource*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        source->streamEnded();
         source->reportFailure();
+    }
     pa_threaded_mainloop_signal(source->loop_, 0);
 }
 
 void PulseAudioSource::onStreamState(pa_stream* stream, void* self) {
     auto* source = static_cast<PulseAudioSource*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        source->streamEnded();
         source->reportFailure();
+    }
     pa_threaded_mainloop_signal(source->loop_, 0);
 }
 
@@ -139,6 +159,26 @@ Result<std::string> PulseAudioSource::defaultInputDevice() {
     return *server.info;
 }
 
+// Runs with the main loop locked, once the stream is ready: the latency its source was
+// set to work at, or the one it has now when that is larger; 0 when unknown.
+pa_usec_t PulseAudioSource::configuredSourceLatency() {
+    Lookup<pa_usec_t> source{loop_, false, std::nullopt};
+    waitFor(pa_context_get_source_info_by_index(
+                context_, pa_stream_get_device_index(stream_),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* lookup = static_cast<Lookup<pa_usec_t>*>(data);
+                    if (info && !lookup->info)
+                        lookup->info = std::max(info->configured_latency, info->latency);
+                    if (eol || !info) {
+                        lookup->done = true;
+                        pa_threaded_mainloop_signal(lookup->loop, 0);
+                    }
+                },
+                &source),
+            source);
+    return source.info.value_or(0);
+}
+
 void PulseAudioSource::onRead(pa_stream*, size_t, void* self) {
     static_cast<PulseAudioSource*>(self)->read();
 }
@@ -156,6 +196,12 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Vellomark");
     pa_context_set_state_callback(context_, onContextState, this);
     clock_ = AudioClock{};
+    {
+        std::lock_guard lock(deliveredMutex_);
+        deliveredUntilNs_.reset();
+        streamEnded_ = false;
+    }
+    sourceLatencyUs_ = 0;
     pa_threaded_mainloop_lock(loop_);
     Result<void> connected = pa_threaded_mainloop_start(loop_) < 0
                                  ? Result<void>(failure("Could not start the sound thread"))
@@ -212,6 +258,7 @@ Result<void> PulseAudioSource::connect() {
         pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             running_ = true;
+            sourceLatencyUs_ = configuredSourceLatency();
             return {};
         }
         if (!PA_STREAM_IS_GOOD(state))
@@ -272,7 +319,21 @@ std::optional<int64_t> PulseAudioSource::heardAt() {
     return reportNs - latencyUs * 1000;
 }
 
+void PulseAudioSource::streamEnded() {
+    {
+        std::lock_guard lock(deliveredMutex_);
+        streamEnded_ = true;
+    }
+    delivered_.notify_all();
+}
+
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
+    {
+        std::lock_guard lock(deliveredMutex_);
+        deliveredUntilNs_ =
+            chunk->ptsNs + chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
+    }
+    delivered_.notify_all();
     if (queued_->load() >= kMaxQueued)
         return;
     ++*queued_;
@@ -280,6 +341,34 @@ void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
         handler(chunk);
         --*queued;
     });
+}
+
+// How long the sound heard now takes to reach us: the latency the stream reports (what
+// waits in the server and the source's own), at least the latency its source works at,
+// and a margin, within kMaxStopWaitNs.
+int64_t PulseAudioSource::waitLimitNs() {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    pa_threaded_mainloop_lock(loop_);
+    if (!stream_ || pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
+        latency = 0;
+    latency = std::max(latency, sourceLatencyUs_);
+    pa_threaded_mainloop_unlock(loop_);
+    return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
+}
+
+std::optional<int64_t> PulseAudioSource::stopAt(int64_t momentNs) {
+    if (loop_) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
+        std::unique_lock lock(deliveredMutex_);
+        delivered_.wait_until(lock, deadline, [&] {
+            return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
+        });
+    }
+    stop();
+    std::lock_guard lock(deliveredMutex_);
+    return deliveredUntilNs_;
 }
 
 void PulseAudioSource::stop() {

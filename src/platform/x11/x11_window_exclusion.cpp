@@ -215,6 +215,8 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection) {
 
 WindowExclusion::WindowExclusion(Connection& connection)
     : connection_(connection), shapes_(connection.hasExtension(&xcb_shape_id)) {
+    if (shapes_)
+        shapeEvent_ = xcb_get_extension_data(connection_.get(), &xcb_shape_id)->first_event;
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_.get());
@@ -233,15 +235,24 @@ void WindowExclusion::setExcludesNotifications(bool exclude) {
 }
 
 void WindowExclusion::noteEvent(const xcb_generic_event_t& event) {
-    switch (event.response_type & 0x7F) {
+    const uint8_t type = event.response_type & 0x7F;
+    switch (type) {
         case XCB_CREATE_NOTIFY:
         case XCB_DESTROY_NOTIFY:
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
             windowsChanged_ = true;
+            placesChanged_ = true;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            placesChanged_ = true;
             break;
         default:
+            if (shapes_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY)
+                placesChanged_ = true;
             break;
     }
 }
@@ -300,11 +311,28 @@ std::vector<xcb_window_t> WindowExclusion::excludedTopLevels() {
     std::for_each(kinds_.own.begin(), kinds_.own.end(), note);
     if (notifications)
         std::for_each(kinds_.notifications.begin(), kinds_.notifications.end(), note);
+    // A kept-out window's shape changes without any structure event (a border cut to a
+    // ring): the server says so to a client that asked.
+    if (shapes_ && (!known_ || known_->windows != excluded)) {
+        for (xcb_window_t w : excluded)
+            xcb_shape_select_input(connection_.get(), w, 1);
+    }
     return excluded;
 }
 
 WindowExclusion::Take WindowExclusion::askBefore() {
     Take take;
+    // Nothing changed since the last answers (and the setting still keeps out the same
+    // windows): they stand, and the server is asked nothing.
+    if (known_ && !placesChanged_ && !windowsChanged_ && registeredOwnWindows() == registered_) {
+        take.windows = known_->windows;
+        take.known = true;
+        if (excludedTopLevels() == take.windows)
+            return take;
+        take = Take{};
+    }
+    placesChanged_ = false;
+    known_.reset();
     take.windows = excludedTopLevels();
     for (xcb_window_t window : take.windows)
         take.before.push_back(askPlace(connection_.get(), window));
@@ -312,6 +340,8 @@ WindowExclusion::Take WindowExclusion::askBefore() {
 }
 
 void WindowExclusion::askAfter(Take& take) {
+    if (take.known)
+        return;
     xcb_connection_t* c = connection_.get();
     for (xcb_window_t window : take.windows) {
         take.after.push_back(askPlace(c, window));
@@ -323,6 +353,15 @@ void WindowExclusion::askAfter(Take& take) {
 }
 
 bool WindowExclusion::settle(Take& take, const PixelRect& region) {
+    if (take.known) {
+        // A change the server told of before the picture's answer may show in it: the
+        // picture is taken again, with the questions.
+        if (placesChanged_ || windowsChanged_)
+            return false;
+        take.covered = known_->covered;
+        take.stackedUp = known_->stackedUp;
+        return true;
+    }
     xcb_connection_t* c = connection_.get();
     bool still = true;
     take.covered.clear();
@@ -341,6 +380,8 @@ bool WindowExclusion::settle(Take& take, const PixelRect& region) {
     // A window to keep out that came before the picture, unasked about.
     if (windowsChanged_ && excludedTopLevels() != take.windows)
         still = false;
+    if (still)
+        known_ = Known{take.windows, take.covered, take.stackedUp, std::nullopt};
     return still;
 }
 
@@ -355,27 +396,28 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
         return;
     xcb_connection_t* c = connection_.get();
 
-    // What lies below, all asked at once: the other windows' places, and the desktop's
-    // background picture as desktop-background tools publish it on the root window.
+    // What lies below, all asked at once: the other windows' places (unless the answers of
+    // an earlier take still stand), and the desktop's background picture as
+    // desktop-background tools publish it on the root window.
+    const bool placesKnown = take.known && known_ && known_->below;
     std::vector<xcb_window_t> others;
-    for (xcb_window_t window : take.stackedUp) {
-        if (std::find(take.windows.begin(), take.windows.end(), window) == take.windows.end())
-            others.push_back(window);
-    }
     std::vector<Take::Asked> asked;
-    for (xcb_window_t window : others)
-        asked.push_back(askPlace(c, window));
+    if (!placesKnown) {
+        for (xcb_window_t window : take.stackedUp) {
+            if (std::find(take.windows.begin(), take.windows.end(), window) == take.windows.end())
+                others.push_back(window);
+        }
+        for (xcb_window_t window : others)
+            asked.push_back(askPlace(c, window));
+    }
     std::vector<xcb_get_property_cookie_t> backgroundAsked;
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
         backgroundAsked.push_back(xcb_get_property(c, 0, connection_.root(), connection_.atom(name),
                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
     }
-    struct Below {
-        xcb_window_t window;
-        PixelRect outer;
-        bool opaque;  // no alpha: whatever lies below it does not show through
-    };
     std::vector<Below> below;  // bottom to top
+    if (placesKnown)
+        below = *known_->below;
     for (size_t i = 0; i < others.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
@@ -385,6 +427,9 @@ void WindowExclusion::apply(uint8_t* bgra, const PixelRect& region, const Take& 
             below.push_back({others[i], outerOf(*g), g->depth == 24});
         }
     }
+    // They hold as long as the take's own answers do.
+    if (known_ && !placesChanged_ && !windowsChanged_ && known_->windows == take.windows)
+        known_->below = below;
     std::vector<xcb_pixmap_t> backgrounds;
     for (auto cookie : backgroundAsked) {
         Reply<xcb_get_property_reply_t> id(xcb_get_property_reply(c, cookie, nullptr));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <xcb/shape.h>
@@ -56,6 +57,12 @@ std::vector<xcb_window_t> registeredTopLevels(Connection& connection);
 // (Take). Where one of them over the region moved, changed size, appeared or went in
 // between, or a kept-out window came that the batch did not ask about, the picture may
 // show it where the answers do not place it, and the caller takes the picture again.
+// Those questions are asked only when the server has said that something changed: a
+// top-level window was made, mapped, unmapped, moved, resized, restacked, reparented or
+// destroyed, or a kept-out window's shape changed (structure and shape events, which come
+// in order with the picture's answer). Otherwise the last answers stand; an event that
+// comes before the picture's answer makes the caller take the picture again, with the
+// questions.
 // The notification setting may change from any thread; everything else runs on the
 // grabbing thread, which owns the connection.
 class WindowExclusion {
@@ -70,7 +77,7 @@ class WindowExclusion {
     void setExcludesNotifications(bool exclude);
 
     // Takes note of an event read from the connection (windows made, mapped, unmapped,
-    // reparented, gone).
+    // moved, resized, restacked, reshaped, reparented, gone).
     void noteEvent(const xcb_generic_event_t& event);
 
     // The questions that bracket one picture, and their answers.
@@ -87,6 +94,8 @@ class WindowExclusion {
         // border drawn around the screen covers only its ring).
         std::vector<PixelRect> covered;
         std::vector<xcb_window_t> stackedUp;  // the root's children, bottom to top
+        // The answers of an earlier take stand: nothing was asked.
+        bool known = false;
     };
     // Asks where the kept-out windows are: just before asking for the picture.
     Take askBefore();
@@ -114,6 +123,24 @@ class WindowExclusion {
 
     // Grabbing thread only.
     bool windowsChanged_ = true;
+    // Whether a window's place, stacking or shape may have changed since the last answers.
+    bool placesChanged_ = true;
+    // A window below the kept-out ones, whose picture may show where they are taken out.
+    struct Below {
+        xcb_window_t window;
+        PixelRect outer;
+        bool opaque;  // no alpha: whatever lies below it does not show through
+    };
+    // The last settled answers, while they still hold, and the places of the windows
+    // below once asked for.
+    struct Known {
+        std::vector<xcb_window_t> windows;
+        std::vector<PixelRect> covered;
+        std::vector<xcb_window_t> stackedUp;
+        std::optional<std::vector<Below>> below;
+    };
+    std::optional<Known> known_;
+    uint8_t shapeEvent_ = 0;  // the SHAPE extension's first event
     TopLevelKinds kinds_;
     std::vector<uint32_t> registered_;
     std::vector<xcb_window_t> registeredTops_;

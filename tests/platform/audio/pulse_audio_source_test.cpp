@@ -103,9 +103,18 @@ TEST(PulseAudioSource, SystemAudioIsStampedWhenItIsHeard) {
         planned.push_back(first + i * 300'000'000LL);
         clicks.clickAt(planned.back());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    // The sound is read until it reaches a while past the last click, however late a busy
+    // machine delivers it.
+    const int64_t until = planned.back() + 300'000'000;
+    auto reached = [&] {
+        std::lock_guard lock(collected.mutex);
+        return !collected.chunks.empty() && collected.chunks.back()->ptsNs >= until;
+    };
+    for (int wait = 0; wait < 3000 && !reached(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     source->stop();
     queue.sync([] {});
+    ASSERT_TRUE(reached()) << "the sound reached the last click within 30 s";
 
     std::vector<int64_t> heard;
     int64_t quietUntil = 0;

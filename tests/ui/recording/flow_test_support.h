@@ -69,7 +69,7 @@ class TestPreferences {
 
 // X keysyms the tests type.
 inline constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kKeyR = 0x72, kReturn = 0xff0d,
-                          kEscape = 0xff1b, kNumLock = 0xff7f;
+                          kEscape = 0xff1b, kNumLock = 0xff7f, kDown = 0xff54;
 
 // Types a key (by keysym) with the modifier keys held, through XTest.
 inline void typeKey(TestDesktop& desktop, uint32_t keysym,
