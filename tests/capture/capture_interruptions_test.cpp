@@ -9,6 +9,7 @@
 
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
+#include "fixtures/private_sound_server.h"
 #include "media/movie_info.h"
 #include "media/video_decoder.h"
 #include "models/events_file.h"
@@ -16,7 +17,6 @@
 #include "platform/x11/x11_desktop.h"
 #include "support/environment_override.h"
 #include "support/private_bus.h"
-#include "support/private_sound_server.h"
 #include "support/private_x_server.h"
 #include "support/x11_test_support.h"
 

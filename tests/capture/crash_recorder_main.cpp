@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "capture/capture_engine.h"
-#include "platform/system/broken_pipes.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace {
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s root x y width height [encoder delay ms]\n", argv[0]);
         return 2;
     }
-    ignoreBrokenPipes();
     CaptureEngine::Options options;
     options.recordingsRoot = argv[1];
     options.makeCamera = [] { return std::unique_ptr<CameraSource>(); };
