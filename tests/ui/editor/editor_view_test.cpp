@@ -5,19 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 
+#include "editor/main_thread.h"
 #include "editor/model_harness.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -98,6 +112,20 @@ class EditorViewTest : public ::testing::Test {
         QKeyEvent event(QEvent::KeyPress, key, mods, text);
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view_.get();
         QApplication::sendEvent(target, &event);
+    }
+
+    // Ctrl+E as the window system delivers it to the editor window; the Export button it
+    // presses answers once its pressed look has shown.
+    void pressExport() {
+        view_->activateWindow();
+        QAbstractButton* button = nullptr;
+        for (QPushButton* b : view_->topBar()->findChildren<QPushButton*>()) {
+            if (b->text() == "Export")
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        QTest::keyClick(view_->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(runEventsUntil([&] { return !button->isDown(); }, 10));
     }
 
     static bool made_;
@@ -333,6 +361,133 @@ TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
     double stored = preferences_->value(EditorView::kPlayerFloorFractionKey).toDouble();
     EXPECT_NE(stored, EditorStageLayout::kDefaultFloorFraction);
     EXPECT_DOUBLE_EQ(stored, view_->stageColumn()->playerFloorFraction());
+}
+
+// Runs `step` on every modal window that comes up while the calling test waits in another
+// modal loop, until `step` says it is done; the script stops when it goes.
+class ModalScript : public QObject {
+  public:
+    explicit ModalScript(std::function<bool(QWidget*)> step) : step_(std::move(step)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_ && modal->isVisible()) {
+                last_ = modal;
+                if (step_(modal))
+                    timer_.stop();
+            } else if (!modal) {
+                last_ = nullptr;
+            }
+        });
+        timer_.start();
+    }
+
+  private:
+    std::function<bool(QWidget*)> step_;
+    QTimer timer_;
+    QWidget* last_ = nullptr;
+};
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A name typed without its extension is the name with it: the save panel asks whether to
+// replace the file the export would write, and declining writes nothing.
+TEST_F(EditorViewTest, TheSavePanelAsksAboutTheFileTheExportWrites) {
+    const std::filesystem::path exports = dir() / "exports";
+    std::filesystem::create_directories(exports);
+    std::ofstream(exports / "demo.mp4") << "the earlier export";
+    preferences_->setValue(prefs::kLastExportDir, QString::fromStdString(exports.string()));
+    ASSERT_TRUE(openAndSettle());
+
+    QString question;
+    bool panelShown = false;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+            return false;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return false;
+        if (panelShown) {
+            panel->reject();  // back from the question: leave without exporting
+            return true;
+        }
+        panelShown = true;
+        // Typed from a call of its own: the question it may bring up waits in a loop of
+        // its own, where this script must go on.
+        QTimer::singleShot(0, panel, [panel] {
+            auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) {
+                ADD_FAILURE() << "the save panel has no name field";
+                panel->reject();
+                return;
+            }
+            // Typed, then the panel's Save (Return could go to the name completer's list).
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "demo");
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        return false;
+    });
+    pressExport();
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(question, "demo.mp4 already exists.\nDo you want to replace it?");
+    EXPECT_FALSE(view_->model().exporter().isExporting());
+    EXPECT_EQ(contentsOf(exports / "demo.mp4"), "the earlier export");
+}
+
+// Export while the recording's event log is still being read says why it cannot, before
+// any save panel shows.
+TEST_F(EditorViewTest, ExportBeforeTheLogIsReadIsRefusedWithAReason) {
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    bool panelShown = false;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+            panelShown = true;
+            panel->reject();
+            return true;
+        }
+        return false;
+    });
+    // The log stays unread while every thread of the background pool is busy.
+    struct Hold {
+        std::atomic<bool> released{false};
+        ~Hold() {
+            released = true;
+            backgroundPool().waitForDone();
+        }
+    } hold;
+    for (int i = 0; i < backgroundPool().maxThreadCount(); ++i) {
+        backgroundPool().start([&hold] {
+            while (!hold.released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    view_->setEditingSession(recording());
+    pressExport();
+    ASSERT_EQ(view_->model().events(), nullptr);
+    EXPECT_FALSE(panelShown);
+    EXPECT_EQ(view_->model().notice().statusMessage(),
+              QString("This recording is still opening — export again in a moment."));
+    EXPECT_FALSE(view_->model().exporter().isExporting());
+
+    // Once it is read, Export offers the panel.
+    hold.released = true;
+    ASSERT_TRUE(runEventsUntil([&] { return view_->model().events() != nullptr; }));
+    pressExport();
+    EXPECT_TRUE(panelShown);
 }
 
 TEST_F(EditorViewTest, Screenshots) {
