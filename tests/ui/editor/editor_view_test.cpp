@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -36,6 +37,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
@@ -371,7 +373,7 @@ class ModalScript : public QObject {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != last_ && modal->isVisible()) {
+            if (modal && modal != last_.data() && modal->isVisible()) {
                 last_ = modal;
                 if (step_(modal))
                     timer_.stop();
@@ -385,7 +387,8 @@ class ModalScript : public QObject {
   private:
     std::function<bool(QWidget*)> step_;
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    // The modal window acted on last; a dialog made again at the same address is new.
+    QPointer<QWidget> last_;
 };
 
 std::string contentsOf(const std::filesystem::path& file) {
@@ -488,6 +491,52 @@ TEST_F(EditorViewTest, ExportBeforeTheLogIsReadIsRefusedWithAReason) {
     ASSERT_TRUE(runEventsUntil([&] { return view_->model().events() != nullptr; }));
     pressExport();
     EXPECT_TRUE(panelShown);
+}
+
+// "Add your own…" opens its panel in the user's Music folder, then in the folder last
+// chosen from; never in the folder the application was started from.
+TEST_F(EditorViewTest, TheMusicPanelStartsInMusicThenTheLastFolder) {
+    // The user's folders as the desktop names them, under the test's own folder.
+    const std::filesystem::path config = dir() / "config", music = dir() / "My Music";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(music);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"" << music.string() << "\"\n";
+    testing::EnvironmentOverride configHome("XDG_CONFIG_HOME", config.string());
+    ASSERT_TRUE(openAndSettle());
+    const std::filesystem::path tunes = dir() / "tunes";
+    std::filesystem::create_directories(tunes);
+    std::ofstream(tunes / "song.mp3") << "not really a song";
+    auto* add = view_->findChild<QPushButton*>("addOwnMusic");
+    ASSERT_NE(add, nullptr);
+    QStringList started;
+    bool choose = true;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
+            return false;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return false;
+        started << QDir(panel->directory()).absolutePath();
+        if (choose) {
+            choose = false;
+            QTimer::singleShot(0, panel, [panel, &tunes] {
+                panel->setDirectory(QString::fromStdString(tunes.string()));
+                if (auto* name = panel->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QString::fromStdString((tunes / "song.mp3").string()));
+                QMetaObject::invokeMethod(panel, "accept");
+            });
+            return false;
+        }
+        panel->reject();
+        return true;
+    });
+    add->click();
+    add->click();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0], QDir(QString::fromStdString(music.string())).absolutePath());
+    EXPECT_EQ(started[1], QDir(QString::fromStdString(tunes.string())).absolutePath());
 }
 
 TEST_F(EditorViewTest, Screenshots) {
