@@ -39,6 +39,7 @@
 #include "platform/desktop/preferences.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_player.h"
@@ -537,6 +538,52 @@ TEST_F(EditorViewTest, TheMusicPanelStartsInMusicThenTheLastFolder) {
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0], QDir(QString::fromStdString(music.string())).absolutePath());
     EXPECT_EQ(started[1], QDir(QString::fromStdString(tunes.string())).absolutePath());
+}
+
+// A live switch of the appearance draws the editing screen, with every inspector panel in
+// its side column, as a start in that appearance does: no text or symbol (the music panel's
+// among them) keeps the other appearance's colour.
+TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
+    view_.reset();
+    // The top bar and each inspector panel, drawn alone: what they show does not depend on
+    // how far the preview and the tracks have come.
+    using Panel = EditorView::Panel;
+    const auto render = [&](const char* startIn, const char* switchTo) {
+        applyAppTheme(startIn);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_->resize(1280, 3200);  // the side column shows every panel
+        view_->show();
+        if (!openAndSettle())
+            ADD_FAILURE() << "the recording did not open";
+        if (switchTo)
+            applyAppTheme(switchTo);
+        testing::runEventsFor(0.3);
+        std::vector<QImage> shots{view_->topBar()->grab().toImage()};
+        for (int i = 0; i < 8; ++i)
+            shots.push_back(view_->panelSlot(static_cast<Panel>(i))->grab().toImage());
+        view_->setEditingSession(std::nullopt);
+        view_.reset();
+        return shots;
+    };
+    const char* names[] = {"top bar", "style",  "background", "layout", "zoom",
+                           "cursor",  "camera", "music",      "export"};
+    for (const char* to : {"dark", "light"}) {
+        SCOPED_TRACE(to);
+        const bool dark = std::string(to) == "dark";
+        const std::vector<QImage> fresh = render(to, nullptr);
+        const std::vector<QImage> switched = render(dark ? "light" : "dark", to);
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+                QDir().mkpath(folder);
+                switched[i].save(
+                    QDir(folder).filePath(QString("editor-switched-%1-%2.png").arg(to).arg(i)));
+            }
+            EXPECT_EQ(testing::differingPixels(switched[i], fresh[i]), 0);
+        }
+    }
+    applyAppTheme("system");
+    view_ = std::make_unique<EditorView>(*preferences_, *model_);
 }
 
 TEST_F(EditorViewTest, Screenshots) {
