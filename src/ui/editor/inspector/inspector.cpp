@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <memory>
@@ -47,10 +48,18 @@ InspectorHooks desktopInspectorHooks(QWidget* window, StatusNotice& notice,
         MailDraft draft;
         draft.subject = QString::fromStdString(file.filename().string());
         draft.attachment = QString::fromStdString(file.string());
-        composeInMailProgram(draft, window, [&notice](bool accepted) {
-            if (!accepted) {
-                notice.flash(QStringLiteral("No mail program could take the file."));
-            }
+        // The mail program may take seconds to answer: say at once that it is under way.
+        notice.post(QStringLiteral("Opening your mail program…"));
+        composeInMailProgram(draft, window, [window, &notice](bool accepted) {
+            notice.post(std::nullopt);
+            if (accepted)
+                return;
+            // A failure stays until the user has read it.
+            auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Share"),
+                                          QStringLiteral("No mail program could take the file."),
+                                          QMessageBox::Ok, window);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
         });
     };
     return hooks;
