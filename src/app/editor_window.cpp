@@ -62,7 +62,8 @@ EditorWindow::EditorWindow(AppState& state, QWidget* parent)
 }
 
 void registerAppWindows(WindowRegistry& windows, AppState& state) {
-    windows.add("editor", [&state] { return new EditorWindow(state); });
+    windows.add(
+        "editor", [&state] { return new EditorWindow(state); }, WindowRegistry::Placement::centred);
 }
 
 }  // namespace vm

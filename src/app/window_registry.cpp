@@ -14,9 +14,15 @@ void centreOnScreen(QWidget* window) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window->adjustSize();
+    // A window that chose its size (the editor) keeps it, within the screen; the others
+    // take their content's.
+    const QRect area = screen->availableGeometry();
+    if (window->testAttribute(Qt::WA_Resized))
+        window->resize(window->size().boundedTo(area.size()));
+    else
+        window->adjustSize();
     QRect frame(QPoint(), window->size());
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(area.center());
     window->move(frame.topLeft());
 }
 
@@ -58,10 +64,12 @@ QWidget* WindowRegistry::window(const QString& identifier) const {
 bool WindowRegistry::hasVisibleWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // A minimised window is not one the user can see: a second launch must bring it back.
-        // (Popup's flag value includes Window's: a mask test would take every window for
-        // a popup.)
+        // Nor is the small window Qt makes for the tray icon on an X11 tray (it sits in the
+        // tray, not on the desktop). (Popup's flag value includes Window's: a mask test
+        // would take every window for a popup.)
         if (widget->isVisible() && !widget->isMinimized() && widget->isWindow() &&
-            widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
+            widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip &&
+            !widget->inherits("QSystemTrayIconSys")) {
             return true;
         }
     }

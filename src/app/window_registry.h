@@ -17,7 +17,8 @@ class WindowRegistry {
   public:
     using Factory = std::function<QWidget*()>;
     // Where a window goes when it is first made: where the window places itself, or
-    // centred on the screen under the pointer at its content's size.
+    // centred on the screen under the pointer, at the size the window gave itself (within
+    // the screen) or else at its content's. Later opens leave it where the user put it.
     enum class Placement { asMade, centred };
 
     WindowRegistry() = default;

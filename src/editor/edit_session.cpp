@@ -138,6 +138,7 @@ void EditSession::clearSelections() {
 // --- Opening a recording
 
 void EditSession::clear() {
+    interrupted_.reset();
     history_.clear();
     musicURL_.reset();
     settings_ = ComposeSettings::newProject();
@@ -210,20 +211,29 @@ ClipCompositionBuilder::Request EditSession::compositionRequest() const {
 // --- Undo
 
 void EditSession::undo() {
-    closeGesture();
-    if (auto entry = history_.undo({settings_, keptRanges_}))
+    interruptGesture();
+    if (auto entry = history_.undo(currentEntry(true)))
         restore(*entry);
 }
 
 void EditSession::redo() {
-    closeGesture();
-    if (auto entry = history_.redo({settings_, keptRanges_}))
+    interruptGesture();
+    if (auto entry = history_.redo(currentEntry(true)))
         restore(*entry);
+}
+
+UndoHistory::Entry EditSession::currentEntry(bool withEncoding) const {
+    UndoHistory::Entry entry{settings_, keptRanges_, std::nullopt};
+    if (withEncoding && links_.encoding)
+        entry.encoding = links_.encoding();
+    return entry;
 }
 
 void EditSession::restore(const UndoHistory::Entry& entry) {
     setSettings(entry.settings);
     setKeptRanges(entry.ranges);
+    if (entry.encoding)
+        emit encodingRestored(*entry.encoding);
     clearSelections();
     emit takesRestored();
     persistEdit();
@@ -236,6 +246,7 @@ bool EditSession::undoableDiffers(const UndoHistory::Entry& entry) const {
 }
 
 void EditSession::applyEdit(const std::function<void()>& change) {
+    resumeGesture();
     if (gesture_) {
         change();
         // The gesture's first change of the undoable part takes its one snapshot.
@@ -246,7 +257,7 @@ void EditSession::applyEdit(const std::function<void()>& change) {
         }
         return;
     }
-    const UndoHistory::Entry before{settings_, keptRanges_};
+    const UndoHistory::Entry before = currentEntry(false);
     const double volumeBefore = musicVolume_;
     change();
     const bool undoable = undoableDiffers(before);
@@ -260,13 +271,21 @@ void EditSession::applyEdit(const std::function<void()>& change) {
 }
 
 uint64_t EditSession::beginGesture() {
+    resumeGesture();
     if (!gesture_)
-        gesture_ = Gesture{++gestureSerial_, 0, {settings_, keptRanges_}, musicVolume_, {}};
+        gesture_ = Gesture{++gestureSerial_, 0, currentEntry(false), musicVolume_, {}};
     ++gesture_->depth;
     return gesture_->id;
 }
 
 void EditSession::endGesture(uint64_t id, bool cancel) {
+    // An interrupted gesture that changed nothing since: its changes before the interruption
+    // are saved and undone already.
+    if (interrupted_ && interrupted_->id == id) {
+        if (--interrupted_->depth <= 0)
+            interrupted_.reset();
+        return;
+    }
     if (!gesture_ || gesture_->id != id || --gesture_->depth > 0)
         return;
     Gesture gesture = std::move(*gesture_);
@@ -290,14 +309,46 @@ void EditSession::endGesture(uint64_t id, bool cancel) {
 }
 
 void EditSession::closeGesture() {
+    interrupted_.reset();
     if (gesture_) {
         gesture_->depth = 1;
         endGesture(gesture_->id, false);
     }
 }
 
+void EditSession::interruptGesture() {
+    if (!gesture_)
+        return;
+    const Interrupted open{gesture_->id, gesture_->depth};
+    closeGesture();
+    interrupted_ = open;
+}
+
+void EditSession::resumeGesture() {
+    if (!interrupted_ || gesture_)
+        return;
+    gesture_ =
+        Gesture{interrupted_->id, interrupted_->depth, currentEntry(false), musicVolume_, {}};
+    interrupted_.reset();
+}
+
 void EditSession::editSettings(const std::function<void(ComposeSettings&)>& change) {
     applyEdit([&] { applySettingsEdit(change); });
+}
+
+void EditSession::applyExportPreset(const std::function<void(ComposeSettings&)>& change,
+                                    const EncodingChoice& before, const EncodingChoice& after) {
+    resumeGesture();
+    if (gesture_ || before == after) {
+        editSettings(change);
+        return;
+    }
+    UndoHistory::Entry entry = currentEntry(false);
+    entry.encoding = before;
+    applySettingsEdit(change);
+    history_.snapshot(entry);
+    persistEdit();
+    emit changed();
 }
 
 void EditSession::editClips(const std::vector<KeptRange>& ranges) {

@@ -71,6 +71,8 @@ class EditSession : public QObject {
         std::function<void(double time, bool precise)> seek;
         // Whether no narration take is under way.
         std::function<bool()> narrationIdle;
+        // The export's frame rate and codec as they are now.
+        std::function<EncodingChoice()> encoding;
     };
 
     // `recording` and `notice` must outlive the session.
@@ -120,7 +122,9 @@ class EditSession : public QObject {
     void deleteSelectedClip();
     void deleteSelectedVoice();
 
-    // --- Undo. Both first end an open gesture.
+    // --- Undo. Both first end an open gesture, which is saved as it stands and is the step
+    // they take; its holder's later changes resume it as a new gesture, so what comes after
+    // the key is again one step, saved at the holder's end.
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
     std::size_t undoCount() const { return history_.undoCount(); }
@@ -133,6 +137,11 @@ class EditSession : public QObject {
     // they never learn the document's shape.
     void editSettings(const std::function<void(ComposeSettings&)>& change);
     void editClips(const std::vector<KeptRange>& ranges);
+    // An export preset: `change` sets its aspect and size cap, and the export's encoding
+    // goes from `before` to `after` (the caller sets it). One undo step brings back both,
+    // taken even when only the encoding changes.
+    void applyExportPreset(const std::function<void(ComposeSettings&)>& change,
+                           const EncodingChoice& before, const EncodingChoice& after);
 
     // --- Values of the settings
     // One member of the settings that holds a single value.
@@ -242,6 +251,8 @@ class EditSession : public QObject {
     void clipsChanged();
     // Undo, redo or a cancelled gesture put back other narration segments.
     void takesRestored();
+    // Undo or redo went back over an export preset: the export's encoding is `encoding`.
+    void encodingRestored(const EncodingChoice& encoding);
 
   private:
     friend class EditGesture;
@@ -254,6 +265,8 @@ class EditSession : public QObject {
     void setSelection(SelectionKind kind, const std::optional<Uuid>& id);
     void clearSelections();
     void flash(const QString& message);
+    // The undoable state as it is now; with `withEncoding`, also the export's encoding.
+    UndoHistory::Entry currentEntry(bool withEncoding) const;
     void restore(const UndoHistory::Entry& entry);
     // The raw writes of the document, used only inside applyEdit: each stores, says
     // documentChanged() and changed(), and never snapshots or saves.
@@ -269,6 +282,12 @@ class EditSession : public QObject {
     bool undoableDiffers(const UndoHistory::Entry& entry) const;
     // Opens a gesture, or joins the open one; gives the open gesture's number.
     uint64_t beginGesture();
+    // Undo or redo came while a gesture was open: ends it as closeGesture() does, keeping
+    // its number and holders for resumeGesture().
+    void interruptGesture();
+    // The first change after an interruption reopens the interrupted gesture, with the
+    // document as it is now as the state before it.
+    void resumeGesture();
     // Ends gesture `id` (nothing when that gesture is no longer open); the outermost end
     // saves, or with `cancel` puts back the state and the history from before it.
     void endGesture(uint64_t id, bool cancel);
@@ -306,6 +325,12 @@ class EditSession : public QObject {
         std::optional<UndoHistory> historyBefore;
     };
     std::optional<Gesture> gesture_;
+    // A gesture that undo or redo ended while its holders still hold it.
+    struct Interrupted {
+        uint64_t id = 0;
+        int depth = 0;
+    };
+    std::optional<Interrupted> interrupted_;
     uint64_t gestureSerial_ = 0;
     EditSaver saver_;
     QImage focusFrame_;
@@ -316,7 +341,8 @@ class EditSession : public QObject {
 // made while it is open are its steps. Ends when it goes (or at end()); cancel() puts back
 // the document from before it. A gesture opened while another is open joins that one: only
 // the outermost end saves, and a joined gesture's cancel only ends it. Undo, redo and
-// loading a recording end an open gesture first. Main thread.
+// loading a recording end an open gesture first; after undo or redo, the holders' further
+// changes are one more step of their own, saved at their end. Main thread.
 class EditGesture {
   public:
     explicit EditGesture(EditSession& edits);

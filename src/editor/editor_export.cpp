@@ -137,6 +137,11 @@ EditorExport::EditorExport(const OpenRecording& recording, EditSession& edits,
       reveal_([](const std::filesystem::path& file) { workspace::revealFile(file); }) {
     // The size estimate follows the preview's output duration.
     connect(&preview_, &EditorPreview::changed, this, &EditorExport::changed);
+    connect(&edits_, &EditSession::encodingRestored, this, [this](const EncodingChoice& e) {
+        fps_ = e.fps;
+        hevc_ = e.hevc;
+        emit changed();
+    });
 }
 
 EditorExport::~EditorExport() {
@@ -308,13 +313,17 @@ const ExportPreset* EditorExport::activeExportPreset() const {
 }
 
 void EditorExport::applyExportPreset(const ExportPreset& preset) {
-    edits_.editSettings([&](ComposeSettings& s) {
-        if (preset.aspect)
-            s.aspect = *preset.aspect;
-        s.resolutionCap = preset.resolutionCap;
-    });
-    fps_ = preset.fps;
-    hevc_ = preset.hevc;
+    const EncodingChoice before = encoding();
+    const EncodingChoice after{preset.fps, preset.hevc};
+    fps_ = after.fps;
+    hevc_ = after.hevc;
+    edits_.applyExportPreset(
+        [&](ComposeSettings& s) {
+            if (preset.aspect)
+                s.aspect = *preset.aspect;
+            s.resolutionCap = preset.resolutionCap;
+        },
+        before, after);
     emit changed();
     const auto text = [](std::string_view v) {
         return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));

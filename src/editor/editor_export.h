@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "editor/open_recording.h"
+#include "editor/undo_history.h"
 #include "media/composition_video_reader.h"
 #include "render/export_preset.h"
 
@@ -56,9 +57,10 @@ class EditorExport : public QObject {
     Format exportFormat() const { return format_; }
     void setExportFormat(Format format);
     QString estimatedSizeString() const;
+    EncodingChoice encoding() const { return {fps_, hevc_}; }
     const ExportPreset* activeExportPreset() const;
-    // Sets the preset's aspect and size cap (one edit of the session) and its frame rate
-    // and codec.
+    // Sets the preset's aspect and size cap and its frame rate and codec, one undo step
+    // of the session that brings back all four.
     void applyExportPreset(const ExportPreset& preset);
 
     // --- Exporting. The window asks for the file (proposedExportFileName in

@@ -27,7 +27,8 @@ EditorModel::EditorModel(Preferences& preferences, const VoiceoverFactory& makeV
         recording_, *notice_,
         EditSession::Links{[this] { return preview_->currentTime(); },
                            [this](double time, bool precise) { preview_->seek(time, precise); },
-                           [this] { return narrationIdle(); }});
+                           [this] { return narrationIdle(); },
+                           [this] { return exporter_->encoding(); }});
     preview_ = std::make_unique<EditorPreview>(recording_, *edits_);
     audio_ = std::make_unique<AudioAnalysis>(
         recording_, *edits_, preferences,

@@ -5,13 +5,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QThreadPool>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/app_state.h"
+#include "app/recorder_menu.h"
 #include "app_test_support.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -65,6 +70,68 @@ TEST_F(EditorWindowTest, FollowsTheOpenRecordingAndOffersHelp) {
     window.view().handleEscape();
     EXPECT_TRUE(testing::runEventsUntil([&] { return !state_->editingSession(); }, 20));
     EXPECT_FALSE(window.view().isEditing());
+}
+
+// Escape closes the topmost thing only: with the tray window or the music credits popover
+// open over a recording in the editor, the press closes that pop-up and the recording stays,
+// also when the window system hands the press to the editor (a pop-up whose keyboard grab
+// did not take, as under some window managers). The next Escape closes the recording.
+TEST_F(EditorWindowTest, EscapeClosesAnOpenPopUpBeforeTheRecording) {
+    testing::RecordingSpec spec;
+    spec.capture.duration = 1;
+    const auto folder = dir_ / "Videos" / "2026-12-16 10.00.00";
+    ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+    state_->reloadSessions();
+    EditorWindow window(*state_);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::unique_ptr<RecorderMenuView> tray = makeRecorderMenuView(
+        *state_, [] {}, [] {});
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;  // opens the pop-up, gives its window
+        bool toEditor;                   // the press arrives at the editor's window
+    };
+    const auto openTray = [&]() -> QWidget* {
+        tray->popUp(QRect());
+        return tray.get();
+    };
+    const auto openCredits = [&]() -> QWidget* {
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->text() == "Music credits") {
+                button->click();
+                return QApplication::activePopupWidget();
+            }
+        }
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"the tray window, the press at the editor", openTray, true},
+        {"the tray window, the press at the tray window", openTray, false},
+        {"the credits popover, the press at the editor", openCredits, true},
+        {"the credits popover, the press at the popover", openCredits, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->setEditingSession(RecordingSession{folder});
+        ASSERT_TRUE(window.view().isEditing());
+        // The credits popover deletes itself once closed.
+        QPointer<QWidget> popup = c.open();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QTest::keyClick(c.toEditor ? window.windowHandle() : popup->windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(popup && popup->isVisible());
+        EXPECT_TRUE(window.view().isEditing());
+
+        // Nothing is open above it now: Escape closes the recording.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(testing::runEventsUntil([&] { return !window.view().isEditing(); }, 10));
+    }
 }
 
 // Quitting while an export overwrites an earlier file: the quit waits for the export to

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 #include "app_test_support.h"
 #include "support/event_loop.h"
@@ -44,25 +47,53 @@ TEST(WindowRegistryTest, AMinimisedWindowIsNotVisibleAndReopeningRestoresIt) {
     delete editor;
 }
 
-// The welcome and the settings open centred on the screen at their content's size, wherever
-// the window system would have put them.
-TEST(WindowRegistryTest, ACentredWindowOpensInTheMiddleOfTheScreen) {
+// The welcome, the settings and the editor open centred on the screen, wherever the window
+// system would have put them: at their content's size, or the editor at the size it gave
+// itself. A later open leaves the window where the user moved it.
+TEST(WindowRegistryTest, ACentredWindowOpensInTheMiddleOfTheScreenThenStaysPut) {
     testing::ensureAppTestApplication();
-    WindowRegistry windows;
-    windows.add(
-        "welcome",
-        [] {
-            auto* window = new QWidget;
-            window->setMinimumSize(300, 200);
-            return window;
-        },
-        WindowRegistry::Placement::centred);
-    QWidget* welcome = windows.open("welcome");
-    ASSERT_NE(welcome, nullptr);
-    const QRect screen = welcome->screen()->availableGeometry();
-    EXPECT_LE((welcome->geometry().center() - screen.center()).manhattanLength(), 8)
-        << welcome->geometry().x() << "," << welcome->geometry().y();
-    delete welcome;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        QSize size;  // expected
+    };
+    const Case cases[] = {
+        {"sized by its content",
+         [] {
+             auto* window = new QWidget;
+             auto* layout = new QVBoxLayout(window);
+             layout->setContentsMargins(0, 0, 0, 0);
+             auto* content = new QWidget(window);
+             content->setFixedSize(300, 200);
+             layout->addWidget(content);
+             return window;
+         },
+         QSize(300, 200)},
+        {"sized by itself",
+         [] {
+             auto* window = new QWidget;
+             window->resize(700, 500);
+             return window;
+         },
+         QSize(700, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRegistry windows;
+        windows.add("window", c.make, WindowRegistry::Placement::centred);
+        QWidget* window = windows.open("window");
+        ASSERT_NE(window, nullptr);
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_EQ(window->size(), c.size);
+        EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 8)
+            << window->geometry().x() << "," << window->geometry().y();
+
+        window->move(screen.topLeft() + QPoint(20, 30));
+        window->hide();
+        EXPECT_EQ(windows.open("window"), window);
+        EXPECT_EQ(window->pos(), screen.topLeft() + QPoint(20, 30));
+        delete window;
+    }
 }
 
 }  // namespace

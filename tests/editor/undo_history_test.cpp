@@ -5,8 +5,8 @@
 namespace vm {
 namespace {
 
-UndoHistory::Entry entry(double padding) {
-    UndoHistory::Entry e{ComposeSettings::newProject(), {}};
+UndoHistory::Entry entry(double padding, std::optional<EncodingChoice> encoding = {}) {
+    UndoHistory::Entry e{ComposeSettings::newProject(), {}, encoding};
     e.settings.paddingFraction = padding;
     return e;
 }
@@ -55,6 +55,30 @@ TEST(UndoHistoryTest, UndoThenRedoReturnsToTheSameState) {
     EXPECT_TRUE(history.canUndo());
     EXPECT_FALSE(history.canRedo());
     EXPECT_FALSE(history.redo(entry(2)));
+}
+
+// The export's encoding travels only with the step that changed it (an export preset): undo
+// and redo of that step carry the encoding across, other steps leave it out.
+TEST(UndoHistoryTest, TheEncodingTravelsOnlyWithTheStepThatChangedIt) {
+    const EncodingChoice sixty{60, false}, thirty{30, false}, hevc{60, true};
+    UndoHistory history;
+    history.snapshot(entry(1));                  // a plain edit
+    history.snapshot(entry(2, sixty));           // a preset from 60 fps …
+    auto back = history.undo(entry(2, thirty));  // … to 30 fps: its undo brings 60 back
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encoding, sixty);
+    auto forward = history.redo(entry(2, sixty));  // and its redo 30
+    ASSERT_TRUE(forward);
+    EXPECT_EQ(forward->encoding, thirty);
+    ASSERT_TRUE(history.undo(entry(2, thirty)));
+
+    // The plain edit's undo and redo carry no encoding, whatever the current one is.
+    back = history.undo(entry(2, hevc));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->encoding);
+    forward = history.redo(entry(1, hevc));
+    ASSERT_TRUE(forward);
+    EXPECT_FALSE(forward->encoding);
 }
 
 }  // namespace

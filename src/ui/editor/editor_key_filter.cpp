@@ -100,6 +100,17 @@ bool EditorKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto& key = static_cast<const QKeyEvent&>(*event);
+    // Escape closes the topmost thing: a pop-up of ours that is open (the tray window, a
+    // popover) goes first, also when the window system hands the press to the editor (a
+    // pop-up whose keyboard grab did not take).
+    if (key.key() == Qt::Key_Escape) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && !(widget && widget->window() == popup)) {
+            if (!key.isAutoRepeat())
+                popup->close();
+            return true;
+        }
+    }
     EditorKeyPress press;
     press.key = keyOf(key.key());
     press.text = textOf(key);

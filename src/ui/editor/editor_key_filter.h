@@ -12,7 +12,8 @@ namespace vm {
 
 // The editor's keyboard map, one filter on the whole application: it sees every key press
 // before the window does, decides with decideEditorKey and performs the action through the
-// host. A focused text field (line edit, text editor, spin box) gets every key.
+// host. A focused text field (line edit, text editor, spin box) gets every key. Escape
+// while a pop-up window is open closes that pop-up, wherever the press arrives.
 // Main thread. The filter acts only while active (the editing screen is shown).
 class EditorKeyFilter : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -456,6 +457,12 @@ void EditorView::exportWithPanel() {
         model_->notice().flash(QStringLiteral("Nothing to export: ") + *error);
         return;
     }
+    // Nor is there anything yet while its event log is still being read.
+    if (editingSession_ && !model_->events()) {
+        model_->notice().flash(
+            QStringLiteral("This recording is still opening — export again in a moment."));
+        return;
+    }
     bool gif = model_->exporter().exportFormat() == EditorExport::Format::gif;
     // The folder of the last export, else the user's Videos folder (never the process's
     // working folder).
@@ -463,12 +470,30 @@ void EditorView::exportWithPanel() {
         model_->exporter().exportStartFolder().value_or(std::filesystem::path()).string());
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    QString proposed = folder + "/" + model_->exporter().proposedExportFileName();
-    QString file = QFileDialog::getSaveFileName(this, "Export", proposed,
-                                                gif ? "GIF image (*.gif)" : "MPEG-4 movie (*.mp4)");
-    if (!file.isEmpty()) {
-        model_->exporter().exportTo(exportTargetWithExtension(file.toStdString(), gif));
+    QFileDialog panel(
+        this, QStringLiteral("Export"), folder + "/" + model_->exporter().proposedExportFileName(),
+        gif ? QStringLiteral("GIF image (*.gif)") : QStringLiteral("MPEG-4 movie (*.mp4)"));
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    // The panel adds the extension to a name typed without one, so its question about
+    // replacing a file is about the file the export writes.
+    panel.setDefaultSuffix(gif ? QStringLiteral("gif") : QStringLiteral("mp4"));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return;
+    const QString chosen = panel.selectedFiles().constFirst();
+    const std::filesystem::path target = exportTargetWithExtension(chosen.toStdString(), gif);
+    // A name with another extension ("take.v2") still gets ours; the panel asked about the
+    // name as typed, so a file already there under the written name is asked about here.
+    if (target.string() != chosen.toStdString() && std::filesystem::exists(target)) {
+        const auto answer =
+            QMessageBox::warning(this, QStringLiteral("Export"),
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QString::fromStdString(target.filename().string())),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
     }
+    model_->exporter().exportTo(target);
 }
 
 void EditorView::keyPressEvent(QKeyEvent* event) {

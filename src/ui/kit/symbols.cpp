@@ -1,5 +1,6 @@
 #include "ui/kit/symbols.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -189,6 +190,40 @@ QIcon themedSymbolIcon(std::string_view name, const QColor& color, int size,
             return QIcon::fromTheme(themeName);
     }
     return symbolIcon(name, color, size, devicePixelRatio);
+}
+
+namespace {
+
+// Repaints a button's themed icon whenever the button's palette changes.
+class ThemedIconKeeper : public QObject {
+  public:
+    ThemedIconKeeper(QAbstractButton* button, std::string_view name,
+                     std::function<QColor(const QPalette&)> color)
+        : QObject(button), button_(button), name_(name), color_(std::move(color)) {
+        button->installEventFilter(this);
+        apply();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::PaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void apply() { button_->setIcon(themedSymbolIcon(name_, color_(button_->palette()))); }
+
+    QAbstractButton* button_;
+    std::string name_;
+    std::function<QColor(const QPalette&)> color_;
+};
+
+}  // namespace
+
+void setThemedSymbolIcon(QAbstractButton* button, std::string_view name,
+                         std::function<QColor(const QPalette&)> color) {
+    new ThemedIconKeeper(button, name, std::move(color));
 }
 
 SymbolButton::SymbolButton(std::string_view symbol, int side, double symbolSize, QWidget* parent)

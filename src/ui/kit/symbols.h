@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ QIcon symbolIcon(std::string_view name, const QColor& color, int size, double de
 // else our drawing in `color`. Never null for a name in the table.
 QIcon themedSymbolIcon(std::string_view name, const QColor& color, int size = 16,
                        double devicePixelRatio = 1.0);
+// Gives `button` the themed icon of `name` in the colour `color` takes from the button's
+// palette, now and again at every change of that palette (a live switch between light and
+// dark), so the symbol never keeps the other appearance's colour. Once per button.
+void setThemedSymbolIcon(QAbstractButton* button, std::string_view name,
+                         std::function<QColor(const QPalette&)> color);
 
 // A button that is its symbol: the whole `side` square takes clicks and the symbol,
 // `symbolSize` across, is drawn in the foreground colour, faded while disabled or pressed.

@@ -85,18 +85,30 @@ QString secondaryStyle(const QWidget* widget) {
     return QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb));
 }
 
+// Marks `label` as secondary text: styled now, and again at each palette change.
+constexpr const char* kSecondaryText = "secondaryText";
+void makeSecondary(QLabel* label, const QWidget* styleFrom) {
+    label->setProperty(kSecondaryText, true);
+    label->setStyleSheet(secondaryStyle(styleFrom));
+}
+
+// The accent fill of a "New Recording" button, in `from`'s palette.
+void styleNewRecordingButton(QPushButton* button, const QWidget* from) {
+    QColor accent = from->palette().color(QPalette::Highlight);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 6px; padding: 0 14px; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(accent.name(), accent.darker(115).name()));
+}
+
 QPushButton* newRecordingButton(QWidget* parent) {
     auto* button = new QPushButton(QStringLiteral("New Recording"), parent);
     button->setObjectName(QStringLiteral("newRecording"));
     button->setIcon(symbolIcon("record.circle.fill", Qt::white, 16, parent->devicePixelRatioF()));
     button->setMinimumHeight(32);
     button->setFont(scaledFont(button->font(), 1.0, QFont::DemiBold));
-    QColor accent = button->palette().color(QPalette::Highlight);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                       "border-radius: 6px; padding: 0 14px; }"
-                       "QPushButton:pressed { background: %2; }")
-            .arg(accent.name(), accent.darker(115).name()));
+    styleNewRecordingButton(button, parent);
     return button;
 }
 
@@ -191,7 +203,7 @@ QWidget* LibraryView::makeHeader() {
     product->setFont(scaledFont(font(), 1.55, QFont::Bold));
     names->addWidget(product);
     count_ = new QLabel(header);
-    count_->setStyleSheet(secondaryStyle(this));
+    makeSecondary(count_, this);
     names->addWidget(count_);
     row->addLayout(names);
     row->addStretch(1);
@@ -270,7 +282,7 @@ QWidget* LibraryView::makeFirstRun() {
         QStringLiteral("Record your screen — your recordings appear\nhere to edit and export."),
         page);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(secondaryStyle(this));
+    makeSecondary(text, this);
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* actions = new QVBoxLayout;
     actions->setSpacing(7);
@@ -305,7 +317,7 @@ QWidget* LibraryView::makeNoFavorites() {
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* text =
         new QLabel(QStringLiteral("Hover a recording and click the heart to keep it here."), page);
-    text->setStyleSheet(secondaryStyle(this));
+    makeSecondary(text, this);
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* showAll = new QPushButton(QStringLiteral("Show All Recordings"), page);
     connect(showAll, &QPushButton::clicked, this, [this] { setFavoritesOnly(false); });
@@ -463,6 +475,14 @@ void LibraryView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         applyBackground();
+        // A style sheet's colour is fixed text: the secondary labels take the new one.
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->property(kSecondaryText).toBool())
+                label->setStyleSheet(secondaryStyle(this));
+        }
+        for (QPushButton* button : findChildren<QPushButton*>(QStringLiteral("newRecording")))
+            styleNewRecordingButton(button, this);
+        refresh();  // the icons drawn in the palette's colours
         if (noFavoritesHeart_)
             noFavoritesHeart_->setColor(secondaryLabel(palette()));
     }

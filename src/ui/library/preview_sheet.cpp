@@ -146,6 +146,8 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 14, 14, 14);
+    // The standard spacing; a nested row would otherwise take the column's none.
+    header->setSpacing(8);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     auto* title = new QLabel(recordingTitle(session_), this);

@@ -60,10 +60,17 @@ using testing::ScriptedVoice;
 using Panel = EditorView::Panel;
 using Bar = EditorTrackStack::Bar;
 
-// The whole edit as undo holds it.
+// The whole edit as undo holds it, and the export's frame rate and codec, which only an
+// export preset's step brings back.
+struct Encoding {
+    int fps = 0;
+    bool hevc = false;
+    bool operator==(const Encoding&) const = default;
+};
 struct Edit {
     ComposeSettings settings;
     std::vector<KeptRange> clips;
+    Encoding encoding;
     bool operator==(const Edit&) const = default;
 };
 
@@ -136,7 +143,24 @@ class EditGesturesTest : public ::testing::Test {
     }
 
     EditorModel& model() { return *model_; }
-    Edit edit() { return {model().edits().settings(), model().edits().keptRanges()}; }
+    Edit edit() {
+        return {model().edits().settings(),
+                model().edits().keptRanges(),
+                {model().exporter().exportFPS(), model().exporter().exportHEVC()}};
+    }
+    // Ctrl+Z or Ctrl+Shift+Z as the window system delivers it to the editor window; the
+    // Undo or Redo button it presses answers once its pressed look has shown.
+    void pressUndo(bool redo = false) {
+        QAbstractButton* button = nullptr;
+        for (QToolButton* b : view_->findChildren<QToolButton*>()) {
+            if (b->text() == (redo ? "Redo" : "Undo"))
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        QTest::keyClick(view_->windowHandle(), Qt::Key_Z,
+                        redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        ASSERT_TRUE(runEventsUntil([&] { return !button->isDown(); }, 10));
+    }
     // "edit.json" as it is on disk, and the document the model would write for `e`.
     std::optional<EditDocument> saved() {
         model().waitForSaves();
@@ -478,6 +502,163 @@ TEST_F(EditGesturesTest, ItemAndValueControlsAreOneUndoStepEach) {
              text->stylePopover()->closeQuietly();
          }},
     });
+}
+
+// Ctrl+Z pressed in the middle of a drag, as the window system delivers it: what the drag
+// did until then is undone, and the rest of the drag is one more step, saved at the
+// release, never a step and a save for every later move.
+TEST_F(EditGesturesTest, UndoInTheMiddleOfADragLeavesAtMostOneStep) {
+    using T = EditGesturesTest;
+    struct Case {
+        const char* name;
+        std::function<void(T&)> prepare;
+        // The widget dragged on, and the drag's start and end in it.
+        std::function<QWidget*(T&, QPoint&, QPoint&)> target;
+    };
+    const Case cases[] = {
+        {"zoom pill drag",
+         [](T& t) { t.model().edits().addZoom(t.model().edits().playheadSourceTime()); },
+         [](T& t, QPoint& from, QPoint& to) -> QWidget* {
+             SegmentTrackView* track = t.bar<ZoomBar>(Bar::zoom)->track();
+             const auto id = t.model().edits().selectedSegmentID();
+             const SegmentTrackGeometry geometry = track->geometry();
+             for (const SegmentTrackGeometry::Pill& pill : geometry.pills()) {
+                 if (track->segments()[pill.index].id != id)
+                     continue;
+                 from = QPoint(static_cast<int>(pill.x + pill.width / 2),
+                               static_cast<int>(pill.y + pill.height / 2));
+                 to = from + QPoint(120, 0);
+                 return track;
+             }
+             return nullptr;
+         }},
+        {"clip end trim",
+         [](T& t) {
+             t.model().edits().setSelectedClipID(t.model().edits().keptRanges().back().id);
+         },
+         [](T& t, QPoint& from, QPoint& to) -> QWidget* {
+             ClipsTimelineView* row = t.bar<ClipBar>(Bar::clip)->row();
+             from = QPoint(row->width() - 3, row->height() / 2);
+             to = QPoint(row->width() - 200, row->height() / 2);
+             return row;
+         }},
+        {"slider drag (padding)", [](T&) {},
+         [](T& t, QPoint& from, QPoint& to) -> QWidget* {
+             ContinuousSlider* s = t.control<SliderRow>(Panel::layout, "Padding")->slider();
+             from = QPoint(s->width() / 2, 8);
+             to = QPoint(s->width() - 4, 8);
+             return s;
+         }},
+        {"zoom focus drag",
+         [](T& t) {
+             t.model().edits().setSelectedSegmentID(
+                 t.model().edits().settings().zoomSegments.front().id);
+             QApplication::processEvents();
+             ASSERT_TRUE(
+                 runEventsUntil([&] { return !t.model().edits().focusFrame().isNull(); }, 20));
+         },
+         [](T& t, QPoint& from, QPoint& to) -> QWidget* {
+             ZoomFocusPicker* picker =
+                 t.view_->panelSlot(Panel::zoom)->findChild<ZoomPanel*>()->focusPicker();
+             const QRect picture = picker->pictureRect();
+             from = picture.center() - QPoint(30, 20);
+             to = picture.center() + QPoint(40, 30);
+             return picker;
+         }},
+    };
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(*this);
+        if (HasFatalFailure())
+            return;
+        settle();
+        QPoint from, to;
+        QWidget* widget = c.target(*this, from, to);
+        ASSERT_NE(widget, nullptr);
+        const Edit before = edit();
+        const std::size_t undos = model().edits().undoCount();
+
+        constexpr int kSteps = 8;
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= kSteps; ++step) {
+            const QPoint at = from + (to - from) * step / kSteps;
+            QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(widget, &move);
+            if (step == 3) {
+                ASSERT_NE(edit(), before) << "the drag changed nothing before the key";
+                pressUndo();
+                EXPECT_EQ(edit(), before) << "Ctrl+Z did not take back the drag so far";
+            }
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+
+        // Undo clears the selection, and a drag of the selected item (the focus) ends
+        // there; the others go on as one more step.
+        const Edit after = edit();
+        EXPECT_LE(model().edits().undoCount(), undos + 1);
+        EXPECT_EQ(saved(), documentOf(after));
+        if (after != before) {
+            EXPECT_EQ(model().edits().undoCount(), undos + 1);
+            pressUndo();
+            EXPECT_EQ(edit(), before);
+            EXPECT_EQ(saved(), documentOf(before));
+        }
+        settle();
+    }
+}
+
+// One Undo of an export preset brings back everything the preset set: the aspect, the size
+// cap, the frame rate and the codec, and the panel shows the preset from before; Redo puts
+// the preset back. Other edits leave the frame rate and codec alone.
+TEST_F(EditGesturesTest, UndoOfAnExportPresetBringsBackAllItSet) {
+    struct Case {
+        const char* first;  // the preset chosen before, or none
+        const char* then;
+    };
+    const Case cases[] = {
+        {nullptr, "Fast"},     // frame rate and size cap
+        {nullptr, "High"},     // codec, frame rate and no size cap
+        {"High", "Vertical"},  // codec back off, aspect
+        {"Fast", "Square"},    // frame rate, aspect
+        {"Vertical", "Fast"},  // the frame rate alone: same cap, Fast keeps the aspect
+    };
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    const auto choose = [&](const char* name) {
+        QTest::mouseClick(control<PillButton>(Panel::exportSettings, name), Qt::LeftButton);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        if (c.first)
+            choose(c.first);
+        settle();
+        const Edit before = edit();
+        const ExportPreset* activeBefore = model().exporter().activeExportPreset();
+        const std::size_t undos = model().edits().undoCount();
+        choose(c.then);
+        const Edit after = edit();
+        ASSERT_NE(after.encoding, before.encoding);
+        EXPECT_EQ(model().edits().undoCount(), undos + 1);
+
+        pressUndo();
+        EXPECT_EQ(edit(), before);
+        EXPECT_EQ(model().exporter().activeExportPreset(), activeBefore);
+        EXPECT_EQ(saved(), documentOf(before));
+        pressUndo(true);
+        EXPECT_EQ(edit(), after);
+        EXPECT_EQ(saved(), documentOf(after));
+    }
+
+    // An edit made after a frame rate chosen by hand: its Undo leaves the frame rate.
+    model().exporter().setExportFPS(24);
+    QTest::mouseClick(control<SettingsToggle>(Panel::layout, "Shadow"), Qt::LeftButton);
+    pressUndo();
+    EXPECT_EQ(model().exporter().exportFPS(), 24);
+    pressUndo(true);
+    EXPECT_EQ(model().exporter().exportFPS(), 24);
 }
 
 // Escape in a text field while typing puts back the words from before and leaves neither

@@ -5,26 +5,43 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 
 #include "editor/model_harness.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
+#include "runtime/main_thread.h"
 #include "services/thumbnail_store.h"
+#include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "support/widget_app.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
@@ -101,6 +118,20 @@ class EditorViewTest : public ::testing::Test {
         QKeyEvent event(QEvent::KeyPress, key, mods, text);
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view_.get();
         QApplication::sendEvent(target, &event);
+    }
+
+    // Ctrl+E as the window system delivers it to the editor window; the Export button it
+    // presses answers once its pressed look has shown.
+    void pressExport() {
+        view_->activateWindow();
+        QAbstractButton* button = nullptr;
+        for (QPushButton* b : view_->topBar()->findChildren<QPushButton*>()) {
+            if (b->text() == "Export")
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        QTest::keyClick(view_->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(runEventsUntil([&] { return !button->isDown(); }, 10));
     }
 
     static bool made_;
@@ -346,6 +377,226 @@ TEST_F(EditorViewTest, TheSplitIsStoredInThePreferences) {
     double stored = preferences_->value(EditorView::kPlayerFloorFractionKey).toDouble();
     EXPECT_NE(stored, EditorStageLayout::kDefaultFloorFraction);
     EXPECT_DOUBLE_EQ(stored, view_->stageColumn()->playerFloorFraction());
+}
+
+// Runs `step` on every modal window that comes up while the calling test waits in another
+// modal loop, until `step` says it is done; the script stops when it goes.
+class ModalScript : public QObject {
+  public:
+    explicit ModalScript(std::function<bool(QWidget*)> step) : step_(std::move(step)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_.data() && modal->isVisible()) {
+                last_ = modal;
+                if (step_(modal))
+                    timer_.stop();
+            } else if (!modal) {
+                last_ = nullptr;
+            }
+        });
+        timer_.start();
+    }
+
+  private:
+    std::function<bool(QWidget*)> step_;
+    QTimer timer_;
+    // The modal window acted on last; a dialog made again at the same address is new.
+    QPointer<QWidget> last_;
+};
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A name typed without its extension is the name with it: the save panel asks whether to
+// replace the file the export would write, and declining writes nothing.
+TEST_F(EditorViewTest, TheSavePanelAsksAboutTheFileTheExportWrites) {
+    const std::filesystem::path exports = dir() / "exports";
+    std::filesystem::create_directories(exports);
+    std::ofstream(exports / "demo.mp4") << "the earlier export";
+    preferences_->setValue(prefs::kLastExportDir, QString::fromStdString(exports.string()));
+    ASSERT_TRUE(openAndSettle());
+
+    QString question;
+    bool panelShown = false;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+            return false;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return false;
+        if (panelShown) {
+            panel->reject();  // back from the question: leave without exporting
+            return true;
+        }
+        panelShown = true;
+        // Typed from a call of its own: the question it may bring up waits in a loop of
+        // its own, where this script must go on.
+        QTimer::singleShot(0, panel, [panel] {
+            auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) {
+                ADD_FAILURE() << "the save panel has no name field";
+                panel->reject();
+                return;
+            }
+            // Typed, then the panel's Save (Return could go to the name completer's list).
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "demo");
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        return false;
+    });
+    pressExport();
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(question, "demo.mp4 already exists.\nDo you want to replace it?");
+    EXPECT_FALSE(view_->model().exporter().isExporting());
+    EXPECT_EQ(contentsOf(exports / "demo.mp4"), "the earlier export");
+}
+
+// Export while the recording's event log is still being read says why it cannot, before
+// any save panel shows.
+TEST_F(EditorViewTest, ExportBeforeTheLogIsReadIsRefusedWithAReason) {
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    bool panelShown = false;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+            panelShown = true;
+            panel->reject();
+            return true;
+        }
+        return false;
+    });
+    // The log stays unread while every thread of the background pool is busy.
+    struct Hold {
+        std::atomic<bool> released{false};
+        ~Hold() {
+            released = true;
+            backgroundPool().waitForDone();
+        }
+    } hold;
+    for (int i = 0; i < backgroundPool().maxThreadCount(); ++i) {
+        backgroundPool().start([&hold] {
+            while (!hold.released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    view_->setEditingSession(recording());
+    pressExport();
+    ASSERT_EQ(view_->model().events(), nullptr);
+    EXPECT_FALSE(panelShown);
+    EXPECT_EQ(view_->model().notice().statusMessage(),
+              QString("This recording is still opening — export again in a moment."));
+    EXPECT_FALSE(view_->model().exporter().isExporting());
+
+    // Once it is read, Export offers the panel.
+    hold.released = true;
+    ASSERT_TRUE(runEventsUntil([&] { return view_->model().events() != nullptr; }));
+    pressExport();
+    EXPECT_TRUE(panelShown);
+}
+
+// "Add your own…" opens its panel in the user's Music folder, then in the folder last
+// chosen from; never in the folder the application was started from.
+TEST_F(EditorViewTest, TheMusicPanelStartsInMusicThenTheLastFolder) {
+    // The user's folders as the desktop names them, under the test's own folder.
+    const std::filesystem::path config = dir() / "config", music = dir() / "My Music";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(music);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"" << music.string() << "\"\n";
+    testing::EnvironmentOverride configHome("XDG_CONFIG_HOME", config.string());
+    ASSERT_TRUE(openAndSettle());
+    const std::filesystem::path tunes = dir() / "tunes";
+    std::filesystem::create_directories(tunes);
+    std::ofstream(tunes / "song.mp3") << "not really a song";
+    auto* add = view_->findChild<QPushButton*>("addOwnMusic");
+    ASSERT_NE(add, nullptr);
+    QStringList started;
+    bool choose = true;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
+            return false;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return false;
+        started << QDir(panel->directory()).absolutePath();
+        if (choose) {
+            choose = false;
+            QTimer::singleShot(0, panel, [panel, &tunes] {
+                panel->setDirectory(QString::fromStdString(tunes.string()));
+                if (auto* name = panel->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QString::fromStdString((tunes / "song.mp3").string()));
+                QMetaObject::invokeMethod(panel, "accept");
+            });
+            return false;
+        }
+        panel->reject();
+        return true;
+    });
+    add->click();
+    add->click();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0], QDir(QString::fromStdString(music.string())).absolutePath());
+    EXPECT_EQ(started[1], QDir(QString::fromStdString(tunes.string())).absolutePath());
+}
+
+// A live switch of the appearance draws the editing screen, with every inspector panel in
+// its side column, as a start in that appearance does: no text or symbol (the music panel's
+// among them) keeps the other appearance's colour.
+TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
+    view_.reset();
+    // The top bar and each inspector panel, drawn alone: what they show does not depend on
+    // how far the preview and the tracks have come.
+    using Panel = EditorView::Panel;
+    const auto render = [&](const char* startIn, const char* switchTo) {
+        applyAppTheme(startIn);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_->resize(1280, 3200);  // the side column shows every panel
+        view_->show();
+        if (!openAndSettle())
+            ADD_FAILURE() << "the recording did not open";
+        if (switchTo)
+            applyAppTheme(switchTo);
+        testing::runEventsFor(0.3);
+        std::vector<QImage> shots{view_->topBar()->grab().toImage()};
+        for (int i = 0; i < 8; ++i)
+            shots.push_back(view_->panelSlot(static_cast<Panel>(i))->grab().toImage());
+        view_->setEditingSession(std::nullopt);
+        view_.reset();
+        return shots;
+    };
+    const char* names[] = {"top bar", "style",  "background", "layout", "zoom",
+                           "cursor",  "camera", "music",      "export"};
+    for (const char* to : {"dark", "light"}) {
+        SCOPED_TRACE(to);
+        const bool dark = std::string(to) == "dark";
+        const std::vector<QImage> fresh = render(to, nullptr);
+        const std::vector<QImage> switched = render(dark ? "light" : "dark", to);
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+                QDir().mkpath(folder);
+                switched[i].save(
+                    QDir(folder).filePath(QString("editor-switched-%1-%2.png").arg(to).arg(i)));
+            }
+            EXPECT_EQ(testing::differingPixels(switched[i], fresh[i]), 0);
+        }
+    }
+    applyAppTheme("system");
+    view_ = std::make_unique<EditorView>(*preferences_, *model_);
 }
 
 TEST_F(EditorViewTest, Screenshots) {

@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -20,15 +21,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "editor/editor_text.h"
 #include "editor/model_harness.h"
+#include "editor/status_notice.h"
 #include "fixtures/temp_dir.h"
 #include "models/music_library.h"
 #include "platform/desktop/preferences.h"
 #include "render/export_preset.h"
 #include "render/style_preset.h"
 #include "services/thumbnail_store.h"
+#include "support/environment_override.h"
+#include "support/event_loop.h"
 #include "support/widget_app.h"
 #include "ui/editor/editor_view.h"
 #include "ui/editor/inspector/camera_pickers.h"
@@ -696,6 +701,33 @@ TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
                  QString("inspector-editor-%1.png").arg(dark ? "dark" : "light"));
         view_->resize(1280, 3200);
     }
+}
+
+// Share with no mail program that takes the file: a notice shows at once that the mail
+// program is being opened, and the failure is an alert that stays until it is dismissed.
+TEST(InspectorShareTest, SaysAtOnceAndTheFailureStaysUntilDismissed) {
+    ASSERT_TRUE(testing::ensureWidgetApplication());
+    testing::TempDir dir;
+    // An xdg-email that reports what it reports with no mail program set up.
+    const std::filesystem::path bin = dir.path() / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-email") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    testing::EnvironmentOverride path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    QWidget window;
+    window.show();
+    StatusNotice notice;
+    const InspectorHooks hooks = desktopInspectorHooks(&window, notice, {});
+    hooks.share(dir.path() / "Take.mp4");
+    EXPECT_EQ(notice.statusMessage(), QString("Opening your mail program…"));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return (alert = window.findChild<QMessageBox*>()) && alert->isVisible(); }, 30));
+    EXPECT_EQ(alert->text(), "No mail program could take the file.");
+    EXPECT_FALSE(notice.statusMessage());
+    testing::runEventsFor(0.2);
+    EXPECT_TRUE(alert->isVisible());
+    alert->accept();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "services/thumbnail_store.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
+#include "support/picture_difference.h"
 #include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/player_view.h"
@@ -96,6 +97,39 @@ TEST_P(LibraryScreenshotTest, GridOfADozenRecordings) {
     RecordingCard* card = view.cards()[0];
     const QPoint inside = card->mapTo(&view, card->pictureRect().center().toPoint());
     EXPECT_NE(shot.pixelColor(inside * shot.devicePixelRatio()), background);
+}
+
+// A live switch of the appearance draws the library as a start in that appearance does:
+// no text or symbol (the header's count among them) keeps the other appearance's colour.
+TEST_P(LibraryScreenshotTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
+    const bool dark = GetParam();
+    const char* to = dark ? "dark" : "light";
+    testing::useSettingsIn(dir_->path() / "config");
+    Preferences preferences;
+    testing::FolderLibraryHost host(dir_->path() / "Recordings", preferences);
+    ThumbnailStore thumbnails;
+    const auto render = [&](const char* startIn, const char* switchTo) {
+        applyAppTheme(startIn);
+        LibraryView view(host, thumbnails);
+        view.resize(1200, 820);
+        view.show();
+        if (switchTo)
+            applyAppTheme(switchTo);
+        EXPECT_TRUE(testing::runEventsUntil(
+            [&] {
+                view.grab();
+                return thumbnails.inFlight().isEmpty() && !thumbnails.items().isEmpty();
+            },
+            60));
+        testing::runEventsFor(0.3);
+        // The header (title, count, buttons): the cards below fade in on their own time.
+        return view.grab(QRect(0, 0, view.width(), 64)).toImage();
+    };
+    const QImage fresh = render(to, nullptr);
+    const QImage switched = render(dark ? "light" : "dark", to);
+    save(switched, dark ? "library-switched-dark.png" : "library-switched-light.png");
+    save(fresh, dark ? "library-fresh-dark.png" : "library-fresh-light.png");
+    EXPECT_EQ(testing::differingPixels(switched, fresh), 0);
 }
 
 // The first-run page's record symbol and the favourites page's heart are drawn symbols.

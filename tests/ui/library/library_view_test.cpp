@@ -510,6 +510,15 @@ TEST_F(LibraryViewTest, ThePreviewSheetPlaysTheMovieAndSaysWhenItCannot) {
     EXPECT_GT(fitted.width(), 320);
     QSignalSpy edit(&sheet, &PreviewSheet::editChosen);
     sheet.show();
+    // "Edit" and "Done" stand apart by the standard spacing of 8 points.
+    auto* editButton = sheet.findChild<QPushButton*>("edit");
+    QPushButton* done = nullptr;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>()) {
+        if (button->text() == "Done")
+            done = button;
+    }
+    ASSERT_TRUE(editButton && done);
+    EXPECT_EQ(done->geometry().left() - editButton->geometry().right() - 1, 8);
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.player()->isPlaying());
     EXPECT_EQ(edit.size(), 0);

@@ -28,7 +28,8 @@ QString text(std::string_view view) {
 QPushButton* smallButton(const QString& label, std::string_view symbol, QWidget* parent) {
     auto* button = new QPushButton(label, parent);
     if (!symbol.empty())
-        button->setIcon(themedSymbolIcon(symbol, parent->palette().color(QPalette::ButtonText)));
+        setThemedSymbolIcon(button, symbol,
+                            [](const QPalette& p) { return p.color(QPalette::ButtonText); });
     QFont font = button->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     button->setFont(font);
@@ -116,7 +117,8 @@ MusicPanel::MusicPanel(EditSession& edits, const InspectorHooks& hooks, QWidget*
     tracks_ = new QToolButton(this);
     tracks_->setPopupMode(QToolButton::InstantPopup);
     tracks_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tracks_->setIcon(themedSymbolIcon("music.note.list", palette().color(QPalette::ButtonText)));
+    setThemedSymbolIcon(tracks_, "music.note.list",
+                        [](const QPalette& p) { return p.color(QPalette::ButtonText); });
     tracks_->setToolTip(QStringLiteral("Royalty-free tracks bundled with Vellomark"));
     auto* menu = new QMenu(tracks_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -143,8 +145,9 @@ MusicPanel::MusicPanel(EditSession& edits, const InspectorHooks& hooks, QWidget*
     ownRow->addWidget(own);
     ownRow->addStretch();
     rows()->addLayout(ownRow);
-    credits_ = new QPushButton(themedSymbolIcon("info.circle", secondaryLabel(palette())),
-                               QStringLiteral("Music credits"), this);
+    credits_ = new QPushButton(QStringLiteral("Music credits"), this);
+    setThemedSymbolIcon(credits_, "info.circle",
+                        [](const QPalette& p) { return secondaryLabel(p); });
     credits_->setFlat(true);
     credits_->setToolTip(QStringLiteral("Attribution for the bundled royalty-free tracks"));
     credits_->setFont(captionLabel({}, true, this)->font());

@@ -88,8 +88,9 @@ ZoomPanel::ZoomPanel(EditSession& edits, QWidget* parent) : InspectorPanel(edits
     selectedRows->addWidget(picker_);
     range_ = captionLabel({}, false, selected_);
     selectedRows->addWidget(range_);
-    auto* remove = new QPushButton(themedSymbolIcon("trash", palette().color(QPalette::ButtonText)),
-                                   QStringLiteral("Delete zoom"), selected_);
+    auto* remove = new QPushButton(QStringLiteral("Delete zoom"), selected_);
+    setThemedSymbolIcon(remove, "trash",
+                        [](const QPalette& p) { return p.color(QPalette::ButtonText); });
     remove->setObjectName(QStringLiteral("deleteZoom"));
     connect(remove, &QPushButton::clicked, this, [this] { edits_.deleteSelectedSegment(); });
     auto* removeRow = new QHBoxLayout;

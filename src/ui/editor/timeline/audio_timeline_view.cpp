@@ -84,7 +84,10 @@ QString AudioTimelineView::statusText(const AudioTrackState& state) {
         case AudioTrackState::Kind::analyzing: {
             if (!(state.progress > 0.02))
                 return "Reading audio…";
-            long long percent = std::min(99LL, std::llround(std::min(state.progress, 1.0) * 100));
+            // The whole-number part; the small allowance keeps 0.29 (28.999… in binary) at 29.
+            const auto percent = std::min(
+                99LL,
+                static_cast<long long>(std::floor(std::min(state.progress, 1.0) * 100 + 1e-6)));
             return QString::asprintf("Reading audio… %lld%%", percent);
         }
         case AudioTrackState::Kind::silent:

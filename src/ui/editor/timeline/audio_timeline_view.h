@@ -51,7 +51,7 @@ class AudioTimelineView : public TimelineRow {
     void setReplacedSpans(const std::vector<ReplacedAudioSpan>& spans);
     void setOnSeek(std::function<void(double, bool)> onSeek) { onSeek_ = std::move(onSeek); }
 
-    // The status capsule's text for a state: "Reading audio… 42%" (the percent rounded,
+    // The status capsule's text for a state: "Reading audio… 42%" (the percent's whole part,
     // at most 99 while reading), "Reading audio…" up to 2 %, nothing when ready.
     static QString statusText(const AudioTrackState& state);
     // x of the playhead's centre: clamp(time, 0, D) / D × W.

@@ -61,7 +61,7 @@ TEST(TimelineBarTexts, SpeedBadgeShowsThePlaybackSpeed) {
     EXPECT_EQ(speedLabel(2.5), "2.5×");
 }
 
-TEST(TimelineBarTexts, AudioStatusRoundsItsPercent) {
+TEST(TimelineBarTexts, AudioStatusShowsTheWholePercent) {
     using Kind = AudioTrackState::Kind;
     struct Case {
         AudioTrackState state;
@@ -72,6 +72,8 @@ TEST(TimelineBarTexts, AudioStatusRoundsItsPercent) {
         {{Kind::analyzing, 0.02}, "Reading audio…"},
         {{Kind::analyzing, 0.29}, "Reading audio… 29%"},
         {{Kind::analyzing, 0.42}, "Reading audio… 42%"},
+        {{Kind::analyzing, 0.456}, "Reading audio… 45%"},
+        {{Kind::analyzing, 0.57}, "Reading audio… 57%"},
         {{Kind::analyzing, 0.5}, "Reading audio… 50%"},
         {{Kind::analyzing, 0.999}, "Reading audio… 99%"},
         {{Kind::ready, 0}, ""},

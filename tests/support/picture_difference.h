@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdlib>
+
+namespace vm::testing {
+
+// How many pixels of two renderings of one window differ by more than a rounding step in
+// any channel; pictures of different sizes differ everywhere.
+inline int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > 2 ||
+                std::abs(qGreen(p[col]) - qGreen(q[col])) > 2 ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 2)
+                ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace vm::testing
