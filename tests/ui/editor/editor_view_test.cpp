@@ -37,7 +37,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "platform/desktop/preferences.h"
-#include "runtime/main_thread.h"
+#include "runtime/background_pool.h"
 #include "services/thumbnail_store.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
@@ -563,7 +563,7 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
     using Panel = EditorView::Panel;
     const auto render = [&](const char* startIn, const char* switchTo) {
         applyAppTheme(startIn);
-        view_ = std::make_unique<EditorView>(*preferences_, *model_);
+        view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
         view_->resize(1280, 3200);  // the side column shows every panel
         view_->show();
         if (!openAndSettle())
@@ -596,7 +596,7 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
         }
     }
     applyAppTheme("system");
-    view_ = std::make_unique<EditorView>(*preferences_, *model_);
+    view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
 }
 
 TEST_F(EditorViewTest, Screenshots) {
