@@ -196,6 +196,13 @@ class RoadTest : public ::testing::Test {
             limit);
     }
 
+    // The editor window's top left corner on screen: the window opens centred on the
+    // screen, so places read off its layout are taken from there.
+    QPoint editorOrigin() {
+        auto frame = await("frame", "Vellomark \u2014 Editor");
+        return frame ? frame->extents.topLeft() : QPoint();
+    }
+
     void click(QPoint at) {
         desktop_.movePointer(at.x(), at.y());
         std::this_thread::sleep_for(60ms);
@@ -259,8 +266,10 @@ class RoadTest : public ::testing::Test {
     // A bar's menu button in the timeline, which the wheel over the timeline brings into
     // view when it lies below the fold; nothing when it never shows.
     std::optional<AccessibleElement> timelineButton(const QString& name) {
-        auto scroller = awaitWhere([](const AccessibleElement& e) {
-            return e.role == "scroll bar" && e.extents.left() < 840 && e.extents.height() > 100;
+        const int tracksRight = editorOrigin().x() + 840;
+        auto scroller = awaitWhere([&](const AccessibleElement& e) {
+            return e.role == "scroll bar" && e.extents.left() < tracksRight &&
+                   e.extents.height() > 100;
         });
         if (!scroller)
             return std::nullopt;
@@ -631,7 +640,8 @@ class RoadTest : public ::testing::Test {
         ASSERT_TRUE(clickOn("push button", "Split"));
         auto split = await("push button", "Split");
         ASSERT_TRUE(split);
-        click({18 + int((duration_ / 2 + 0.5) / duration_ * 790), split->extents.bottom() + 24});
+        click({editorOrigin().x() + 18 + int((duration_ / 2 + 0.5) / duration_ * 790),
+               split->extents.bottom() + 24});
         ASSERT_TRUE(clickOn("push button", "Delete"));
         ASSERT_TRUE(testing::runEventsUntil([&] { return endTime(bar) == before - 1; }, 10))
             << "the cut does not show";
@@ -756,8 +766,8 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
                 return e.role == "push button" && e.name == "Split";
             });
             ASSERT_TRUE(clips);
-            click(
-                {18 + int((duration_ / 2 + 0.5) / duration_ * 790), clips->extents.bottom() + 24});
+            click({editorOrigin().x() + 18 + int((duration_ / 2 + 0.5) / duration_ * 790),
+                   clips->extents.bottom() + 24});
             ASSERT_TRUE(clickOn("push button", "Delete"));
             screen().save(QString::fromStdString((shots_ / "03-edit-split.png").string()));
             auto text = timelineButton("Text");
@@ -1058,8 +1068,10 @@ TEST_F(RoadTest, FromTheFirstStartToExportedMovies) {
             auto inspector = await("push button", "Clean");
             ASSERT_TRUE(inspector) << "no inspector";
             wheelDown(inspector->centre(), 30);
-            auto gif = awaitWhere([](const AccessibleElement& e) {
-                return e.role == "radio button" && e.name == "GIF" && e.extents.bottom() < 760;
+            const int windowBottom = editorOrigin().y() + 760;
+            auto gif = awaitWhere([&](const AccessibleElement& e) {
+                return e.role == "radio button" && e.name == "GIF" &&
+                       e.extents.bottom() < windowBottom;
             });
             ASSERT_TRUE(gif) << "no GIF format in the export panel";
             click(gif->centre());
