@@ -18,18 +18,8 @@ namespace {
 
 // Decoding starts this far before a sought position so the codec's overlap is primed.
 constexpr double kPrerollSeconds = 0.1;
-// A jump in the track's timestamps larger than this is a gap (or overlap), not jitter.
-constexpr double kGapSeconds = 0.010;
 // Further ahead than this, read() seeks rather than decoding through.
 constexpr double kSeekAheadSeconds = 3.0;
-
-constexpr av::StreamTexts kTexts{
-    .noTrack = "The file has no audio track",
-    .read = "Could not read the audio",
-    .decodeFrame = "Could not decode audio",
-    .decodePacket = "Could not decode audio",
-    .seek = "Could not seek in the audio",
-};
 
 // A run of decoded samples; startFrame counts output frames from the track's time zero.
 struct AudioChunk {
@@ -160,7 +150,8 @@ Result<std::optional<AudioChunk>> AudioReader::State::convert(const AVFrame* inp
         input->pts == AV_NOPTS_VALUE
             ? expectedInPos
             : av_rescale_q(input->pts, decoder.stream()->time_base, {1, input->sample_rate});
-    if (changed || !outPos || std::abs(inPos - expectedInPos) > kGapSeconds * input->sample_rate) {
+    if (changed || !outPos ||
+        std::abs(inPos - expectedInPos) > av::kAudioGapSeconds * input->sample_rate) {
         // A (re)start, a gap or a new input format: the output position follows the track's
         // own time again.
         if (outPos && !changed) {
@@ -259,7 +250,7 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path, AudioFo
                                                           .trackIndex = trackIndex,
                                                           .threads = 1,
                                                           .damaged = av::DamagedPackets::skip,
-                                                          .texts = kTexts});
+                                                          .texts = av::kAudioStreamTexts});
     if (!decoder) {
         return decoder.error();
     }

@@ -13,17 +13,6 @@ namespace vm::media {
 
 namespace {
 
-// A jump in the track's timestamps larger than this is a gap (or overlap), not jitter.
-constexpr double kGapSeconds = 0.010;
-
-constexpr av::StreamTexts kTexts{
-    .noTrack = "The file has no audio track",
-    .read = "Could not read the audio",
-    .decodeFrame = "Could not decode audio",
-    .decodePacket = "Could not decode audio",
-    .seek = "Could not seek in the audio",
-};
-
 // Sample i of channel c of a decoded frame as a float in -1 ... 1.
 template <typename T>
 float sampleAt(const AVFrame* frame, bool planar, int channels, int c, int i) {
@@ -109,7 +98,7 @@ Result<AudioSampleReader> AudioSampleReader::open(const std::filesystem::path& p
                                                           .trackIndex = trackIndex,
                                                           .threads = 1,
                                                           .damaged = av::DamagedPackets::skip,
-                                                          .texts = kTexts});
+                                                          .texts = av::kAudioStreamTexts});
     if (!decoder) {
         return decoder.error();
     }
@@ -144,7 +133,7 @@ Result<std::optional<AudioSampleReader::Run>> AudioSampleReader::next() {
         int64_t start = frame->pts == AV_NOPTS_VALUE
                             ? (sameRate ? *s.expected : 0)
                             : av_rescale_q(frame->pts, s.decoder.stream()->time_base, {1, rate});
-        if (sameRate && std::abs(start - *s.expected) <= kGapSeconds * rate) {
+        if (sameRate && std::abs(start - *s.expected) <= av::kAudioGapSeconds * rate) {
             start = *s.expected;
         }
         s.expected = start + frame->nb_samples;

@@ -26,6 +26,17 @@ struct StreamTexts {
     const char* seek;          // the file could not be sought, not even to its start
 };
 
+// What the audio readers say of a sound track's failures.
+inline constexpr StreamTexts kAudioStreamTexts{
+    .noTrack = "The file has no audio track",
+    .read = "Could not read the audio",
+    .decodeFrame = "Could not decode audio",
+    .decodePacket = "Could not decode audio",
+    .seek = "Could not seek in the audio",
+};
+// A jump in a sound track's timestamps larger than this is a gap (or overlap), not jitter.
+inline constexpr double kAudioGapSeconds = 0.010;
+
 struct StreamDecoderOptions {
     AVMediaType type = AVMEDIA_TYPE_VIDEO;
     // Which track: a stream index of that type, or the first one when absent. Cover
