@@ -8,7 +8,9 @@
 
 #include "image/pixels.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -56,11 +58,76 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
 // The fast path of a wholly covered row, in two steps: the two source rows mixed once per
 // source column into a line of 16-bit channels, then that line mixed along the row per
 // target pixel. Each step rounds as mix() does, so the result is the same bit for bit with
-// or without SIMD.
+// or without SIMD, and with AVX2 or SSE2 alone. A channel times its weight and the other
+// channel times the rest sum to at most 255 × 256 + 128, so both steps work in 16-bit lanes.
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VM_RESAMPLE_AVX2 1
+bool hasAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+// The column taps of a row's fast path, laid out for its inner loop: per target pixel the
+// offset of its first sample in the line (in 16-bit channels, from the line's first column)
+// and the eight weights of its two samples' channels. The second sample is always the
+// first's right neighbour in the line; where the tap repeats an edge pixel its weight is 0,
+// which gives the same result as mixing the pixel with itself.
+struct ColumnPlan {
+    std::vector<int32_t> offsets;
+    std::vector<uint16_t> weights;  // (256 − w) four times, then w four times, per pixel
+};
+
+ColumnPlan planColumns(const std::vector<Tap>& columns) {
+    ColumnPlan plan;
+    plan.offsets.reserve(columns.size());
+    plan.weights.reserve(8 * columns.size());
+    for (const Tap& tap : columns) {
+        plan.offsets.push_back(4 * tap.first);
+        const uint32_t w = tap.second == tap.first ? 0 : tap.weight;
+        plan.weights.insert(plan.weights.end(), 4, static_cast<uint16_t>(256 - w));
+        plan.weights.insert(plan.weights.end(), 4, static_cast<uint16_t>(w));
+    }
+    return plan;
+}
 
 // Columns [0, count) of `upper` and `lower` mixed with the lower's weight `w`, four channels
 // (B, G, R, A) a column at `line`.
+void mixRowsScalar(const uint32_t* upper, const uint32_t* lower, int k, int count, uint32_t w,
+                   uint16_t* line) {
+    for (; k < count; ++k)
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t a = (upper[k] >> (8 * c)) & 0xff, b = (lower[k] >> (8 * c)) & 0xff;
+            line[4 * k + c] = static_cast<uint16_t>((a * (256 - w) + b * w + 128) >> 8);
+        }
+}
+
+#if defined(VM_RESAMPLE_AVX2)
+__attribute__((target("avx2"))) void mixRowsAvx2(const uint32_t* upper, const uint32_t* lower,
+                                                 int count, uint32_t w, uint16_t* line) {
+    const __m256i keep = _mm256_set1_epi16(static_cast<int16_t>(256 - w));
+    const __m256i take = _mm256_set1_epi16(static_cast<int16_t>(w));
+    const __m256i half = _mm256_set1_epi16(128);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256i a =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k)));
+        const __m256i b =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k)));
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(a, keep), _mm256_mullo_epi16(b, take)), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + 4 * k), _mm256_srli_epi16(sum, 8));
+    }
+    mixRowsScalar(upper, lower, k, count, w, line);
+}
+#endif
+
 void mixRows(const uint32_t* upper, const uint32_t* lower, int count, uint32_t w, uint16_t* line) {
+#if defined(VM_RESAMPLE_AVX2)
+    if (hasAvx2())
+        return mixRowsAvx2(upper, lower, count, w, line);
+#endif
     int k = 0;
 #if defined(__SSE2__)
     // Each channel pair (upper, lower) times (256 − w, w) in one multiply-add.
@@ -78,44 +145,88 @@ void mixRows(const uint32_t* upper, const uint32_t* lower, int count, uint32_t w
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * k), _mm_packs_epi32(first, second));
     }
 #endif
-    for (; k < count; ++k)
-        for (int c = 0; c < 4; ++c) {
-            const uint32_t a = (upper[k] >> (8 * c)) & 0xff, b = (lower[k] >> (8 * c)) & 0xff;
-            line[4 * k + c] = static_cast<uint16_t>((a * (256 - w) + b * w + 128) >> 8);
-        }
+    mixRowsScalar(upper, lower, k, count, w, line);
 }
 
-// Target pixels [0, count) from a line of mixRows whose first column is source column
-// `first`, through the column taps.
-void mixColumns(const uint16_t* line, int first, const Tap* taps, int count, uint32_t* out) {
-    int c = 0;
-#if defined(__SSE2__)
-    const __m128i half = _mm_set1_epi32(128);
-    const auto sample = [&](const Tap& tap) {
-        const __m128i a =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * (tap.first - first)));
-        const __m128i b =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * (tap.second - first)));
-        const __m128i weights =
-            _mm_set1_epi32(static_cast<int>(tap.weight << 16 | (256 - tap.weight)));
-        return _mm_srli_epi32(
-            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half), 8);
-    };
-    for (; c + 2 <= count; c += 2) {
-        const __m128i two = _mm_packs_epi32(sample(taps[c]), sample(taps[c + 1]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(two, two));
-    }
-#endif
+// Target pixels [c, count) from a line of mixRows, through the planned column taps
+// (offsets already relative to the line).
+void mixColumnsScalar(const uint16_t* line, const int32_t* offsets, const uint16_t* weights, int c,
+                      int count, uint32_t* out) {
     for (; c < count; ++c) {
-        const Tap& tap = taps[c];
+        const uint16_t* a = line + offsets[c];
+        const uint16_t* w = weights + 8 * c;
         uint32_t pixel = 0;
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t a = line[4 * (tap.first - first) + k];
-            const uint32_t b = line[4 * (tap.second - first) + k];
-            pixel |= ((a * (256 - tap.weight) + b * tap.weight + 128) >> 8) << (8 * k);
-        }
+        for (int k = 0; k < 4; ++k)
+            pixel |= ((uint32_t{a[k]} * w[k] + uint32_t{a[4 + k]} * w[4 + k] + 128) >> 8)
+                     << (8 * k);
         out[c] = pixel;
     }
+}
+
+#if defined(VM_RESAMPLE_AVX2)
+// The products of pixels c (low lane) and d (high lane): channels times their weights.
+__attribute__((target("avx2"), always_inline)) inline __m256i productsOfTwo(const uint16_t* line,
+                                                                            const int32_t* offsets,
+                                                                            const uint16_t* weights,
+                                                                            int c, int d) {
+    const __m256i samples = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offsets[c]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offsets[d])), 1);
+    const __m256i w = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * c))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * d)), 1);
+    return _mm256_mullo_epi16(samples, w);
+}
+
+__attribute__((target("avx2"))) void mixColumnsAvx2(const uint16_t* line, const int32_t* offsets,
+                                                    const uint16_t* weights, int count,
+                                                    uint32_t* out) {
+    const __m256i half = _mm256_set1_epi16(128);
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+        // Pixels c, c + 2 and c + 1, c + 3: the halves of each pixel's products paired up,
+        // so that one sum holds pixels c, c + 1 in the low lane and c + 2, c + 3 in the high.
+        const __m256i even = productsOfTwo(line, offsets, weights, c, c + 2);
+        const __m256i odd = productsOfTwo(line, offsets, weights, c + 1, c + 3);
+        const __m256i sum =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(even, odd),
+                                                                _mm256_unpackhi_epi64(even, odd)),
+                                               half),
+                              8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm256_castsi256_si128(bytes));
+    }
+    mixColumnsScalar(line, offsets, weights, c, count, out);
+}
+#endif
+
+void mixColumns(const uint16_t* line, const int32_t* offsets, const uint16_t* weights, int count,
+                uint32_t* out) {
+#if defined(VM_RESAMPLE_AVX2)
+    if (hasAvx2())
+        return mixColumnsAvx2(line, offsets, weights, count, out);
+#endif
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi16(128);
+    const auto one = [&](int at) {
+        return _mm_mullo_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offsets[at])),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * at)));
+    };
+    for (; c + 2 <= count; c += 2) {
+        const __m128i first = one(c);
+        const __m128i second = one(c + 1);
+        const __m128i sum = _mm_srli_epi16(
+            _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)),
+                half),
+            8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(sum, sum));
+    }
+#endif
+    mixColumnsScalar(line, offsets, weights, c, count, out);
 }
 
 // Source rows straight from a colour image.
@@ -194,6 +305,7 @@ void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, 
     int fullEnd = x1 - x0;
     while (fullEnd > fullBegin && columns[fullEnd - 1].coverage < 256)
         --fullEnd;
+    const ColumnPlan plan = planColumns(columns);
     uchar* base = target.bits();
     const qsizetype stride = target.bytesPerLine();
     // Every source column any target pixel reads, for a frame converted as it is read.
@@ -251,11 +363,15 @@ void resampleInto(QImage& target, const QRectF& to, const SourcePixels& source, 
                 // Mixing the two source rows once per source column, then along the row,
                 // takes fewer steps than mixing four samples per target pixel; the results
                 // differ by rounding alone.
+                // The line starts at source column 0 (only [first, last) is written) and
+                // holds one column beyond `last`, read with weight 0 at a repeated edge.
                 const int first = columns[from].first;
                 const int last = columns[to - 1].second + 1;
-                line.resize(4 * static_cast<size_t>(last - first));
-                mixRows(upper + first, lower + first, last - first, row.weight, line.data());
-                mixColumns(line.data(), first, columns.data() + from, to - from, out + from);
+                line.resize(4 * static_cast<size_t>(last + 1));
+                mixRows(upper + first, lower + first, last - first, row.weight,
+                        line.data() + 4 * first);
+                mixColumns(line.data(), plan.offsets.data() + from, plan.weights.data() + 8 * from,
+                           to - from, out + from);
             }
             blend(to, x1 - x0);
         }

@@ -5,9 +5,35 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/thread_name.h"
 
 namespace vm::image {
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx"))) void clearUpperHalves() {
+    _mm256_zeroupper();
+}
+#endif
+
+// Runs one range of a job. The kernels are compiled for SSE2, whose instructions run several
+// times slower while the upper halves of the AVX registers hold data (the C library's copy
+// and fill routines leave them so on some processors); clearing them first is one
+// instruction.
+void runRange(const std::function<void(int, int)>& work, int begin, int end) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        clearUpperHalves();
+#endif
+    work(begin, end);
+}
+
+}  // namespace
 
 struct ThreadPool::Job {
     const std::function<void(int, int)>* work = nullptr;
@@ -65,7 +91,7 @@ ThreadPool& ThreadPool::shared() {
 void ThreadPool::runChunks(Job& job) {
     for (int index = job.next.fetch_add(1); index < job.chunks; index = job.next.fetch_add(1)) {
         const int begin = index * job.chunk;
-        (*job.work)(begin, std::min(job.count, begin + job.chunk));
+        runRange(*job.work, begin, std::min(job.count, begin + job.chunk));
         if (job.done.fetch_add(1) + 1 == job.chunks) {
             std::lock_guard lock(job.doneMutex);
             job.doneSignal.notify_all();
@@ -81,7 +107,7 @@ void ThreadPool::parallelFor(int count, int minChunk, const std::function<void(i
     const int chunk = std::max({minChunk, 1, (count + wanted - 1) / wanted});
     const int chunks = (count + chunk - 1) / chunk;
     if (chunks == 1 || threadCount_ == 1) {
-        work(0, count);
+        runRange(work, 0, count);
         return;
     }
     auto job = std::make_shared<Job>();
@@ -97,7 +123,7 @@ void ThreadPool::parallelFor(int count, int minChunk, const std::function<void(i
             jobs_.push_back(job);
     }
     if (stopped) {
-        work(0, count);
+        runRange(work, 0, count);
         return;
     }
     wake_.notify_all();

@@ -6,7 +6,9 @@
 
 #include "image/pixels.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -90,6 +92,79 @@ inline void convertEight(__m128i luma, __m128i cb, __m128i cr, uint32_t* out) {
 }
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VM_YUV_AVX2 1
+bool hasAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// One channel's bytes of sixteen pixels, eight in the low 8 bytes of each half, from their
+// luma terms and their chroma samples' terms (both pixels of a pair take their sample's).
+__attribute__((target("avx2"), always_inline)) inline __m256i channel256(__m256i lumaLow,
+                                                                         __m256i lumaHigh,
+                                                                         __m256i terms) {
+    const __m256i low =
+        _mm256_srai_epi32(_mm256_add_epi32(lumaLow, _mm256_unpacklo_epi32(terms, terms)), kBits);
+    const __m256i high =
+        _mm256_srai_epi32(_mm256_add_epi32(lumaHigh, _mm256_unpackhi_epi32(terms, terms)), kBits);
+    const __m256i words = _mm256_packs_epi32(low, high);
+    return _mm256_packus_epi16(words, words);  // clamped to 0 … 255
+}
+
+// Pixels from x on of one luma row, sixteen at a time while sixteen remain before `end`, as
+// convertEight computes them: each 128-bit half of the registers holds eight pixels and the
+// four Cb, Cr samples they share. Returns the first pixel not converted; `x` is even.
+template <int step>
+__attribute__((target("avx2"))) int convertSixteens(const uint8_t* luma, const uint8_t* u,
+                                                    const uint8_t* v, int x, int end,
+                                                    uint32_t*& out) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i lumaOffset = _mm256_set1_epi16(16);
+    const __m256i chromaOffset = _mm256_set1_epi16(128);
+    const __m256i lumaTerm = _mm256_set1_epi32(kRound << 16 | kLuma);
+    const __m256i toRed = _mm256_set1_epi32(kRedV << 16);
+    const __m256i toGreen = _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint32_t>(-kGreenV) << 16 | static_cast<uint16_t>(-kGreenU)));
+    const __m256i toBlue = _mm256_set1_epi32(kBlueU);
+    const __m256i opaque = _mm256_set1_epi8(-1);
+    for (; x + 16 <= end; x += 16, out += 16) {
+        const __m256i l = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x))),
+            lumaOffset);
+        __m256i cb, cr;
+        if constexpr (step == 2) {
+            // Eight interleaved Cb, Cr pairs, four to a half: Cb in the even words.
+            const __m256i pairs =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x)));
+            cb = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+            cr = _mm256_srai_epi32(pairs, 16);
+        } else {
+            cb = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)));
+            cr = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
+        }
+        cb = _mm256_sub_epi16(_mm256_packs_epi32(cb, cb), chromaOffset);
+        cr = _mm256_sub_epi16(_mm256_packs_epi32(cr, cr), chromaOffset);
+        const __m256i lumaLow = _mm256_madd_epi16(_mm256_unpacklo_epi16(l, ones), lumaTerm);
+        const __m256i lumaHigh = _mm256_madd_epi16(_mm256_unpackhi_epi16(l, ones), lumaTerm);
+        const __m256i chroma = _mm256_unpacklo_epi16(cb, cr);
+        const __m256i blueGreen =
+            _mm256_unpacklo_epi8(channel256(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toBlue)),
+                                 channel256(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toGreen)));
+        const __m256i redAlpha = _mm256_unpacklo_epi8(
+            channel256(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toRed)), opaque);
+        // Pixels 0 … 3 and 8 … 11 in the low words, 4 … 7 and 12 … 15 in the high ones.
+        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redAlpha);
+        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redAlpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return x;
+}
+#endif
+
 // Pixels [begin, end) of one luma row; the chroma planes hold a sample every `step` bytes.
 template <int step>
 void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int begin, int end,
@@ -104,6 +179,10 @@ void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int be
     if (x < end && x % 2) {
         *out++ = at(x++);
     }
+#if defined(VM_YUV_AVX2)
+    if (hasAvx2())
+        x = convertSixteens<step>(luma, u, v, x, end, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i lumaOffset = _mm_set1_epi16(16);

@@ -20,25 +20,31 @@ QImage copyOf(const QImage& image, const image::ImageRecycler* canvases) {
 }
 
 // A copy of `image` in a reused buffer whose pixels inside `skip` are left as they are, for
-// a caller that overwrites them all anyway.
-QImage copyAround(const QImage& image, const QRect& skip, const image::ImageRecycler& canvases) {
+// a caller that overwrites them all anyway. Rows are copied in bands over the pool: one
+// thread alone does not reach the memory's bandwidth.
+QImage copyAround(const QImage& image, const QRect& skip, const image::ImageRecycler& canvases,
+                  image::ThreadPool& pool) {
     QImage copy = canvases.colorImage(image.width(), image.height());
     if (copy.isNull())
         return copy;
     const QRect inner = skip.intersected(image.rect());
     const size_t width = static_cast<size_t>(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* from = image.constScanLine(y);
-        uchar* to = copy.scanLine(y);
-        if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
-            std::memcpy(to, from, width);
-            continue;
+    uchar* const bits = copy.bits();  // detached once, before the threads write
+    const qsizetype stride = copy.bytesPerLine();
+    pool.parallelFor(image.height(), 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const uchar* from = image.constScanLine(y);
+            uchar* to = bits + y * stride;
+            if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
+                std::memcpy(to, from, width);
+                continue;
+            }
+            const size_t left = static_cast<size_t>(inner.left()) * 4;
+            const size_t right = static_cast<size_t>(inner.right() + 1) * 4;
+            std::memcpy(to, from, left);
+            std::memcpy(to + right, from + right, width - right);
         }
-        const size_t left = static_cast<size_t>(inner.left()) * 4;
-        const size_t right = static_cast<size_t>(inner.right() + 1) * 4;
-        std::memcpy(to, from, left);
-        std::memcpy(to + right, from + right, width - right);
-    }
+    });
     return copy;
 }
 
@@ -92,7 +98,7 @@ QImage ScreenPass::draw(const image::SourcePixels& frame, const Viewport& view, 
         if (animated)
             out = withShadow(*animated, layers.shadow, pool, canvases);
         else if (canvases)
-            out = copyAround(layers.backgroundWithShadow, covered(frame, view), *canvases);
+            out = copyAround(layers.backgroundWithShadow, covered(frame, view), *canvases, pool);
         else
             out = layers.backgroundWithShadow.copy();
         drawContent(out, frame, view, layers.mask, overlay);
