@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/pixels.h"
+#include "image/processor.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -63,10 +64,6 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VM_RESAMPLE_AVX2 1
-bool hasAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 // The column taps of a row's fast path, laid out for its inner loop: per target pixel the
@@ -125,7 +122,7 @@ __attribute__((target("avx2"))) void mixRowsAvx2(const uint32_t* upper, const ui
 
 void mixRows(const uint32_t* upper, const uint32_t* lower, int count, uint32_t w, uint16_t* line) {
 #if defined(VM_RESAMPLE_AVX2)
-    if (hasAvx2())
+    if (processorHasAvx2())
         return mixRowsAvx2(upper, lower, count, w, line);
 #endif
     int k = 0;
@@ -204,7 +201,7 @@ __attribute__((target("avx2"))) void mixColumnsAvx2(const uint16_t* line, const 
 void mixColumns(const uint16_t* line, const int32_t* offsets, const uint16_t* weights, int count,
                 uint32_t* out) {
 #if defined(VM_RESAMPLE_AVX2)
-    if (hasAvx2())
+    if (processorHasAvx2())
         return mixColumnsAvx2(line, offsets, weights, count, out);
 #endif
     int c = 0;

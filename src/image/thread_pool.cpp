@@ -10,6 +10,7 @@
 #endif
 
 #include "base/thread_name.h"
+#include "image/processor.h"
 
 namespace vm::image {
 namespace {
@@ -26,8 +27,7 @@ __attribute__((target("avx"))) void clearUpperHalves() {
 // instruction.
 void runRange(const std::function<void(int, int)>& work, int begin, int end) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx)
+    if (processorHasAvx())
         clearUpperHalves();
 #endif
     work(begin, end);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/pixels.h"
+#include "image/processor.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -94,10 +95,6 @@ inline void convertEight(__m128i luma, __m128i cb, __m128i cr, uint32_t* out) {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VM_YUV_AVX2 1
-bool hasAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 
 // One channel's bytes of sixteen pixels, eight in the low 8 bytes of each half, from their
 // luma terms and their chroma samples' terms (both pixels of a pair take their sample's).
@@ -180,7 +177,7 @@ void convertSpan(const uint8_t* luma, const uint8_t* u, const uint8_t* v, int be
         *out++ = at(x++);
     }
 #if defined(VM_YUV_AVX2)
-    if (hasAvx2())
+    if (processorHasAvx2())
         x = convertSixteens<step>(luma, u, v, x, end, out);
 #endif
 #if defined(__SSE2__)
