@@ -38,6 +38,14 @@ Error VoiceoverRecorder::noMicrophone() {
     return Error::make(kVoiceoverRecorderErrorCode, "No microphone is connected.");
 }
 
+bool VoiceoverRecorder::refusesMicrophone(const Error& error) {
+    if (error == permissionDenied())
+        return true;
+    const Error* cause = error.underlying.get();
+    return error.code == kVoiceoverRecorderErrorCode && cause && cause->domain == Error::kDomain &&
+           (cause->code == kAudioErrorCode || cause->code == kNoMicrophoneErrorCode);
+}
+
 VoiceoverRecorder::VoiceoverRecorder() = default;
 
 VoiceoverRecorder::~VoiceoverRecorder() {
@@ -145,9 +153,11 @@ Result<void> VoiceoverRecorder::start(const std::filesystem::path& path) {
         case Launch::failed:
             if (auto claimed = claim(id)) {
                 tearDown(claimed, false);
+                // The sound server's own error stays attached: it tells a microphone
+                // that cannot be opened apart from a take file that cannot be written.
                 if (failure.code == kNoMicrophoneErrorCode)
-                    return noMicrophone();
-                return cannotStart(failure.message);
+                    return noMicrophone().causedBy(failure);
+                return cannotStart(failure.message).causedBy(failure);
             }
             return cancellationError();
         case Launch::cancelled:

@@ -42,6 +42,10 @@ class VoiceoverRecorder {
     static Error cannotStart(const std::string& reason);
     static Error permissionDenied();
     static Error noMicrophone();
+    // Whether a start() failure means the microphone could not be opened: access refused,
+    // no microphone present, or the sound server unreachable or refusing the stream (and
+    // not, say, a take file that could not be written).
+    static bool refusesMicrophone(const Error& error);
     // Whether the microphone may be used. An X11 session asks nobody: always true.
     static bool requestAccess() { return true; }
 

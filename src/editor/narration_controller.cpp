@@ -15,6 +15,7 @@
 #include "media/movie_info.h"
 #include "media/player/playback_clock.h"
 #include "media/player/player.h"
+#include "models/activity_log.h"
 #include "models/voiceover_files.h"
 #include "runtime/background_pool.h"
 #include "runtime/main_thread.h"
@@ -39,10 +40,6 @@ constexpr double kImportMargin = 0.1;
 constexpr double kShortestImport = 0.05;
 constexpr double kMuteLength = 3.0;
 constexpr double kShortestRecordingForMute = 0.5;
-
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
 
 VoiceoverPhase phaseOf(VoiceoverPhase::Kind kind) {
     VoiceoverPhase phase;
@@ -160,8 +157,8 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
     }
     // An X11 session asks nobody for the microphone; a refusal would end here.
     if (!VoiceoverRecorder::requestAccess()) {
-        show(text(VoiceoverRecorder::permissionDenied().message));
         reset(token);
+        emit microphoneRefused();
         return;
     }
     QPointer<NarrationController> guard(this);
@@ -223,8 +220,16 @@ void NarrationController::launchRecorder(const Uuid& token, double start, std::o
             if (!started) {
                 discardInBackground(recorder);
                 if (current) {
-                    guard->show(QString::fromStdString(started.error().message));
                     guard->reset(token);
+                    // A microphone that cannot be opened is the window's alert (the sound
+                    // server's words go to the log); anything else is a notice.
+                    if (VoiceoverRecorder::refusesMicrophone(started.error())) {
+                        Diagnostics::log("voiceover: microphone unavailable — " +
+                                         started.error().message);
+                        emit guard->microphoneRefused();
+                    } else {
+                        guard->show(QString::fromStdString(started.error().message));
+                    }
                 }
                 return;
             }

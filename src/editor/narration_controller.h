@@ -100,6 +100,9 @@ class NarrationController final : public VoiceoverController {
 
   signals:
     void changed();
+    // A take could not open the microphone (none present, or the sound server refused it);
+    // the take has already ended, and the window tells the user with the microphone alert.
+    void microphoneRefused();
 
   private:
     void runRecording(const Uuid& token, double start, std::optional<double> end);

@@ -24,8 +24,10 @@
 #include "app/teleprompter_controller.h"
 #include "app_test_support.h"
 #include "fixtures/temp_dir.h"
+#include "support/appearance_switch.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/inspector_button.h"
 #include "ui/kit/shared_badges.h"
@@ -314,6 +316,36 @@ TEST_F(RecorderMenuViewTest, TheShortcutHintFollowsALiveAppearanceSwitch) {
         EXPECT_GT(std::abs(inked - background), 0.3) << "the words stand out from the window";
     }
     view_->close();
+}
+
+// A live switch of the appearance draws the whole tray window (controls, recent rows,
+// symbols, the shortcut hint) as a start in that appearance does.
+TEST_F(RecorderMenuViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
+    view_.reset();
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        const testing::AppearancePictures pictures =
+            testing::renderFreshAndSwitched(dark, [&](const std::function<void()>& switchNow) {
+                std::unique_ptr<RecorderMenuView> view = makeRecorderMenuView(
+                    *state_, [] {}, [] {});
+                view->popUp(QRect());
+                testing::runEventsFor(0.3);
+                switchNow();
+                testing::runEventsFor(0.3);
+                QImage shot = view->grab().toImage();
+                view->close();
+                return shot;
+            });
+        if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
+            QDir().mkpath(folder);
+            pictures.switched.save(
+                QDir(folder).filePath(dark ? "tray-switched-dark.png" : "tray-switched-light.png"));
+        }
+        const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
+        EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
+            << "within " << area.x() << "," << area.y() << " " << area.width() << "×"
+            << area.height();
+    }
 }
 
 // The start button brightens what it draws by 0.06 under the pointer, nothing around its

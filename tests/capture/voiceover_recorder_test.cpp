@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "fixtures/temp_dir.h"
 #include "media/audio_reader.h"
 #include "media/movie_info.h"
+#include "support/environment_override.h"
 #include "support/pulse_sources.h"
 
 namespace vm {
@@ -129,6 +132,42 @@ TEST_F(VoiceoverRecorderTest, RefusesToRecordAnOutputsMonitorAsTheMicrophone) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message, "No microphone is connected.");
     EXPECT_FALSE(std::filesystem::exists(dir / "take-E.m4a"));
+}
+
+// A start that fails tells a microphone that cannot be opened (the window's alert) from
+// a take file that cannot be written (a notice).
+TEST_F(VoiceoverRecorderTest, AStartFailureSaysWhetherTheMicrophoneCouldNotBeOpened) {
+    std::filesystem::create_directories(dir / "taken");
+    std::ofstream(dir / "taken" / "file") << "not a folder";
+    struct Case {
+        const char* name;
+        std::optional<std::string> defaultInput;
+        std::optional<std::string> soundServer;
+        std::filesystem::path take;
+        bool refusesMicrophone;
+    };
+    const Case cases[] = {
+        {"no microphone", "vellomark_null.monitor", std::nullopt, dir / "take-F.m4a", true},
+        {"no sound server", std::nullopt, "unix:/nonexistent/vellomark-no-server",
+         dir / "take-G.m4a", true},
+        {"take folder is a file", std::nullopt, std::nullopt, dir / "taken" / "file" / "take.m4a",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<DefaultInput> input;
+        if (c.defaultInput)
+            input.emplace(*c.defaultInput);
+        std::optional<testing::EnvironmentOverride> server;
+        if (c.soundServer)
+            server.emplace("PULSE_SERVER", *c.soundServer);
+        VoiceoverRecorder recorder;
+        auto started = recorder.start(c.take);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(VoiceoverRecorder::refusesMicrophone(started.error()), c.refusesMicrophone)
+            << started.error().message;
+    }
+    EXPECT_TRUE(VoiceoverRecorder::refusesMicrophone(VoiceoverRecorder::permissionDenied()));
 }
 
 TEST_F(VoiceoverRecorderTest, AnUnpluggedMicrophoneInterruptsOnceAndTheTakeSoFarIsKept) {

@@ -235,12 +235,18 @@ TEST_F(NarrationTest, CancellingTheCountdownLeavesNoTake) {
     EXPECT_TRUE(h.model().edits().settings().voiceovers.empty());
 }
 
+// A microphone that cannot be opened is the window's alert: the controller says so once
+// and shows no notice of its own.
 TEST_F(NarrationTest, WithoutAMicrophoneNothingIsRecorded) {
     testing::DefaultInput monitor("vellomark_null.monitor");
     RecordingSession recording = open("no-mic");
+    int refusals = 0;
+    QObject::connect(&voice(), &NarrationController::microphoneRefused, [&] { ++refusals; });
     voice().startRecording();
-    ASSERT_TRUE(runEventsUntil([&] { return voice().notice().has_value(); }));
-    EXPECT_EQ(voice().notice(), "No microphone is connected.");
+    ASSERT_TRUE(runEventsUntil([&] { return refusals > 0; }));
+    runEventsFor(0.2);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_FALSE(voice().notice());
     EXPECT_EQ(voice().phase().kind, Kind::idle);
     EXPECT_FALSE(voice().pinsPlayerItem());
     EXPECT_TRUE(runEventsUntil([&] { return entries(recording.folderURL / "voiceover").empty(); }));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdlib>
 
@@ -25,6 +26,27 @@ inline int differingPixels(const QImage& a, const QImage& b) {
         }
     }
     return count;
+}
+
+// The smallest rectangle (in the pictures' pixels) holding every pixel that differs as
+// differingPixels counts them; empty when none does or the sizes differ. For messages.
+inline QRect differingArea(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return {};
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    QRect area;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > 2 ||
+                std::abs(qGreen(p[col]) - qGreen(q[col])) > 2 ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 2)
+                area |= QRect(col, row, 1, 1);
+        }
+    }
+    return area;
 }
 
 }  // namespace vm::testing

@@ -73,4 +73,22 @@ bool openDesktopSettings() {
     return false;
 }
 
+bool openSoundSettings() {
+    struct Program {
+        const char* name;
+        QStringList arguments;
+    };
+    const Program programs[] = {
+        {"gnome-control-center", {"sound"}}, {"systemsettings", {"kcm_pulseaudio"}},
+        {"cinnamon-settings", {"sound"}},    {"mate-volume-control", {"--page=input"}},
+        {"pavucontrol", {"--tab=4"}},  // its fourth tab lists the input devices
+    };
+    for (const Program& program : programs) {
+        const QString path = QStandardPaths::findExecutable(program.name);
+        if (!path.isEmpty())
+            return QProcess::startDetached(path, program.arguments);
+    }
+    return false;
+}
+
 }  // namespace vm::workspace

@@ -25,4 +25,9 @@ bool openUrl(const QUrl& url);
 // LXQt, the first one installed). False when none is installed or it cannot start.
 bool openDesktopSettings();
 
+// Opens the desktop's sound settings at its inputs where it has a page for them (GNOME,
+// KDE Plasma, Cinnamon, MATE, or the PulseAudio volume control on the others), the first
+// one installed. False when none is installed or it cannot start.
+bool openSoundSettings();
+
 }  // namespace vm::workspace

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStandardPaths>
@@ -17,6 +18,7 @@
 #include "editor/narration_controller.h"
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
+#include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/editor/editor_key_filter.h"
 #include "ui/editor/inspector/inspector.h"
@@ -155,6 +157,8 @@ QWidget* EditorView::makeEditingScreen() {
     fill(stage->textLayer(), texts);
     fill(stage->blurLayer(), new BlurManipulationOverlay(preview, edits, texts));
     if (narration) {
+        connect(narration, &NarrationController::microphoneRefused, this,
+                &EditorView::showMicrophoneAlert);
         auto* overlay = new VoiceoverRecordingOverlay(*narration);
         fill(stage->narrationOverlay(), overlay);
         connect(&preview, &EditorPreview::playheadChanged, overlay,
@@ -445,6 +449,42 @@ void EditorView::closeEditor() {
     model_->preview().player().pause();
     setEditingSession(std::nullopt);
     emit editingSessionChanged(std::nullopt);
+}
+
+// The take has already ended when this shows, so the alert waits for the user without
+// holding anything up: window-modal, answered through its buttons.
+void EditorView::showMicrophoneAlert() {
+    window()->raise();
+    window()->activateWindow();
+    const QString title = QStringLiteral("Microphone access is off");
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    alert->setObjectName("microphoneAlert");
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setInformativeText(QStringLiteral(
+        "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
+        "Privacy & Security › Microphone, then try again."));
+    QPushButton* settings =
+        alert->addButton(QStringLiteral("Open Settings"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(settings);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, settings](QAbstractButton* button) {
+        if (button != settings || workspace::openSoundSettings())
+            return;
+        // No sound settings application is installed: say where the switch is instead.
+        auto* help = new QMessageBox(QMessageBox::Information, QStringLiteral("Vellomark"),
+                                     QStringLiteral("Open your desktop’s sound settings"),
+                                     QMessageBox::Ok, this);
+        help->setObjectName("microphoneHelp");
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        help->setWindowModality(Qt::WindowModal);
+        help->setInformativeText(QStringLiteral(
+            "No sound settings application was found. Connect a microphone, choose it as "
+            "the input in your desktop’s sound settings and make sure the sound server "
+            "lets Vellomark use it, then try again."));
+        help->open();
+    });
+    alert->open();
 }
 
 void EditorView::exportWithPanel() {

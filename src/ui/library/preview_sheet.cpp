@@ -1,6 +1,7 @@
 #include "ui/library/preview_sheet.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,9 +157,7 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
     title->setFont(bold);
     names->addWidget(title);
     auto* date = new QLabel(recordingDateText(session_.createdAt()), this);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.55);
-    date->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
+    date_ = date;
     QFont small = date->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     date->setFont(small);
@@ -169,9 +168,8 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
     edit->setObjectName(QStringLiteral("edit"));
     edit->setIcon(symbolIcon("wand.and.stars", Qt::white, 14, devicePixelRatioF()));
     edit->setAutoDefault(false);
-    edit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                       "border-radius: 6px; padding: 4px 14px; }")
-                            .arg(palette().color(QPalette::Highlight).name()));
+    edit_ = edit;
+    applyColours();
     auto* doneButton = new QPushButton(QStringLiteral("Done"), this);
     doneButton->setAutoDefault(false);
     header->addWidget(edit);
@@ -195,6 +193,23 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
 }
 
 PreviewSheet::~PreviewSheet() = default;
+
+void PreviewSheet::applyColours() {
+    if (!edit_)  // a change while the sheet is still being made
+        return;
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.55);
+    date_->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
+    edit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                        "border-radius: 6px; padding: 4px 14px; }")
+                             .arg(palette().color(QPalette::Highlight).name()));
+}
+
+void PreviewSheet::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+}
 
 void PreviewSheet::load() {
     auto* stack = new QStackedLayout(area_);

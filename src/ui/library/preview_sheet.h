@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QSizeF>
 
+class QLabel;
+class QPushButton;
+
 #include <memory>
 
 #include "models/recording_session.h"
@@ -38,9 +41,12 @@ class PreviewSheet : public QDialog {
 
   protected:
     void done(int result) override;
+    // The date and "Edit" follow a change of appearance.
+    void changeEvent(QEvent* event) override;
 
   private:
     void load();
+    void applyColours();
     void resizeToVideo();
 
     RecordingSession session_;
@@ -48,6 +54,8 @@ class PreviewSheet : public QDialog {
     bool unplayable_ = false;
     std::unique_ptr<media::Player> player_;
     QWidget* area_ = nullptr;
+    QLabel* date_ = nullptr;
+    QPushButton* edit_ = nullptr;
     PreviewControls* controls_ = nullptr;
 };
 

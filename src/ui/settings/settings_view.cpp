@@ -183,9 +183,10 @@ AboutSettings::AboutSettings(std::function<void()> reportBug, QWidget* parent) :
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(6);
-    auto* report =
-        new QPushButton(themedSymbolIcon("ladybug", palette().color(QPalette::ButtonText)),
-                        "Report a Bug\u2026", this);
+    auto* report = new QPushButton("Report a Bug\u2026", this);
+    setThemedSymbolIcon(report, "ladybug", [](const QPalette& palette) {
+        return palette.color(QPalette::ButtonText);
+    });
     report->setObjectName("reportBug");
     connect(report, &QPushButton::clicked, this, [reportBug] {
         if (reportBug)
@@ -275,12 +276,23 @@ SettingsView::SettingsView(Preferences& preferences, const LoginItem& loginItem,
     setWindowTitle("Vellomark Settings");
     setFixedSize(460, 380);
     setDocumentMode(true);
-    addTab(new GeneralSettings(preferences, loginItem, this),
-           themedSymbolIcon("gearshape", palette().color(QPalette::WindowText)), "General");
-    addTab(new RecordingSettings(preferences, this),
-           themedSymbolIcon("record.circle", palette().color(QPalette::WindowText)), "Recording");
-    addTab(new AboutSettings(std::move(reportBug), this),
-           themedSymbolIcon("info.circle", palette().color(QPalette::WindowText)), "About");
+    addTab(new GeneralSettings(preferences, loginItem, this), "General");
+    addTab(new RecordingSettings(preferences, this), "Recording");
+    addTab(new AboutSettings(std::move(reportBug), this), "About");
+    setTabSymbols();
+}
+
+void SettingsView::setTabSymbols() {
+    const QColor color = palette().color(QPalette::WindowText);
+    const char* symbols[] = {"gearshape", "record.circle", "info.circle"};
+    for (int tab = 0; tab < count(); ++tab)
+        setTabIcon(tab, themedSymbolIcon(symbols[tab], color));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        setTabSymbols();
 }
 
 }  // namespace vm

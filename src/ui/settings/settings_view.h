@@ -70,6 +70,13 @@ class SettingsView : public QTabWidget {
     // `preferences` and `loginItem` must outlive the window.
     SettingsView(Preferences& preferences, const LoginItem& loginItem,
                  std::function<void()> reportBug, QWidget* parent = nullptr);
+
+  protected:
+    // The tabs' symbols are drawn in the text colour again at a change of appearance.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void setTabSymbols();
 };
 
 }  // namespace vm

@@ -1,5 +1,6 @@
 #include "ui/settings/update_sheet.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,11 +38,6 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Update"));
     setFixedWidth(460);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.55);
-    const QString secondaryStyle =
-        QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb));
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -62,7 +58,7 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     }
     auto* version = new QLabel(versionLine, this);
     version->setObjectName(QStringLiteral("versionLine"));
-    version->setStyleSheet(secondaryStyle);
+    version_ = version;
     texts->addWidget(version);
     header->addLayout(texts);
     header->addStretch();
@@ -76,12 +72,11 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     auto* heading = new QLabel(QStringLiteral("What's New"), notes);
     heading->setFont(scaled(font(), 1.0, QFont::DemiBold));
     notesColumn->addWidget(heading);
-    const QString tint = palette().color(QPalette::Highlight).name();
     for (const QString& note : update.notes) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         auto* spark = new SymbolView("sparkles", 12, notes);
-        spark->setColor(palette().color(QPalette::Highlight));
+        spark->setColorRole(QPalette::Highlight);
         // Centred in 18 points, the symbol sits 3 points below the note's top.
         spark->setFixedSize(12, 18);
         row->addWidget(spark, 0, Qt::AlignTop);
@@ -94,7 +89,7 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     if (update.notes.empty()) {
         auto* none = new QLabel(QStringLiteral("Bug fixes and improvements."), notes);
         none->setObjectName(QStringLiteral("note"));
-        none->setStyleSheet(secondaryStyle);
+        noNotes_ = none;
         notesColumn->addWidget(none);
     }
     notesColumn->addStretch();
@@ -113,7 +108,7 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     buttons->setSpacing(12);
     auto* skip = new QPushButton(QStringLiteral("Skip This Version"), this);
     skip->setFlat(true);
-    skip->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(tint));
+    skip_ = skip;
     skip->setAutoDefault(false);
     buttons->addWidget(skip);
     buttons->addStretch();
@@ -122,8 +117,9 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     buttons->addWidget(later);
     auto* download = new QPushButton(QStringLiteral("Download Update"), this);
     download->setObjectName(QStringLiteral("download"));
-    download->setIcon(themedSymbolIcon(
-        "arrow.down.circle.fill", palette().color(QPalette::ButtonText), 16, devicePixelRatioF()));
+    setThemedSymbolIcon(download, "arrow.down.circle.fill", [](const QPalette& palette) {
+        return palette.color(QPalette::ButtonText);
+    });
     download->setDefault(true);
     QFont semibold = download->font();
     semibold.setWeight(QFont::DemiBold);
@@ -142,6 +138,27 @@ UpdateSheet::UpdateSheet(const AppUpdate& update, const QString& currentVersion,
     });
     // Escape, the window's close button and "Later" all end here.
     connect(this, &QDialog::rejected, this, &UpdateSheet::laterChosen);
+    applyColours();
+}
+
+void UpdateSheet::applyColours() {
+    if (!skip_)  // a change while the sheet is still being made
+        return;
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.55);
+    const QString secondaryStyle =
+        QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb));
+    version_->setStyleSheet(secondaryStyle);
+    if (noNotes_)
+        noNotes_->setStyleSheet(secondaryStyle);
+    skip_->setStyleSheet(QStringLiteral("color: %1; border: none;")
+                             .arg(palette().color(QPalette::Highlight).name()));
+}
+
+void UpdateSheet::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
 }
 
 bool openUpdateDownload(const QUrl& url) {

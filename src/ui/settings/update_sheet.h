@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+class QLabel;
+class QPushButton;
+
 #include "services/update_checker.h"
 
 namespace vm {
@@ -19,6 +22,17 @@ class UpdateSheet : public QDialog {
     void downloadChosen();
     void skipChosen();
     void laterChosen();
+
+  protected:
+    // The secondary texts and the accent-coloured Skip follow a change of appearance.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void applyColours();
+
+    QLabel* version_ = nullptr;
+    QLabel* noNotes_ = nullptr;
+    QPushButton* skip_ = nullptr;
 };
 
 // Opens an offer's download page with the desktop's handler; only https addresses are

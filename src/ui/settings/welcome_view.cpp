@@ -1,5 +1,6 @@
 #include "ui/settings/welcome_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,7 +60,8 @@ QWidget* featureRow(std::string_view icon, const QString& text, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* mark = symbol(icon, 20, parent->palette().color(QPalette::Highlight), row);
+    auto* mark = new SymbolView(icon, 20, row);
+    mark->setColorRole(QPalette::Highlight);
     mark->setObjectName(QStringLiteral("feature"));
     mark->setFixedSize(28, 24);
     layout->addWidget(mark);
@@ -222,6 +224,16 @@ WelcomeView::WelcomeView(Preferences& preferences, std::function<void()> refresh
     column->addLayout(bar);
     setFixedWidth(kWidth);
     setStep(0);
+}
+
+void WelcomeView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!child->styleSheet().isEmpty())
+            child->setStyleSheet(child->styleSheet());
+    }
 }
 
 void WelcomeView::setStep(int step) {

@@ -57,6 +57,9 @@ class WelcomeView : public QWidget {
   protected:
     // Each opening starts again on the first page.
     void showEvent(QShowEvent* event) override;
+    // Style sheets keep the colours they were polished with: a change of appearance
+    // polishes them again.
+    void changeEvent(QEvent* event) override;
 
   private:
     QWidget* introStep();

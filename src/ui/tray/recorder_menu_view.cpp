@@ -180,6 +180,12 @@ void RecorderMenuView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void RecorderMenuView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        scheduleRebuild();
+}
+
 void RecorderMenuView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     host_.capture.refreshDisplays();

@@ -79,6 +79,9 @@ class RecorderMenuView : public QWidget {
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The content's symbols and stills are drawn in the palette's colours: a change of
+    // appearance builds it again.
+    void changeEvent(QEvent* event) override;
 
   private:
     // Keeps an Escape that closes `dropDown`'s list from closing this window too.

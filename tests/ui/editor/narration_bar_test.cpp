@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QStyle>
@@ -21,7 +24,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <set>
 
 #include "editor/model_harness.h"
 #include "editor/narration_controller.h"
@@ -32,6 +37,7 @@
 #include "media/player/video_compositing.h"
 #include "models/edit_document.h"
 #include "services/thumbnail_store.h"
+#include "support/environment_override.h"
 #include "support/event_loop.h"
 #include "support/pulse_sources.h"
 #include "support/widget_app.h"
@@ -42,6 +48,7 @@
 #include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/preview_stage.h"
+#include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
 
@@ -621,6 +628,168 @@ TEST_F(NarrationBarTest, TheRecordingPillsMeterSlidesToANewLevel) {
     narration().cancelRecording();
     ASSERT_TRUE(runEventsUntil([&] { return narration().phase().isIdle(); }, 30));
     feeder.reset();
+}
+
+// A take that cannot open a microphone (none present, or no sound server to ask) ends at
+// once with the microphone alert and its two buttons, not a passing notice; Cancel leaves
+// the editor as it was: no take, no undo step, no file, nothing locked.
+TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesNothing) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    const VoiceoverSegment take = takeSegment("take-a.m4a", 2.0, 4.5, 0, 4.0);
+    place({take});
+    model().edits().setSelectedVoiceID(std::nullopt);
+    model().preview().seek(5.0, true);
+    ASSERT_TRUE(runEventsUntil([&] { return model().preview().currentTime() == 5.0; }));
+    const auto voiceoverFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder() / "voiceover"))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> filesBefore = voiceoverFiles();
+    const std::vector<VoiceoverSegment> onDiskBefore = onDisk();
+
+    struct Case {
+        const char* name;
+        const char* defaultSource;  // the input the server names, or none to keep it
+        const char* soundServer;    // where the application looks for the server, or none
+    };
+    const Case cases[] = {
+        // The server names an output's monitor as its input when no microphone is there.
+        {"no microphone", "vellomark_null.monitor", nullptr},
+        {"no sound server", nullptr, "unix:/nonexistent/vellomark-no-server"},
+    };
+    const char* folderEnv = std::getenv("VELLOMARK_SCREENSHOTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing::DefaultInput> input;
+        if (c.defaultSource)
+            input.emplace(c.defaultSource);
+        std::optional<testing::EnvironmentOverride> server;
+        if (c.soundServer)
+            server.emplace("PULSE_SERVER", c.soundServer);
+        const size_t steps = model().edits().undoCount();
+        QTest::mouseClick(bar_->recordButton(), Qt::LeftButton);
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                alert = view_->findChild<QMessageBox*>("microphoneAlert");
+                return alert && alert->isVisible();
+            },
+            30));
+        server.reset();
+        input.reset();
+        EXPECT_TRUE(narration().phase().isIdle());
+        EXPECT_FALSE(narration().notice()) << "the alert, not a notice";
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text(), "Microphone access is off");
+        EXPECT_EQ(alert->informativeText(),
+                  "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
+                  "Privacy & Security › Microphone, then try again.");
+        QStringList buttons;
+        for (QAbstractButton* button : alert->buttons())
+            buttons << button->text();
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"Cancel", "Open Settings"}));
+        ASSERT_NE(alert->defaultButton(), nullptr);
+        EXPECT_EQ(alert->defaultButton()->text(), "Open Settings");
+
+        if (folderEnv && std::string(c.name) == "no microphone") {
+            QDir().mkpath(folderEnv);
+            for (const char* theme : {"light", "dark"}) {
+                applyAppTheme(theme);
+                runEventsFor(0.3);
+                alert->grab().save(
+                    QDir(folderEnv).filePath(QString("microphone-alert-%1.png").arg(theme)));
+            }
+            applyAppTheme("system");
+        }
+
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : alert->buttons()) {
+            if (button->text() == "Cancel")
+                cancel = button;
+        }
+        ASSERT_NE(cancel, nullptr);
+        QPointer<QMessageBox> closing(alert);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(runEventsUntil([&] { return !closing; }));
+        EXPECT_EQ(view_->findChild<QMessageBox*>(), nullptr) << "nothing more is shown";
+        EXPECT_TRUE(view_->isEditing());
+        EXPECT_TRUE(narration().phase().isIdle());
+        EXPECT_EQ(model().edits().undoCount(), steps);
+        EXPECT_EQ(model().edits().settings().voiceovers, std::vector<VoiceoverSegment>{take});
+        EXPECT_EQ(onDisk(), onDiskBefore);
+        EXPECT_TRUE(runEventsUntil([&] { return voiceoverFiles() == filesBefore; }))
+            << "the take's file is gone";
+        EXPECT_TRUE(lane_->isInteractive());
+        EXPECT_TRUE(bar_->recordButton()->isVisible());
+        EXPECT_TRUE(bar_->recordButton()->isEnabled());
+        EXPECT_TRUE(view_->topBar()->exportButton()->isEnabled());
+    }
+}
+
+// "Open Settings" starts the desktop's sound settings at its inputs; where none is
+// installed it says what to do instead.
+TEST_F(NarrationBarTest, OpenSettingsOpensTheSoundSettingsOrSaysWhatToDo) {
+    if (!testing::soundServerConfigured())
+        GTEST_SKIP() << "no sound server configured";
+    testing::TempDir programs;
+    const fs::path opened = programs.path() / "opened";
+    {
+        std::ofstream script(programs.path() / "pavucontrol");
+        script << "#!/bin/sh\necho \"$@\" > '" << opened.string() << "'\n";
+    }
+    fs::permissions(programs.path() / "pavucontrol", fs::perms::owner_all);
+    const testing::TempDir empty;
+    struct Case {
+        const char* name;
+        fs::path path;  // the only folder searched for programs
+        bool installed;
+    };
+    const Case cases[] = {{"volume control installed", programs.path(), true},
+                          {"no settings application", empty.path(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // pactl switches the input before the search path loses it.
+        testing::DefaultInput input("vellomark_null.monitor");
+        testing::EnvironmentOverride search("PATH", c.path.string());
+        QTest::mouseClick(bar_->recordButton(), Qt::LeftButton);
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                alert = view_->findChild<QMessageBox*>("microphoneAlert");
+                return alert && alert->isVisible();
+            },
+            30));
+        QTest::mouseClick(alert->defaultButton(), Qt::LeftButton);
+        if (c.installed) {
+            ASSERT_TRUE(runEventsUntil([&] { return fs::exists(opened) && fs::file_size(opened); }))
+                << "the volume control started";
+            std::ifstream in(opened);
+            std::string arguments;
+            std::getline(in, arguments);
+            EXPECT_EQ(arguments, "--tab=4");
+            runEventsFor(0.1);
+            EXPECT_EQ(view_->findChild<QMessageBox*>("microphoneHelp"), nullptr);
+        } else {
+            QMessageBox* help = nullptr;
+            ASSERT_TRUE(runEventsUntil([&] {
+                help = view_->findChild<QMessageBox*>("microphoneHelp");
+                return help && help->isVisible();
+            }));
+            EXPECT_EQ(help->text(), "Open your desktop’s sound settings");
+            EXPECT_TRUE(help->informativeText().contains("sound settings"));
+            QPointer<QMessageBox> closing(help);
+            QTest::mouseClick(help->button(QMessageBox::Ok), Qt::LeftButton);
+            ASSERT_TRUE(runEventsUntil([&] { return !closing; }));
+        }
+        EXPECT_TRUE(runEventsUntil(
+            [&] { return view_->findChild<QMessageBox*>("microphoneAlert") == nullptr; }));
+        EXPECT_TRUE(narration().phase().isIdle());
+        EXPECT_TRUE(view_->isEditing());
+    }
 }
 
 TEST_F(NarrationBarTest, LaneAndRecordingOverlayScreenshots) {

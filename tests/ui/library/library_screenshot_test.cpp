@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QStyleFactory>
 
 #include "fixtures/foreign_movies.h"
@@ -10,6 +11,7 @@
 #include "media/player/player.h"
 #include "platform/desktop/preferences.h"
 #include "services/thumbnail_store.h"
+#include "support/appearance_switch.h"
 #include "support/event_loop.h"
 #include "support/folder_library_host.h"
 #include "support/picture_difference.h"
@@ -186,6 +188,40 @@ TEST_P(LibraryScreenshotTest, PreviewSheetPlaysARecording) {
     }
     EXPECT_GT(white, 20);
     sheet.reject();
+}
+
+// A live switch of the appearance draws the preview sheet's own parts (its background,
+// "Edit" and "Done") as a start in that appearance does. The movie's picture and the
+// player's controls on it are the same in either appearance and move on their own time,
+// so the player's area is left out.
+TEST_P(LibraryScreenshotTest, APreviewSheetFollowsALiveAppearanceSwitch) {
+    const bool dark = GetParam();
+    const fs::path folder = dir_->path() / "Recordings" / "2025-01-12 10.00.00";
+    const testing::AppearancePictures pictures =
+        testing::renderFreshAndSwitched(dark, [&](const std::function<void()>& switchNow) {
+            PreviewSheet sheet{RecordingSession{folder}};
+            sheet.show();
+            auto* view = sheet.findChild<PlayerView*>();
+            EXPECT_NE(view, nullptr);
+            EXPECT_TRUE(
+                testing::runEventsUntil([&] { return view && !view->frame().isNull(); }, 30));
+            sheet.player()->pause();
+            switchNow();
+            testing::runEventsFor(0.3);
+            QImage shot = sheet.grab().toImage();
+            QPainter painter(&shot);
+            painter.fillRect(
+                QRect(sheet.playerArea()->mapTo(&sheet, QPoint(0, 0)), sheet.playerArea()->size()),
+                Qt::black);
+            painter.end();
+            sheet.reject();
+            return shot;
+        });
+    save(pictures.switched,
+         dark ? "preview-sheet-switched-dark.png" : "preview-sheet-switched-light.png");
+    const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
+    EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
+        << "within " << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
 }
 
 // A phone's portrait movie, upright in a sheet sized to it, and a movie of sound alone in
