@@ -7,14 +7,12 @@
 
 namespace vm::testing {
 
-// How many pixels of two renderings of one window differ by more than a rounding step in
-// any channel; pictures of different sizes differ everywhere.
-inline int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
+// Calls `visit(col, row)` for each pixel of two same-sized renderings of one window that
+// differs by more than a rounding step in any channel.
+template <typename Visit>
+void forEachDifferingPixel(const QImage& a, const QImage& b, Visit visit) {
     const QImage x = a.convertToFormat(QImage::Format_ARGB32);
     const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int count = 0;
     for (int row = 0; row < x.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
@@ -22,9 +20,18 @@ inline int differingPixels(const QImage& a, const QImage& b) {
             if (std::abs(qRed(p[col]) - qRed(q[col])) > 2 ||
                 std::abs(qGreen(p[col]) - qGreen(q[col])) > 2 ||
                 std::abs(qBlue(p[col]) - qBlue(q[col])) > 2)
-                ++count;
+                visit(col, row);
         }
     }
+}
+
+// How many pixels of two renderings of one window differ by more than a rounding step in
+// any channel; pictures of different sizes differ everywhere.
+inline int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    forEachDifferingPixel(a, b, [&](int, int) { ++count; });
     return count;
 }
 
@@ -33,19 +40,8 @@ inline int differingPixels(const QImage& a, const QImage& b) {
 inline QRect differingArea(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return {};
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
     QRect area;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            if (std::abs(qRed(p[col]) - qRed(q[col])) > 2 ||
-                std::abs(qGreen(p[col]) - qGreen(q[col])) > 2 ||
-                std::abs(qBlue(p[col]) - qBlue(q[col])) > 2)
-                area |= QRect(col, row, 1, 1);
-        }
-    }
+    forEachDifferingPixel(a, b, [&](int col, int row) { area |= QRect(col, row, 1, 1); });
     return area;
 }
 
