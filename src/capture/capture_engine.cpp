@@ -437,11 +437,6 @@ std::optional<RecordingSession> CaptureEngine::stop() {
             return std::nullopt;
         state_ = {StateKind::stopping, state_.startedAt};
     }
-    // The recording ends when the stop was asked for: what follows (the input monitor's
-    // end, a display check still running on the control queue) can take a moment on a busy
-    // machine, and must not lengthen the recording.
-    const int64_t stopNs = monotonicNanoseconds();
-    const double stopTime = nanosecondsToSeconds(stopNs);
     if (options_.onChange)
         options_.onChange();
     mouse_.stop();
@@ -453,6 +448,8 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     // A stop that runs on the control queue is that queue's only work at this moment.
     if (!controlQueue_.isCurrent())
         controlQueue_.sync([] {});
+    const int64_t stopNs = monotonicNanoseconds();
+    const double stopTime = nanosecondsToSeconds(stopNs);
     outputQueue_.sync([&] { stopNs_ = stopNs; });
     pipeline_->endStill();
     grabber_->stop();
