@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "media/media_error.h"
+#include "media/pixel_format.h"
 #include "media/video_decoder.h"
 
 namespace vm::media {
@@ -54,6 +55,22 @@ PixelSize fittedSize(SizeD shown, int maxWidth, int maxHeight) {
     double scale = std::min({1.0, maxWidth / shown.width, maxHeight / shown.height});
     return {std::max(1, static_cast<int>(std::lround(shown.width * scale))),
             std::max(1, static_cast<int>(std::lround(shown.height * scale)))};
+}
+
+Result<BgraImage> convertToBgra(const ImageView& source, int width, int height) {
+    if (width < 1 || height < 1 || source.width < 1 || source.height < 1 || !source.data[0]) {
+        return mediaError(MediaErrorCode::badArgument, "Cannot convert an empty picture");
+    }
+    BgraImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    auto scaler = Scaler::make(toAv(source.format), source.width, source.height, source.fullRange,
+                               AV_PIX_FMT_BGRA, width, height);
+    if (!scaler) {
+        return scaler.error();
+    }
+    uint8_t* dst[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {width * 4, 0, 0, 0};
+    scaler->run(source.data.data(), source.stride.data(), dst, dstStride);
+    return image;
 }
 
 Result<BgraImage> stillImage(const std::filesystem::path& movie, double seconds, int maxWidth,

@@ -17,6 +17,10 @@ struct PixelSize {
 };
 PixelSize fittedSize(SizeD shown, int maxWidth, int maxHeight);
 
+// Converts and scales any view into a BGRA image of width × height (bicubic). Any thread.
+// Fails for a size below 1 or a view without pixels.
+Result<BgraImage> convertToBgra(const ImageView& source, int width, int height);
+
 // One picture of the movie's first video track: the frame showing at `seconds`, turned
 // upright by the track's display transform (quarter turns and mirrors) and scaled to
 // fittedSize of its shown size. Blocking; any thread. Fails with the decoder's error, or

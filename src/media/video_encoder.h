@@ -4,7 +4,7 @@
 // probe share, and handing pictures to a hardware encoder.
 
 #include "media/av_util.h"
-#include "media/movie_writer.h"
+#include "media/track_settings.h"
 
 namespace vm::media {
 

@@ -1,8 +1,6 @@
 #include "media/video_frame.h"
 
 #include "media/av_util.h"
-#include "media/media_error.h"
-#include "media/pixel_format.h"
 
 namespace vm::media {
 
@@ -49,22 +47,6 @@ ImageView BgraImage::view() const {
     view.data[0] = pixels.data();
     view.stride[0] = width * 4;
     return view;
-}
-
-Result<BgraImage> convertToBgra(const ImageView& source, int width, int height) {
-    if (width < 1 || height < 1 || source.width < 1 || source.height < 1 || !source.data[0]) {
-        return mediaError(MediaErrorCode::badArgument, "Cannot convert an empty picture");
-    }
-    BgraImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
-    auto scaler = Scaler::make(toAv(source.format), source.width, source.height, source.fullRange,
-                               AV_PIX_FMT_BGRA, width, height);
-    if (!scaler) {
-        return scaler.error();
-    }
-    uint8_t* dst[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {width * 4, 0, 0, 0};
-    scaler->run(source.data.data(), source.stride.data(), dst, dstStride);
-    return image;
 }
 
 }  // namespace vm::media

@@ -63,8 +63,4 @@ struct BgraImage {
     ImageView view() const;
 };
 
-// Converts and scales any view into a BGRA image of width × height (bicubic). Any thread.
-// Fails for a size below 1 or a view without pixels.
-Result<BgraImage> convertToBgra(const ImageView& source, int width, int height);
-
 }  // namespace vm::media

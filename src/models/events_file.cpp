@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/file_io.h"
-#include "models/events_json_reader.h"
 
 namespace vm {
 
@@ -197,12 +196,6 @@ void EventsFile::encode(json::ObjectWriter& w) const {
         w.set("keystrokes", FiniteOnly<KeyEvent>{*keystrokes});
 }
 
-Result<EventsFile> EventsFile::fromJson(std::string_view text) {
-    if (auto events = decodeEventsQuickly(text))
-        return std::move(*events);
-    return json::decodeDocument<EventsFile>(text);
-}
-
 namespace {
 
 template <class Record>
@@ -254,20 +247,6 @@ Result<EventsFile> EventsFile::load(const std::filesystem::path& file) {
     if (!text)
         return text.error();
     return fromJson(*text);
-}
-
-Result<SessionMeta> EventsFile::loadMeta(const std::filesystem::path& file) {
-    EventsMetaScanner scanner;
-    auto read =
-        readFilePieces(file, [&scanner](std::string_view piece) { return scanner.feed(piece); });
-    if (!read)
-        return read.error();
-    auto text = scanner.text();
-    if (!text) {
-        return Error::make(json::kDecodeErrorCode,
-                           "The event log “" + file.filename().string() + "” holds no meta.");
-    }
-    return json::decodeDocument<SessionMeta>(*text);
 }
 
 Result<void> EventsFile::save(const std::filesystem::path& file) const {

@@ -124,6 +124,8 @@ struct EventsFile {
     void encode(json::ObjectWriter& w) const;
     bool operator==(const EventsFile&) const = default;
 
+    // fromJson and loadMeta live beside the quick reader they go through
+    // (events_json_reader.cpp), which itself builds on these types.
     // Decodes the text of "events.json". Malformed JSON, a missing or mistyped required
     // member or a fraction in an integer member is an error; unknown members are ignored.
     static Result<EventsFile> fromJson(std::string_view text);

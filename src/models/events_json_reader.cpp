@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/file_io.h"
+
 namespace vm {
 
 namespace {
@@ -453,6 +455,26 @@ bool EventsMetaScanner::step(char c) {
         default:
             return depth_ > 0;
     }
+}
+
+Result<EventsFile> EventsFile::fromJson(std::string_view text) {
+    if (auto events = decodeEventsQuickly(text))
+        return std::move(*events);
+    return json::decodeDocument<EventsFile>(text);
+}
+
+Result<SessionMeta> EventsFile::loadMeta(const std::filesystem::path& file) {
+    EventsMetaScanner scanner;
+    auto read =
+        readFilePieces(file, [&scanner](std::string_view piece) { return scanner.feed(piece); });
+    if (!read)
+        return read.error();
+    auto text = scanner.text();
+    if (!text) {
+        return Error::make(json::kDecodeErrorCode,
+                           "The event log “" + file.filename().string() + "” holds no meta.");
+    }
+    return json::decodeDocument<SessionMeta>(*text);
 }
 
 }  // namespace vm

@@ -29,7 +29,7 @@
 #include "support/event_loop.h"
 #include "support/picture_difference.h"
 #include "ui/kit/app_theme.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
 #include "ui/kit/shared_badges.h"
 
 namespace vm {

@@ -13,6 +13,7 @@
 #include "capture/capture_controller.h"
 #include "capture/global_hot_key.h"
 #include "capture/picture_hue.h"
+#include "media/still_image.h"
 #include "media/video_decoder.h"
 #include "media/video_frame.h"
 #include "ui/recording/countdown_overlay.h"

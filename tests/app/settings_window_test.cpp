@@ -28,7 +28,7 @@
 #include "platform/desktop/preferences.h"
 #include "support/no_icon_theme.h"
 #include "ui/kit/app_theme.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
 #include "ui/settings/settings_view.h"
 
 namespace vm {

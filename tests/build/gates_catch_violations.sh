@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The code-shape gates fail on deliberate violations, each named in their output: includes
-# running up or across the layer graph however they are written, cycles of files, source
-# files and folders, a graph in the document the code does not bear out, a wrapped library
-# or Qt's native-platform interface outside its wrapper, tests reaching above their folder,
-# a file clang-format would change, and a view that snapshots, saves or edits the whole
-# settings or clips by itself.
+# running up or across the layer graph however they are written, cycles of files, of headers
+# with their sources and of folders, a graph in the document the code does not bear out, a
+# wrapped library or Qt's native-platform interface outside its wrapper, tests reaching above
+# their folder, a file clang-format would change, and a view that snapshots, saves or edits
+# the whole settings or clips by itself.
 # Usage: gates_catch_violations.sh <source dir> <scratch dir>
 set -euo pipefail
 source_dir=$1
@@ -39,6 +39,10 @@ for n in 1 2 3; do plant "src/models/s$n.h" '#pragma once'; done
 plant src/models/s1.cpp '#include "models/s1.h"' '#include "models/s2.h"'
 plant src/models/s2.cpp '#include "models/s2.h"' '#include "models/s3.h"'
 plant src/models/s3.cpp '#include "models/s3.h"' '#include "models/s1.h"'
+# The same ring closed through a header: u1's header needs u2's, u2's source needs u1's.
+plant src/models/u1.h '#include "models/u2.h"'
+plant src/models/u2.cpp '#include "models/u2.h"' '#include "models/u1.h"'
+plant src/models/u2.h '#pragma once'
 plant src/editor/e.h '#pragma once' '#include "models/c.h"' '#include <xkbcommon/xkbcommon.h>' \
     '#include <QtGui/qpa/qplatformnativeinterface.h>'
 plant src/editor/e.cpp '// Not QNativeInterface::QX11Application: a comment names it.' \
@@ -89,9 +93,10 @@ refuse "$output" 'line 1)'
 refuse "$output" 'platform/x11/x.h'
 expect "$output" 'models/c.h: "support/s.h" is in tests/, which is not on its include path'
 expect "$output" 'image/i.h: includes "../../tests/support/s.h" (tests/support/s.h), a file of the tests'
-# Every cycle whole: files, source files through their headers, folders.
+# Every cycle whole: files, headers with their sources, folders.
 expect "$output" 'include cycle among files: models/c1.h, models/c2.h, models/c3.h'
-expect "$output" "source files include each other's headers in a cycle: models/s1.cpp, models/s2.cpp, models/s3.cpp"
+expect "$output" 'header-and-source units include each other in a cycle: models/s1, models/s2, models/s3'
+expect "$output" 'header-and-source units include each other in a cycle: models/u1, models/u2'
 expect "$output" 'include cycle among folders: base, editor, media, models'
 # The graph in the document is the code's: every line borne out, every folder in it.
 expect "$output" 'layers: "platform/audio: base" but no file of platform/audio includes one of base'

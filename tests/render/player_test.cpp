@@ -11,6 +11,7 @@
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
 #include "media/player/player.h"
+#include "media/still_image.h"
 #include "support/event_loop.h"
 #include "support/machine_load.h"
 #include "timeline/clip_composition_builder.h"

@@ -14,7 +14,7 @@ The gate fails
 - on an include from one src folder of a file in a folder it does not reach in that graph;
 - on a line of the graph no include bears out, a cycle in it, or a folder it lacks;
 - on every include cycle, reported whole (strongly connected components): among files,
-  among source files through each other's headers, and among folders;
+  among units (a header with its source), and among folders;
 - on a wrapped system library's headers, or Qt's native-platform interface, used outside
   the folder that wraps it;
 - in tests/: a test folder mirrors the src folder of the same name and includes, from src
@@ -330,18 +330,19 @@ def check(tree, declared):
     for cycle in components(set(tree.files), file_edges):
         problems.append(f'include cycle among files: {", ".join(show(k) for k in cycle)}')
 
-    # Two source files each including the other's header, or any longer ring of them.
-    source_edges = {}
+    # A header with its source is one unit: a unit whose files include another unit's header
+    # depends on that unit, and no ring of units may close, however the includes are split
+    # between the header and the source.
+    def unit(key):
+        return (key[0], os.path.splitext(key[1])[0])
+
+    unit_edges = {}
     for key, targets in file_edges.items():
-        if not key[1].endswith('.cpp'):
-            continue
-        stem = os.path.splitext(key[1])[0]
-        source_edges[key] = {(t[0], os.path.splitext(t[1])[0] + '.cpp') for t in targets
-                             if (t[0], os.path.splitext(t[1])[0] + '.cpp') in tree.files
-                             and os.path.splitext(t[1])[0] != stem}
-    for cycle in components(set(source_edges), source_edges):
-        problems.append('source files include each other\'s headers in a cycle: '
-                        f'{", ".join(show(k) for k in cycle)}')
+        unit_edges.setdefault(unit(key), set()).update(
+            unit(t) for t in targets if unit(t) != unit(key))
+    for cycle in components(set(unit_edges), unit_edges):
+        problems.append('header-and-source units include each other in a cycle: '
+                        f'{", ".join(show((a, stem)) for a, stem in cycle)}')
 
     folder_edges = {}
     for key, targets in file_edges.items():

@@ -38,10 +38,10 @@
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_button.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/screen_transition.h"
+#include "ui/kit/settings_group.h"
 
 namespace vm {
 

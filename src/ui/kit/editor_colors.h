@@ -10,6 +10,12 @@ inline bool isDarkAppearance(const QPalette& palette) {
     return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
+// `color` with its alpha replaced by `alpha`, kept within 0 … 1.
+inline QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(alpha < 0 ? 0 : alpha > 1 ? 1 : alpha));
+    return color;
+}
+
 // The editing screen's background.
 inline QColor editorSurface(bool dark) {
     return dark ? QColor::fromRgbF(0.086f, 0.086f, 0.098f)

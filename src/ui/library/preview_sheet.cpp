@@ -19,6 +19,7 @@
 #include "media/movie_info.h"
 #include "media/player/player.h"
 #include "media/player/video_compositing.h"
+#include "media/still_image.h"
 #include "media/video_frame.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/symbols.h"

@@ -26,7 +26,7 @@
 #include "platform/desktop/workspace.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/brand_mark.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/symbols.h"
 

@@ -29,7 +29,7 @@
 #include "platform/desktop/workspace.h"
 #include "services/thumbnail_store.h"
 #include "ui/kit/brand_mark.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
 #include "ui/kit/preference_controls.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/shared_badges.h"

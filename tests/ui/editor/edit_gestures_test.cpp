@@ -47,7 +47,9 @@
 #include "ui/editor/timeline/segment_track_view.h"
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/editor/timeline/zoom_bar.h"
+#include "ui/kit/continuous_slider.h"
 #include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
 #include "ui/kit/popover.h"
 
 namespace vm {

@@ -43,8 +43,11 @@
 #include "ui/editor/inspector/settings_toggle.h"
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/editor/inspector/zoom_focus_picker.h"
+#include "ui/kit/continuous_slider.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_button.h"
+#include "ui/kit/pickers.h"
+#include "ui/kit/settings_group.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {

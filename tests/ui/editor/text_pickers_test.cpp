@@ -26,8 +26,8 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/text_pickers.h"
 #include "ui/editor/timeline/text_bar.h"
+#include "ui/kit/continuous_slider.h"
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_button.h"
 #include "ui/kit/popover.h"
 
 namespace vm {

@@ -7,7 +7,7 @@
 
 #include "support/event_loop.h"
 #include "support/widget_app.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/continuous_slider.h"
 
 namespace vm {
 namespace {

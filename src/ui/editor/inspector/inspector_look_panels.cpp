@@ -12,6 +12,9 @@
 #include "ui/editor/inspector/settings_toggle.h"
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/inspector_button.h"
+#include "ui/kit/middle_elided_label.h"
+#include "ui/kit/pickers.h"
+#include "ui/kit/settings_group.h"
 
 namespace vm {
 

@@ -15,6 +15,9 @@
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/inspector_button.h"
+#include "ui/kit/middle_elided_label.h"
+#include "ui/kit/pickers.h"
+#include "ui/kit/settings_group.h"
 #include "ui/kit/symbols.h"
 
 namespace vm {

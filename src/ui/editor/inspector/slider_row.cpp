@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/continuous_slider.h"
+#include "ui/kit/settings_group.h"
 
 namespace vm {
 

@@ -19,7 +19,7 @@
 #include "render/text_card_layout.h"
 #include "render/text_cards.h"
 #include "ui/editor/inspector/inspector_text.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/continuous_slider.h"
 
 namespace vm {
 

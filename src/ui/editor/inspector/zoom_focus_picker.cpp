@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
-#include "ui/kit/inspector_button.h"
+#include "ui/kit/settings_group.h"
 
 namespace vm {
 

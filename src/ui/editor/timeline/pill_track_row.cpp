@@ -8,6 +8,7 @@
 
 #include "models/voiceover_segment.h"
 #include "ui/editor/timeline/timeline_bar.h"
+#include "ui/kit/editor_colors.h"
 
 namespace vm {
 

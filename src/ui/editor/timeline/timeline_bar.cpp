@@ -57,11 +57,6 @@ QRectF drawnBlockRect(const TimelineBlock& block, double height) {
     return {block.x + left, 0, std::max(block.width - left - right, 1.0), height};
 }
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
 QPixmap transparentPicture(QSize size, double devicePixelRatio) {
     QPixmap picture(size * devicePixelRatio);
     picture.setDevicePixelRatio(devicePixelRatio);

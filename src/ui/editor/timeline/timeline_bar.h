@@ -48,8 +48,6 @@ struct TimelineBlock;
 // Where a row draws a clip block: 1.5 points given up on each side that touches another
 // block (neighbours 3 points apart), at least 1 point wide, `height` tall.
 QRectF drawnBlockRect(const TimelineBlock& block, double height);
-// `color` at `alpha` (0 … 1).
-QColor withAlpha(QColor color, double alpha);
 // A transparent picture of `size` points at the device ratio, for a row's cached drawing.
 QPixmap transparentPicture(QSize size, double devicePixelRatio);
 
