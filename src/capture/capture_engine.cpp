@@ -344,8 +344,9 @@ void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
         return;
     }
     // A picture of a change after the stop's moment shows what the recording no longer
-    // holds.
-    if (const auto end = stopMoment(); end && frame->ptsNs > *end) {
+    // holds. The first picture is the screen the recording started on, even when a stop
+    // that came at once was quicker than the grab: such a recording keeps it.
+    if (const auto end = stopMoment(); end && firstPtsNs_ && frame->ptsNs > *end) {
         ++framesAfterStop_;
         return;
     }

@@ -372,14 +372,15 @@ void X11ScreenGrabber::run() {
         poll(&fd, 1, waitMs);
     }
     // A change the server drew before the stop but not yet grabbed is still taken (after a
-    // round trip, so all its damage is in): the picture shown when the recording ended is
-    // not lost for the grab's stopping first. Its frame carries the time of its latest
-    // drawing, which tells whoever records whether it came before the end.
+    // round trip, so all its damage is in), and so is the first frame when a stop came
+    // before it: the picture shown when the recording ended, or started, is not lost for
+    // the grab's stopping first. A frame carries the time of its latest drawing, which
+    // tells whoever records whether it came before the end.
     xcb_connection_t* c = connection_->get();
     Reply<xcb_get_input_focus_reply_t> synced(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     readEvents();
-    if (changed_ && lastPtsNs_ >= 0 && !xcb_connection_has_error(c))
+    if ((first || changed_) && !xcb_connection_has_error(c))
         grabAndDeliver();
 }
 
