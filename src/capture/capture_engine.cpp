@@ -224,11 +224,15 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
     if (!pipeline)
         return pipeline.error().message.empty() ? writerStartError() : pipeline.error();
     pipeline_ = std::move(pipeline.value());
+    {
+        std::lock_guard lock(stopMutex_);
+        stopNs_.reset();
+    }
     outputQueue_.sync([this, tracks = settings.audioTracks] {
         firstPtsNs_.reset();
         lastPtsNs_.reset();
         writerFailed_ = false;
-        stopNs_.reset();
+        framesAfterStop_ = 0;
         soundEndsNs_.assign(size_t(tracks), std::nullopt);
     });
 
@@ -320,12 +324,30 @@ void CaptureEngine::endRecording(bool discardFolder, const std::function<void()>
     });
 }
 
+int64_t CaptureEngine::markStop() {
+    std::lock_guard lock(stopMutex_);
+    stopNs_ = monotonicNanoseconds();
+    return *stopNs_;
+}
+
+std::optional<int64_t> CaptureEngine::stopMoment() const {
+    std::lock_guard lock(stopMutex_);
+    return stopNs_;
+}
+
 // On outputQueue_.
 void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
     if (!pipeline_)
         return;
     if (pipeline_->failed()) {
         writerFailed_ = true;
+        return;
+    }
+    // A picture of a change after the stop's moment shows what the recording no longer
+    // holds. The first picture is the screen the recording started on, even when a stop
+    // that came at once was quicker than the grab: such a recording keeps it.
+    if (const auto end = stopMoment(); end && firstPtsNs_ && frame->ptsNs > *end) {
+        ++framesAfterStop_;
         return;
     }
     if (!firstPtsNs_) {
@@ -348,10 +370,10 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
     const auto nsOf = [](int64_t frames) {
         return frames * 1'000'000'000 / AudioChunk::kSampleRate;
     };
-    if (stopNs_) {
-        if (chunk->ptsNs >= *stopNs_)
+    if (const auto end = stopMoment()) {
+        if (chunk->ptsNs >= *end)
             return;
-        const int64_t frames = (*stopNs_ - chunk->ptsNs) * AudioChunk::kSampleRate / 1'000'000'000;
+        const int64_t frames = (*end - chunk->ptsNs) * AudioChunk::kSampleRate / 1'000'000'000;
         if (frames < chunk->frameCount()) {
             auto cut = std::make_shared<AudioChunk>(*chunk);
             cut->samples.resize(size_t(frames * chunk->channels));
@@ -365,15 +387,16 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
 // On outputQueue_, once the sources have stopped: the sound that never came, from where a
 // track's sound ends to the stop, is silence (the writer fills up to a chunk's time).
 void CaptureEngine::fillSoundToStop() {
-    if (!pipeline_ || !firstPtsNs_ || !stopNs_ || pipeline_->failed())
+    const auto stopNs = stopMoment();
+    if (!pipeline_ || !firstPtsNs_ || !stopNs || pipeline_->failed())
         return;
     for (size_t track = 0; track < soundEndsNs_.size(); ++track) {
         const int64_t end = std::max(soundEndsNs_[track].value_or(*firstPtsNs_), *firstPtsNs_);
-        const double missing = nanosecondsToSeconds(*stopNs_ - end);
+        const double missing = nanosecondsToSeconds(*stopNs - end);
         if (missing <= 0.001)
             continue;
         pipeline_->offerAudio(int(track), std::make_shared<AudioChunk>(),
-                              nanosecondsToSeconds(*stopNs_ - *firstPtsNs_));
+                              nanosecondsToSeconds(*stopNs - *firstPtsNs_));
         std::ostringstream line;
         line << "capture — " << audioNames_[track] << ": the last " << std::fixed
              << std::setprecision(2) << missing
@@ -437,9 +460,16 @@ std::optional<RecordingSession> CaptureEngine::stop() {
             return std::nullopt;
         state_ = {StateKind::stopping, state_.startedAt};
     }
+    // The recording ends when the stop is asked for: the picture, every sound track, the
+    // pointer and keys and the duration all end at this one moment, however long what
+    // follows takes on a busy machine. What was grabbed or heard after it is not written.
+    const int64_t stopNs = markStop();
+    const double stopTime = nanosecondsToSeconds(stopNs);
     if (options_.onChange)
         options_.onChange();
-    mouse_.stop();
+    pipeline_->endStill();
+    grabber_->stop();
+    mouse_.stopAt(stopTime);
     if (journal_)
         journal_->stopAppending();
     removeInterruptionObservers();
@@ -448,11 +478,6 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     // A stop that runs on the control queue is that queue's only work at this moment.
     if (!controlQueue_.isCurrent())
         controlQueue_.sync([] {});
-    const int64_t stopNs = monotonicNanoseconds();
-    const double stopTime = nanosecondsToSeconds(stopNs);
-    outputQueue_.sync([&] { stopNs_ = stopNs; });
-    pipeline_->endStill();
-    grabber_->stop();
     // The sound heard up to the stop is still on its way; each source is read until it
     // has come, within what the source says it takes.
     for (auto& source : audioSources_)
@@ -462,11 +487,13 @@ std::optional<RecordingSession> CaptureEngine::stop() {
         cameraFirst = cameraRecorder_->stop();
     std::optional<int64_t> first, last;
     bool writerFailed = false;
+    uint64_t afterStop = 0;
     outputQueue_.sync([&] {
         fillSoundToStop();
         first = firstPtsNs_;
         last = lastPtsNs_;
         writerFailed = writerFailed_;
+        afterStop = framesAfterStop_;
     });
     Result<void> finished = pipeline_->finish();
     auto counters = pipeline_->counters();
@@ -474,7 +501,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     {
         std::lock_guard lock(stateMutex_);
         statistics_ = {grabbed.delivered, grabbed.missed + grabbed.dropped + counters.framesDropped,
-                       counters.framesWritten};
+                       counters.framesWritten, afterStop};
     }
     std::optional<RecordingSession> session;
     std::optional<std::string> failure;

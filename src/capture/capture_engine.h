@@ -88,7 +88,9 @@ class CaptureEngine {
                bool camera);
     // Stops and saves the running recording; the new recording, or nothing when it was not
     // kept (then its folder is gone and lastError may say why). Nothing at once unless
-    // recording. Sound reaches us after it was heard, a second and more late from some
+    // recording. The recording ends at the moment of the call, however long the stop then
+    // takes: its duration, picture, sound and pointer log run to that moment and no
+    // further. Sound reaches us after it was heard, a second and more late from some
     // sources, so each sound track is read on until it reaches the stop's moment (at most
     // the source's latency and a margin); what never comes is silence, and logged.
     std::optional<RecordingSession> stop();
@@ -126,6 +128,10 @@ class CaptureEngine {
         // grabbed, or dropped by the grabber's or the encoder's queue.
         uint64_t framesDropped = 0;
         uint64_t framesWritten = 0;
+        // Changes of the picture after the stop's moment: grabbed while the grab was
+        // stopping, they show what the recording no longer holds, so they are neither
+        // written nor dropped.
+        uint64_t framesAfterStop = 0;
     };
     Statistics lastStatistics() const;
 
@@ -140,6 +146,10 @@ class CaptureEngine {
     void handleFrame(std::shared_ptr<const ScreenFrame> frame);
     void handleAudio(int track, std::shared_ptr<const AudioChunk> chunk);
     void fillSoundToStop();
+    // Reads the clock for the stop's moment and keeps it; what was seen or heard after it
+    // is not written from then on.
+    int64_t markStop();
+    std::optional<int64_t> stopMoment() const;
     void streamStopped(const Error& error);
     void installInterruptionObservers();
     void removeInterruptionObservers();
@@ -183,6 +193,12 @@ class CaptureEngine {
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     MouseTracker mouse_;
 
+    // The stop's moment, once stopping. The clock is read under the lock and the handlers
+    // read the moment under it, so a sample a handler takes before the moment is set was
+    // stamped before it.
+    mutable std::mutex stopMutex_;
+    std::optional<int64_t> stopNs_;
+
     // The first frame's time for the journal's thread; -1 before it.
     std::atomic<int64_t> journalZeroNs_{-1};
 
@@ -190,8 +206,7 @@ class CaptureEngine {
     std::optional<int64_t> firstPtsNs_;
     std::optional<int64_t> lastPtsNs_;
     bool writerFailed_ = false;
-    // The stop's moment, once stopping: sound after it is not written.
-    std::optional<int64_t> stopNs_;
+    uint64_t framesAfterStop_ = 0;
     // Where each sound track's written sound ends (monotonic ns).
     std::vector<std::optional<int64_t>> soundEndsNs_;
 

@@ -1,5 +1,6 @@
 #include "capture/mouse_tracker.h"
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 
@@ -58,6 +59,23 @@ void MouseTracker::stop() {
         sampler_.join();
     if (shapes_.joinable())
         shapes_.join();
+}
+
+void MouseTracker::stopAt(double endTime) {
+    stop();
+    std::lock_guard lock(mutex_);
+    const auto after = [endTime](const auto& entry) { return entry.t > endTime; };
+    std::erase_if(rawSamples_, after);
+    std::erase_if(rawClicks_, after);
+    std::erase_if(rawKeys_, after);
+    std::erase_if(cursorTrack_, after);
+    // Images are listed as they are first seen, so those first seen later are the last.
+    int shown = 0;
+    for (const auto& change : cursorTrack_)
+        shown = std::max(shown, change.index + 1);
+    cursorShapes_.resize(size_t(shown));
+    std::erase_if(cursorSigs_, [shown](const auto& entry) { return entry.second >= shown; });
+    lastCursorIndex_ = cursorTrack_.empty() ? -1 : cursorTrack_.back().index;
 }
 
 namespace {

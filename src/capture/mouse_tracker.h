@@ -43,6 +43,10 @@ class MouseTracker {
                bool captureKeys);
     // Stops sampling and watching; the log stays until the next start. Idempotent.
     void stop();
+    // Stops as stop() does, for a recording that ended at `endTime` (monotonic seconds)
+    // even though the tracker went on a moment longer: what was recorded after it leaves
+    // the log, cursor images first seen after it too.
+    void stopAt(double endTime);
 
     // The log relative to the first video frame (zeroTime, monotonic seconds).
     std::vector<TrackedPoint> collectSamples(double zeroTime, double duration) const;

@@ -273,6 +273,28 @@ TEST_F(CaptureEngineTest, AnAreaRecordingHasTheAreasEvenPixelSize) {
     (void)done;
 }
 
+// A stop that comes as the recording starts, before the grab has taken the first picture,
+// still keeps that picture (the screen the recording started on) and the shortest length.
+TEST_F(CaptureEngineTest, ARecordingStoppedAsItStartsKeepsTheScreenItStartedOn) {
+    window(0, 0, 640, 360, pixelOf(0, 0, 255));
+    engine_->refreshDisplays();
+    engine_->start(CaptureTarget::makeArea(*engine_->selectedDisplayID(),
+                                           space_.toGlobal(Rect{0, 0, 640, 360})),
+                   false, false, false, false);
+    ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
+    auto folder = this->folder();
+    auto session = engine_->stop();
+    ASSERT_TRUE(session) << engine_->lastError().value_or("");
+    auto events = EventsFile::load(folder / "events.json");
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_GE(events->meta.duration, 0.1);
+    auto decoder = media::VideoDecoder::open(folder / "capture.mov");
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    auto frame = decoder->next();
+    ASSERT_TRUE(frame && *frame) << "the first picture";
+    EXPECT_EQ(hueAt(**frame, 320, 180), Hue::blue);
+}
+
 // The threads the screen's encoder starts as it opens (libx264's workers) go by the encoder
 // thread's name, whichever thread started the recording (here the test's main thread).
 TEST_F(CaptureEngineTest, TheEncodersOwnThreadsGoByTheEncodersName) {

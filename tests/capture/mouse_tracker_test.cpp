@@ -117,6 +117,56 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
     EXPECT_EQ(cursors->track.front().t, 0);
 }
 
+// A recording that ended a moment before its tracker stopped keeps nothing from after
+// that moment: not the pointer's new place, nor a click or a key.
+TEST_F(MouseTrackerTest, StoppingAtAnEarlierMomentLeavesOutWhatCameAfterIt) {
+    Rect region = space_.toGlobal(Rect{0, 0, 960, 540});
+    test_.movePointer(100, 100);
+    double zero = now();
+    tracker_.start(region, {960, 540}, std::nullopt, true);
+    ASSERT_TRUE(sampledAt(zero, 100, 100));
+    const auto clicksSoFar = [&] { return tracker_.collectClicks(zero, now() - zero).size(); };
+    const auto keysSoFar = [&] {
+        auto keys = tracker_.collectKeystrokes(zero, now() - zero);
+        return keys ? keys->size() : 0;
+    };
+    test_.button(1, true);
+    test_.button(1, false);
+    chord({}, kA);
+    ASSERT_TRUE(testing::eventually([&] {
+        return clicksSoFar() == 1 && keysSoFar() == 1 &&
+               tracker_.collectCursors(zero, now() - zero).has_value();
+    }));
+    const double end = now();
+    test_.movePointer(300, 200);
+    ASSERT_TRUE(sampledAt(zero, 300, 200));
+    test_.button(1, true);
+    test_.button(1, false);
+    chord({}, kReturn);
+    ASSERT_TRUE(testing::eventually([&] { return clicksSoFar() == 2 && keysSoFar() == 2; }));
+    tracker_.stopAt(end);
+
+    // Collected as far as anything was recorded, not only to the end.
+    const double all = now() + 1 - zero;
+    auto samples = tracker_.collectSamples(zero, all);
+    ASSERT_FALSE(samples.empty());
+    for (const auto& s : samples) {
+        EXPECT_LE(s.t, end - zero);
+        EXPECT_EQ(s.x, 100) << s.t;
+    }
+    auto clicks = tracker_.collectClicks(zero, all);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].x, 100);
+    auto keys = tracker_.collectKeystrokes(zero, all);
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->size(), 1u);
+    EXPECT_EQ(keys->front().text, "A");
+    auto cursors = tracker_.collectCursors(zero, all);
+    ASSERT_TRUE(cursors);
+    for (const auto& change : cursors->track)
+        EXPECT_LE(change.t, end - zero);
+}
+
 TEST_F(MouseTrackerTest, ClicksOnOwnWindowsAreNotRecordedAndKeysOnlyWhenAsked) {
     Rect region = space_.toGlobal(Rect{0, 0, 960, 540});
     double zero = now();

@@ -61,7 +61,9 @@ class ScreenGrabber {
     // reason, after the frames already delivered.
     virtual Result<void> start(const GrabTarget& target, SerialQueue& queue, FrameHandler handler,
                                StopHandler onStopped = {}) = 0;
-    // Stops grabbing; frames already queued still reach the handler. Idempotent.
+    // Stops grabbing; frames already queued still reach the handler. A change drawn before
+    // the call and not grabbed yet is grabbed and delivered first (with whatever was drawn
+    // since; its time tells), and so is the first frame when none came yet. Idempotent.
     virtual void stop() = 0;
     // Whether the desktop's notification pop-ups (windows of the notification type) are
     // kept out the same way. Off until set; any thread.

@@ -371,6 +371,17 @@ void X11ScreenGrabber::run() {
         pollfd fd{connection_->fd(), POLLIN, 0};
         poll(&fd, 1, waitMs);
     }
+    // A change the server drew before the stop but not yet grabbed is still taken (after a
+    // round trip, so all its damage is in), and so is the first frame when a stop came
+    // before it: the picture shown when the recording ended, or started, is not lost for
+    // the grab's stopping first. A frame carries the time of its latest drawing, which
+    // tells whoever records whether it came before the end.
+    xcb_connection_t* c = connection_->get();
+    Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    readEvents();
+    if ((first || changed_) && !xcb_connection_has_error(c))
+        grabAndDeliver();
 }
 
 // The server is not held: the damage sent before the picture is what the frame shows, and
