@@ -69,8 +69,8 @@ struct MovieInfo {
 Result<MovieInfo> probeMovie(const std::filesystem::path& path);
 
 // A stretch of a movie with no packet in any of its tracks longer than this is no pause a
-// recording makes (a track that is only paused still sends packets); what lies beyond it
-// was stamped days or years off by a damaged or hostile file.
+// recording makes (a still picture is repeated, quiet sound still comes in packets); what
+// lies beyond it was stamped hours or days off by a damaged or hostile file.
 inline constexpr double kFarOffGap = 3600;
 
 // Where a movie's content ends when some of its packets lie far off: its playable tracks'
