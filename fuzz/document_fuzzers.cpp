@@ -12,6 +12,7 @@
 #include "models/style_document.h"
 #include "timeline/audio_envelope.h"
 #include "timeline/silence_detector.h"
+#include "timeline/waveform_cache.h"
 
 // Outside an anonymous namespace: each build calls only one of these.
 namespace vm::fuzz {
@@ -51,15 +52,16 @@ void events(std::string_view text) {
 }
 
 void waveform(std::string_view text) {
-    auto decoded = json::decodeDocument<AudioEnvelope>(text);
+    auto decoded = json::decodeDocument<WaveformCache>(text);
     if (!decoded) {
         return;
     }
-    const AudioEnvelope& envelope = decoded.value();
+    const AudioEnvelope& envelope = decoded->envelope;
+    (void)decoded->fits(envelope.duration);
     (void)envelope.levels(0, envelope.duration);
     (void)envelope.suggestedThresholdDB();
     (void)SilenceDetector::voicedSpans(envelope, {});
-    roundTrip<AudioEnvelope>(text);
+    roundTrip<WaveformCache>(text);
 }
 
 }  // namespace vm::fuzz

@@ -10,6 +10,7 @@
 #include "fixtures/test_movie.h"
 #include "models/edit_document.h"
 #include "timeline/audio_waveform_extractor.h"
+#include "timeline/waveform_cache.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
 
     auto analysis = AudioWaveformExtractor::analyze(root / "movie" / "capture.mov", 0);
     ok &= analysis.envelope.has_value() &&
-          saveDocument(root / "waveform" / "capture.json", *analysis.envelope);
+          saveDocument(root / "waveform" / "capture.json",
+                       WaveformCache{*analysis.envelope, analysis.envelope->duration});
     ok &= saveDocument(root / "waveform" / "silent.json", AudioEnvelope::silent(1, 50));
     return ok ? 0 : 1;
 }

@@ -21,12 +21,6 @@
 
 namespace vm {
 
-namespace {
-
-constexpr double kCacheDurationSlack = 0.75;
-
-}  // namespace
-
 AudioAnalysis::AudioAnalysis(const OpenRecording& recording, EditSession& edits,
                              Preferences& preferences,
                              std::function<void(double time, bool precise)> seek, QObject* parent)
@@ -108,9 +102,8 @@ void AudioAnalysis::analyze() {
     stop();
     const std::filesystem::path folder = recording_.session->folderURL;
     if (auto cached = readWaveformCache(folder);
-        cached && !cached->peakDB.empty() &&
-        std::abs(cached->duration - recording_.sourceDuration) < kCacheDurationSlack) {
-        adopt(*cached);
+        cached && cached->fits(recording_.sourceDuration)) {
+        adopt(cached->envelope);
         return;
     }
     state_ = {AudioTrackState::Kind::analyzing, 0};
@@ -135,7 +128,7 @@ void AudioAnalysis::analyze() {
         if (stop.stop_requested())
             return;
         if (outcome.envelope)
-            (void)writeWaveformCache(folder, *outcome.envelope);
+            (void)writeWaveformCache(folder, {*outcome.envelope, duration});
         postToMain([analysis, generation, outcome = std::move(outcome)] {
             if (!analysis || analysis->recording_.generation != generation)
                 return;

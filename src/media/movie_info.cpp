@@ -192,4 +192,79 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     return info;
 }
 
+namespace {
+
+// A stretch of time a track's packets cover, with gaps shorter than kFarOffGap taken in.
+struct Run {
+    double start = 0;
+    double end = 0;
+};
+
+// Takes the stretch `from` … `to` into `runs`, joining the run it lies near. Runs that later
+// come near each other stay apart here; the caller joins them in time order.
+void takeIn(std::vector<Run>& runs, double from, double to) {
+    for (Run& run : runs) {
+        if (from <= run.end + kFarOffGap && to >= run.start - kFarOffGap) {
+            run.start = std::min(run.start, from);
+            run.end = std::max(run.end, to);
+            return;
+        }
+    }
+    runs.push_back({from, to});
+}
+
+// A file whose packets scatter over more separate stretches than this is read no further;
+// its stated length is kept.
+constexpr size_t kMaxRuns = 256;
+
+}  // namespace
+
+std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path) {
+    auto input = av::openInput(path.c_str());
+    if (!input) {
+        return std::nullopt;
+    }
+    AVFormatContext* ctx = input->get();
+    const double start = static_cast<double>(av::movieStart(ctx)) / AV_TIME_BASE;
+    std::vector<std::vector<Run>> runs(ctx->nb_streams);
+    size_t runCount = 0;
+    av::PacketPtr packet = av::makePacket();
+    while (av_read_frame(ctx, packet.get()) >= 0) {
+        const AVStream* stream = ctx->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (isPlayable(stream) && stamp != AV_NOPTS_VALUE) {
+            const double from = av::seconds(stamp, stream->time_base) - start;
+            // A packet's length is where the next one begins, as a file states it: the last
+            // before a far-off one is as long as the jump, and counts for nothing here.
+            const double length =
+                av::seconds(std::max<int64_t>(packet->duration, 0), stream->time_base);
+            const double to = from + (length < kFarOffGap ? length : 0);
+            auto& own = runs[static_cast<size_t>(packet->stream_index)];
+            const size_t before = own.size();
+            takeIn(own, from, to);
+            runCount += own.size() - before;
+        }
+        av_packet_unref(packet.get());
+        if (runCount > kMaxRuns) {
+            return std::nullopt;
+        }
+    }
+    std::vector<Run> all;
+    for (const auto& own : runs) {
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    double reach = all.front().end;
+    for (const Run& run : all) {
+        if (run.start > reach + kFarOffGap) {
+            return reach;
+        }
+        reach = std::max(reach, run.end);
+    }
+    return std::nullopt;
+}
+
 }  // namespace vm::media

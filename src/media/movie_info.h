@@ -68,4 +68,15 @@ struct MovieInfo {
 // empty or not a movie at all; a movie without video or without audio is not a failure.
 Result<MovieInfo> probeMovie(const std::filesystem::path& path);
 
+// A stretch of a movie with no packet in any of its tracks longer than this is no pause a
+// recording makes (a still picture is repeated, quiet sound still comes in packets); what
+// lies beyond it was stamped hours or days off by a damaged or hostile file.
+inline constexpr double kFarOffGap = 3600;
+
+// Where a movie's content ends when some of its packets lie far off: its playable tracks'
+// packets taken in time order, the end of those reached from the first without a gap longer
+// than kFarOffGap; nullopt when there is no such gap (the packets run on to the end) or the
+// file cannot be read. Reads every packet's times, decodes nothing. Any thread.
+std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path);
+
 }  // namespace vm::media

@@ -79,7 +79,12 @@ Result<BgraImage> stillImage(const std::filesystem::path& movie, double seconds,
     if (!info) {
         return info.error();
     }
-    const TrackInfo* track = info->firstTrack(TrackKind::video);
+    return stillImage(movie, *info, seconds, maxWidth, maxHeight);
+}
+
+Result<BgraImage> stillImage(const std::filesystem::path& movie, const MovieInfo& info,
+                             double seconds, int maxWidth, int maxHeight) {
+    const TrackInfo* track = info.firstTrack(TrackKind::video);
     if (!track) {
         return mediaError(MediaErrorCode::noSuchTrack, "The movie has no video track");
     }

@@ -28,4 +28,9 @@ Result<BgraImage> convertToBgra(const ImageView& source, int width, int height);
 Result<BgraImage> stillImage(const std::filesystem::path& movie, double seconds, int maxWidth,
                              int maxHeight);
 
+// As above for a movie already probed: `info` is what probeMovie said of it, so a caller that
+// needs its facts too opens the file once for them.
+Result<BgraImage> stillImage(const std::filesystem::path& movie, const MovieInfo& info,
+                             double seconds, int maxWidth, int maxHeight);
+
 }  // namespace vm::media

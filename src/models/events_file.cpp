@@ -203,11 +203,22 @@ void dropAfter(std::vector<Record>& records, double end) {
     std::erase_if(records, [end](const Record& r) { return r.t > end; });
 }
 
+// Whether a log of `loggedDuration` seconds claims more than a movie of `movieDuration`
+// holds. A movie length that is no positive number bounds nothing.
+bool runsPastMovie(double loggedDuration, double movieDuration) {
+    return movieDuration > 0 && std::isfinite(movieDuration) &&
+           !(loggedDuration <= movieDuration + EventsFile::kMovieSlack);
+}
+
 }  // namespace
 
+double EventsFile::durationWithin(double loggedDuration, std::optional<double> movieDuration) {
+    return movieDuration && runsPastMovie(loggedDuration, *movieDuration) ? *movieDuration
+                                                                          : loggedDuration;
+}
+
 void EventsFile::trimToMovie(double movieDuration) {
-    if (!(movieDuration > 0) || !std::isfinite(movieDuration) ||
-        meta.duration <= movieDuration + kMovieSlack)
+    if (!runsPastMovie(meta.duration, movieDuration))
         return;
     meta.duration = movieDuration;
     dropAfter(samples, movieDuration);

@@ -114,6 +114,11 @@ struct EventsFile {
     // `movieDuration` is not a positive number.
     void trimToMovie(double movieDuration);
 
+    // The length a recording is opened with, from its log's `loggedDuration` and its movie's
+    // own length (absent when the movie could not be read), by the rule of trimToMovie: the
+    // movie's where the log runs more than kMovieSlack past it, the log's otherwise.
+    static double durationWithin(double loggedDuration, std::optional<double> movieDuration);
+
     static EventsFile decode(const json::ObjectReader& r);
     // Writes the log even when a number in it is not finite, so a recording is never
     // lost to one bad pointer reading: event records (samples, clicks, keystrokes,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -49,6 +50,12 @@ Result<MovieFacts> measure(const fs::path& movie) {
     if (facts.width < 1 || facts.height < 1 || !std::isfinite(facts.duration) ||
         facts.duration <= 0 || !hasReadableFrame(movie, video->index)) {
         return RecordingSession::importError(RecordingSession::ImportError::unreadable);
+    }
+    // The recording is as long as what plays: a packet stamped days past the rest (a damaged
+    // file) stretches the movie's stated length, and the editor, the export and the library
+    // would all follow it.
+    if (auto end = media::endBeforeFarOffPackets(movie); end && *end > 0) {
+        facts.duration = std::min(facts.duration, *end);
     }
     return facts;
 }

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <cmath>
 
+#include "media/movie_info.h"
 #include "media/still_image.h"
 #include "models/events_file.h"
 #include "runtime/background_pool.h"
@@ -28,15 +29,23 @@ double stillTime(const Result<SessionMeta>& meta) {
 
 ThumbnailStore::Item compute(const std::filesystem::path& folder) {
     // Only the meta: the card shows nothing of the pointer lists, which are most of a log.
-    const auto meta = EventsFile::loadMeta(folder / RecordingSession::kEventsFile);
+    auto meta = EventsFile::loadMeta(folder / RecordingSession::kEventsFile);
+    // The movie is opened once, for its length and its still. A log claiming more than its
+    // movie holds shows the length the editor opens the recording with, not the claim.
+    const std::filesystem::path movie = folder / RecordingSession::kCaptureMovie;
+    const auto info = media::probeMovie(movie);
+    if (meta && info) {
+        meta->duration = EventsFile::durationWithin(meta->duration, info->duration);
+    }
     // Times are taken at 1/600 s, the grid the movie layer keeps stills on.
     double at = std::round(stillTime(meta) * 600) / 600;
     ThumbnailStore::Item item;
-    if (auto still = media::stillImage(folder / RecordingSession::kCaptureMovie, at, kMaxWidth,
-                                       kMaxHeight)) {
-        QImage image(still->pixels.data(), still->width, still->height, still->width * 4,
-                     QImage::Format_ARGB32);
-        item.image = image.copy();
+    if (info) {
+        if (auto still = media::stillImage(movie, *info, at, kMaxWidth, kMaxHeight)) {
+            QImage image(still->pixels.data(), still->width, still->height, still->width * 4,
+                         QImage::Format_ARGB32);
+            item.image = image.copy();
+        }
     }
     if (meta) {
         item.duration = meta->duration;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "base/error.h"
+#include "base/json_coder.h"
 #include "timeline/audio_envelope.h"
 
 namespace vm {
@@ -10,15 +12,36 @@ namespace vm {
 // The envelope cache that lives beside a recording's movie.
 inline constexpr const char* kWaveformCacheFileName = "waveform.json";
 
+// What "waveform.json" holds: the envelope in its own form, and beside it, under
+// "sourceDuration", the length of the recording it was analysed for. The envelope's own
+// duration cannot tell: it ends a second after the last sound, which may lie well before
+// the end of the picture. Caches written before that key was kept lack it.
+struct WaveformCache {
+    // How far the recording's length may be from the one the cache was made for.
+    static constexpr double kDurationSlack = 0.75;
+
+    AudioEnvelope envelope;
+    std::optional<double> sourceDuration;
+
+    // Whether the cache stands for a recording of `recordingDuration` seconds: it holds
+    // levels and was made for a length within kDurationSlack of it. A cache without
+    // "sourceDuration" is judged by the envelope's duration, as it was when written.
+    bool fits(double recordingDuration) const;
+
+    static WaveformCache decode(const json::ObjectReader& reader);
+    void encode(json::ObjectWriter& writer) const;
+    bool operator==(const WaveformCache&) const = default;
+};
+
 // Reads and decodes "waveform.json" of a recording folder. A missing, unreadable or damaged
 // file is an error (decoding errors carry the texts of AudioEnvelope::decode); the caller
 // then treats the cache as absent. Any thread.
-Result<AudioEnvelope> readWaveformCache(const std::filesystem::path& recordingFolder);
+Result<WaveformCache> readWaveformCache(const std::filesystem::path& recordingFolder);
 
-// Encodes the envelope and replaces "waveform.json" of a recording folder atomically, so a
+// Encodes the cache and replaces "waveform.json" of a recording folder atomically, so a
 // reader never meets a torn cache. Fails, writing nothing, on a non-finite number or a write
 // error. Any thread.
 Result<void> writeWaveformCache(const std::filesystem::path& recordingFolder,
-                                const AudioEnvelope& envelope);
+                                const WaveformCache& cache);
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QThreadPool>
 
 #include <chrono>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "render/export_preset.h"
 #include "render/frame_composer.h"
 #include "render/style_preset.h"
+#include "runtime/background_pool.h"
 #include "support/special_files.h"
 #include "timeline/camera_timeline.h"
 #include "timeline/clip_map.h"
@@ -712,6 +714,37 @@ TEST(EditorModelTest, ApplyingTheSilencePlan) {
     EXPECT_LT(ClipMap(m.edits().keptRanges(), 6).outputDuration(), 4);
     m.edits().undo();
     EXPECT_EQ(m.edits().keptRanges().size(), 1u);
+}
+
+// The envelope ends a second after the last sound; a picture that runs 2 s longer must not
+// make its cache look stale, or the sound is analysed again at every open.
+TEST(EditorModelTest, SoundEndingBeforeThePictureIsAnalysedOnceAcrossOpens) {
+    ModelHarness h;
+    testing::RecordingSpec spec = ModelHarness::defaultSpec();
+    spec.capture.duration = 6;
+    spec.capture.audio[0].duration = 4;
+    const RecordingSession r = h.makeRecording("early-end", spec);
+    const RecordingSession other = h.makeRecording("other");
+    EditorModel& m = h.model();
+    ASSERT_TRUE(h.loadAndSettle(r));
+    ASSERT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
+    const AudioEnvelope analysed = *m.audio().audioEnvelope();
+    EXPECT_LT(analysed.duration, 5.5);
+    const auto cachedFile = r.folderURL / "waveform.json";
+    const auto written = std::filesystem::last_write_time(cachedFile);
+    const auto text = readFile(cachedFile);
+    ASSERT_TRUE(text.ok());
+
+    ASSERT_TRUE(h.loadAndSettle(other));
+    ASSERT_TRUE(h.loadFiles(r));
+    // The cache is adopted while the files are taken in, before any analysis could end.
+    EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
+    ASSERT_TRUE(m.audio().audioEnvelope());
+    EXPECT_EQ(*m.audio().audioEnvelope(), analysed);
+    ASSERT_TRUE(h.waitForPreview());
+    backgroundPool().waitForDone();  // an analysis, had one started, would have written by now
+    EXPECT_EQ(std::filesystem::last_write_time(cachedFile), written);
+    EXPECT_EQ(readFile(cachedFile).value(), *text);
 }
 
 TEST(EditorModelTest, TheNextRecordingNeverGetsThePreviousOnesResults) {

@@ -612,6 +612,47 @@ TEST(MovieInputTest, StatedDurationsNeverRunPastThePackets) {
     }
 }
 
+// A packet stamped hours or days past the rest ends the movie where the rest ends; a
+// pause shorter than that (a still screen, a hole in the sound) is part of the movie.
+TEST(MovieInputTest, FarOffPacketsEndTheMovieWhereTheRestEnds) {
+    struct Case {
+        const char* name;
+        std::filesystem::path movie;
+        std::optional<double> end;
+    };
+    TempDir dir;
+    const auto movie = [&](const char* name, Container container, std::optional<double> last) {
+        TestMovieSpec spec;
+        spec.duration = 2;
+        spec.container = container;
+        spec.lastFrameAt = last;
+        const auto path = dir / name;
+        EXPECT_TRUE(writeTestMovie(path, spec));
+        return path;
+    };
+    ASSERT_TRUE(testing::writeSoundGapMovie(dir / "sound-gap.mkv", 2, 1, 5));
+    const Case cases[] = {
+        {"last frame three hours on", movie("far.mov", Container::mov, 3 * 3600.0), 2.0},
+        {"last frame three hours on, MP4", movie("far.mp4", Container::mp4, 3 * 3600.0), 2.0},
+        {"last frame twenty minutes on", movie("still.mov", Container::mov, 1200.0), std::nullopt},
+        {"every frame in its place", movie("honest.mov", Container::mov, std::nullopt),
+         std::nullopt},
+        {"a hole in the sound", dir / "sound-gap.mkv", std::nullopt},
+        // Four video packets 335,544 s apart after 0.2 s of sound and one frame.
+        {"fragment with far-off packets",
+         std::filesystem::path(VELLOMARK_FIXTURE_FILES) / "late-packet-fragment.mp4", 0.208},
+        {"no movie", dir / "missing.mov", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto end = endBeforeFarOffPackets(c.movie);
+        ASSERT_EQ(end.has_value(), c.end.has_value());
+        if (c.end) {
+            EXPECT_NEAR(*end, *c.end, 0.01);
+        }
+    }
+}
+
 TEST(AudioReaderTest, DamagedPacketsDoNotEndTheRead) {
     TempDir dir;
     TestMovieSpec spec;

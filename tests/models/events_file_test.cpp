@@ -552,11 +552,14 @@ TEST(EventsFile, ALogIsTrimmedToAMovieItRunsFarPast) {
         events.meta.duration = c.logDuration;
         events.trimToMovie(c.movieDuration);
         EXPECT_EQ(events.meta.duration, c.duration);
+        // What the library shows without reading the whole log.
+        EXPECT_EQ(EventsFile::durationWithin(c.logDuration, c.movieDuration), c.duration);
         EXPECT_EQ(events.samples.size(), c.samples);
         EXPECT_EQ(events.keystrokes->size(), c.keystrokes);
         EXPECT_EQ(events.clicks.size(), 1u) << "the click at 1.5 s stays";
         EXPECT_EQ(events.cursorTrack->size(), 1u);
     }
+    EXPECT_EQ(EventsFile::durationWithin(1e7, std::nullopt), 1e7) << "an unreadable movie";
 }
 
 }  // namespace

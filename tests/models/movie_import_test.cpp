@@ -172,6 +172,39 @@ TEST(MovieImportTest, AHeaderSayingDurationUnknownImportsWithTheRealDuration) {
     EXPECT_NEAR(events->meta.duration, 3, 0.1);
 }
 
+// The recording is as long as what plays, not as far as a packet stamped hours or days off
+// stretches the movie's stated length.
+TEST(MovieImportTest, AFarOffPacketDoesNotLengthenTheRecording) {
+    TempDir dir;
+    for (auto container : {media::Container::mov, media::Container::mp4}) {
+        TestMovieSpec spec;
+        spec.duration = 2;
+        spec.container = container;
+        spec.lastFrameAt = 3 * 3600;
+        const auto movie = dir / (container == media::Container::mov ? "far.mov" : "far.mp4");
+        SCOPED_TRACE(movie.filename().string());
+        ASSERT_TRUE(testing::writeTestMovie(movie, spec));
+        ASSERT_GT(media::probeMovie(movie)->duration.value_or(0), 3 * 3600);
+        auto session = RecordingSession::importVideo(movie, dir / "root", kNow);
+        ASSERT_TRUE(session) << session.error().message;
+        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+        ASSERT_TRUE(events);
+        EXPECT_NEAR(events->meta.duration, 2, 0.05);
+    }
+
+    // A fragment whose five frames lie 335,544 s apart and whose 0.2 s of sound is all that
+    // is there: not one of its frames decodes, so it is refused rather than recorded as
+    // 1,342,177 s long.
+    TempDir other;
+    auto fixture = RecordingSession::importVideo(
+        std::filesystem::path(VELLOMARK_FIXTURE_FILES) / "late-packet-fragment.mp4", other / "root",
+        kNow);
+    ASSERT_FALSE(fixture);
+    EXPECT_EQ(fixture.error().message,
+              "That video couldn’t be read — its dimensions or duration are unavailable.");
+    EXPECT_EQ(foldersIn(other / "root"), 0u);
+}
+
 TEST(MovieImportTest, ImportOntoAFullDiskSaysSoAndLeavesNoFolder) {
     TempDir dir;
     TestMovieSpec spec;

@@ -83,6 +83,38 @@ TEST_F(ThumbnailStoreTest, PicturesShortRecordingsInTheirMiddleAndLongOnesAtOneS
     }
 }
 
+// The card shows the length the editor opens the recording with: a log claiming more than
+// its movie holds (a damaged or hostile one) is bounded by the movie, as the editor bounds
+// it, while a log a frame or two longer, or shorter, is believed.
+TEST_F(ThumbnailStoreTest, TheDurationIsTheOneTheEditorOpensTheRecordingWith) {
+    struct Case {
+        const char* name;
+        double loggedDuration;  // beside a 2 s movie
+        double shown;
+        uint32_t frame;  // 30 frames per second
+    };
+    const Case cases[] = {
+        {"ten million seconds", 1e7, 2, 30},
+        {"a little longer than the movie", 2.2, 2.2, 30},
+        {"shorter than the movie", 1.5, 1.5, 22},
+    };
+    ThumbnailStore store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSession session{dir_ / c.name};
+        RecordingSpec s = spec(320, 240, 2);
+        ASSERT_TRUE(testing::makeRecordingFolder(session.folderURL, s));
+        EventsFile events = testing::eventsFor(s);
+        events.meta.duration = c.loggedDuration;
+        ASSERT_TRUE(events.save(session.folderURL / "events.json"));
+        auto item = waitFor(store, session);
+        EXPECT_EQ(item.duration, c.shown);
+        EXPECT_EQ(item.duration, EventsFile::durationWithin(c.loggedDuration, 2.0));
+        ASSERT_TRUE(item.image);
+        EXPECT_EQ(testing::frameCodeOf(*item.image), c.frame);
+    }
+}
+
 TEST_F(ThumbnailStoreTest, StillsFitWithin720By480) {
     struct Case {
         int width, height;

@@ -281,10 +281,17 @@ class WaveformCacheFolder : public testing::Test {
 TEST_F(WaveformCacheFolder, WritesAndReadsBackTheSameEnvelope) {
     auto envelope = AudioEnvelope::silent(2, 50);
     envelope.peakDB[7] = -3.5f;
-    ASSERT_TRUE(writeWaveformCache(folder_, envelope).ok());
+    ASSERT_TRUE(writeWaveformCache(folder_, {envelope, 4.25}).ok());
     auto back = readWaveformCache(folder_);
     ASSERT_TRUE(back.ok()) << back.error().message;
-    EXPECT_EQ(*back, envelope);
+    EXPECT_EQ(back->envelope, envelope);
+    EXPECT_EQ(back->sourceDuration, 4.25);
+    // The recording's length sits beside the envelope's own keys, which read as before.
+    auto text = readFile(folder_ / "waveform.json");
+    ASSERT_TRUE(text.ok());
+    auto alone = json::decodeDocument<AudioEnvelope>(*text);
+    ASSERT_TRUE(alone.ok()) << alone.error().message;
+    EXPECT_EQ(*alone, envelope);
     // Nothing but the cache is left in the folder: the temporary file was renamed.
     auto entries = std::distance(std::filesystem::directory_iterator(folder_),
                                  std::filesystem::directory_iterator());
@@ -293,15 +300,17 @@ TEST_F(WaveformCacheFolder, WritesAndReadsBackTheSameEnvelope) {
 
 TEST_F(WaveformCacheFolder, AFailedWriteKeepsTheOldCache) {
     auto envelope = AudioEnvelope::silent(1, 50);
-    ASSERT_TRUE(writeWaveformCache(folder_, envelope).ok());
+    ASSERT_TRUE(writeWaveformCache(folder_, {envelope, 1}).ok());
     auto before = readFile(folder_ / "waveform.json");
     ASSERT_TRUE(before.ok());
 
     AudioEnvelope broken = envelope;
     broken.duration = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(writeWaveformCache(folder_, broken).ok());
+    EXPECT_FALSE(writeWaveformCache(folder_, {broken, 1}).ok());
+    EXPECT_FALSE(
+        writeWaveformCache(folder_, {envelope, std::numeric_limits<double>::quiet_NaN()}).ok());
     EXPECT_EQ(*readFile(folder_ / "waveform.json"), *before);
-    EXPECT_FALSE(writeWaveformCache(folder_ / "missing-folder", envelope).ok());
+    EXPECT_FALSE(writeWaveformCache(folder_ / "missing-folder", {envelope, 1}).ok());
 }
 
 TEST_F(WaveformCacheFolder, MissingOrDamagedCacheIsAnError) {
@@ -312,6 +321,46 @@ TEST_F(WaveformCacheFolder, MissingOrDamagedCacheIsAnError) {
     auto damaged = readWaveformCache(folder_);
     ASSERT_FALSE(damaged.ok());
     EXPECT_EQ(damaged.error().message, "Unsupported waveform cache version");
+}
+
+// The cache is judged by the length of the recording it was made for, which the envelope's
+// own duration no longer tells once the sound ends before the picture; a cache written
+// before that length was kept is judged by the envelope's duration.
+TEST(WaveformCache, FitsTheRecordingItWasMadeFor) {
+    struct Case {
+        const char* name;
+        std::string text;
+        double recording;
+        bool fits;
+    };
+    const std::string levels = R"("peak":")" + base64Of(8) + R"(","rms":")" + base64Of(8) + '"';
+    const auto cache = [&](const std::string& members) {
+        return R"({"version":1,"hopsPerSecond":50,)" + members + "," + levels + "}";
+    };
+    const Case cases[] = {
+        {"sound ends 2 s early, made for this length", cache(R"("duration":5,"sourceDuration":6)"),
+         6, true},
+        {"within the slack", cache(R"("duration":5,"sourceDuration":60.5)"), 60, true},
+        {"past the slack", cache(R"("duration":60,"sourceDuration":60.8)"), 60, false},
+        {"made for another length, envelope alike", cache(R"("duration":6,"sourceDuration":9)"), 6,
+         false},
+        {"older cache, envelope's duration fits", cache(R"("duration":60.5)"), 60, true},
+        {"older cache, envelope's duration off", cache(R"("duration":5)"), 6, false},
+        {"null length reads as absent", cache(R"("duration":6,"sourceDuration":null)"), 6, true},
+        {"no levels",
+         R"({"version":1,"hopsPerSecond":50,"duration":6,"sourceDuration":6,)"
+         R"("peak":"","rms":""})",
+         6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = json::decodeDocument<WaveformCache>(c.text);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+        EXPECT_EQ(decoded->fits(c.recording), c.fits);
+    }
+    // A length of the wrong type is a damaged cache: it is analysed afresh and rewritten.
+    EXPECT_FALSE(
+        json::decodeDocument<WaveformCache>(cache(R"("duration":6,"sourceDuration":"6")")));
 }
 
 // A 2 s envelope at 10 hops a second with every hop at `db`.
