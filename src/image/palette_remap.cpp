@@ -19,6 +19,17 @@ constexpr int kMostError = 32;
 // Noise dithered again differs from frame to frame and is what a GIF compresses worst.
 constexpr int kSmoothStep = 1;
 
+// How close, in levels per channel, a palette colour stands in for a smooth shade without
+// dithering: a step that small shows no band, and dithering across it only adds noise,
+// which shows on a smooth shade (and compresses worst).
+constexpr int kUnditheredStep = 2;
+
+bool near(const PaletteColour& colour, const unsigned char* pixel) {
+    return std::abs(colour[0] - pixel[0]) <= kUnditheredStep &&
+           std::abs(colour[1] - pixel[1]) <= kUnditheredStep &&
+           std::abs(colour[2] - pixel[2]) <= kUnditheredStep;
+}
+
 // The nearest palette colour of any RGB colour, exact. RGB space is cut into cubes of
 // 8 × 8 × 8 levels; the first time a cube is needed it lists the palette colours that can
 // be nearest to some point inside it (those whose distance to the cube is at most the
@@ -178,9 +189,10 @@ void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdi
                 continue;
             }
             int* error = &current[(static_cast<size_t>(x) + 1) * 3];
-            if (!smooth(row, x, y)) {
+            const int own = nearest.find(pixel[0], pixel[1], pixel[2]);
+            if (!smooth(row, x, y) || near(palette[own], pixel)) {
                 // Neither the error that reached this pixel nor its own goes on.
-                out[x] = static_cast<unsigned char>(nearest.find(pixel[0], pixel[1], pixel[2]));
+                out[x] = static_cast<unsigned char>(own);
                 continue;
             }
             int target[3];
