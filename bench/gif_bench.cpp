@@ -13,11 +13,15 @@
 // from frames already made, ours that of the whole export. Every GIF's SSIM is measured in
 // yuv444p against the capture's frames at i / 15 s scaled to the GIF's size with lanczos.
 //
-//   gif_bench [--quick] [--hevc] [--keep DIR] [--ours] [runs]
+//   gif_bench [--quick] [--hevc] [--testsrc2 [--bframes]] [--keep DIR] [--ours] [runs]
 //     --quick: a 960×600 2 s capture, for a smoke run; --hevc: the capture in HEVC (what
-//     hardware capture writes) instead of H.264 (software capture); --keep DIR: the
-//     recording folder, written on the first run and reused after; --ours: our plain export
-//     alone, nothing beside it (for a profiler); runs: default 3.
+//     hardware capture writes) instead of H.264 (software capture); --testsrc2: the
+//     recording's picture is the ffmpeg tool's testsrc2 pattern at the same size, rate and
+//     length, in H.264 (libx264, veryfast, CRF 18, six threads: the same movie on any
+//     machine) without B-frames, or with its default
+//     B-frames given --bframes; --keep DIR: the recording folder, written on the first run
+//     and reused after; --ours: our plain export alone, nothing beside it (for a
+//     profiler); runs: default 3.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool hevc = false;
     bool oursOnly = false;
+    bool pattern = false;
+    bool bFrames = false;
     fs::path kept;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
             oursOnly = true;
         } else if (std::string(argv[i]) == "--hevc") {
             hevc = true;
+        } else if (std::string(argv[i]) == "--testsrc2") {
+            pattern = true;
+        } else if (std::string(argv[i]) == "--bframes") {
+            bFrames = true;
         } else if (std::string(argv[i]) == "--keep" && i + 1 < argc) {
             kept = argv[++i];
         } else {
@@ -154,6 +164,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not make the recording: %s\n",
                          made.error().message.c_str());
             return 1;
+        }
+        if (pattern) {
+            std::printf("replacing its picture with testsrc2%s\n",
+                        bFrames ? ", with B-frames" : "");
+            std::fflush(stdout);
+            const std::string size = std::to_string(recording.capture.width) + "x" +
+                                     std::to_string(recording.capture.height);
+            if (!runFfmpeg("-v error -y -f lavfi -i testsrc2=s=" + size +
+                           ":r=" + std::to_string(static_cast<int>(recording.capture.frameRate)) +
+                           ":d=" + std::to_string(static_cast<int>(recording.capture.duration)) +
+                           " -c:v libx264 -preset veryfast -crf 18 -threads 6 -pix_fmt yuv420p" +
+                           (bFrames ? "" : " -bf 0") + " " + (folder / "capture.mov").string())) {
+                std::fprintf(stderr, "could not make the testsrc2 movie\n");
+                return 1;
+            }
         }
     }
     const fs::path source = folder / "capture.mov";

@@ -74,7 +74,7 @@ class CodeWriter {
 
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
                      std::span<const std::array<unsigned char, 3>> colours, int transparent,
-                     int loss, std::span<const unsigned char> exact) {
+                     int loss, std::span<const unsigned char> limits) {
     unsigned depth = 1;
     while ((1u << depth) < colours.size()) {
         ++depth;
@@ -103,16 +103,16 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
     std::vector<unsigned char> suffix(codes, 0);
     std::vector<std::uint16_t> firstChild;
     std::vector<std::uint16_t> nextSibling;
-    // Whether one index's colour may stand in for another's: within `loss` in each channel,
-    // and neither the transparent index.
-    std::vector<unsigned char> near;
+    // How far apart two indices' colours are: the most levels in any channel; 255 where
+    // either is the transparent index, which nothing stands in for.
+    std::vector<unsigned char> apart;
     std::vector<int> luma;
     const bool lossy = loss > 0;
     if (lossy) {
         luma.assign(clear, 0);
         firstChild.assign(codes, kNoCode);
         nextSibling.assign(codes, kNoCode);
-        near.assign(static_cast<size_t>(clear) * clear, 0);
+        apart.assign(static_cast<size_t>(clear) * clear, 255);
         const unsigned known = std::min<unsigned>(static_cast<unsigned>(colours.size()), clear);
         for (unsigned a = 0; a < known; ++a) {
             luma[a] = 2 * colours[a][0] + 5 * colours[a][1] + colours[a][2];
@@ -124,7 +124,7 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
                 for (int c = 0; c < 3; ++c) {
                     far = std::max(far, std::abs(colours[a][c] - colours[b][c]));
                 }
-                near[a * clear + b] = far <= loss;
+                apart[a * clear + b] = static_cast<unsigned char>(far);
             }
         }
     }
@@ -150,17 +150,20 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             current = hash[slot] & 0xFFF;
             continue;
         }
-        if (lossy && static_cast<int>(index) != transparent && (exact.empty() || !exact[i])) {
-            // The child nearest in brightness drift among those within `loss` in every
-            // channel; the drift of a code's pixels together stays within `loss` as well,
+        // Below 255, so that no colour ever stands in for the transparent index.
+        const int allowed =
+            std::min({loss, 254, limits.empty() ? 255 : static_cast<int>(limits[i])});
+        if (lossy && static_cast<int>(index) != transparent && allowed > 0) {
+            // The child nearest in brightness drift among those within this pixel's limit in
+            // every channel; the drift of a code's pixels together stays within it as well,
             // so a long string cannot shift an area's shade and show as a streak.
             unsigned best = kNoCode;
-            int nearest = kLumaWeights * loss + 1;
+            int nearest = kLumaWeights * allowed + 1;
             int bestDrift = 0;
             int looked = 0;
             for (unsigned c = firstChild[current]; c != kNoCode && looked < kSearchLimit;
                  c = nextSibling[c], ++looked) {
-                if (!near[suffix[c] * clear + index]) {
+                if (apart[suffix[c] * clear + index] > allowed) {
                     continue;
                 }
                 const int drift = lumaDrift + luma[suffix[c]] - luma[index];

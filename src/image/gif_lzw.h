@@ -15,16 +15,17 @@ namespace vm::image {
 // With `loss` 0 the data decodes to exactly `indices`. Above 0, a pixel may be written as
 // another colour of the table no further than `loss` from its own in any channel (red,
 // green, blue), where that lets the code being built grow longer: noise and dithered shades
-// compress to less. A pixel whose flag in `exact` (empty, or one per pixel) is set is
-// written as given: the flat areas of a picture, which a colour a few levels off would
-// mark, and in an animation that keeps what did not change, mark for good (a trail of
-// whatever passed over them). Every pixel's error is
-// measured against its own colour, and the brightness the pixels of one code gain or lose
-// together stays within `loss` levels, so no error builds up along a row into a streak.
-// The `transparent` index (-1 for none) is only ever written where it was given, and
-// nothing else is written there.
+// compress to less. `limits` (empty, or one per pixel) lowers that bound pixel by pixel: a
+// pixel may move no more than its limit, and one whose limit is 0 is written as given. The
+// flat areas of a picture take 0, since a colour a few levels off would mark them (and in
+// an animation that keeps what did not change, mark them for good: a trail of whatever
+// passed over them); smooth shades take a little, since noise shows on them. Every pixel's
+// error is measured against its own colour, and the brightness the pixels of one code gain
+// or lose together stays within the limit of the pixel being added, so no error builds up
+// along a row into a streak. The `transparent` index (-1 for none) is only ever written
+// where it was given, and nothing else is written there.
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
                      std::span<const std::array<unsigned char, 3>> colours, int transparent,
-                     int loss, std::span<const unsigned char> exact = {});
+                     int loss, std::span<const unsigned char> limits = {});
 
 }  // namespace vm::image

@@ -124,18 +124,17 @@ void appendWord(std::vector<unsigned char>& out, int value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
-// One flag per pixel of an RGBA picture (rows packed) mapped to `image`: set where the
-// pixel's colour is that of one of its four neighbours (a flat area rather than noise or a
-// shade) and its palette colour is that colour exactly (not a dithered stand-in).
-std::vector<unsigned char> exactPixels(const unsigned char* rgba, const GifImage& image) {
+// How far, pixel by pixel, the compression may move each pixel of an RGBA picture (rows
+// packed) mapped to `image`: 0 where the pixel's colour is that of one of its four
+// neighbours (a flat area rather than noise or a shade) and its palette colour is that
+// colour exactly (not a dithered stand-in); elsewhere, as far as the picture itself changes
+// next to it (the most any channel differs from a neighbour). An error hides among pixels
+// that differ by as much; on a smooth shade it shows as noise.
+std::vector<unsigned char> lossLimits(const unsigned char* rgba, const GifImage& image) {
     const int width = image.width;
     const int height = image.height;
-    std::vector<unsigned char> exact(static_cast<size_t>(width) * height, 0);
-    auto rgb = [&](int x, int y) {
-        const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-               static_cast<uint32_t>(p[2]) << 16;
-    };
+    std::vector<unsigned char> limits(static_cast<size_t>(width) * height, 0);
+    auto at = [&](int x, int y) { return rgba + (static_cast<size_t>(y) * width + x) * 4; };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
@@ -143,24 +142,37 @@ std::vector<unsigned char> exactPixels(const unsigned char* rgba, const GifImage
             if (index == image.transparent || index >= static_cast<int>(image.colours.size())) {
                 continue;
             }
-            const uint32_t own = rgb(x, y);
+            const unsigned char* own = at(x, y);
+            int step = 0;
+            bool flat = false;
+            auto beside = [&](int nx, int ny) {
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                    return;
+                }
+                const unsigned char* other = at(nx, ny);
+                const int apart =
+                    std::max({std::abs(own[0] - other[0]), std::abs(own[1] - other[1]),
+                              std::abs(own[2] - other[2])});
+                flat = flat || apart == 0;
+                step = std::max(step, apart);
+            };
+            beside(x - 1, y);
+            beside(x + 1, y);
+            beside(x, y - 1);
+            beside(x, y + 1);
             const auto& c = image.colours[static_cast<size_t>(index)];
-            if ((static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
-                 static_cast<uint32_t>(c[2]) << 16) != own) {
-                continue;
-            }
-            exact[i] = (x > 0 && rgb(x - 1, y) == own) || (x + 1 < width && rgb(x + 1, y) == own) ||
-                       (y > 0 && rgb(x, y - 1) == own) || (y + 1 < height && rgb(x, y + 1) == own);
+            const bool held = c[0] == own[0] && c[1] == own[1] && c[2] == own[2];
+            limits[i] = static_cast<unsigned char>(flat && held ? 0 : step);
         }
     }
-    return exact;
+    return limits;
 }
 
 // The image as it stands in the file: its descriptor, its colour table (padded to a power
-// of two) and its pixels, LZW-compressed by our own encoder with kLoss; the pixels flagged
-// in `exact` (if any) exactly.
+// of two) and its pixels, LZW-compressed by our own encoder with kLoss, each pixel moved no
+// further than its limit in `limits` (if any).
 std::vector<unsigned char> compressedImage(const GifImage& image,
-                                           std::span<const unsigned char> exact = {}) {
+                                           std::span<const unsigned char> limits = {}) {
     const int size = tableSize(static_cast<int>(image.colours.size()));
     int depth = 1;
     while ((1 << depth) < size) {
@@ -180,7 +192,7 @@ std::vector<unsigned char> compressedImage(const GifImage& image,
     }
     bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
     appendGifPixels(bytes, image.indices, image.colours, image.transparent, GifWriter::kLoss,
-                    exact);
+                    limits);
     return bytes;
 }
 
@@ -348,8 +360,9 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     // Compressed here too, on the encoding thread, rather than by the one writing the file.
     // The picture's flat areas that the palette holds exactly are written so: a flat pixel
     // written a few levels off would be left so by every later frame that keeps it, a trail
-    // of what passed over it. (Shades the palette only dithers are off anyway.)
-    out.compressed = compressedImage(out, exactPixels(rgba.constBits(), out));
+    // of what passed over it. (Shades the palette only dithers are off anyway.) Elsewhere a
+    // pixel moves no further than the picture changes around it.
+    out.compressed = compressedImage(out, lossLimits(rgba.constBits(), out));
     return out;
 }
 

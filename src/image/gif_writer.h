@@ -36,10 +36,11 @@ struct GifImage {
 // shades), so a screen recording keeps its flat colours and sharp text while gradients
 // dither instead of banding. The pixels are LZW-compressed by appendGifPixels, which may
 // write a pixel as a palette colour a few levels off where that makes the codes longer, so
-// dithered shades and noise take less room; never a pixel of a flat area (one of the colour
-// of a neighbour) whose colour the palette holds exactly. An image may
-// cover only the part of the canvas that changed since the one before, with the pixels in it that
-// did not change transparent; the rest stays.
+// dithered shades and noise take less room: no further off than the picture changes around
+// the pixel, and never a pixel of a flat area (one of the colour of a neighbour) whose
+// colour the palette holds exactly. An image may cover only the part of the canvas that
+// changed since the one before, with the pixels in it that did not change transparent; the
+// rest stays.
 //
 // Threads: encode() runs on any thread, so pictures can be reduced to their palettes side
 // by side; one writer belongs to one thread at a time. Ownership: the writer owns the
@@ -48,11 +49,12 @@ struct GifImage {
 // accepts nothing after it.
 class GifWriter {
   public:
-    // How far (in any of red, green, blue, and in the brightness of one LZW code's pixels
+    // The most (in any of red, green, blue, and in the brightness of one LZW code's pixels
     // together) the compression may move a pixel outside flat areas to another colour of its
-    // palette so that its codes grow longer. Measured on a screen capture exported at 900 px: 8
-    // makes the file about a quarter smaller for an SSIM 0.0024 lower, with no streaks in dithered
-    // shades; above it the SSIM falls faster than the file shrinks.
+    // palette so that its codes grow longer, where the picture changes as much around it. Measured
+    // on a screen capture exported at 900 px: 8 makes the file about a quarter smaller for an SSIM
+    // 0.0024 lower, with no streaks in dithered shades; above it the SSIM falls faster than the
+    // file shrinks.
     static constexpr int kLoss = 8;
 
     // Creates (or replaces) the file and writes the header for a width × height canvas

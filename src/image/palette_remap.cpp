@@ -19,6 +19,17 @@ constexpr int kMostError = 32;
 // Noise dithered again differs from frame to frame and is what a GIF compresses worst.
 constexpr int kSmoothStep = 1;
 
+// How close, in levels per channel, a palette colour stands in for a smooth shade without
+// dithering: a step that small shows no band, and dithering across it only adds noise,
+// which shows on a smooth shade (and compresses worst).
+constexpr int kUnditheredStep = 2;
+
+bool near(const PaletteColour& colour, const unsigned char* pixel) {
+    return std::abs(colour[0] - pixel[0]) <= kUnditheredStep &&
+           std::abs(colour[1] - pixel[1]) <= kUnditheredStep &&
+           std::abs(colour[2] - pixel[2]) <= kUnditheredStep;
+}
+
 // The nearest palette colour of any RGB colour, exact. RGB space is cut into cubes of
 // 8 × 8 × 8 levels; the first time a cube is needed it lists the palette colours that can
 // be nearest to some point inside it (those whose distance to the cube is at most the
@@ -30,7 +41,27 @@ class NearestColour {
     explicit NearestColour(const std::vector<PaletteColour>& palette)
         : palette_(palette),
           cubeStart_(kCubes * kCubes * kCubes, -1),
-          cubeCount_(kCubes * kCubes * kCubes, 0) {
+          cubeCount_(kCubes * kCubes * kCubes, 0),
+          nearest_(palette.size()),
+          farthest_(palette.size()) {
+        // For each channel, each of the cubes' ranges along it and each colour: the squared
+        // distance from the range to the colour's level, and from the range's farther end.
+        const size_t count = palette.size();
+        for (size_t k = 0; k < 3; ++k) {
+            near_[k].resize(kCubes * count);
+            far_[k].resize(kCubes * count);
+            for (int c = 0; c < kCubes; ++c) {
+                const int low = c << kShift;
+                const int high = low + (1 << kShift) - 1;
+                for (size_t i = 0; i < count; ++i) {
+                    const int v = palette[i][k];
+                    const int inside = v < low ? low - v : v > high ? v - high : 0;
+                    const int far = std::max(std::abs(v - low), std::abs(v - high));
+                    near_[k][static_cast<size_t>(c) * count + i] = inside * inside;
+                    far_[k][static_cast<size_t>(c) * count + i] = far * far;
+                }
+            }
+        }
         cacheKeys_.fill(kEmpty);
     }
 
@@ -71,26 +102,26 @@ class NearestColour {
     static constexpr uint32_t kEmpty = 0xffffffffu;
 
     void fill(int cube, int cr, int cg, int cb) {
-        const int low[3] = {cr << kShift, cg << kShift, cb << kShift};
-        const int high[3] = {low[0] + (1 << kShift) - 1, low[1] + (1 << kShift) - 1,
-                             low[2] + (1 << kShift) - 1};
-        nearest_.resize(palette_.size());
+        const int count = static_cast<int>(palette_.size());
+        // The squared distances per channel come from tables made once per palette, so the
+        // sums over the whole palette, which every cube a picture meets needs, are plain
+        // additions the compiler vectorises.
+        const int* nearR = &near_[0][static_cast<size_t>(cr) * count];
+        const int* nearG = &near_[1][static_cast<size_t>(cg) * count];
+        const int* nearB = &near_[2][static_cast<size_t>(cb) * count];
+        const int* farR = &far_[0][static_cast<size_t>(cr) * count];
+        const int* farG = &far_[1][static_cast<size_t>(cg) * count];
+        const int* farB = &far_[2][static_cast<size_t>(cb) * count];
+        for (int i = 0; i < count; ++i) {
+            nearest_[i] = nearR[i] + nearG[i] + nearB[i];
+            farthest_[i] = farR[i] + farG[i] + farB[i];
+        }
         int bound = std::numeric_limits<int>::max();
-        for (size_t i = 0; i < palette_.size(); ++i) {
-            int nearest = 0;
-            int farthest = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int v = palette_[i][k];
-                const int inside = v < low[k] ? low[k] - v : v > high[k] ? v - high[k] : 0;
-                const int far = std::max(std::abs(v - low[k]), std::abs(v - high[k]));
-                nearest += inside * inside;
-                farthest += far * far;
-            }
-            nearest_[i] = nearest;
-            bound = std::min(bound, farthest);
+        for (int i = 0; i < count; ++i) {
+            bound = std::min(bound, farthest_[i]);
         }
         cubeStart_[cube] = static_cast<int>(candidates_.size());
-        for (size_t i = 0; i < palette_.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             if (nearest_[i] <= bound) {
                 candidates_.push_back(static_cast<unsigned char>(i));
             }
@@ -102,7 +133,10 @@ class NearestColour {
     std::vector<int> cubeStart_;
     std::vector<int> cubeCount_;
     std::vector<unsigned char> candidates_;
+    std::array<std::vector<int>, 3> near_;  // per channel: kCubes rows of one per colour
+    std::array<std::vector<int>, 3> far_;
     std::vector<int> nearest_;
+    std::vector<int> farthest_;
     std::array<uint32_t, 1 << kCacheBits> cacheKeys_{};
     std::array<unsigned char, 1 << kCacheBits> cacheValues_{};
 };
@@ -155,9 +189,10 @@ void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdi
                 continue;
             }
             int* error = &current[(static_cast<size_t>(x) + 1) * 3];
-            if (!smooth(row, x, y)) {
+            const int own = nearest.find(pixel[0], pixel[1], pixel[2]);
+            if (!smooth(row, x, y) || near(palette[own], pixel)) {
                 // Neither the error that reached this pixel nor its own goes on.
-                out[x] = static_cast<unsigned char>(nearest.find(pixel[0], pixel[1], pixel[2]));
+                out[x] = static_cast<unsigned char>(own);
                 continue;
             }
             int target[3];

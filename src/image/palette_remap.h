@@ -17,7 +17,9 @@ using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
 // limited to ±32 per channel so that a hard edge does not smear. Only smooth shades are
 // dithered: a pixel that differs by more than a level in some channel from the pixel to
 // its right or below (an edge, text, texture, a decoded movie's noise) takes its nearest
-// colour and neither takes nor spreads error. A pixel whose colour is in the palette,
+// colour and neither takes nor spreads error; so does a smooth pixel whose nearest colour
+// is within two levels of it in every channel (too small a step to band, and dithering
+// across it would only add noise). A pixel whose colour is in the palette,
 // amid pixels that are too, takes that colour exactly: flat areas and text stay clean.
 // Pure computation; any thread. `palette` holds 1 to 256 colours.
 //

@@ -44,9 +44,9 @@ void appendWord(std::vector<unsigned char>& out, int value) {
 }
 
 // A whole GIF of one image around the pixel data the encoder makes.
-// `exact`: empty, or one flag per pixel to be written exactly.
+// `limits`: empty, or the most each pixel may move.
 std::vector<unsigned char> gifOf(const Picture& picture, int loss,
-                                 const std::vector<unsigned char>& exact = {}) {
+                                 const std::vector<unsigned char>& limits = {}) {
     std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
     appendWord(out, picture.width);
     appendWord(out, picture.height);
@@ -66,7 +66,7 @@ std::vector<unsigned char> gifOf(const Picture& picture, int loss,
             i < static_cast<int>(picture.colours.size()) ? picture.colours[i] : Colour{0, 0, 0};
         out.insert(out.end(), c.begin(), c.end());
     }
-    appendGifPixels(out, picture.indices, picture.colours, picture.transparent, loss, exact);
+    appendGifPixels(out, picture.indices, picture.colours, picture.transparent, loss, limits);
     out.push_back(';');
     return out;
 }
@@ -148,7 +148,8 @@ TEST(GifLzw, LosslessDataDecodesToExactlyTheIndicesGiven) {
 TEST(GifLzw, LossyDataKeepsEveryPixelNearItsColourAndTransparencyExact) {
     // A noisy horizontal gradient over colours one step apart in each channel, with
     // transparent blocks: the kind of dithered shade that compresses worst. One pixel in
-    // five is flagged to be written exactly, and comes out so.
+    // five may not move at all and comes out exactly; others have limits of their own
+    // (some below the loss, some above it) and move no further than the lower of the two.
     constexpr int kTransparent = 255;
     Picture p{256, 96, {}, {}, kTransparent};
     for (int i = 0; i < 255; ++i) {
@@ -157,28 +158,30 @@ TEST(GifLzw, LossyDataKeepsEveryPixelNearItsColourAndTransparencyExact) {
     }
     p.colours.push_back({0, 0, 0});
     std::mt19937 random(7);
-    std::vector<unsigned char> exact;
+    const unsigned char kLimits[] = {1, 2, 4, 255};
+    std::vector<unsigned char> limits;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const bool hole = (x / 16 + y / 16) % 5 == 0;
             const int noisy = std::clamp(x + static_cast<int>(random() % 7) - 3, 0, 254);
             p.indices.push_back(static_cast<unsigned char>(hole ? kTransparent : noisy));
-            exact.push_back(random() % 5 == 0);
+            limits.push_back(random() % 5 == 0 ? 0 : kLimits[random() % 4]);
         }
     }
     const size_t lossless = gifOf(p, 0).size();
     for (int loss : {1, 3, 6}) {
         SCOPED_TRACE(loss);
-        const auto file = gifOf(p, loss, exact);
+        const auto file = gifOf(p, loss, limits);
         const auto pixels = decoded(file);
         ASSERT_EQ(pixels.size(), p.indices.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
             ASSERT_EQ(pixels[i] == kTransparent, p.indices[i] == kTransparent) << i;
-            if (exact[i]) {
+            if (limits[i] == 0) {
                 ASSERT_EQ(pixels[i], p.indices[i]) << i;
             }
             for (int c = 0; c < 3; ++c) {
-                ASSERT_LE(std::abs(p.colours[pixels[i]][c] - p.colours[p.indices[i]][c]), loss)
+                ASSERT_LE(std::abs(p.colours[pixels[i]][c] - p.colours[p.indices[i]][c]),
+                          std::min<int>(loss, limits[i]))
                     << i;
             }
         }

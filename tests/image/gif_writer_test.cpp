@@ -6,10 +6,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,62 @@ TEST(GifWriter, PixelsThatStayInAChangedRectangleAreTransparent) {
     }
     const auto path = scratchFile("square.gif");
     expectShown(writtenAndShown(pictures, path), pictures);
+}
+
+TEST(GifWriter, CompressionMovesAPixelNoFurtherThanThePictureChangesAroundIt) {
+    // Noise on the left, where the compression may move pixels to other colours of the
+    // palette; on the right a shade with no flat pixel, changing by up to two levels from
+    // each pixel to the next, where it may move them no more than that: on a shade this
+    // smooth, more would show as noise.
+    QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 random(11);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int r = static_cast<int>(random() % 40);
+            picture.setPixel(
+                x, y,
+                x < 32 ? qRgb(60 + r, 70 + r / 2, 90) : qRgb(2 * x + y % 2, 2 * y + x % 2, 90));
+        }
+    }
+    auto encoded = GifWriter::encode(picture, nullptr, 64, 48);
+    ASSERT_TRUE(encoded) << encoded.error().message;
+    const auto path = scratchFile("shade.gif");
+    {
+        auto writer = GifWriter::create(path, 64, 48);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->add(*encoded, 10));
+        ASSERT_TRUE(writer->finish());
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 1);
+    const SavedImage& image = gif->SavedImages[0];
+    ASSERT_EQ(image.ImageDesc.Width, 64);
+    ASSERT_EQ(image.ImageDesc.Height, 48);
+    int movedInNoise = 0;
+    int farthestInShade = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const size_t i = static_cast<size_t>(y) * 64 + x;
+            const auto& mapped = encoded->colours[encoded->indices[i]];
+            const auto& written = encoded->colours[image.RasterBits[i]];
+            int off = 0;
+            for (int c = 0; c < 3; ++c) {
+                off = std::max(off, std::abs(mapped[c] - written[c]));
+            }
+            if (x < 32) {
+                movedInNoise += off > 0;
+            } else if (x > 32) {  // the column beside the noise changes as much as it
+                farthestInShade = std::max(farthestInShade, off);
+            }
+        }
+    }
+    DGifCloseFile(gif, &error);
+    std::filesystem::remove(path);
+    EXPECT_GT(movedInNoise, 0);
+    EXPECT_LE(farthestInShade, 2);
 }
 
 TEST(GifWriter, ImagesCompressedWhileEncodedMakeTheSameFileAsTheWriterWould) {

@@ -127,6 +127,27 @@ TEST(PaletteRemap, DitheringMixesNeighbouringColoursToTheShadeBetween) {
     }
 }
 
+TEST(PaletteRemap, ASmoothShadeWithinTwoLevelsOfAColourTakesItUndithered) {
+    // A shade rising from 98 to 102 and back, a level every 8 pixels, beside a palette grey
+    // of 100 with neighbours 10 levels away: fully dithered, the error of the pixels two
+    // levels off would build up and scatter the other greys over the shade as noise. Each
+    // pixel takes 100 instead; a step that small shows no band.
+    const std::vector<PaletteColour> palette = {{90, 90, 90}, {100, 100, 100}, {110, 110, 110}};
+    const int width = 80;
+    const int height = 24;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int phase = (x / 8) % 8;
+            const auto level = static_cast<unsigned char>(98 + (phase < 4 ? phase : 8 - phase));
+            std::fill_n(&pixels[(static_cast<size_t>(y) * width + x) * 4], 3, level);
+        }
+    }
+    std::vector<unsigned char> indices(static_cast<size_t>(width) * height);
+    remapToPalette(pixels.data(), width, height, width * 4, palette, 1.0, indices.data());
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 1), width * height);
+}
+
 TEST(PaletteRemap, OnlySmoothShadesAreDithered) {
     // Shades of grey around 15, between black and a palette grey of 40, fully dithered. A
     // smooth ramp (a level every eight pixels) keeps its shade on average; noise (neighbours
