@@ -28,7 +28,9 @@ namespace vm::media {
 // hands each one on once the clock reaches it. Composing ahead lets a short stall (another
 // process taking the cores, a slow frame) pass without a dropped frame. A frame the clock
 // has passed by more than a frame is dropped, never queued. Work is organised in jobs;
-// starting a job ends the one before at once, and nothing of an ended job is handed on.
+// starting a job ends the one before at once, and nothing of an ended job is handed on. A
+// play job begun while the clock stands still composes its first frames ahead and keeps them
+// for when the clock runs.
 class FramePipeline {
   public:
     struct Callbacks {
