@@ -98,7 +98,7 @@ class PlayerTest : public ::testing::Test {
         player_ = std::make_unique<Player>();
         QObject::connect(player_.get(), &Player::frameShown, player_.get(),
                          [this](const QImage& frame, double time) {
-                             shown_.push_back({time, testing::frameCodeOf(frame)});
+                             shown_.push_back({time, testing::frameCodeOf(frame), frame.size()});
                          });
         player_->replaceCurrentItem(item_);
         ASSERT_TRUE(testing::runEventsUntil([&] { return !shown_.empty(); }));
@@ -121,6 +121,7 @@ class PlayerTest : public ::testing::Test {
     struct Shown {
         double time;
         std::optional<uint32_t> code;
+        QSize size;
     };
     static TempDir* dir_;
     std::unique_ptr<ClipCompositionBuilder::Built> built_;
@@ -423,6 +424,37 @@ TEST_F(PlayerTest, PlayBeginsWithTheFrameAfterTheOneOnScreen) {
             EXPECT_GT(shown_[i].time, shown_[i - 1].time);
         }
     }
+}
+
+// Paused on an exact frame, the player composes the frames after it before Play and holds
+// them back until the clock runs; a new display size has them composed again at that size.
+TEST_F(PlayerTest, PausedOnAFrameTheFramesAfterItAreComposedBeforePlay) {
+    player_->setMuted(true);
+    QObject view;
+    player_->setDisplaySize(&view, {160, 120});
+    int64_t composed = player_->frameCounts().composed;
+    ASSERT_TRUE(seekAndWait(1.0, 0, 0));
+    const double onScreen = player_->currentFrameTime();
+    const int64_t shown = player_->frameCounts().shown;
+    // The still itself, then three after it; then three again at the new size.
+    for (auto [size, ahead] : {std::pair{QSize(160, 120), 4}, std::pair{QSize(80, 60), 3}}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "×" << size.height());
+        player_->setDisplaySize(&view, size);
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return player_->frameCounts().composed >= composed + ahead; }));
+        EXPECT_EQ(player_->frameCounts().shown, shown);
+        EXPECT_EQ(player_->currentTime(), 1.0);
+        composed = player_->frameCounts().composed;
+    }
+    shown_.clear();
+    player_->play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return shown_.size() >= 3; }));
+    player_->pause();
+    EXPECT_GT(shown_.front().time, onScreen + 1e-9);
+    for (const Shown& frame : shown_) {
+        EXPECT_EQ(frame.size, QSize(80, 60));
+    }
+    player_->setDisplaySize(&view, {});
 }
 
 TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
