@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
@@ -54,6 +59,40 @@ class PlainCompositor : public VideoCompositing {
   private:
     int32_t screenTrack_;
 };
+
+// The buffer the sound server holds for this process's playing streams, in seconds: the
+// largest "Buffer Latency" pactl lists for them; nothing when none plays.
+std::optional<double> ourPlaybackBuffer() {
+    FILE* out = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (!out) {
+        return std::nullopt;
+    }
+    const std::string ours = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+    std::optional<double> largest;
+    double buffer = 0;
+    bool mine = false;
+    auto endBlock = [&] {
+        if (mine) {
+            largest = std::max(largest.value_or(0), buffer);
+        }
+        buffer = 0;
+        mine = false;
+    };
+    char line[512];
+    while (fgets(line, sizeof line, out)) {
+        std::string text(line);
+        if (text.rfind("Sink Input #", 0) == 0) {
+            endBlock();
+        } else if (auto at = text.find("Buffer Latency: "); at != std::string::npos) {
+            buffer = std::atof(text.c_str() + at + 16) / 1e6;
+        } else if (text.find(ours) != std::string::npos) {
+            mine = true;
+        }
+    }
+    endBlock();
+    pclose(out);
+    return largest;
+}
 
 KeptRange kept(double start, double end, std::optional<double> speed = std::nullopt) {
     KeptRange range;
@@ -424,6 +463,28 @@ TEST_F(PlayerTest, PlayBeginsWithTheFrameAfterTheOneOnScreen) {
             EXPECT_GT(shown_[i].time, shown_[i - 1].time);
         }
     }
+}
+
+// Every seek while playing starts the sound afresh; after a dozen of them the sound server
+// still holds a buffer of tens of milliseconds for it, not the few that make sound break up.
+TEST_F(PlayerTest, TheSoundKeepsItsBufferOverManyStarts) {
+    if (!std::getenv("PULSE_SERVER") && !std::getenv("XDG_RUNTIME_DIR")) {
+        GTEST_SKIP() << "no sound server for the tests";
+    }
+    player_->setMuted(true);
+    player_->play();
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(seekAndWait(0.5, 0, 0));
+    }
+    double largest = 0;
+    EXPECT_TRUE(testing::runEventsUntil(
+        [&] {
+            largest = std::max(largest, ourPlaybackBuffer().value_or(0));
+            return largest >= 0.02;
+        },
+        5))
+        << "largest buffer seen: " << largest << " s";
+    player_->pause();
 }
 
 // Paused on an exact frame, the player composes the frames after it before Play and holds
