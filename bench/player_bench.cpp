@@ -3,7 +3,7 @@
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
 // tool decoding the same file from the key frame before each target to the target. First,
 // ten starts of play from a paused frame: the time from Play to the first new frame on
-// screen and the frames dropped in the first second of each.
+// screen, the frames dropped in the first second of each and how fast the clock ran in it.
 // Usage: player_bench [--proxy] [--window] [--starts] [recording frame rate, default 30]
 // [h264|hevc, default hevc, what capture writes] [folder to keep the fixture in and reuse on
 // later runs]. With --proxy the recording's preview proxy is made first (timed; kept in the
