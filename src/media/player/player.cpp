@@ -134,7 +134,10 @@ void Player::moveTo(double time, double toleranceBefore, double toleranceAfter,
         } else {
             stopPlayback();
             clock_.pause(land);
-            preroll();
+            // A scrub moves on at once; composing ahead would only hold up its next frame.
+            if (!scrub) {
+                preroll();
+            }
         }
         seekJob_ = 0;
         QMetaObject::invokeMethod(
