@@ -3,7 +3,7 @@
 // 50 random exact seeks take from the request to the frame on screen, beside the ffmpeg
 // tool decoding the same file from the key frame before each target to the target. First,
 // ten starts of play from a paused frame: the time from Play to the first new frame on
-// screen and the frames dropped in the first second of each.
+// screen, the frames dropped in the first second of each and how fast the clock ran in it.
 // Usage: player_bench [--proxy] [--window] [--starts] [recording frame rate, default 30]
 // [h264|hevc, default hevc, what capture writes] [folder to keep the fixture in and reuse on
 // later runs]. With --proxy the recording's preview proxy is made first (timed; kept in the
@@ -238,6 +238,9 @@ int main(int argc, char** argv) {
         std::vector<double> firstFrame;
         std::vector<double> droppedEarly;
         std::vector<double> droppedBeforeFirst;
+        // The clock's pace from the first new frame to the end of the first second, against
+        // real time: a sound device that holds the picture back shows as less than 1.
+        std::vector<double> pace;
         for (int i = 0; i < kStarts; ++i) {
             // The first start is the first play of the item, from its first frame.
             if (i > 0) {
@@ -253,6 +256,8 @@ int main(int argc, char** argv) {
             const auto pressed = Clock::now();
             player.play();
             std::optional<double> first;
+            double firstClock = 0;
+            Clock::time_point firstAt;
             while (std::chrono::duration<double>(Clock::now() - pressed).count() < 1.0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 if (!first && newestFrame != onScreen) {
@@ -260,9 +265,15 @@ int main(int argc, char** argv) {
                         std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
                     droppedBeforeFirst.push_back(
                         static_cast<double>(player.frameCounts().dropped - before.dropped));
+                    firstClock = player.currentTime();
+                    firstAt = Clock::now();
                 }
             }
             const auto after = player.frameCounts();
+            if (first) {
+                pace.push_back((player.currentTime() - firstClock) /
+                               std::chrono::duration<double>(Clock::now() - firstAt).count());
+            }
             player.pause();
             if (!first) {
                 droppedBeforeFirst.push_back(static_cast<double>(after.dropped - before.dropped));
@@ -279,16 +290,19 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "%d starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in the "
-            "first second: median %.0f, max %.0f (each: ms to the first frame/dropped before "
-            "it/dropped in the first second:%s)\n",
+            "first second: median %.0f, max %.0f; the clock ran at %.2f–%.2f of real time in "
+            "it (each: ms to the first frame/dropped before it/dropped in the first second:%s)\n",
             kStarts, percentile(firstFrame, 0.5), percentile(firstFrame, 1),
-            percentile(droppedEarly, 0.5), percentile(droppedEarly, 1), each.c_str());
+            percentile(droppedEarly, 0.5), percentile(droppedEarly, 1),
+            pace.empty() ? 0 : percentile(pace, 0), pace.empty() ? 0 : percentile(pace, 1),
+            each.c_str());
         if (startsOnly) {
             return 0;
         }
         player.seek(0, 0, 0);
         runEventsFor(0.3);
     }
+    playedTimes.clear();  // the starts above leave gaps between them
     auto start = player.frameCounts();
     auto monotonic = [] {
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
@@ -56,6 +61,40 @@ class PlainCompositor : public VideoCompositing {
     int32_t screenTrack_;
 };
 
+// The buffer the sound server holds for this process's playing streams, in seconds: the
+// largest "Buffer Latency" pactl lists for them; nothing when none plays.
+std::optional<double> ourPlaybackBuffer() {
+    FILE* out = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (!out) {
+        return std::nullopt;
+    }
+    const std::string ours = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+    std::optional<double> largest;
+    double buffer = 0;
+    bool mine = false;
+    auto endBlock = [&] {
+        if (mine) {
+            largest = std::max(largest.value_or(0), buffer);
+        }
+        buffer = 0;
+        mine = false;
+    };
+    char line[512];
+    while (fgets(line, sizeof line, out)) {
+        std::string text(line);
+        if (text.rfind("Sink Input #", 0) == 0) {
+            endBlock();
+        } else if (auto at = text.find("Buffer Latency: "); at != std::string::npos) {
+            buffer = std::atof(text.c_str() + at + 16) / 1e6;
+        } else if (text.find(ours) != std::string::npos) {
+            mine = true;
+        }
+    }
+    endBlock();
+    pclose(out);
+    return largest;
+}
+
 KeptRange kept(double start, double end, std::optional<double> speed = std::nullopt) {
     KeptRange range;
     range.start = start;
@@ -99,7 +138,7 @@ class PlayerTest : public ::testing::Test {
         player_ = std::make_unique<Player>();
         QObject::connect(player_.get(), &Player::frameShown, player_.get(),
                          [this](const QImage& frame, double time) {
-                             shown_.push_back({time, testing::frameCodeOf(frame)});
+                             shown_.push_back({time, testing::frameCodeOf(frame), frame.size()});
                          });
         player_->replaceCurrentItem(item_);
         ASSERT_TRUE(testing::runEventsUntil([&] { return !shown_.empty(); }));
@@ -122,6 +161,7 @@ class PlayerTest : public ::testing::Test {
     struct Shown {
         double time;
         std::optional<uint32_t> code;
+        QSize size;
     };
     static TempDir* dir_;
     std::unique_ptr<ClipCompositionBuilder::Built> built_;
@@ -424,6 +464,59 @@ TEST_F(PlayerTest, PlayBeginsWithTheFrameAfterTheOneOnScreen) {
             EXPECT_GT(shown_[i].time, shown_[i - 1].time);
         }
     }
+}
+
+// Every seek while playing starts the sound afresh; after a dozen of them the sound server
+// still holds a buffer of tens of milliseconds for it, not the few that make sound break up.
+TEST_F(PlayerTest, TheSoundKeepsItsBufferOverManyStarts) {
+    if (!std::getenv("PULSE_SERVER") && !std::getenv("XDG_RUNTIME_DIR")) {
+        GTEST_SKIP() << "no sound server for the tests";
+    }
+    player_->setMuted(true);
+    player_->play();
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(seekAndWait(0.5, 0, 0));
+    }
+    double largest = 0;
+    EXPECT_TRUE(testing::runEventsUntil(
+        [&] {
+            largest = std::max(largest, ourPlaybackBuffer().value_or(0));
+            return largest >= 0.02;
+        },
+        5))
+        << "largest buffer seen: " << largest << " s";
+    player_->pause();
+}
+
+// Paused on an exact frame, the player composes the frames after it before Play and holds
+// them back until the clock runs; a new display size has them composed again at that size.
+TEST_F(PlayerTest, PausedOnAFrameTheFramesAfterItAreComposedBeforePlay) {
+    player_->setMuted(true);
+    QObject view;
+    player_->setDisplaySize(&view, {160, 120});
+    int64_t composed = player_->frameCounts().composed;
+    ASSERT_TRUE(seekAndWait(1.0, 0, 0));
+    const double onScreen = player_->currentFrameTime();
+    const int64_t shown = player_->frameCounts().shown;
+    // The still itself, then three after it; then three again at the new size.
+    for (auto [size, ahead] : {std::pair{QSize(160, 120), 4}, std::pair{QSize(80, 60), 3}}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "×" << size.height());
+        player_->setDisplaySize(&view, size);
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return player_->frameCounts().composed >= composed + ahead; }));
+        EXPECT_EQ(player_->frameCounts().shown, shown);
+        EXPECT_EQ(player_->currentTime(), 1.0);
+        composed = player_->frameCounts().composed;
+    }
+    shown_.clear();
+    player_->play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return shown_.size() >= 3; }));
+    player_->pause();
+    EXPECT_GT(shown_.front().time, onScreen + 1e-9);
+    for (const Shown& frame : shown_) {
+        EXPECT_EQ(frame.size, QSize(80, 60));
+    }
+    player_->setDisplaySize(&view, {});
 }
 
 TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {

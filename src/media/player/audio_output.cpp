@@ -20,21 +20,34 @@ constexpr int kChannels = 2;
 constexpr int kRate = static_cast<int>(kTicksPerSecond);
 constexpr double kBufferSeconds = 0.08;  // short, so a seek is heard at once
 constexpr int kSyncIntervalMs = 10;
+// Seconds the sound may be behind the picture before it jumps ahead to join it. A new
+// stream is heard a buffer's length after its first sample is handed over, and a device
+// can take a second or more to play it at all (a sink still playing out a long block of
+// silence); slowing the picture for that would run it in slow motion after every Play.
+// Smaller differences are left to the clock's gentle steering.
+constexpr double kJoinSeconds = 0.05;
 }  // namespace
 
 // The sink's pull source: silence until the start instant, then the mix from the start
-// time on, resampled by the rate, multiplied by the gain.
+// time on, resampled by the rate, multiplied by the gain. It may be told to jump ahead.
+// Audio thread only.
 class MixSource : public QIODevice {
   public:
     MixSource(std::optional<AudioMixRenderer> renderer, Ticks start, double rate,
               int64_t leadFrames, const std::atomic<float>& gain)
         : renderer_(std::move(renderer)),
+          start_(start),
           position_(static_cast<double>(start)),
           rate_(rate),
           leadFrames_(leadFrames),
           gain_(gain) {}
 
-    int64_t leadFrames() const { return leadFrames_; }
+    // The output time heard once the device has played `played` frames of the stream;
+    // nothing while it plays the silence before the start instant or has not yet reached
+    // the latest jump.
+    std::optional<double> timeHeard(int64_t played) const;
+    // From the next frame handed out, the sound is `seconds` of output time further on.
+    void jump(double seconds) { pendingJump_ += std::round(seconds * static_cast<double>(kRate)); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 20; }
 
@@ -45,11 +58,19 @@ class MixSource : public QIODevice {
   private:
     void renderMix(float* out, int64_t frames);
 
+    struct Jump {
+        int64_t at;    // the first frame of the stream after it
+        double ticks;  // how far the sound jumped
+    };
+
     std::optional<AudioMixRenderer> renderer_;
+    Ticks start_;
     double position_;  // the next source frame (tick) to play
     double rate_;
     int64_t leadFrames_;
     int64_t framesOut_ = 0;
+    double pendingJump_ = 0;  // ticks
+    std::vector<Jump> jumps_;
     const std::atomic<float>& gain_;
     std::vector<float> scratch_;
 };
@@ -59,6 +80,11 @@ qint64 MixSource::readData(char* data, qint64 maxSize) {
     auto* out = reinterpret_cast<float*>(data);
     std::memset(data, 0, static_cast<size_t>(frames) * sizeof(float) * kChannels);
     int64_t silent = std::clamp<int64_t>(leadFrames_ - framesOut_, 0, frames);
+    if (pendingJump_ > 0 && silent < frames) {
+        position_ += pendingJump_;
+        jumps_.push_back({framesOut_ + silent, pendingJump_});
+        pendingJump_ = 0;
+    }
     renderMix(out + silent * kChannels, frames - silent);
     framesOut_ += frames;
     float gain = gain_.load();
@@ -68,6 +94,20 @@ qint64 MixSource::readData(char* data, qint64 maxSize) {
         }
     }
     return frames * static_cast<qint64>(sizeof(float) * kChannels);
+}
+
+std::optional<double> MixSource::timeHeard(int64_t played) const {
+    if (played <= leadFrames_ || pendingJump_ > 0) {
+        return std::nullopt;
+    }
+    double ticks = static_cast<double>(start_) + static_cast<double>(played - leadFrames_) * rate_;
+    for (const Jump& jump : jumps_) {
+        if (played < jump.at) {
+            return std::nullopt;
+        }
+        ticks += jump.ticks;
+    }
+    return ticks / static_cast<double>(kRate);
 }
 
 void MixSource::renderMix(float* out, int64_t frames) {
@@ -171,13 +211,15 @@ void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double t
     }
     if (!sink_) {
         sink_ = new QAudioSink(device, format, context_);
-        sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
-                             static_cast<qsizetype>(sizeof(float)));
         sinkDevice_ = device;
     }
+    // Asked again at every start: the sink keeps the buffer the sound server granted the
+    // last stream as its request for the next one, and the server grants a quarter less
+    // each time, so a sink started a dozen times would be left with a few milliseconds of
+    // buffer and break up.
+    sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
+                         static_cast<qsizetype>(sizeof(float)));
     item_ = std::move(item);
-    startTime_ = time;
-    rate_ = rate;
     run_ = run;
     sink_->start(source_);
     syncTimer_ = new QTimer(context_);
@@ -202,12 +244,22 @@ void AudioOutput::syncClock() {
         return;
     }
     double host = PlaybackClock::hostNow();
-    double played = static_cast<double>(sink_->processedUSecs()) / 1e6;
-    double lead = static_cast<double>(source_->leadFrames()) / kRate;
-    if (played <= lead) {
-        return;  // still in the silence before the start instant: the host clock leads
+    auto played = static_cast<int64_t>(sink_->processedUSecs() * kRate / 1'000'000);
+    // Nothing yet while the silence before the start instant plays or a jump has not been
+    // heard: the host clock leads.
+    std::optional<double> heard = source_->timeHeard(played);
+    if (!heard) {
+        return;
     }
-    clock_.sync(startTime_ + (played - lead) * rate_, host, run_);
+    // The picture does not wait for a sound that is late: the sound joins the picture, and
+    // the clock, told that the sound is where the picture is, runs at its rate meanwhile.
+    double shown = clock_.timeAt(host);
+    if (shown - *heard > kJoinSeconds) {
+        source_->jump(shown - *heard);
+        clock_.sync(shown, host, run_);
+        return;
+    }
+    clock_.sync(*heard, host, run_);
 }
 
 }  // namespace vm::media

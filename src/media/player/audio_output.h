@@ -34,7 +34,8 @@ class AudioThreadContext : public QObject {
 // on a thread of its own, and keeps the playback clock on what the device has actually
 // played, so the sound is the master the picture follows. At rates other than 1 the sound
 // is resampled (its pitch follows the rate). Without a usable device nothing is heard and
-// the clock keeps running on the host clock.
+// the clock keeps running on the host clock. A sound that falls behind the picture by more
+// than a little (a device slow to start) jumps ahead to join it rather than hold it back.
 class AudioOutput {
   public:
     explicit AudioOutput(PlaybackClock& clock);
@@ -69,8 +70,6 @@ class AudioOutput {
     MixSource* source_ = nullptr;
     QTimer* syncTimer_ = nullptr;
     std::shared_ptr<const PlayerItem> item_;
-    double startTime_ = 0;
-    double rate_ = 1;
     uint64_t run_ = 0;
 };
 

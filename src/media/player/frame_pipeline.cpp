@@ -105,11 +105,25 @@ FramePipeline::Counts FramePipeline::counts() const {
             composeTotal_.load(), fitTotal_.load(), decodedCount_.load(), composedCount_.load()};
 }
 
+bool FramePipeline::firstFrameReady() const {
+    std::lock_guard lock(mutex_);
+    return job_.mode == Mode::play && settledJob_ != job_.id && !ready_.empty() &&
+           ready_.front().job == job_.id;
+}
+
 uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time,
                               std::optional<double> onScreen) {
     uint64_t id;
     {
         std::lock_guard lock(mutex_);
+        // Play from where frames were composed ahead while the clock stood still: they are
+        // the frames wanted, so the job goes on.
+        if (mode == Mode::play && job_.mode == Mode::play && job_.item == item &&
+            job_.time == time && job_.onScreen == onScreen && settledJob_ != job_.id) {
+            ++nudges_;
+            changed_.notify_all();
+            return job_.id;
+        }
         id = job_.id + 1;
         job_ = Job{id, mode, std::move(item), time, onScreen};
         queue_.clear();
@@ -461,13 +475,29 @@ void FramePipeline::handOn(const Composed& composed) {
 
 bool FramePipeline::waitUntilDue(uint64_t job, double time) {
     for (;;) {
+        // Read before the clock: a clock started after this reading nudges the wait below.
+        uint64_t nudges;
+        {
+            std::lock_guard lock(mutex_);
+            nudges = nudges_;
+        }
+        const bool still = clock_.rate() <= 0;
         double wait = clock_.hostSecondsUntil(time);
         if (wait <= 0) {
             return true;
         }
         std::unique_lock lock(mutex_);
+        auto ended = [&] { return quit_ || job_.id != job; };
+        if (still) {
+            // Frames composed ahead wait without waking until the clock runs or the job ends.
+            changed_.wait(lock, [&] { return ended() || nudges_ != nudges; });
+            if (ended()) {
+                return false;
+            }
+            continue;
+        }
         auto pause = std::chrono::duration<double>(std::min(wait, kLongestWait));
-        if (changed_.wait_for(lock, pause, [&] { return quit_ || job_.id != job; })) {
+        if (changed_.wait_for(lock, pause, ended)) {
             return false;
         }
     }

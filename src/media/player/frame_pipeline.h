@@ -28,7 +28,9 @@ namespace vm::media {
 // hands each one on once the clock reaches it. Composing ahead lets a short stall (another
 // process taking the cores, a slow frame) pass without a dropped frame. A frame the clock
 // has passed by more than a frame is dropped, never queued. Work is organised in jobs;
-// starting a job ends the one before at once, and nothing of an ended job is handed on.
+// starting a job ends the one before at once, and nothing of an ended job is handed on. A
+// play job begun while the clock stands still composes its first frames ahead and keeps them
+// for when the clock runs.
 class FramePipeline {
   public:
     struct Callbacks {
@@ -68,9 +70,14 @@ class FramePipeline {
     // handed on when the clock reaches its time. `onScreen` is the time of the item's exact
     // frame the screen shows, if any: when it already stands for the first grid frame, play
     // begins with the next one instead of composing the same picture again against a clock
-    // that is already running.
+    // that is already running. Called while the clock stands still, it composes the first
+    // frames ahead and keeps them until the clock runs; called again for the same item, time
+    // and frame on screen before the job has handed anything on, it keeps that job and its
+    // frames and returns it.
     uint64_t play(std::shared_ptr<const PlayerItem> item, double time,
                   std::optional<double> onScreen = std::nullopt);
+    // Whether the current job plays and its first frame is composed, waiting for the clock.
+    bool firstFrameReady() const;
     // Ends the current job.
     void stop();
     // Frames larger than `size` are scaled down to fit it (aspect kept) on the render
@@ -164,6 +171,7 @@ class FramePipeline {
     uint64_t taken_ = 0;  // frames of the job taken by render threads, in order
     uint64_t turn_ = 0;   // the frame of the job to be queued next
     uint64_t settledJob_ = 0;
+    uint64_t nudges_ = 0;  // play() kept the job: a clock that stood still may run now
     QSize frameSizeLimit_;
     bool quit_ = false;
 

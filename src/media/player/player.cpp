@@ -65,7 +65,7 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
 }
 
 void Player::setRate(double rate) {
-    const bool lead = rate > 0 && hasPicture();
+    const bool lead = rate > 0 && hasPicture() && !pipeline_->firstFrameReady();
     setRate(rate, PlaybackClock::hostNow() + (lead ? frameSeconds() + pipeline_->startLead() : 0));
 }
 
@@ -77,6 +77,9 @@ void Player::setRate(double rate, double hostTime) {
         startPlayback(clock_.time(), hostTime);
     } else {
         stopPlayback();
+        if (old > 0) {
+            preroll();
+        }
     }
     if (old != rate_) {
         emit rateChanged(rate_);
@@ -131,6 +134,10 @@ void Player::moveTo(double time, double toleranceBefore, double toleranceAfter,
         } else {
             stopPlayback();
             clock_.pause(land);
+            // A scrub moves on at once; composing ahead would only hold up its next frame.
+            if (!scrub) {
+                preroll();
+            }
         }
         seekJob_ = 0;
         QMetaObject::invokeMethod(
@@ -185,7 +192,18 @@ void Player::showStill(double time, bool scrub) {
     stopPlayback();
     clock_.pause(time);
     job_ = scrub ? pipeline_->scrub(item_, time) : pipeline_->showStill(item_, time);
+    stillJob_ = scrub ? 0 : job_;
     lastEdgeCheck_ = time;
+}
+
+void Player::preroll() {
+    // A scrub's stand-in is not the frame of its time, and frames wait for a clock that
+    // stands still only when nothing is playing.
+    if (rate_ > 0 || !hasPicture() || !frameExact_ || frameTime_ < 0) {
+        return;
+    }
+    job_ = pipeline_->play(item_, clock_.time(), frameTime_);
+    prerollJob_ = job_;
 }
 
 void Player::finishSeek(bool finished) {
@@ -217,12 +235,25 @@ void Player::setDisplaySize(const QObject* view, QSize size) {
     for (const auto& [_, shown] : displaySizes_) {
         largest = largest.expandedTo(shown);
     }
+    if (largest == frameSizeLimit_) {
+        return;
+    }
+    frameSizeLimit_ = largest;
     pipeline_->setFrameSizeLimit(largest);
+    // Frames composed ahead at the old size are composed again at the new one.
+    if (job_ != 0 && job_ == prerollJob_ && rate_ <= 0) {
+        pipeline_->stop();
+        preroll();
+    }
 }
 
 void Player::onSettled(uint64_t job) {
     if (job != 0 && job == seekJob_) {
         finishSeek(true);
+    }
+    // The still landed (and the seek's completion started nothing else): compose ahead.
+    if (job != 0 && job == stillJob_ && job == job_ && frameTime_ == clock_.time()) {
+        preroll();
     }
 }
 

@@ -46,10 +46,12 @@ class Player : public QObject {
 
     void play() { setRate(1); }
     void pause() { setRate(0); }
-    // Plays at `rate` (> 0) from the current time, leaving one frame period from now and the
-    // time a frame has lately taken to read and compose (FramePipeline::startLead(), at most
-    // 60 ms), so the first new frames are composed before the clock reaches them and none is
-    // dropped at the start; 0 or less pauses.
+    // Plays at `rate` (> 0) from the current time; 0 or less pauses. While paused on an exact
+    // frame (a seek or a step landed, or play paused), the frames after it are composed ahead,
+    // so play starts from them at once. When they are not ready yet, the clock leaves one
+    // frame period from now and the time a frame has lately taken to read and compose
+    // (FramePipeline::startLead(), at most 60 ms), so the first new frames are composed
+    // before the clock reaches them and none is dropped at the start.
     void setRate(double rate);
     // As setRate(rate), the current time leaving at host instant `hostTime` (nothing moves
     // before it). With a rate of 0 or less it pauses.
@@ -123,6 +125,8 @@ class Player : public QObject {
     void stopPlayback();
     // Shows the frame at `time` paused; a scrub may show a nearby key frame first.
     void showStill(double time, bool scrub = false);
+    // Paused on an exact frame: has the frames after it composed ahead for the next play.
+    void preroll();
     void moveTo(double time, double toleranceBefore, double toleranceAfter,
                 SeekCompletion completion, bool scrub);
     void finishSeek(bool finished);
@@ -147,12 +151,15 @@ class Player : public QObject {
     float volume_ = 1;
     uint64_t job_ = 0;
     uint64_t seekJob_ = 0;
+    uint64_t stillJob_ = 0;    // the latest job that showed an exact frame paused
+    uint64_t prerollJob_ = 0;  // the latest job that composed ahead while paused
     SeekCompletion seekCompletion_;
     QImage frame_;
     double frameTime_ = -1;
     bool frameExact_ = false;  // frame_ is the frame of frameTime_, not a scrub's stand-in
     std::map<Token, Observer> observers_;
     std::map<const QObject*, QSize> displaySizes_;
+    QSize frameSizeLimit_;  // the largest of displaySizes_
     Token nextToken_ = 1;
     QTimer* edgeTimer_ = nullptr;
     double lastEdgeCheck_ = 0;
