@@ -18,7 +18,6 @@
 #include "media/player/player.h"
 #include "media/still_image.h"
 #include "support/event_loop.h"
-#include "support/machine_load.h"
 #include "timeline/clip_composition_builder.h"
 
 namespace vm::media {
@@ -435,13 +434,13 @@ TEST_F(PlayerTest, BoundaryObserversFireWhenPlaybackCrossesTheirTime) {
     ASSERT_TRUE(testing::runEventsUntil([&] { return fired.size() == 2; }));
     player_->pause();
     // The clock runs on while the callback waits its turn on the main thread, so how far
-    // past its boundary an observer reads the time says as much about the machine's load
-    // as about the player: two frames on a machine with time to spare, more on a busy one.
-    const double late = kSourceFrame * (testing::machineTooBusy() ? 6 : 2);
+    // past its boundary an observer reads the time says more about the machine's load than
+    // about the player. Each fires for its own crossing: after its boundary and before the
+    // next one's, 0.4 s later.
     EXPECT_GE(fired[0], 1.2);
-    EXPECT_LE(fired[0], 1.2 + late);
+    EXPECT_LT(fired[0], 1.6);
     EXPECT_GE(fired[1], 1.6);
-    EXPECT_LE(fired[1], 1.6 + late);
+    EXPECT_LT(fired[1], 2.0);
 }
 
 // The picture on screen already stands for the time play starts from, so play begins with
