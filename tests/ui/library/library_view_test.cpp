@@ -300,6 +300,11 @@ TEST_F(LibraryViewTest, CardClicksOpenTheRecordingAndTheHeaderButtonsReachTheHos
     view.show();
     ASSERT_EQ(view.cards().size(), 1u);
     RecordingCard* card = view.cards()[0];
+    // A click on a card the pointer has not hovered opens it (a hovered one shows its play
+    // and edit buttons there instead). Where an earlier test left the pointer is no concern
+    // of this one, so the card is told the pointer is elsewhere.
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(card, &left);
     QTest::mouseClick(card, Qt::LeftButton, {}, card->pictureRect().center().toPoint());
     EXPECT_EQ(host->editing, host->sessions()[0]);
 
