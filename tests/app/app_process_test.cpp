@@ -14,6 +14,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "support/event_loop.h"
+#include "support/widget_app.h"
 
 namespace vm {
 namespace {
@@ -21,7 +22,8 @@ namespace {
 class AppProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ensureGuiApplication();
+        // A widget application, as the other tests of this program need one.
+        testing::ensureWidgetApplication();
         environment_ = QProcessEnvironment::systemEnvironment();
         const auto set = [&](const char* name, const std::filesystem::path& path) {
             std::filesystem::create_directories(path);

@@ -23,7 +23,7 @@ namespace {
 class AppStateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ensureAppTestApplication();
+        testing::ensureWidgetApplication();
         testing::useTestSettings(dir_.path());
     }
 

@@ -6,20 +6,9 @@
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "support/no_icon_theme.h"
+#include "support/widget_app.h"
 
 namespace vm::testing {
-
-// The application object widget tests of the application run under, made once a process.
-inline void ensureAppTestApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-        useNoIconTheme();
-    }
-}
 
 // Preferences of the test's own under `folder`/"config", so a test never reads or changes
 // the user's.

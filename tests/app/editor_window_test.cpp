@@ -33,7 +33,7 @@ namespace {
 class EditorWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ensureAppTestApplication();
+        testing::ensureWidgetApplication();
         testing::useTestSettings(dir_.path());
         state_ = std::make_unique<AppState>(testing::testAppOptions(dir_.path()));
     }

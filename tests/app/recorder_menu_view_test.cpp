@@ -58,7 +58,7 @@ TEST(RecorderMenuNumbers, WindowOpensAtTheTrayIconOrTheTopRightCorner) {
 class RecorderMenuViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ensureAppTestApplication();
+        testing::ensureWidgetApplication();
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         testing::useTestSettings(dir_.path());
         QSettings().clear();

@@ -18,7 +18,7 @@ namespace {
 // A second launch reopens the editor when the user sees no window of ours; a minimised one
 // does not count, and reopening brings it back unminimised.
 TEST(WindowRegistryTest, AMinimisedWindowIsNotVisibleAndReopeningRestoresIt) {
-    testing::ensureAppTestApplication();
+    testing::ensureWidgetApplication();
     for (QWidget* widget : QApplication::topLevelWidgets())
         widget->hide();
     WindowRegistry windows;
@@ -51,7 +51,7 @@ TEST(WindowRegistryTest, AMinimisedWindowIsNotVisibleAndReopeningRestoresIt) {
 // system would have put them: at their content's size, or the editor at the size it gave
 // itself. A later open leaves the window where the user moved it.
 TEST(WindowRegistryTest, ACentredWindowOpensInTheMiddleOfTheScreenThenStaysPut) {
-    testing::ensureAppTestApplication();
+    testing::ensureWidgetApplication();
     struct Case {
         const char* name;
         std::function<QWidget*()> make;

@@ -14,7 +14,7 @@ namespace vm::testing {
 // this process made a non-widget application first.
 inline bool ensureWidgetApplication() {
     static int argc = 1;
-    static char name[] = "ui_tests";
+    static char name[] = "vellomark_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
