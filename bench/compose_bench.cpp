@@ -5,10 +5,11 @@
 // as `taskset -c 0,1 …` for two cores). Wall-clock milliseconds per frame.
 //
 // The `decoded` cases start one step earlier, from the 2880 × 1800 yuv420p picture a software
-// H.264 or HEVC decoder hands out, and compose it at 2560 × 1600 the two ways the application
-// does: `decoded/preview` converts it whole into a reused colour image first, as the preview's
-// compositor does, and `decoded/export` gives the planes to the composer, which converts only
-// the part the screen shows, as the export does.
+// H.264 or HEVC decoder hands out, and compose it at 2560 × 1600: `decoded/planes` gives the
+// planes to the composer, which converts only the pixels the screen's resample reads, as the
+// preview and the export do with an upright picture drawn at full size; `decoded/wholeImage`
+// converts the picture whole into a reused colour image first and composes that, as the
+// preview does with a picture it has to turn (before the turn).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -138,8 +139,8 @@ void threadArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(compose, canvas1920x1080, true)->Apply(threadArgs);
 BENCHMARK_CAPTURE(compose, canvas2560x1600, false)->Apply(threadArgs);
-BENCHMARK_CAPTURE(decoded, preview, true)->Apply(threadArgs);
-BENCHMARK_CAPTURE(decoded, export, false)->Apply(threadArgs);
+BENCHMARK_CAPTURE(decoded, planes, false)->Apply(threadArgs);
+BENCHMARK_CAPTURE(decoded, wholeImage, true)->Apply(threadArgs);
 
 }  // namespace
 }  // namespace vm
