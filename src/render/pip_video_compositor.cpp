@@ -74,10 +74,23 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     // preview proxy is that half-size picture already.
     const bool reduced = request.isReduced(config->screenTrackID);
     double sourceScale = reduced ? 0.5 : config->composer->sourceScaleAt(sourceTime);
-    const QImage source =
-        screen ? screen_.of(*screen, config->screenTransform, !reduced && sourceScale < 1)
-               : QImage();
-    if (source.isNull()) {
+    const bool half = !reduced && sourceScale < 1;
+    // An upright decoded picture drawn at its own size goes to the composer as it is: the
+    // resample converts the pixels it reads as it reads them, the same colours a whole
+    // conversion gives, without writing a full-size colour copy and reading it back.
+    std::optional<image::YuvFrameView> planes;
+    if (screen && !half && config->screenTransform.isIdentity()) {
+        planes = yuvViewOf(*screen);
+    }
+    QImage source;
+    if (planes) {
+        // Keeps no decoder buffer that no later frame will use.
+        screen_.source = {};
+        screen_.image = QImage();
+    } else if (screen) {
+        source = screen_.of(*screen, config->screenTransform, half);
+    }
+    if (!planes && source.isNull()) {
         request.finish(compositorError(kNoFrameCode));
         return;
     }
@@ -85,8 +98,9 @@ void PiPVideoCompositor::startRequest(media::VideoCompositionRequest& request) {
     const media::VideoFrame* cameraFrame =
         config->cameraTrackID ? request.sourceFrame(*config->cameraTrackID) : nullptr;
     const QImage camera = cameraFrame ? camera_.of(*cameraFrame, {}, false) : QImage();
-    QImage composed = config->composer->compose(source, camera.isNull() ? nullptr : &camera,
-                                                sourceTime, sourceScale);
+    QImage composed = config->composer->compose(
+        planes ? image::SourcePixels(*planes) : image::SourcePixels(source),
+        camera.isNull() ? nullptr : &camera, sourceTime, sourceScale);
     // A frame composed at the output size is the answer itself: copying it into a fresh
     // buffer would cost a canvas-sized allocation and copy on every frame.
     const media::RenderContext& context = request.renderContext();

@@ -56,9 +56,11 @@ class PiPVideoCompositor : public media::VideoCompositing {
     void startRequest(media::VideoCompositionRequest& request) override;
 
   private:
-    // The colour image of the newest source frame of one track, at full or half size. On
-    // the preview's 1/60 s grid a 30 fps recording hands out each frame twice; converting
-    // it once saves a colour conversion on every other frame.
+    // The colour image of the newest source frame of one track, at full or half size: the
+    // webcam's, and the screen's when it is turned or drawn at half size (an upright
+    // full-size screen frame is composed from its planes). On the preview's 1/60 s grid a
+    // 30 fps recording hands out each frame twice; converting it once saves a colour
+    // conversion on every other frame.
     struct Converted {
         media::VideoFrame source;
         bool half = false;

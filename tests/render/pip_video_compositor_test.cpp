@@ -127,6 +127,21 @@ TEST_F(PiPVideoCompositorTest, AnswersEveryRequestWithAFrameOr50Or51) {
     }
 }
 
+TEST_F(PiPVideoCompositorTest, AFrameOfTheHalfSizeCopyIsComposedAsItsColourPictureAtHalfScale) {
+    Preview preview = rebuild({kept(0, 3)}, 640);
+    const int32_t screen = preview.built.screenTrackID;
+    const media::VideoFrame frame = screenFrame(1);
+    media::RenderContext context(preview.composer->canvasW(), preview.composer->canvasH());
+    media::VideoCompositionRequest request(1, preview.config.videoCompositionID, {{screen, frame}},
+                                           context, {screen});
+    PiPVideoCompositor(preview.config).startRequest(request);
+    ASSERT_TRUE(request.outcome());
+    ASSERT_TRUE(request.outcome()->ok());
+    const QImage direct = preview.composer->compose(imageOfFrame(frame), nullptr, 1, 0.5);
+    EXPECT_EQ(request.outcome()->value().convertToFormat(QImage::Format_ARGB32),
+              direct.convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST_F(PiPVideoCompositorTest, ATurnedScreenIsComposedFromTheTurnedPicture) {
     Preview preview = rebuild({kept(0, 3)}, 640);
     preview.config.screenTransform = {0, 1, -1, 0, 0, 0};  // a quarter turn
