@@ -354,11 +354,11 @@ int main(int argc, char** argv) {
                 median(ourCpu), megabytes[0], ssim[0]);
     std::printf("  of which reading alone (decoding, half-size pictures) %6.2f s\n",
                 median(reading));
+    const auto [sameSsim, sameMegabytes] = measure("same-frames.gif");
     std::printf(
         "  ours on the frames gifski gets, made beforehand and held in memory %6.2f s "
-        "(%6.1f CPU-s)   %6.2f MB\n",
-        median(sameFrames), median(sameFramesCpu),
-        static_cast<double>(fs::file_size(dir / "same-frames.gif")) / 1e6);
+        "(%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n",
+        median(sameFrames), median(sameFramesCpu), sameMegabytes, sameSsim);
     std::printf(
         "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
         median(theirs), median(theirCpu), megabytes[1], ssim[1]);
@@ -384,10 +384,10 @@ int main(int argc, char** argv) {
     std::printf("  ours with a new project's look (%dx%d, %zu zooms) %6.2f s   %6.2f MB\n",
                 composer->canvasW(), composer->canvasH(), look.zoomSegments.size(),
                 median(composed), static_cast<double>(fs::file_size(dir / "composed.gif")) / 1e6);
-    std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.4f   time ours/ffmpeg %.2f\n",
+    std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.5f   time ours/ffmpeg %.2f\n",
                 megabytes[0] / megabytes[1], ssim[0] - ssim[1], median(ours) / median(theirs));
     std::printf(
-        "size ours/gifski %.2f   SSIM ours-gifski %+.4f   time ours/gifski %.2f (whole "
+        "size ours/gifski %.2f   SSIM ours-gifski %+.5f   time ours/gifski %.2f (whole "
         "export)   %.2f (on the same frames)\n",
         megabytes[0] / megabytes[2], ssim[0] - ssim[2], median(ours) / median(gifskis),
         median(sameFrames) / median(gifskis));
