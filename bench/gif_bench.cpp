@@ -10,8 +10,12 @@
 // runs; the ratio ours/ffmpeg is printed last. Beside both, gifski (the build of the npm
 // package `gifski` that the build fetched for this benchmark) with its defaults on the
 // frames our export draws, saved as PNG files beforehand: its time is that of making the GIF
-// from frames already made, ours that of the whole export. Every GIF's SSIM is measured in
-// yuv444p against the capture's frames at i / 15 s scaled to the GIF's size with lanczos.
+// from frames already made. Ours is timed twice: the whole export, and our GIF export of
+// those same frames, loaded from the PNG files into memory before timing and handed over
+// by a drawer that draws nothing (the export's clock is a tiny movie of the same length,
+// whose decoding costs next to nothing), so that this time and gifski's are of the same
+// work. Every GIF's SSIM is measured in yuv444p against the capture's frames at i / 15 s
+// scaled to the GIF's size with lanczos.
 //
 //   gif_bench [--quick] [--hevc] [--testsrc2 [--bframes]] [--keep DIR] [--ours] [runs]
 //     --quick: a 960×600 2 s capture, for a smoke run; --hevc: the capture in HEVC (what
@@ -29,10 +33,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -113,6 +119,17 @@ FrameDrawer saving(const FrameDrawer& drawer, const fs::path& folder) {
                                  double scale) { return save(compose(screen, camera, t, scale)); };
     }
     return out;
+}
+
+// Hands over frames made beforehand, output frame i being the one at source time i / fps;
+// draws nothing.
+FrameDrawer handingOver(const std::vector<QImage>& frames, int fps) {
+    return {frames.front().width(), frames.front().height(),
+            [&frames, fps](const QImage&, const QImage*, double t) {
+                const auto i =
+                    std::clamp<long>(std::lround(t * fps), 0, static_cast<long>(frames.size()) - 1);
+                return frames[static_cast<size_t>(i)];
+            }};
 }
 
 }  // namespace
@@ -227,6 +244,35 @@ int main(int argc, char** argv) {
     std::vector<double> theirCpu;
     std::vector<double> gifskis;
     std::vector<double> gifskiCpu;
+    // The same frames held in memory for our GIF export, with a tiny movie of the same
+    // length for its clock.
+    std::vector<QImage> made;
+    std::optional<ClipCompositionBuilder::Built> clock;
+    if (!oursOnly) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(pngs)) {
+            files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            made.push_back(QImage(QString::fromStdString(file.string()))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        if (made.empty() || made.front().isNull()) {
+            std::fprintf(stderr, "could not load the saved frames\n");
+            return 1;
+        }
+        testing::TestMovieSpec tiny;
+        tiny.width = 64;
+        tiny.height = 40;
+        tiny.frameRate = kFps;
+        tiny.duration = recording.capture.duration;
+        tiny.audio = {};
+        bench::writeInput(dir / "clock.mov", tiny);
+        clock = bench::buildWhole(dir / "clock.mov", recording.capture.duration);
+    }
+    std::vector<double> sameFrames;
+    std::vector<double> sameFramesCpu;
     for (int run = 0; run < runs; ++run) {
         double cpu = cpuSeconds(RUSAGE_SELF);
         ours.push_back(
@@ -246,6 +292,18 @@ int main(int argc, char** argv) {
         cpu = cpuSeconds(RUSAGE_CHILDREN);
         gifskis.push_back(secondsOf([&] { return std::system(gifski.c_str()) == 0; }));
         gifskiCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+        cpu = cpuSeconds(RUSAGE_SELF);
+        sameFrames.push_back(secondsOf([&] {
+            GifRenderer renderer;
+            auto done = renderer.exportGif(clock->composition, clock->clipMap,
+                                           handingOver(made, kFps), kFps, clock->cameraTrackID,
+                                           clock->screenTransform, dir / "same-frames.gif", {});
+            if (!done) {
+                std::fprintf(stderr, "%s\n", done.error().message.c_str());
+            }
+            return done.ok();
+        }));
+        sameFramesCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
     }
     // A GIF's SSIM against the capture scaled by the ffmpeg tool, and its size in MB.
     auto measure = [&](const char* name) {
@@ -296,6 +354,11 @@ int main(int argc, char** argv) {
                 median(ourCpu), megabytes[0], ssim[0]);
     std::printf("  of which reading alone (decoding, half-size pictures) %6.2f s\n",
                 median(reading));
+    const auto [sameSsim, sameMegabytes] = measure("same-frames.gif");
+    std::printf(
+        "  ours on the frames gifski gets, made beforehand and held in memory %6.2f s "
+        "(%6.1f CPU-s)   %6.2f MB   SSIM %.4f\n",
+        median(sameFrames), median(sameFramesCpu), sameMegabytes, sameSsim);
     std::printf(
         "  ffmpeg %6.2f s (%6.1f CPU-s)   %6.2f MB   SSIM %.4f   (palettegen, then paletteuse)\n",
         median(theirs), median(theirCpu), megabytes[1], ssim[1]);
@@ -321,9 +384,12 @@ int main(int argc, char** argv) {
     std::printf("  ours with a new project's look (%dx%d, %zu zooms) %6.2f s   %6.2f MB\n",
                 composer->canvasW(), composer->canvasH(), look.zoomSegments.size(),
                 median(composed), static_cast<double>(fs::file_size(dir / "composed.gif")) / 1e6);
-    std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.4f   time ours/ffmpeg %.2f\n",
+    std::printf("size ours/ffmpeg %.2f   SSIM ours-ffmpeg %+.5f   time ours/ffmpeg %.2f\n",
                 megabytes[0] / megabytes[1], ssim[0] - ssim[1], median(ours) / median(theirs));
-    std::printf("size ours/gifski %.2f   SSIM ours-gifski %+.4f   time ours/gifski %.2f\n",
-                megabytes[0] / megabytes[2], ssim[0] - ssim[2], median(ours) / median(gifskis));
+    std::printf(
+        "size ours/gifski %.2f   SSIM ours-gifski %+.5f   time ours/gifski %.2f (whole "
+        "export)   %.2f (on the same frames)\n",
+        megabytes[0] / megabytes[2], ssim[0] - ssim[2], median(ours) / median(gifskis),
+        median(sameFrames) / median(gifskis));
     return 0;
 }

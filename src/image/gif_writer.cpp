@@ -303,9 +303,12 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     if (!attr) {
         return quantizeError(LIQ_OUT_OF_MEMORY);
     }
-    // The fastest setting: on screen content, gradients and photos at GIF sizes it picks the
-    // same colours as speed 8 (neither refines them with K-means) in less time.
-    liq_set_speed(attr.get(), 10);
+    // Speed 7, the fastest that refines the colours with K-means: about twice the encoding
+    // time of the fastest setting, and worth it. Measured at 900 px, 15 fps, it made a
+    // screen capture's GIF 0.0015 higher in SSIM (0.8968 against 0.8952) and the testsrc2
+    // pattern's smaller (4.69 MB against 4.71) and a little higher (+0.00002); lower speeds
+    // cost several times as long for less than that again.
+    liq_set_speed(attr.get(), 7);
     std::unique_ptr<liq_image, ImageDeleter> liqImage(
         liq_image_create_rgba(attr.get(), rgba.constBits(), area.width(), area.height(), 0));
     if (!liqImage) {

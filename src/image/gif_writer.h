@@ -52,10 +52,11 @@ class GifWriter {
     // The most (in any of red, green, blue, and in the brightness of one LZW code's pixels
     // together) the compression may move a pixel outside flat areas to another colour of its
     // palette so that its codes grow longer, where the picture changes as much around it. Measured
-    // on a screen capture exported at 900 px: 8 makes the file about a quarter smaller for an SSIM
-    // 0.0024 lower, with no streaks in dithered shades; above it the SSIM falls faster than the
-    // file shrinks.
-    static constexpr int kLoss = 8;
+    // at 900 px, 15 fps, with the renderer's hold of steady pixels: 5 against 8 raises the SSIM
+    // of a screen capture by 0.0010 (8.05 MB against 7.60) and of the testsrc2 pattern by
+    // 0.00005 (4.89 MB against 4.49), which the pattern's GIF needs to be as close as the best
+    // GIFs of its size; below 5 the file grows and the SSIM does not.
+    static constexpr int kLoss = 5;
 
     // Creates (or replaces) the file and writes the header for a width × height canvas
     // with the loop count 0 (repeat forever). Fails for a side below 1 or above 65535 and

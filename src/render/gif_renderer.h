@@ -46,8 +46,13 @@ class GifRenderer {
     static constexpr int kResolutionCap = 900;
     // How far, in levels per channel, a shown pixel may stand from the frame being drawn
     // before it is written again: above a decoded recording's usual noise, below what the
-    // eye sees in moving pictures.
-    static constexpr int kSteadyTolerance = 6;
+    // eye sees in moving pictures. Holding more is closer as well as smaller where the noise
+    // is all that changes: a flat area kept still matches the picture better than its noise
+    // written again pixel by pixel (at 900 px, 15 fps, 7 against 6: testsrc2 5.02 MB against
+    // 5.15 at an SSIM 0.00003 higher; a screen capture's SSIM about as high). Above 7 the pixels
+    // around a screen capture's changing text stay off enough to lower its SSIM (by 0.0018 at
+    // 8), and a slow fade stands further behind.
+    static constexpr int kSteadyTolerance = 7;
 
     using Progress = std::function<void(double)>;
 
