@@ -126,10 +126,11 @@ void appendWord(std::vector<unsigned char>& out, int value) {
 
 // How far, pixel by pixel, the compression may move each pixel of an RGBA picture (rows
 // packed) mapped to `image`: 0 where the pixel's colour is that of one of its four
-// neighbours (a flat area rather than noise or a shade) and its palette colour is that
-// colour exactly (not a dithered stand-in); elsewhere, as far as the picture itself changes
-// next to it (the most any channel differs from a neighbour). An error hides among pixels
-// that differ by as much; on a smooth shade it shows as noise.
+// neighbours (a flat area rather than noise or a shade) or a neighbour is left showing the
+// earlier image, and its palette colour is that colour exactly (not a dithered stand-in);
+// elsewhere, as far as the picture itself changes next to it (the most any channel differs
+// from a neighbour). An error hides among pixels that differ by as much; on a smooth shade
+// it shows as noise.
 std::vector<unsigned char> lossLimits(const unsigned char* rgba, const GifImage& image) {
     const int width = image.width;
     const int height = image.height;
@@ -150,6 +151,12 @@ std::vector<unsigned char> lossLimits(const unsigned char* rgba, const GifImage&
                     return;
                 }
                 const unsigned char* other = at(nx, ny);
+                if (other[3] == 0) {
+                    // The earlier image shows there, in a colour held from before rather than
+                    // this frame's: it may be this pixel's colour, so the pixel counts as flat.
+                    flat = true;
+                    return;
+                }
                 const int apart =
                     std::max({std::abs(own[0] - other[0]), std::abs(own[1] - other[1]),
                               std::abs(own[2] - other[2])});
