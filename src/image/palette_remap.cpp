@@ -10,6 +10,15 @@ namespace vm::image {
 
 namespace {
 
+// How much a difference of brightness counts against one of colour in colourDistance:
+// the eye sees a step of brightness sooner than one of hue, so a colour that keeps a
+// pixel's brightness stands in for it better than one as far off in plain RGB. Measured
+// on GIFs at 900 px, 15 fps, brightness counting 2.5 times as much (5 : 2) was closest to the
+// frames (by SSIM in YUV) on both a screen capture and the testsrc2 pattern, with files
+// no larger; plain RGB distance, equal weights and 5 : 1 were all further off.
+constexpr long long kBrightnessWeight = 5;
+constexpr long long kColourWeight = 2;
+
 // The largest error, in levels per channel, that a pixel takes from its neighbours.
 constexpr int kMostError = 32;
 
@@ -30,37 +39,53 @@ bool near(const PaletteColour& colour, const unsigned char* pixel) {
            std::abs(colour[2] - pixel[2]) <= kUnditheredStep;
 }
 
-// The nearest palette colour of any RGB colour, exact. RGB space is cut into cubes of
-// 8 × 8 × 8 levels; the first time a cube is needed it lists the palette colours that can
-// be nearest to some point inside it (those whose distance to the cube is at most the
-// smallest farthest-distance of any colour), so a look-up compares a handful of colours
-// rather than all of them. The colours met last are kept in a small cache, since screen
-// pictures repeat the same few colours.
+// A colour as brightness and the two colour-difference signals (BT.601, 256 times the
+// 8-bit levels), each scaled so that plain squared distances between these points are
+// colourDistance.
+struct Weighted {
+    long long y;
+    long long u;
+    long long v;
+};
+
+Weighted weighted(int r, int g, int b) {
+    return {66LL * r + 129LL * g + 25LL * b, -38LL * r - 74LL * g + 112LL * b,
+            112LL * r - 94LL * g - 18LL * b};
+}
+
+long long distanceBetween(const Weighted& a, const Weighted& b) {
+    const long long dy = a.y - b.y;
+    const long long du = a.u - b.u;
+    const long long dv = a.v - b.v;
+    return kBrightnessWeight * dy * dy + kColourWeight * (du * du + dv * dv);
+}
+
+// The nearest palette colour of any RGB colour by colourDistance, exact. RGB space is cut
+// into cubes of 8 × 8 × 8 levels; the first time a cube is needed it lists the palette
+// colours that can be nearest to some point inside it, so a look-up compares a handful of
+// colours rather than all of them. In the weighted space the cube lies within a ball of
+// radius R around its centre, so a colour nearer to that centre than d can be no farther
+// than d + R from any point of the cube, and only colours within the smallest such distance
+// plus 2R can be nearest to one. The colours met last are kept in a small cache, since
+// screen pictures repeat the same few colours.
 class NearestColour {
   public:
     explicit NearestColour(const std::vector<PaletteColour>& palette)
-        : palette_(palette),
+        : palette_(palette.size()),
+          scaled_(palette.size()),
+          centreDistance_(palette.size()),
           cubeStart_(kCubes * kCubes * kCubes, -1),
-          cubeCount_(kCubes * kCubes * kCubes, 0),
-          nearest_(palette.size()),
-          farthest_(palette.size()) {
-        // For each channel, each of the cubes' ranges along it and each colour: the squared
-        // distance from the range to the colour's level, and from the range's farther end.
-        const size_t count = palette.size();
-        for (size_t k = 0; k < 3; ++k) {
-            near_[k].resize(kCubes * count);
-            far_[k].resize(kCubes * count);
-            for (int c = 0; c < kCubes; ++c) {
-                const int low = c << kShift;
-                const int high = low + (1 << kShift) - 1;
-                for (size_t i = 0; i < count; ++i) {
-                    const int v = palette[i][k];
-                    const int inside = v < low ? low - v : v > high ? v - high : 0;
-                    const int far = std::max(std::abs(v - low), std::abs(v - high));
-                    near_[k][static_cast<size_t>(c) * count + i] = inside * inside;
-                    far_[k][static_cast<size_t>(c) * count + i] = far * far;
-                }
-            }
+          cubeCount_(kCubes * kCubes * kCubes, 0) {
+        for (size_t i = 0; i < palette.size(); ++i) {
+            palette_[i] = weighted(palette[i][0], palette[i][1], palette[i][2]);
+            scaled_[i] = scaledPoint(palette[i][0], palette[i][1], palette[i][2]);
+        }
+        // The cube's corners, from its centre, are ±half a side in each channel.
+        const double half = ((1 << kShift) - 1) / 2.0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const auto p = scaledPoint(corner & 1 ? half : -half, corner & 2 ? half : -half,
+                                       corner & 4 ? half : -half);
+            radius_ = std::max(radius_, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
         }
         cacheKeys_.fill(kEmpty);
     }
@@ -75,16 +100,13 @@ class NearestColour {
         if (cubeStart_[cube] < 0) {
             fill(cube, r >> kShift, g >> kShift, b >> kShift);
         }
+        const Weighted pixel = weighted(r, g, b);
         const unsigned char* candidate = candidates_.data() + cubeStart_[cube];
         const unsigned char* end = candidate + cubeCount_[cube];
         int best = *candidate;
-        int bestDistance = std::numeric_limits<int>::max();
+        long long bestDistance = std::numeric_limits<long long>::max();
         for (; candidate != end; ++candidate) {
-            const PaletteColour& c = palette_[*candidate];
-            const int dr = c[0] - r;
-            const int dg = c[1] - g;
-            const int db = c[2] - b;
-            const int distance = dr * dr + dg * dg + db * db;
+            const long long distance = distanceBetween(palette_[*candidate], pixel);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = *candidate;
@@ -101,47 +123,56 @@ class NearestColour {
     static constexpr int kCacheBits = 12;
     static constexpr uint32_t kEmpty = 0xffffffffu;
 
+    // A point of the weighted space as doubles, where colourDistance is the squared
+    // Euclidean distance.
+    static std::array<double, 3> scaledPoint(double r, double g, double b) {
+        static const double kY = std::sqrt(static_cast<double>(kBrightnessWeight));
+        static const double kC = std::sqrt(static_cast<double>(kColourWeight));
+        return {kY * (66 * r + 129 * g + 25 * b), kC * (-38 * r - 74 * g + 112 * b),
+                kC * (112 * r - 94 * g - 18 * b)};
+    }
+
     void fill(int cube, int cr, int cg, int cb) {
-        const int count = static_cast<int>(palette_.size());
-        // The squared distances per channel come from tables made once per palette, so the
-        // sums over the whole palette, which every cube a picture meets needs, are plain
-        // additions the compiler vectorises.
-        const int* nearR = &near_[0][static_cast<size_t>(cr) * count];
-        const int* nearG = &near_[1][static_cast<size_t>(cg) * count];
-        const int* nearB = &near_[2][static_cast<size_t>(cb) * count];
-        const int* farR = &far_[0][static_cast<size_t>(cr) * count];
-        const int* farG = &far_[1][static_cast<size_t>(cg) * count];
-        const int* farB = &far_[2][static_cast<size_t>(cb) * count];
-        for (int i = 0; i < count; ++i) {
-            nearest_[i] = nearR[i] + nearG[i] + nearB[i];
-            farthest_[i] = farR[i] + farG[i] + farB[i];
+        const double half = ((1 << kShift) - 1) / 2.0;
+        const auto centre = scaledPoint((cr << kShift) + half, (cg << kShift) + half,
+                                        (cb << kShift) + half);
+        const size_t count = palette_.size();
+        double nearest = std::numeric_limits<double>::max();
+        for (size_t i = 0; i < count; ++i) {
+            const double dy = scaled_[i][0] - centre[0];
+            const double du = scaled_[i][1] - centre[1];
+            const double dv = scaled_[i][2] - centre[2];
+            centreDistance_[i] = dy * dy + du * du + dv * dv;
+            nearest = std::min(nearest, centreDistance_[i]);
         }
-        int bound = std::numeric_limits<int>::max();
-        for (int i = 0; i < count; ++i) {
-            bound = std::min(bound, farthest_[i]);
-        }
+        // A hair beyond the bound, so that rounding never leaves out the nearest colour.
+        const double reach = (std::sqrt(nearest) + 2 * radius_) * (1 + 1e-9) + 1;
+        const double reachSquared = reach * reach;
         cubeStart_[cube] = static_cast<int>(candidates_.size());
-        for (int i = 0; i < count; ++i) {
-            if (nearest_[i] <= bound) {
+        for (size_t i = 0; i < count; ++i) {
+            if (centreDistance_[i] <= reachSquared) {
                 candidates_.push_back(static_cast<unsigned char>(i));
             }
         }
         cubeCount_[cube] = static_cast<int>(candidates_.size()) - cubeStart_[cube];
     }
 
-    const std::vector<PaletteColour>& palette_;
+    std::vector<Weighted> palette_;
+    std::vector<std::array<double, 3>> scaled_;
+    std::vector<double> centreDistance_;
+    double radius_ = 0;
     std::vector<int> cubeStart_;
     std::vector<int> cubeCount_;
     std::vector<unsigned char> candidates_;
-    std::array<std::vector<int>, 3> near_;  // per channel: kCubes rows of one per colour
-    std::array<std::vector<int>, 3> far_;
-    std::vector<int> nearest_;
-    std::vector<int> farthest_;
     std::array<uint32_t, 1 << kCacheBits> cacheKeys_{};
     std::array<unsigned char, 1 << kCacheBits> cacheValues_{};
 };
 
 }  // namespace
+
+long long colourDistance(const PaletteColour& a, const PaletteColour& b) {
+    return distanceBetween(weighted(a[0], a[1], a[2]), weighted(b[0], b[1], b[2]));
+}
 
 void remapToPalette(const unsigned char* rgba, int width, int height, std::ptrdiff_t bytesPerLine,
                     const std::vector<PaletteColour>& palette, double dithering,

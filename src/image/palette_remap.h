@@ -8,10 +8,16 @@ namespace vm::image {
 
 using PaletteColour = std::array<unsigned char, 3>;  // red, green, blue
 
+// How far apart two colours look, as remapToPalette measures it: the squared differences of
+// their brightness and of their two colour-difference signals (BT.601, in 1/256 levels),
+// a difference of brightness weighing 2.5 times as much as one of colour. Zero only for
+// the same colour.
+long long colourDistance(const PaletteColour& a, const PaletteColour& b);
+
 // Maps every pixel of an RGBA picture (bytes red, green, blue, alpha) to
 // the index of a palette colour, row by row into `indices` (width × height bytes).
 //
-// Each pixel takes the palette colour nearest to it (squared distance in RGB, exact),
+// Each pixel takes the palette colour nearest to it (by colourDistance, exact),
 // after the error of the pixels already mapped is spread onto it: Floyd–Steinberg error
 // diffusion, every other row right to left, scaled by `dithering` (0 none ... 1 full) and
 // limited to ±32 per channel so that a hard edge does not smear. Only smooth shades are

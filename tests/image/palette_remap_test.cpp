@@ -10,13 +10,8 @@
 namespace vm::image {
 namespace {
 
-int distance(const PaletteColour& c, const unsigned char* pixel) {
-    int sum = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int d = c[k] - pixel[k];
-        sum += d * d;
-    }
-    return sum;
+long long distance(const PaletteColour& c, const unsigned char* pixel) {
+    return colourDistance(c, {pixel[0], pixel[1], pixel[2]});
 }
 
 std::vector<PaletteColour> randomPalette(size_t size, std::mt19937& random) {
@@ -55,13 +50,32 @@ TEST(PaletteRemap, WithoutDitheringEveryPixelTakesItsNearestColour) {
         for (size_t i = 0; i < indices.size(); ++i) {
             ASSERT_LT(indices[i], palette.size());
             const unsigned char* pixel = &pixels[i * 4];
-            int best = distance(palette[0], pixel);
+            long long best = distance(palette[0], pixel);
             for (const auto& c : palette) {
                 best = std::min(best, distance(c, pixel));
             }
             ASSERT_EQ(distance(palette[indices[i]], pixel), best) << "pixel " << i;
         }
     }
+}
+
+TEST(PaletteRemap, AColourThatKeepsThePixelsBrightnessIsNearerThanOneOfItsHue) {
+    // Grey 100 between a lighter grey (7 levels up in every channel) and a tint that keeps
+    // its brightness; the tint is the further in plain RGB (162 against 147).
+    const std::vector<PaletteColour> palette = {{107, 107, 107}, {108, 93, 107}};
+    EXPECT_LT(colourDistance(palette[1], {100, 100, 100}),
+              colourDistance(palette[0], {100, 100, 100}));
+    const std::vector<unsigned char> grey(4 * 4 * 4, 100);
+    std::vector<unsigned char> indices(16, 255);
+    remapToPalette(grey.data(), 4, 4, 16, palette, 0, indices.data());
+    for (unsigned char index : indices) {
+        EXPECT_EQ(index, 1);
+    }
+    // The distance is zero for the same colour alone, and the same both ways.
+    EXPECT_EQ(colourDistance({9, 200, 31}, {9, 200, 31}), 0);
+    EXPECT_GT(colourDistance({9, 200, 31}, {9, 200, 32}), 0);
+    EXPECT_EQ(colourDistance({0, 0, 0}, {255, 255, 255}),
+              colourDistance({255, 255, 255}, {0, 0, 0}));
 }
 
 // A picture of flat areas in `colours`, row stride padded past the width.
