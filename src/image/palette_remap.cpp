@@ -134,8 +134,8 @@ class NearestColour {
 
     void fill(int cube, int cr, int cg, int cb) {
         const double half = ((1 << kShift) - 1) / 2.0;
-        const auto centre = scaledPoint((cr << kShift) + half, (cg << kShift) + half,
-                                        (cb << kShift) + half);
+        const auto centre =
+            scaledPoint((cr << kShift) + half, (cg << kShift) + half, (cb << kShift) + half);
         const size_t count = palette_.size();
         double nearest = std::numeric_limits<double>::max();
         for (size_t i = 0; i < count; ++i) {
