@@ -9,7 +9,10 @@
 // planes to the composer, which converts only the pixels the screen's resample reads, as the
 // preview and the export do with an upright picture drawn at full size; `decoded/wholeImage`
 // converts the picture whole into a reused colour image first and composes that, as the
-// preview does with a picture it has to turn (before the turn).
+// preview does with a picture it has to turn (before the turn). `decoded/redactionLater` is
+// `planes` with a blurred region later in the edit, which must cost nothing until it shows;
+// `decoded/redacting` the same while the region is on screen (the frame converted whole and
+// the region blurred).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -113,9 +116,22 @@ void compose(benchmark::State& state, bool fastPreset) {
     state.counters["canvasH"] = composer->canvasH();
 }
 
-void decoded(benchmark::State& state, bool convertWhole) {
+enum class Redaction { none, later, now };
+
+void decoded(benchmark::State& state, bool convertWhole, Redaction redaction = Redaction::none) {
     image::ThreadPool& pool = poolWith(static_cast<int>(state.range(0)));
-    const auto composer = FrameComposer::make(recording(), rampingZoom(false), std::nullopt, pool);
+    ComposeSettings settings = rampingZoom(false);
+    if (redaction != Redaction::none) {
+        BlurRegion region;
+        region.start = redaction == Redaction::now ? 2 : 9;
+        region.end = redaction == Redaction::now ? 4 : 10;
+        region.x = 1000;
+        region.y = 700;
+        region.width = 400;
+        region.height = 300;
+        settings.blurRegions = {region};
+    }
+    const auto composer = FrameComposer::make(recording(), settings, std::nullopt, pool);
     const DecodedPicture picture;
     const image::YuvFrameView planes = picture.view();
     const image::ImageRecycler buffers(6);
@@ -141,6 +157,8 @@ BENCHMARK_CAPTURE(compose, canvas1920x1080, true)->Apply(threadArgs);
 BENCHMARK_CAPTURE(compose, canvas2560x1600, false)->Apply(threadArgs);
 BENCHMARK_CAPTURE(decoded, planes, false)->Apply(threadArgs);
 BENCHMARK_CAPTURE(decoded, wholeImage, true)->Apply(threadArgs);
+BENCHMARK_CAPTURE(decoded, redactionLater, false, Redaction::later)->Apply(threadArgs);
+BENCHMARK_CAPTURE(decoded, redacting, false, Redaction::now)->Apply(threadArgs);
 
 }  // namespace
 }  // namespace vm

@@ -80,7 +80,8 @@ std::vector<TextCards::TextFrame> FrameComposer::textFrames(double t) const {
 }
 
 double FrameComposer::sourceScaleAt(double t) const {
-    if (!settings_.blurRegions.empty()) {
+    // A redaction covers the recording's own pixels, at its full size.
+    if (redactsAt(settings_.blurRegions, t)) {
         return 1;
     }
     const ZoomPlacement placement = zoomPlacement(geometry_, viewport(t));
@@ -94,7 +95,7 @@ QImage FrameComposer::compose(const image::SourcePixels& source, const QImage* c
     const LayoutState state = layoutTimeline_.state(t);
     const Viewport view = viewport(t);
     QImage redacted;
-    if (!settings_.blurRegions.empty()) {
+    if (redactsAt(settings_.blurRegions, t)) {
         // Redaction works on the recording's pixels: a decoded frame is converted whole.
         redacted = source.image() ? source.image()->copy() : image::yuvToImage(source.frame());
         redact(redacted, settings_.blurRegions, t);

@@ -69,7 +69,7 @@ class FrameComposer {
 
     // The smallest frame size, relative to the recording, that composes the frame at source
     // time t as well as the full one: 0.5 while the screen is drawn at half its pixel size or
-    // less there and nothing is redacted (redaction works on recording pixels), else 1.
+    // less there and no redaction is active then (redaction works on recording pixels), else 1.
     double sourceScaleAt(double t) const;
 
   private:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "image/blur.h"
 #include "image/pixellate.h"
@@ -72,23 +74,29 @@ RedactionKernel redactionKernel(RedactStyle style, double m, double strength) {
     return {};
 }
 
+bool redactsAt(std::span<const BlurRegion> regions, double t) {
+    return std::any_of(regions.begin(), regions.end(),
+                       [t](const BlurRegion& region) { return active(region, t); });
+}
+
 void redact(QImage& frame, std::span<const BlurRegion> regions, double t) {
     if (regions.empty() || frame.width() <= 1 || frame.height() <= 1)
         return;
-    std::optional<QImage> original;
+    // Every covering is made before any is drawn, each from the boxes of the frame it needs:
+    // the unredacted pixels without a copy of the whole frame.
+    std::vector<std::pair<QPoint, QImage>> covers;
     for (const BlurRegion& region : regions) {
         if (!active(region, t))
             continue;
-        const auto box = pixelBox(region, frame.width(), frame.height());
-        if (!box)
-            continue;
-        if (!original)
-            original = frame.copy();
-        const QImage cover = covering(*original, *box, region);
-        QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(box->topLeft(), cover);
+        if (const auto box = pixelBox(region, frame.width(), frame.height()))
+            covers.emplace_back(box->topLeft(), covering(frame, *box, region));
     }
+    if (covers.empty())
+        return;
+    QPainter painter(&frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto& [at, cover] : covers)
+        painter.drawImage(at, cover);
 }
 
 std::vector<RegionFrame> blurFrames(std::span<const BlurRegion> regions, double t,

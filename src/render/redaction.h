@@ -22,6 +22,9 @@ struct RedactionKernel {
 };
 RedactionKernel redactionKernel(RedactStyle style, double shorterSide, double strength);
 
+// Whether some region is active at t (start ≤ t ≤ end): only then is there anything to cover.
+bool redactsAt(std::span<const BlurRegion> regions, double t);
+
 // Covers every region active at t (start ≤ t ≤ end) in `frame` (the screen frame, image rows
 // from the top), in list order. Each covering is made from the unredacted frame, so
 // overlapping regions do not compound; the later one lies on top. Regions are clipped to the

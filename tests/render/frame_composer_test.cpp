@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "image/pixels.h"
@@ -308,24 +309,30 @@ TEST(FrameComposer, AHalfSizeFrameComposesTheSamePictureWhereHalfIsEnough) {
         }
     EXPECT_LE(worst, 3);
 
-    // Full frames where half is not enough: a larger canvas, or anything to redact.
+    // Full frames where half is not enough: a larger canvas, or a redaction to draw. Before
+    // and after the redaction's span, half is enough again.
     settings.resolutionCap.reset();
     EXPECT_EQ(FrameComposer::make(recording(), settings, std::nullopt)->sourceScaleAt(1), 1);
     settings.resolutionCap = 400;
     BlurRegion region;
-    region.start = 0;
+    region.start = 0.5;
     region.end = 5;
     region.width = 100;
     region.height = 100;
     settings.blurRegions = {region};
-    EXPECT_EQ(FrameComposer::make(recording(), settings, std::nullopt)->sourceScaleAt(1), 1);
+    const auto redacting = FrameComposer::make(recording(), settings, std::nullopt);
+    for (const auto& [t, scale] : std::vector<std::pair<double, double>>{
+             {0.2, 0.5}, {0.5, 1}, {1, 1}, {5, 1}, {5.1, 0.5}, {9, 0.5}}) {
+        EXPECT_EQ(redacting->sourceScaleAt(t), scale) << "at " << t;
+    }
 }
 
 TEST(FrameComposer, ADecodedFrameComposesExactlyWhatItsColourImageComposes) {
     // A decoded frame is converted only where the screen shows it; the output frame must be
     // the one its full conversion gives. An odd-sized recording, a frame taller than it (the
     // extra rows cropped), a zoom into its top-left corner, whole and zoomed times and a
-    // scene change, the default look and a redacted one (which converts the frame whole).
+    // scene change, the default look and a redacted one (which converts the frame whole
+    // while its region is active, and not before or after).
     constexpr int kW = 961, kH = 601, kFrameH = 631;
     EventsFile events = recording();
     events.meta.pixelWidth = kW;
@@ -358,8 +365,8 @@ TEST(FrameComposer, ADecodedFrameComposesExactlyWhatItsColourImageComposes) {
     zoomed.layoutSegments = {hidden};
     ComposeSettings redacted = plainLook();
     BlurRegion region;
-    region.start = 0;
-    region.end = 12;
+    region.start = 1;
+    region.end = 9.5;
     region.x = 100;
     region.y = 80;
     region.width = 200;
