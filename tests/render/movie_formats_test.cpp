@@ -60,15 +60,18 @@ double fileStart(const std::filesystem::path& movie) {
 // file's own timestamps (decoding from the start, not seeking; its first frame without a
 // time),
 // converted to 4:2:0 at video levels as our decoder hands frames out.
+// A picture stored as RGB is converted with the BT.709 matrix, as ours are.
 std::optional<std::vector<uint8_t>> ffmpegLuma(const std::filesystem::path& movie,
                                                std::optional<double> seconds,
-                                               const std::filesystem::path& scratch) {
+                                               const std::filesystem::path& scratch,
+                                               bool rgb = false) {
     char select[64] = "null";
     if (seconds) {
         std::snprintf(select, sizeof select, "select='gte(t,%.6f)'", *seconds);
     }
     if (!testing::runFfmpeg(std::string(seconds ? "-copyts " : "") + "-i '" + movie.string() +
                             "' -map 0:v:0 -vf \"" + select +
+                            (rgb ? ",scale=out_color_matrix=bt709:out_range=tv" : "") +
                             "\" -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + scratch.string() +
                             "'")) {
         return std::nullopt;
@@ -221,6 +224,67 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
             ++frames;
         }
         EXPECT_EQ(frames, 30);
+    }
+}
+
+TEST(MovieFormatsTest, EveryPictureFormatImportsShowsAndExports) {
+    // Deep colour (10 bits, as phones and cameras record HDR and HEVC), full chroma, 4:2:2,
+    // full-range JPEG levels, and pictures stored as RGB(A) (lossless screen recordings).
+    struct Case {
+        const char* file;
+        const char* codecs;
+        bool rgb = false;
+    };
+    const Case cases[] = {
+        {"hevc10.mp4", "-c:v libx265 -preset ultrafast -pix_fmt yuv420p10le -tag:v hvc1 -c:a aac"},
+        {"h264-444.mp4", "-c:v libx264 -pix_fmt yuv444p -c:a aac"},
+        {"h264-422-10.mov", "-c:v libx264 -pix_fmt yuv422p10le -c:a aac"},
+        {"fullrange.mp4", "-c:v libx264 -pix_fmt yuvj420p -c:a aac"},
+        {"prores.mov", "-c:v prores_ks -profile:v 3 -c:a pcm_s16le"},
+        {"prores4444.mov", "-c:v prores_ks -profile:v 4 -pix_fmt yuva444p10le -c:a pcm_s16le"},
+        {"animation.mov", "-c:v qtrle -c:a pcm_s16le", true},
+        {"png.mov", "-c:v png -pix_fmt rgba -c:a pcm_s16le", true},
+        {"ffv1.mkv", "-c:v ffv1 -pix_fmt bgr0 -c:a flac", true},
+        {"av1.mkv", "-c:v libsvtav1 -preset 12 -c:a libopus"},
+        {"vp9-444.webm",
+         "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv444p -c:a libopus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const auto source = dir / c.file;
+        ASSERT_TRUE(writeMovie(source, c.codecs));
+
+        auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
+        ASSERT_TRUE(session) << session.error().message;
+        const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
+        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+        ASSERT_TRUE(events) << events.error().message;
+        EXPECT_EQ(events->meta.pixelWidth, kWidth);
+        EXPECT_EQ(events->meta.pixelHeight, kHeight);
+        EXPECT_NEAR(events->meta.duration, 2.0, 0.1);
+
+        auto still = media::stillImage(movie, 0.5, 160, 160);
+        ASSERT_TRUE(still) << still.error().message;
+        EXPECT_EQ(still->width, 160);
+        EXPECT_EQ(still->height, 120);
+
+        const auto exported = dir / "export.mp4";
+        auto built = testing::buildExport(movie, 1.0);
+        ExportRenderer exporter;
+        auto done = exporter.exportMovie(
+            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
+            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        ASSERT_TRUE(done) << done.error().message;
+        auto played = media::VideoDecoder::open(exported);
+        ASSERT_TRUE(played) << played.error().message;
+        auto first = played->next();
+        ASSERT_TRUE(first) << first.error().message;
+        ASSERT_TRUE(first.value());
+        auto sourceFirst = ffmpegLuma(movie, std::nullopt, dir / "first.yuv", c.rgb);
+        ASSERT_TRUE(sourceFirst);
+        EXPECT_LT(lumaDifference(*first.value(), *sourceFirst), kSameEncodedFrame)
+            << "the export shows the movie's first frame";
     }
 }
 
