@@ -33,11 +33,14 @@ std::optional<PixelFormat> fromAv(int format) {
 }
 
 Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, bool fullRange,
-                            AVPixelFormat to, int toWidth, int toHeight, YuvMatrix matrix) {
+                            AVPixelFormat to, int toWidth, int toHeight, YuvMatrix matrix,
+                            Rounding rounding) {
     Scaler scaler;
-    scaler.ctx_.reset(sws_getContext(fromWidth, fromHeight, from, toWidth, toHeight, to,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr));
+    const int flags = rounding == Rounding::exact
+                          ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT
+                          : SWS_BICUBIC;
+    scaler.ctx_.reset(sws_getContext(fromWidth, fromHeight, from, toWidth, toHeight, to, flags,
+                                     nullptr, nullptr, nullptr));
     if (!scaler.ctx_) {
         return mediaError(MediaErrorCode::unsupported,
                           std::string("Cannot convert pictures from ") +
@@ -54,6 +57,7 @@ Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, b
     scaler.from_ = from;
     scaler.to_ = to;
     scaler.matrix_ = matrix;
+    scaler.rounding_ = rounding;
     scaler.fromWidth_ = fromWidth;
     scaler.fromHeight_ = fromHeight;
     scaler.toWidth_ = toWidth;
@@ -62,9 +66,10 @@ Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, b
 }
 
 bool Scaler::fits(AVPixelFormat from, int fromWidth, int fromHeight, AVPixelFormat to, int toWidth,
-                  int toHeight, YuvMatrix matrix) const {
+                  int toHeight, YuvMatrix matrix, Rounding rounding) const {
     return ctx_ && from == from_ && fromWidth == fromWidth_ && fromHeight == fromHeight_ &&
-           to == to_ && toWidth == toWidth_ && toHeight == toHeight_ && matrix == matrix_;
+           to == to_ && toWidth == toWidth_ && toHeight == toHeight_ && matrix == matrix_ &&
+           rounding == rounding_;
 }
 
 void Scaler::run(const uint8_t* const src[], const int srcStride[], uint8_t* const dst[],

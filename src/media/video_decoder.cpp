@@ -154,10 +154,13 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
         return VideoFrame::wrap(frame.get(), *format, seconds);
     }
     const AVPixelFormat to = colours ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P;
-    if (!scaler ||
-        !scaler->fits(from, frame->width, frame->height, to, frame->width, frame->height, matrix)) {
+    // Every frame shown converted costs its conversion: the fast one takes about a
+    // thirtieth of the exact one's time, and reads chroma as the composer's own does.
+    const Rounding rounding = colours ? Rounding::fast : Rounding::exact;
+    if (!scaler || !scaler->fits(from, frame->width, frame->height, to, frame->width, frame->height,
+                                 matrix, rounding)) {
         auto made = Scaler::make(from, frame->width, frame->height, fullRange, to, frame->width,
-                                 frame->height, matrix);
+                                 frame->height, matrix, rounding);
         if (!made) {
             return made.error();
         }

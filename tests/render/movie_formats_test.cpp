@@ -57,11 +57,9 @@ double fileStart(const std::filesystem::path& movie) {
     return start;
 }
 
-// The conversion through colour: to 8-bit RGB as our decoder converts (the tool reading the
-// file's own matrix and levels), then to BT.709 video levels.
-constexpr const char* kThroughColour =
-    ",scale=flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24"
-    ",scale=out_color_matrix=bt709:out_range=tv";
+// The conversion through colour: to 8-bit RGB by the tool's own conversion, which reads the
+// file's matrix and levels and rounds as our decoder's does, then to BT.709 video levels.
+constexpr const char* kThroughColour = ",format=rgb24,scale=out_color_matrix=bt709:out_range=tv";
 
 // The luma plane of the first frame the ffmpeg tool decodes at or after `seconds` of the
 // file's own timestamps (decoding from the start, not seeking; its first frame without a
