@@ -22,9 +22,9 @@ enum class YuvMatrix {
 // How exactly a conversion rounds.
 enum class Rounding {
     exact,  // the nearest level, chroma interpolated: for pictures written or kept
-    // The library's own fast path for a picture kept at its size: one chroma sample per
-    // 2 × 2 block, as the composer reads 4:2:0, and within a few levels of exact (darker
-    // by under one on average); for a picture converted on every frame of playback.
+    // The library's own fast path: for 4:2:0 kept at its size one chroma sample per 2 × 2
+    // block, as the composer reads it, within a few levels of exact (darker by under one on
+    // average); for a picture converted on every frame of playback.
     fast,
 };
 

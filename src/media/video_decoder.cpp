@@ -154,8 +154,8 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
         return VideoFrame::wrap(frame.get(), *format, seconds);
     }
     const AVPixelFormat to = colours ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P;
-    // Every frame shown converted costs its conversion: the fast one takes about a
-    // thirtieth of the exact one's time, and reads chroma as the composer's own does.
+    // Every frame shown converted costs its conversion: the fast one takes a few percent of
+    // the exact one's time.
     const Rounding rounding = colours ? Rounding::fast : Rounding::exact;
     if (!scaler || !scaler->fits(from, frame->width, frame->height, to, frame->width, frame->height,
                                  matrix, rounding)) {
