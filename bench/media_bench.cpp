@@ -4,6 +4,7 @@
 //   media_bench [--quick] [decode|composition|analysis]
 //     --quick: shorter inputs, for a smoke run; a part's name runs that part alone
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,8 @@ void report(const char* what, double units, const char* unit, double ours, doubl
                 units / ours, unit, units / theirs, unit, theirs / ours);
 }
 
-void decodeThroughput(const std::filesystem::path& movie, const char* label) {
+// Decodes the whole movie and reports the rate; returns our seconds per frame.
+double decodeThroughput(const std::filesystem::path& movie, const char* label) {
     int64_t frames = 0;
     double ours = secondsOf([&] {
         auto decoder = media::VideoDecoder::open(movie);
@@ -53,6 +55,34 @@ void decodeThroughput(const std::filesystem::path& movie, const char* label) {
     double theirs =
         secondsOf([&] { return runFfmpeg("-threads 0 -i '" + movie.string() + "' -map 0:v"); });
     report(label, static_cast<double>(frames), "frames", ours, theirs);
+    return ours / static_cast<double>(std::max<int64_t>(1, frames));
+}
+
+// The same 1080p movie made by the ffmpeg tool twice, untagged and tagged with the SD matrix:
+// a picture of the second is converted to colours as it is decoded, which the difference of
+// the two decodes prices.
+void sdMatrixCost(const std::filesystem::path& dir, double seconds) {
+    const char* tags[] = {"",
+                          "-colorspace smpte170m -color_primaries smpte170m "
+                          "-color_trc smpte170m "};
+    const char* names[] = {"untagged.mp4", "sd.mp4"};
+    double perFrame[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        char input[96];
+        std::snprintf(input, sizeof input, "testsrc2=size=1920x1080:rate=30:duration=%.0f",
+                      seconds);
+        const auto movie = dir / names[i];
+        if (!bench::runFfmpeg("-v error -f lavfi -i " + std::string(input) +
+                              " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + tags[i] + "'" +
+                              movie.string() + "'")) {
+            std::fprintf(stderr, "could not write %s\n", names[i]);
+            std::exit(1);
+        }
+        perFrame[i] = decodeThroughput(movie, i == 0 ? "decode 1920x1080 H.264, untagged"
+                                                     : "decode 1920x1080 H.264, SD matrix");
+    }
+    std::printf("%-44s %.2f ms a frame\n", "SD matrix to colours, 1920x1080",
+                (perFrame[1] - perFrame[0]) * 1000);
 }
 
 // An edit of `cuts` + 1 clips spread over the source, `outputSeconds` long, read frame by
@@ -158,6 +188,8 @@ int main(int argc, char** argv) {
         retina.duration = quick ? 1 : 4;
         bench::writeInput(dir / "retina.mov", retina);
         decodeThroughput(dir / "retina.mov", "decode 2880x1800 60 fps HEVC");
+
+        sdMatrixCost(dir.path(), quick ? 2 : 10);
     }
 
     if (runs("composition")) {

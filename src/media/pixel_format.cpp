@@ -33,11 +33,14 @@ std::optional<PixelFormat> fromAv(int format) {
 }
 
 Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, bool fullRange,
-                            AVPixelFormat to, int toWidth, int toHeight) {
+                            AVPixelFormat to, int toWidth, int toHeight, YuvMatrix matrix,
+                            Rounding rounding) {
     Scaler scaler;
-    scaler.ctx_.reset(sws_getContext(fromWidth, fromHeight, from, toWidth, toHeight, to,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr));
+    const int flags = rounding == Rounding::exact
+                          ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT
+                          : SWS_BICUBIC;
+    scaler.ctx_.reset(sws_getContext(fromWidth, fromHeight, from, toWidth, toHeight, to, flags,
+                                     nullptr, nullptr, nullptr));
     if (!scaler.ctx_) {
         return mediaError(MediaErrorCode::unsupported,
                           std::string("Cannot convert pictures from ") +
@@ -45,13 +48,16 @@ Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, b
                               std::to_string(fromWidth) + "x" + std::to_string(fromHeight));
     }
     // Pictures are BT.709, the matrix our writer tags and screen content expects; the
-    // scaler's own default would be BT.601.
-    const int* matrix = sws_getCoefficients(SWS_CS_ITU709);
+    // scaler's own default would be BT.601. Only a source known to be otherwise is read so.
+    const int* hd = sws_getCoefficients(SWS_CS_ITU709);
+    const int* source = matrix == YuvMatrix::bt601 ? sws_getCoefficients(SWS_CS_ITU601) : hd;
     bool fromFull = fullRange || from == AV_PIX_FMT_YUVJ420P;
-    sws_setColorspaceDetails(scaler.ctx_.get(), matrix, fromFull ? 1 : 0, matrix, 0, 0, 1 << 16,
+    sws_setColorspaceDetails(scaler.ctx_.get(), source, fromFull ? 1 : 0, hd, 0, 0, 1 << 16,
                              1 << 16);
     scaler.from_ = from;
     scaler.to_ = to;
+    scaler.matrix_ = matrix;
+    scaler.rounding_ = rounding;
     scaler.fromWidth_ = fromWidth;
     scaler.fromHeight_ = fromHeight;
     scaler.toWidth_ = toWidth;
@@ -60,9 +66,10 @@ Result<Scaler> Scaler::make(AVPixelFormat from, int fromWidth, int fromHeight, b
 }
 
 bool Scaler::fits(AVPixelFormat from, int fromWidth, int fromHeight, AVPixelFormat to, int toWidth,
-                  int toHeight) const {
+                  int toHeight, YuvMatrix matrix, Rounding rounding) const {
     return ctx_ && from == from_ && fromWidth == fromWidth_ && fromHeight == fromHeight_ &&
-           to == to_ && toWidth == toWidth_ && toHeight == toHeight_;
+           to == to_ && toWidth == toWidth_ && toHeight == toHeight_ && matrix == matrix_ &&
+           rounding == rounding_;
 }
 
 void Scaler::run(const uint8_t* const src[], const int srcStride[], uint8_t* const dst[],

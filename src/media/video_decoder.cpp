@@ -85,9 +85,11 @@ void VideoDecoder::State::setCurrent(Decoded decoded) {
         return;
     }
     recent.push_back(*current);
-    // 4:2:0 and NV12 hold 1.5 bytes a pixel; BGRA more, which only keeps fewer frames.
-    size_t frameBytes = static_cast<size_t>(current->frame.width()) *
-                        static_cast<size_t>(current->frame.height()) * 3 / 2;
+    // 4:2:0 and NV12 hold 1.5 bytes a pixel, BGRA 4.
+    const size_t pixels =
+        static_cast<size_t>(current->frame.width()) * static_cast<size_t>(current->frame.height());
+    const size_t frameBytes =
+        current->frame.format() == PixelFormat::bgra ? pixels * 4 : pixels * 3 / 2;
     size_t most = std::max<size_t>(2, keepBytes / std::max<size_t>(1, frameBytes));
     while (recent.size() > most) {
         recent.pop_front();
@@ -134,33 +136,51 @@ Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
 Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
     double seconds = av::seconds(pts, stream->time_base);
     auto from = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(from);
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
     // The composer and the encoders read 4:2:0 pictures at video levels, so a full-range
     // picture is brought to them here rather than read with the wrong levels later.
     const bool fullRange = from != AV_PIX_FMT_BGRA &&
                            (frame->color_range == AVCOL_RANGE_JPEG || from == AV_PIX_FMT_YUVJ420P);
-    if (auto format = fromAv(frame->format); format && !fullRange) {
+    // Everything after the decoder reads YUV with the HD matrix, so a picture tagged with the
+    // SD one is handed out as the colours it stands for. An untagged picture is read as HD,
+    // as our own recordings are.
+    const YuvMatrix matrix =
+        yuv && (frame->colorspace == AVCOL_SPC_SMPTE170M || frame->colorspace == AVCOL_SPC_BT470BG)
+            ? YuvMatrix::bt601
+            : YuvMatrix::bt709;
+    const bool colours = matrix == YuvMatrix::bt601;
+    if (auto format = fromAv(frame->format); format && !fullRange && !colours) {
         return VideoFrame::wrap(frame.get(), *format, seconds);
     }
-    if (!scaler || !scaler->fits(from, frame->width, frame->height, AV_PIX_FMT_YUV420P,
-                                 frame->width, frame->height)) {
-        auto made = Scaler::make(from, frame->width, frame->height, fullRange, AV_PIX_FMT_YUV420P,
-                                 frame->width, frame->height);
+    const AVPixelFormat to = colours ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P;
+    // Every frame shown converted costs its conversion: the fast one takes a few percent of
+    // the exact one's time.
+    const Rounding rounding = colours ? Rounding::fast : Rounding::exact;
+    if (!scaler || !scaler->fits(from, frame->width, frame->height, to, frame->width, frame->height,
+                                 matrix, rounding)) {
+        auto made = Scaler::make(from, frame->width, frame->height, fullRange, to, frame->width,
+                                 frame->height, matrix, rounding);
         if (!made) {
             return made.error();
         }
         scaler = std::move(made.value());
     }
     av::FramePtr converted = av::makeFrame();
-    converted->format = AV_PIX_FMT_YUV420P;
+    converted->format = to;
     converted->width = frame->width;
     converted->height = frame->height;
     if (int rc = av_frame_get_buffer(converted.get(), 0); rc < 0) {
         return av::error(rc, "Could not allocate a video frame");
     }
     av_frame_copy_props(converted.get(), frame.get());
-    converted->color_range = AVCOL_RANGE_MPEG;
+    converted->color_range = colours ? AVCOL_RANGE_UNSPECIFIED : AVCOL_RANGE_MPEG;
+    if (colours) {
+        converted->colorspace = AVCOL_SPC_RGB;
+    }
     scaler->run(frame->data, frame->linesize, converted->data, converted->linesize);
-    return VideoFrame::wrap(converted.get(), PixelFormat::yuv420p, seconds);
+    return VideoFrame::wrap(converted.get(), colours ? PixelFormat::bgra : PixelFormat::yuv420p,
+                            seconds);
 }
 
 Result<void> VideoDecoder::State::seekTo(int64_t pts) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -56,22 +57,26 @@ double fileStart(const std::filesystem::path& movie) {
     return start;
 }
 
+// The conversion through colour: to 8-bit RGB by the tool's own conversion, which reads the
+// file's matrix and levels and rounds as our decoder's does, then to BT.709 video levels.
+constexpr const char* kThroughColour = ",format=rgb24,scale=out_color_matrix=bt709:out_range=tv";
+
 // The luma plane of the first frame the ffmpeg tool decodes at or after `seconds` of the
 // file's own timestamps (decoding from the start, not seeking; its first frame without a
 // time),
 // converted to 4:2:0 at video levels as our decoder hands frames out.
-// A picture stored as RGB is converted with the BT.709 matrix, as ours are.
+// With `throughColour` (a picture stored as RGB, or as YUV with the SD matrix), the
+// picture's colours are converted with the BT.709 matrix, as ours are.
 std::optional<std::vector<uint8_t>> ffmpegLuma(const std::filesystem::path& movie,
                                                std::optional<double> seconds,
                                                const std::filesystem::path& scratch,
-                                               bool rgb = false) {
+                                               bool throughColour = false) {
     char select[64] = "null";
     if (seconds) {
         std::snprintf(select, sizeof select, "select='gte(t,%.6f)'", *seconds);
     }
     if (!testing::runFfmpeg(std::string(seconds ? "-copyts " : "") + "-i '" + movie.string() +
-                            "' -map 0:v:0 -vf \"" + select +
-                            (rgb ? ",scale=out_color_matrix=bt709:out_range=tv" : "") +
+                            "' -map 0:v:0 -vf \"" + select + (throughColour ? kThroughColour : "") +
                             "\" -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + scratch.string() +
                             "'")) {
         return std::nullopt;
@@ -83,22 +88,72 @@ std::optional<std::vector<uint8_t>> ffmpegLuma(const std::filesystem::path& movi
     return std::vector<uint8_t>(bytes->begin(), bytes->begin() + kWidth * kHeight);
 }
 
-// The mean absolute difference of a frame's luma from `luma`, in levels.
+// The BT.709 video-level luma of a pixel of a BGRA picture.
+int lumaOfColour(const uint8_t* bgra) {
+    return static_cast<int>(
+        std::lround(16 + 219.0 / 255 * (0.0722 * bgra[0] + 0.7152 * bgra[1] + 0.2126 * bgra[2])));
+}
+
+// The mean absolute difference of a frame's luma from `luma`, in levels; a frame handed out
+// as colours counts with the luma of its colours.
 double lumaDifference(const media::VideoFrame& frame, const std::vector<uint8_t>& luma) {
     const media::ImageView view = frame.view();
     EXPECT_EQ(view.width, kWidth);
     EXPECT_EQ(view.height, kHeight);
-    if (view.width != kWidth || view.height != kHeight || view.format == media::PixelFormat::bgra) {
+    if (view.width != kWidth || view.height != kHeight) {
         return 255;
     }
+    const bool colour = view.format == media::PixelFormat::bgra;
     double sum = 0;
     for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* row = view.data[0] + static_cast<ptrdiff_t>(y) * view.stride[0];
         for (int x = 0; x < kWidth; ++x) {
-            sum += std::abs(static_cast<int>(view.data[0][y * view.stride[0] + x]) -
-                            static_cast<int>(luma[static_cast<size_t>(y * kWidth + x)]));
+            const int ours = colour ? lumaOfColour(row + 4 * x) : row[x];
+            sum += std::abs(ours - static_cast<int>(luma[static_cast<size_t>(y * kWidth + x)]));
         }
     }
     return sum / (kWidth * kHeight);
+}
+
+// The first frame of a movie as RGB, converted by the ffmpeg tool with the matrix and levels
+// the file is tagged with, as players show it.
+std::optional<std::vector<uint8_t>> ffmpegColours(const std::filesystem::path& movie,
+                                                  const std::filesystem::path& scratch) {
+    if (!testing::runFfmpeg("-i '" + movie.string() +
+                            "' -map 0:v:0 -frames:v 1 -vf format=rgb24 -f rawvideo '" +
+                            scratch.string() + "'")) {
+        return std::nullopt;
+    }
+    auto bytes = readFile(scratch);
+    if (!bytes || bytes->size() != static_cast<size_t>(kWidth * kHeight * 3)) {
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+}
+
+// The RGB bytes of a picture of kWidth × kHeight.
+std::vector<uint8_t> rgbOf(const media::BgraImage& image) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(kWidth * kHeight * 3));
+    for (size_t i = 0; i < static_cast<size_t>(kWidth * kHeight); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            rgb[i * 3 + c] = image.pixels[i * 4 + 2 - c];
+        }
+    }
+    return rgb;
+}
+
+// The mean absolute difference of each of red, green and blue between two RGB pictures of
+// kWidth × kHeight, in levels.
+std::array<double, 3> colourDifference(const std::vector<uint8_t>& a,
+                                       const std::vector<uint8_t>& b) {
+    std::array<double, 3> sum{};
+    for (size_t i = 0; i < a.size(); ++i) {
+        sum[i % 3] += std::abs(a[i] - b[i]);
+    }
+    for (double& channel : sum) {
+        channel /= kWidth * kHeight;
+    }
+    return sum;
 }
 
 // Frames of the same moment decoded by us and by the ffmpeg tool differ by rounding at
@@ -112,7 +167,8 @@ constexpr double kSameEncodedFrame = 4.0;
 // from the file's first timestamp in containers with a running clock (whose zero means
 // nothing), from the container's zero otherwise.
 void expectFrameAsFfmpegDecodesIt(media::VideoDecoder& decoder, double seconds, double origin,
-                                  const std::filesystem::path& movie, const TempDir& dir) {
+                                  const std::filesystem::path& movie, const TempDir& dir,
+                                  bool throughColour) {
     SCOPED_TRACE("at " + std::to_string(seconds) + " s");
     auto frame = decoder.frameAt(seconds);
     ASSERT_TRUE(frame) << frame.error().message;
@@ -120,7 +176,7 @@ void expectFrameAsFfmpegDecodesIt(media::VideoDecoder& decoder, double seconds, 
     const double pts = frame.value()->pts();
     EXPECT_LE(pts, seconds + 1e-6);
     EXPECT_GT(pts, seconds - 1.0 / 30 - 1e-3) << "the frame showing at the moment";
-    auto expected = ffmpegLuma(movie, pts + origin - 0.002, dir / "expected.yuv");
+    auto expected = ffmpegLuma(movie, pts + origin - 0.002, dir / "expected.yuv", throughColour);
     ASSERT_TRUE(expected);
     EXPECT_LT(lumaDifference(*frame.value(), *expected), kSameFrame);
 }
@@ -130,6 +186,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         const char* file;
         const char* codecs;
         bool runningClock = false;  // MPEG transport and program streams
+        bool sdMatrix = false;      // its pictures are tagged with the SD matrix
     };
     const Case cases[] = {
         {"mp4.mp4", "-c:v libx264 -c:a aac"},
@@ -137,7 +194,8 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         {"mov.mov", "-c:v libx264 -c:a aac"},
         {"matroska.mkv", "-c:v libx264 -c:a aac"},
         {"webm.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"},
-        {"mjpeg.avi", "-c:v mjpeg -c:a pcm_s16le"},
+        // JPEG pictures are SD, full-range YUV.
+        {.file = "mjpeg.avi", .codecs = "-c:v mjpeg -c:a pcm_s16le", .sdMatrix = true},
         {"mpeg4.avi", "-c:v mpeg4 -c:a libmp3lame"},
         {"h264.avi", "-c:v libx264 -c:a libmp3lame"},
         {"transport.ts", "-c:v libx264 -c:a aac -f mpegts", true},
@@ -175,7 +233,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
             ASSERT_TRUE(first.value());
             EXPECT_GE(first.value()->pts(), 0) << "the movie starts with its first frame";
             EXPECT_LT(first.value()->pts(), 0.1);
-            auto expected = ffmpegLuma(movie, std::nullopt, dir / "first.yuv");
+            auto expected = ffmpegLuma(movie, std::nullopt, dir / "first.yuv", c.sdMatrix);
             ASSERT_TRUE(expected);
             EXPECT_LT(lumaDifference(*first.value(), *expected), kSameFrame) << "frame 0";
         }
@@ -184,8 +242,8 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
             auto decoder = media::VideoDecoder::open(movie);
             ASSERT_TRUE(decoder) << decoder.error().message;
             const double origin = c.runningClock ? fileStart(movie) : 0;
-            expectFrameAsFfmpegDecodesIt(*decoder, 1.3, origin, movie, dir);
-            expectFrameAsFfmpegDecodesIt(*decoder, 0.4, origin, movie, dir);
+            expectFrameAsFfmpegDecodesIt(*decoder, 1.3, origin, movie, dir, c.sdMatrix);
+            expectFrameAsFfmpegDecodesIt(*decoder, 0.4, origin, movie, dir, c.sdMatrix);
         }
 
         auto analysed = AudioWaveformExtractor::analyze(movie, events->meta.duration);
@@ -208,7 +266,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         EXPECT_TRUE(info->firstTrack(media::TrackKind::audio));
         auto played = media::VideoDecoder::open(exported);
         ASSERT_TRUE(played) << played.error().message;
-        auto sourceFirst = ffmpegLuma(movie, std::nullopt, dir / "first.yuv");
+        auto sourceFirst = ffmpegLuma(movie, std::nullopt, dir / "first.yuv", c.sdMatrix);
         ASSERT_TRUE(sourceFirst);
         int frames = 0;
         for (;;) {
@@ -285,6 +343,66 @@ TEST(MovieFormatsTest, EveryPictureFormatImportsShowsAndExports) {
         ASSERT_TRUE(sourceFirst);
         EXPECT_LT(lumaDifference(*first.value(), *sourceFirst), kSameEncodedFrame)
             << "the export shows the movie's first frame";
+    }
+}
+
+TEST(MovieFormatsTest, PicturesShowAndExportInTheColoursTheirMatrixStandsFor) {
+    // Quarters of saturated red, green, blue and yellow, stored with the matrix and levels the
+    // file is tagged with: SD video (DVDs, some cameras) beside our own HD kind. Read with
+    // the wrong matrix, green moves by some thirty levels.
+    struct Case {
+        const char* file;
+        const char* conversion;  // from RGB, the filter that stores the picture
+        const char* tags;
+    };
+    const Case cases[] = {
+        {"sd.mp4", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p",
+         "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m"},
+        {"sd-fullrange.mp4", "scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p",
+         "-color_range pc -colorspace bt470bg -color_primaries bt470bg -color_trc gamma28"},
+        {"hd.mp4", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+         "-colorspace bt709 -color_primaries bt709 -color_trc bt709"},
+    };
+    // Our conversions and the tool's round and filter chroma differently, and the export
+    // is encoded once more.
+    constexpr double kSameColour = 3.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const auto source = dir / c.file;
+        ASSERT_TRUE(testing::runFfmpeg(
+            "-f lavfi -i \"color=red:160x120:d=2[r];color=0x00C000:160x120:d=2[g];"
+            "color=blue:160x120:d=2[b];color=yellow:160x120:d=2[y];[r][g]hstack[top];"
+            "[b][y]hstack[bottom];[top][bottom]vstack,format=rgb24\" -vf " +
+            std::string(c.conversion) + " " + c.tags + " -c:v libx264 -r 30 '" + source.string() +
+            "'"));
+        auto sourceColours = ffmpegColours(source, dir / "source.rgb");
+        ASSERT_TRUE(sourceColours);
+
+        auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
+        ASSERT_TRUE(session) << session.error().message;
+        const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
+
+        auto still = media::stillImage(movie, 0, kWidth, kHeight);
+        ASSERT_TRUE(still) << still.error().message;
+        ASSERT_EQ(still->width, kWidth);
+        ASSERT_EQ(still->height, kHeight);
+        for (double channel : colourDifference(*sourceColours, rgbOf(*still))) {
+            EXPECT_LT(channel, kSameColour) << "the thumbnail";
+        }
+
+        const auto exported = dir / "export.mp4";
+        auto built = testing::buildExport(movie, 1.0);
+        ExportRenderer exporter;
+        auto done = exporter.exportMovie(
+            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
+            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        ASSERT_TRUE(done) << done.error().message;
+        auto exportedColours = ffmpegColours(exported, dir / "export.rgb");
+        ASSERT_TRUE(exportedColours);
+        for (double channel : colourDifference(*sourceColours, *exportedColours)) {
+            EXPECT_LT(channel, kSameColour) << "the export";
+        }
     }
 }
 
