@@ -28,6 +28,7 @@ using testing::TempDir;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+constexpr double kSeconds = 2;  // every movie the tests make here is this long
 // The sound is a tone from 0.5 s to 1.5 s of the 2 s movie, silence around it.
 constexpr double kToneFrom = 0.5;
 constexpr double kToneTo = 1.5;
@@ -181,6 +182,48 @@ void expectFrameAsFfmpegDecodesIt(media::VideoDecoder& decoder, double seconds, 
     EXPECT_LT(lumaDifference(*frame.value(), *expected), kSameFrame);
 }
 
+// Writes the movie `file` in `dir` with `codecs` (see writeMovie), imports it and checks what
+// the library shows of it: the picture's size, the 2 s and a thumbnail of its shape. The
+// imported movie, or an empty path when it could not be written or imported.
+std::filesystem::path importShown(const TempDir& dir, const char* file, const char* codecs) {
+    const auto source = dir / file;
+    auto written = writeMovie(source, codecs);
+    EXPECT_TRUE(written) << (written ? "" : written.error().message);
+    if (!written) {
+        return {};
+    }
+    auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
+    EXPECT_TRUE(session) << (session ? "" : session.error().message);
+    if (!session) {
+        return {};
+    }
+    auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+    EXPECT_TRUE(events) << (events ? "" : events.error().message);
+    if (events) {
+        EXPECT_EQ(events->meta.pixelWidth, kWidth);
+        EXPECT_EQ(events->meta.pixelHeight, kHeight);
+        EXPECT_NEAR(events->meta.duration, kSeconds, 0.1);
+    }
+    const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
+    auto still = media::stillImage(movie, 0.5, 160, 160);
+    EXPECT_TRUE(still) << (still ? "" : still.error().message);
+    if (still) {
+        EXPECT_EQ(still->width, 160);
+        EXPECT_EQ(still->height, 120);
+    }
+    return movie;
+}
+
+// Exports the movie's first second as it stands, at its own size and 30 fps, with its sound.
+Result<void> exportFirstSecond(const std::filesystem::path& movie,
+                               const std::filesystem::path& to) {
+    auto built = testing::buildExport(movie, 1.0);
+    ExportRenderer exporter;
+    return exporter.exportMovie(built.composition, built.clipMap,
+                                testing::scalingDrawer(kWidth, kHeight), {30, false},
+                                built.cameraTrackID, built.audioMix, built.screenTransform, to, {});
+}
+
 TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) {
     struct Case {
         const char* file;
@@ -208,22 +251,8 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TempDir dir;
-        const auto source = dir / c.file;
-        ASSERT_TRUE(writeMovie(source, c.codecs));
-
-        auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
-        ASSERT_TRUE(session) << session.error().message;
-        const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
-        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
-        ASSERT_TRUE(events) << events.error().message;
-        EXPECT_EQ(events->meta.pixelWidth, kWidth);
-        EXPECT_EQ(events->meta.pixelHeight, kHeight);
-        EXPECT_NEAR(events->meta.duration, 2.0, 0.1);
-
-        auto still = media::stillImage(movie, 0.5, 160, 160);
-        ASSERT_TRUE(still) << still.error().message;
-        EXPECT_EQ(still->width, 160);
-        EXPECT_EQ(still->height, 120);
+        const auto movie = importShown(dir, c.file, c.codecs);
+        ASSERT_FALSE(movie.empty());
 
         {
             auto decoder = media::VideoDecoder::open(movie);
@@ -246,7 +275,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
             expectFrameAsFfmpegDecodesIt(*decoder, 0.4, origin, movie, dir, c.sdMatrix);
         }
 
-        auto analysed = AudioWaveformExtractor::analyze(movie, events->meta.duration);
+        auto analysed = AudioWaveformExtractor::analyze(movie, kSeconds);
         ASSERT_EQ(analysed.kind, AudioWaveformExtractor::Outcome::Kind::envelope);
         const AudioEnvelope& envelope = *analysed.envelope;
         EXPECT_GT(envelope.levels(kToneFrom + 0.15, kToneTo - 0.15).rms, -30) << "the tone";
@@ -254,11 +283,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         EXPECT_LT(envelope.levels(kToneTo + 0.15, 1.9).peak, -50) << "silence after";
 
         const auto exported = dir / "export.mp4";
-        auto built = testing::buildExport(movie, 1.0);
-        ExportRenderer exporter;
-        auto done = exporter.exportMovie(
-            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
-            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        auto done = exportFirstSecond(movie, exported);
         ASSERT_TRUE(done) << done.error().message;
         auto info = media::probeMovie(exported);
         ASSERT_TRUE(info) << info.error().message;
@@ -310,29 +335,11 @@ TEST(MovieFormatsTest, EveryPictureFormatImportsShowsAndExports) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TempDir dir;
-        const auto source = dir / c.file;
-        ASSERT_TRUE(writeMovie(source, c.codecs));
-
-        auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
-        ASSERT_TRUE(session) << session.error().message;
-        const auto movie = session->folderURL / RecordingSession::kCaptureMovie;
-        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
-        ASSERT_TRUE(events) << events.error().message;
-        EXPECT_EQ(events->meta.pixelWidth, kWidth);
-        EXPECT_EQ(events->meta.pixelHeight, kHeight);
-        EXPECT_NEAR(events->meta.duration, 2.0, 0.1);
-
-        auto still = media::stillImage(movie, 0.5, 160, 160);
-        ASSERT_TRUE(still) << still.error().message;
-        EXPECT_EQ(still->width, 160);
-        EXPECT_EQ(still->height, 120);
+        const auto movie = importShown(dir, c.file, c.codecs);
+        ASSERT_FALSE(movie.empty());
 
         const auto exported = dir / "export.mp4";
-        auto built = testing::buildExport(movie, 1.0);
-        ExportRenderer exporter;
-        auto done = exporter.exportMovie(
-            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
-            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        auto done = exportFirstSecond(movie, exported);
         ASSERT_TRUE(done) << done.error().message;
         auto played = media::VideoDecoder::open(exported);
         ASSERT_TRUE(played) << played.error().message;
@@ -392,11 +399,7 @@ TEST(MovieFormatsTest, PicturesShowAndExportInTheColoursTheirMatrixStandsFor) {
         }
 
         const auto exported = dir / "export.mp4";
-        auto built = testing::buildExport(movie, 1.0);
-        ExportRenderer exporter;
-        auto done = exporter.exportMovie(
-            built.composition, built.clipMap, testing::scalingDrawer(kWidth, kHeight), {30, false},
-            built.cameraTrackID, built.audioMix, built.screenTransform, exported, {});
+        auto done = exportFirstSecond(movie, exported);
         ASSERT_TRUE(done) << done.error().message;
         auto exportedColours = ffmpegColours(exported, dir / "export.rgb");
         ASSERT_TRUE(exportedColours);
