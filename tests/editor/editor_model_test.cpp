@@ -80,7 +80,7 @@ TEST(EditorModelTest, ARecordingWithoutAnEditOpensAsANewEdit) {
     EXPECT_EQ(m.preview().filmstrip()[0].size(), QSize(200, 150));
     EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
     ASSERT_TRUE(m.audio().audioEnvelope());
-    EXPECT_TRUE(readWaveformCache(r.folderURL));
+    EXPECT_TRUE(readWaveformCache(r.folderURL, 4));
     EXPECT_EQ(m.audio().silenceOptions().thresholdDB,
               m.audio().audioEnvelope()->suggestedThresholdDB());
     EXPECT_EQ(h.voice().resets, 1);
