@@ -426,19 +426,24 @@ TEST(TextCards, AFrameDrawsOnlyTheTopmostOfManyOverlappingTexts) {
 }
 
 // Texts one after the other through a long edit: the caches keep the recently drawn cards
-// within their budget instead of every card ever drawn.
+// within their budget instead of every card ever drawn. Large cards on a full-size canvas
+// reach the budget in few frames.
 TEST(TextCards, CardCachesStayWithinTheirBudget) {
-    const std::string text(400, 'W');
-    const auto cardBytes = TextCards({}, kW, kH)
-                               .renderTextCard(segment(TextStyle::title, text), std::nullopt)
+    constexpr int kFullW = 1920;
+    constexpr int kFullH = 1080;
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "words ";
+    const auto cardBytes = TextCards({}, kFullW, kFullH)
+                               .renderTextCard(segment(TextStyle::caption, text), std::nullopt)
                                .value()
                                .sizeInBytes();
     const auto count = static_cast<int>(TextCards::kCardCacheBytes / cardBytes * 3 / 2 + 1);
     std::vector<TextSegment> segments;
     for (int i = 0; i < count; ++i)
-        segments.push_back(segment(TextStyle::title, text, i, i + 1));
-    TextCards cards(segments, kW, kH);
-    QImage picture = blank();
+        segments.push_back(segment(TextStyle::caption, text, i, i + 1));
+    TextCards cards(segments, kFullW, kFullH);
+    QImage picture = image::makeColorImage(kFullW, kFullH);
     for (int i = 0; i < count; ++i) {
         cards.drawTexts(picture, i + 0.5);
         ASSERT_LE(cards.cacheUse().bytes, TextCards::kCardCacheBytes + cardBytes);
