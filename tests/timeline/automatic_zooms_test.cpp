@@ -173,8 +173,9 @@ TEST(AutomaticZooms, OneCircleGivesOneZoomWhereverItLies) {
 
 TEST(AutomaticZooms, CrowdedSamplesKeepTheCircleSearchSmall) {
     // Samples crowded into one instant fit every window into 1.8 s; the search must stay
-    // within the points a gesture holds at the tracker's rate however many there are. A
-    // recorded track of ten minutes is the yardstick: about 1.1 million points examined.
+    // within the points a gesture holds at the tracker's rate however many there are
+    // (unbounded, the first two rows examine over 180 million points; for scale, the
+    // recorded ten-minute track of the last row examines about 350,000).
     const auto line = [](EventsFile& events, std::size_t count, double t) {
         for (std::size_t i = 0; i < count; ++i)
             events.samples.push_back({t, 100.0 + static_cast<double>(i % 700), 300});
