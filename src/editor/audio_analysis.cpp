@@ -101,7 +101,7 @@ void AudioAnalysis::analyze() {
         return;
     stop();
     const std::filesystem::path folder = recording_.session->folderURL;
-    if (auto cached = readWaveformCache(folder);
+    if (auto cached = readWaveformCache(folder, recording_.sourceDuration);
         cached && cached->fits(recording_.sourceDuration)) {
         adopt(cached->envelope);
         return;

@@ -256,25 +256,56 @@ std::optional<QImage> TextCards::renderTextCard(const TextSegment& segment,
     return card;
 }
 
+const QImage* TextCards::CardCache::find(const Uuid& id, int tag) {
+    const auto found = byID_.find(id);
+    if (found == byID_.end() || found->second->tag != tag)
+        return nullptr;
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return &found->second->card;
+}
+
+void TextCards::CardCache::put(const Uuid& id, int tag, const QImage& card, qsizetype budget) {
+    if (const auto found = byID_.find(id); found != byID_.end()) {
+        bytes_ -= found->second->card.sizeInBytes();
+        entries_.erase(found->second);
+        byID_.erase(found);
+    }
+    entries_.push_front({id, tag, card});
+    byID_[id] = entries_.begin();
+    bytes_ += card.sizeInBytes();
+    // The newest card always stays, however large.
+    while (bytes_ > budget && entries_.size() > 1) {
+        bytes_ -= entries_.back().card.sizeInBytes();
+        byID_.erase(entries_.back().id);
+        entries_.pop_back();
+    }
+}
+
 std::optional<QImage> TextCards::fullCard(const TextSegment& segment) {
     std::lock_guard guard(textCardLock_);
-    if (auto found = textCardCache_.find(segment.id); found != textCardCache_.end())
-        return found->second;
+    if (const QImage* found = textCardCache_.find(segment.id, -1))
+        return *found;
     auto card = renderTextCard(segment, std::nullopt);
     if (card)
-        textCardCache_.emplace(segment.id, *card);
+        textCardCache_.put(segment.id, -1, *card, kCardCacheBytes / 2);
     return card;
 }
 
 std::optional<QImage> TextCards::textCard(const TextSegment& segment, int typed) {
     std::lock_guard guard(textCardLock_);
-    if (auto found = typingCardCache_.find(segment.id);
-        found != typingCardCache_.end() && found->second.first == typed)
-        return found->second.second;
+    if (const QImage* found = typingCardCache_.find(segment.id, typed))
+        return *found;
     auto card = renderTextCard(segment, typed);
     if (card)
-        typingCardCache_[segment.id] = {typed, *card};
+        typingCardCache_.put(segment.id, typed, *card, kCardCacheBytes / 2);
     return card;
+}
+
+TextCards::CacheUse TextCards::cacheUse() {
+    std::lock_guard guard(textCardLock_);
+    const CacheUse full = textCardCache_.use();
+    const CacheUse typing = typingCardCache_.use();
+    return {full.cards + typing.cards, full.bytes + typing.bytes};
 }
 
 AnimatedCard TextCards::animate(const QImage& card, const TextAnimationFrame& frame, double u) {
@@ -343,10 +374,22 @@ bool TextCards::active(const TextSegment& segment, double t) const {
     return segment.start <= t && t <= segment.end && !segment.text.empty();
 }
 
+std::vector<const TextSegment*> TextCards::drawnAt(double t) const {
+    // From the top down, so the scan ends once the frame is full; otherwise it reads every
+    // segment's times, well under a millisecond for a hundred thousand.
+    std::vector<const TextSegment*> drawn;
+    for (auto segment = segments_.rbegin();
+         segment != segments_.rend() && drawn.size() < kMostTexts; ++segment) {
+        if (active(*segment, t))
+            drawn.push_back(&*segment);
+    }
+    std::reverse(drawn.begin(), drawn.end());
+    return drawn;
+}
+
 void TextCards::drawTexts(QImage& picture, double t) {
-    for (const TextSegment& segment : segments_) {
-        if (!active(segment, t))
-            continue;
+    for (const TextSegment* drawn : drawnAt(t)) {
+        const TextSegment& segment = *drawn;
         const auto full = fullCard(segment);
         if (!full)
             continue;
@@ -364,9 +407,8 @@ void TextCards::drawTexts(QImage& picture, double t) {
 
 std::vector<TextCards::TextFrame> TextCards::textFrames(double t) {
     std::vector<TextFrame> frames;
-    for (const TextSegment& segment : segments_) {
-        if (!active(segment, t))
-            continue;
+    for (const TextSegment* drawn : drawnAt(t)) {
+        const TextSegment& segment = *drawn;
         const auto full = fullCard(segment);
         if (!full)
             continue;

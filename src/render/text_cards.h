@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QTransform>
 
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,23 +36,34 @@ struct AnimatedCard {
 // composited over the frames. Cards are colour images in the imaging layer's format,
 // rows from the top; canvas positions have the origin at the lower left, y upwards.
 //
+// What one frame draws is bounded whatever the edit holds: at most kMostTexts cards, the
+// topmost of the active segments, and the cards are cached up to kCardCacheBytes (the least
+// recently drawn go first), so a composer of many thousand segments neither renders nor
+// keeps them all.
+//
 // Threads: every member may be called from any number of threads at once. The card caches
 // and the rendering that fills them are guarded by one lock (textCardLock); animation and
 // compositing run outside it. Drawing text needs a QGuiApplication in the process.
 class TextCards {
   public:
+    // The most cards one frame draws, however many segments are active at its time.
+    static constexpr std::size_t kMostTexts = 16;
+    // The most bytes the two card caches hold together; each keeps at least its newest card.
+    static constexpr qsizetype kCardCacheBytes = qsizetype{256} << 20;
+
     // segments: the settings' text segments, in drawing order (later ones on top).
     // canvasW × canvasH: the output canvas in pixels; uiScale = canvasW / 1920.
     TextCards(std::vector<TextSegment> segments, int canvasW, int canvasH);
 
     // Composites the segments active at source time t (start ≤ t ≤ end, non-empty text)
-    // over `picture`, a canvasW × canvasH colour image. A segment whose card cannot be made
-    // is skipped for this frame and tried again on the next.
+    // over `picture`, a canvasW × canvasH colour image: the last kMostTexts of them in
+    // drawing order, the ones on top. A segment whose card cannot be made is skipped for
+    // this frame and tried again on the next.
     void drawTexts(QImage& picture, double t);
 
-    // For every active segment whose card can be made, in segment order: its identifier and
-    // the full card's rectangle on the canvas, animation ignored. For the editor's
-    // hit-testing and dragging.
+    // For every segment drawTexts draws at t whose card can be made, in segment order: its
+    // identifier and the full card's rectangle on the canvas, animation ignored. For the
+    // editor's hit-testing and dragging.
     struct TextFrame {
         Uuid id;
         CanvasRect frame;
@@ -85,8 +97,36 @@ class TextCards {
 
     double uiScale() const { return uiScale_; }
 
+    // The cards the caches hold and their bytes.
+    struct CacheUse {
+        std::size_t cards = 0;
+        qsizetype bytes = 0;
+    };
+    CacheUse cacheUse();
+
   private:
+    // Cards by segment with a tag (the typed count of a partly typed card), one per
+    // segment; the least recently used go once the cards hold more than the budget.
+    class CardCache {
+      public:
+        const QImage* find(const Uuid& id, int tag);
+        void put(const Uuid& id, int tag, const QImage& card, qsizetype budget);
+        CacheUse use() const { return {entries_.size(), bytes_}; }
+
+      private:
+        struct Entry {
+            Uuid id;
+            int tag;
+            QImage card;
+        };
+        std::list<Entry> entries_;  // most recently used first
+        std::map<Uuid, std::list<Entry>::iterator> byID_;
+        qsizetype bytes_ = 0;
+    };
+
     bool active(const TextSegment& segment, double t) const;
+    // The segments drawn at t, in drawing order: the last kMostTexts active ones.
+    std::vector<const TextSegment*> drawnAt(double t) const;
 
     std::vector<TextSegment> segments_;
     int canvasW_;
@@ -94,8 +134,8 @@ class TextCards {
     double uiScale_;
 
     std::mutex textCardLock_;
-    std::map<Uuid, QImage> textCardCache_;
-    std::map<Uuid, std::pair<int, QImage>> typingCardCache_;
+    CardCache textCardCache_;
+    CardCache typingCardCache_;
 };
 
 }  // namespace vm

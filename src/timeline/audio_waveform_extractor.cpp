@@ -14,7 +14,6 @@ namespace vm::AudioWaveformExtractor {
 
 namespace {
 
-constexpr int kHopsPerSecond = 50;
 constexpr int kProgressEvery = 256;  // runs of decoded samples
 
 // One track's levels per hop, straight from its decoded samples at the track's own rate.

@@ -14,6 +14,9 @@ namespace vm {
 // channels are averaged), the tracks' levels added hop by hop.
 namespace AudioWaveformExtractor {
 
+// The hop rate of every envelope an analysis makes.
+inline constexpr int kHopsPerSecond = 50;
+
 struct Outcome {
     enum class Kind {
         envelope,  // the analysis produced `envelope`

@@ -15,6 +15,12 @@ namespace {
 // 0.925 of a full turn (333 degrees).
 constexpr double kCircleTurn = 5.811946409141117;
 constexpr double kMaxGestureSeconds = 1.8;
+// The samples a gesture of kMaxGestureSeconds holds at the tracker's 120 a second, with a
+// quarter to spare for its timer's jitter. A window also spans no more points than these
+// leave after thinning: a recorded track meets the time bound first, while a log that
+// crowds its samples into one instant would otherwise let every window fit, and the search
+// grow with the cube of its points.
+constexpr std::size_t kMaxGestureSamples = 270;
 constexpr std::size_t kTargetPoints = 3000;
 // Thinning a long track to about 3000 points keeps the search cheap, but alone it spreads
 // the points of a long recording so far apart that circles are missed: start points lie 6
@@ -48,8 +54,7 @@ std::size_t thinningStride(const std::vector<MouseSample>& samples) {
     return stride;
 }
 
-std::vector<MouseSample> thinned(const std::vector<MouseSample>& samples) {
-    const std::size_t stride = thinningStride(samples);
+std::vector<MouseSample> thinned(const std::vector<MouseSample>& samples, std::size_t stride) {
     std::vector<MouseSample> points;
     points.reserve(samples.size() / stride + 1);
     for (std::size_t i = 0; i < samples.size(); i += stride)
@@ -57,7 +62,12 @@ std::vector<MouseSample> thinned(const std::vector<MouseSample>& samples) {
     return points;
 }
 
-WindowMeasures evaluate(const std::vector<MouseSample>& points, std::size_t a, std::size_t b) {
+WindowMeasures evaluate(const std::vector<MouseSample>& points, std::size_t a, std::size_t b,
+                        CameraTimeline::CircleSearchWork* work) {
+    if (work) {
+        ++work->windows;
+        work->points += b - a + 1;
+    }
     const auto m = static_cast<double>(b - a + 1);
     WindowMeasures w;
     for (std::size_t k = a; k <= b; ++k) {
@@ -135,10 +145,13 @@ std::vector<ZoomSegment> CameraTimeline::autoSegments(const EventsFile& events,
 }
 
 std::vector<ZoomSegment> CameraTimeline::detectCircleZooms(const EventsFile& events,
-                                                           double holdAfter, double scale) {
+                                                           double holdAfter, double scale,
+                                                           CircleSearchWork* work) {
     if (events.samples.size() <= 14)
         return {};
-    const auto points = thinned(events.samples);
+    const std::size_t stride = thinningStride(events.samples);
+    const auto points = thinned(events.samples, stride);
+    const std::size_t maxSpan = kMaxGestureSamples / stride;
     const std::size_t n = points.size();
     if (n <= 10)
         return {};
@@ -152,8 +165,9 @@ std::vector<ZoomSegment> CameraTimeline::detectCircleZooms(const EventsFile& eve
     do {
         const double t0 = points[i].t;
         std::optional<std::pair<std::size_t, WindowMeasures>> circle;
-        for (std::size_t j = i + 8; j < n && points[j].t - t0 <= kMaxGestureSeconds; j += 4) {
-            auto w = evaluate(points, i, j);
+        for (std::size_t j = i + 8;
+             j < n && j - i <= maxSpan && points[j].t - t0 <= kMaxGestureSeconds; j += 4) {
+            auto w = evaluate(points, i, j, work);
             if (std::abs(w.total) >= kCircleTurn && rMin < w.avgR && w.avgR < rMax &&
                 w.closure < w.avgR) {
                 circle.emplace(j, w);
@@ -167,10 +181,13 @@ std::vector<ZoomSegment> CameraTimeline::detectCircleZooms(const EventsFile& eve
         const auto& [j, w] = *circle;
         const double end = std::min(points[j].t + holdAfter, d);
         zooms.push_back({Uuid::random(), std::max(t0, 0.0), end, scale, w.cx, w.cy});
+        // Where the recording's end shortens the hold, end - holdAfter lies before this
+        // circle's last point, even before its start: the search would find the same circle
+        // again from the next point on. It never resumes before the circle's last point.
         std::size_t k = i;
         while (k < n && points[k].t < end - holdAfter)
             ++k;
-        i = k + 1;
+        i = std::max(k, j) + 1;
     } while (i < n - 10);
     return zooms;
 }

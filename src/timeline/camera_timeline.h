@@ -56,12 +56,21 @@ class CameraTimeline {
     static std::vector<ZoomSegment> autoSegments(const EventsFile& events,
                                                  const ZoomSettings& settings);
 
+    // How much a circle search examined: the windows it evaluated and the points in them.
+    struct CircleSearchWork {
+        std::size_t windows = 0;
+        std::size_t points = 0;
+    };
+
     // One zoom per circling gesture of the pointer (at least 333 degrees within 1.8 s, closing
     // near its start, of a radius between 2 % and 28 % of the shorter side), from the gesture's
-    // start to holdAfter after it, at `scale`, aimed at the circle's centre. Ignores the zoom
-    // switch. Linear in the number of pointer samples.
+    // start to holdAfter after it, at `scale`, aimed at the circle's centre; the search
+    // resumes after the circle's last point. Ignores the zoom switch. Linear in the number of
+    // pointer samples, whatever their times: a window spans at most 1.8 s and at most the
+    // points such a gesture holds at the tracker's rate. `work`, when given, is added to.
     static std::vector<ZoomSegment> detectCircleZooms(const EventsFile& events, double holdAfter,
-                                                      double scale);
+                                                      double scale,
+                                                      CircleSearchWork* work = nullptr);
 
     // The zooms a new edit starts with: none when zooming is off; otherwise the circle zooms
     // (hold 1.6 s, scale 2.2) and the click zooms that overlap no circle zoom, sorted stably by

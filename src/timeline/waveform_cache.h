@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -28,15 +29,23 @@ struct WaveformCache {
     // "sourceDuration" is judged by the envelope's duration, as it was when written.
     bool fits(double recordingDuration) const;
 
+    // The most bytes a cache made for a recording of `recordingDuration` seconds can take
+    // (the analysis's hop rate over the length plus the slack, each hop's two levels as
+    // Base64 with every character escaped, half again as margin, and room for the keys).
+    static std::uint64_t mostBytes(double recordingDuration);
+
     static WaveformCache decode(const json::ObjectReader& reader);
     void encode(json::ObjectWriter& writer) const;
     bool operator==(const WaveformCache&) const = default;
 };
 
-// Reads and decodes "waveform.json" of a recording folder. A missing, unreadable or damaged
-// file is an error (decoding errors carry the texts of AudioEnvelope::decode); the caller
-// then treats the cache as absent. Any thread.
-Result<WaveformCache> readWaveformCache(const std::filesystem::path& recordingFolder);
+// Reads and decodes "waveform.json" of a recording folder made for a recording of
+// `recordingDuration` seconds. A missing, unreadable or damaged file is an error (decoding
+// errors carry the texts of AudioEnvelope::decode); so is a file larger than
+// WaveformCache::mostBytes allows, refused before it is read, so that a cache that cannot
+// fit costs no parsing. The caller then treats the cache as absent. Any thread.
+Result<WaveformCache> readWaveformCache(const std::filesystem::path& recordingFolder,
+                                        double recordingDuration);
 
 // Encodes the cache and replaces "waveform.json" of a recording folder atomically, so a
 // reader never meets a torn cache. Fails, writing nothing, on a non-finite number or a write

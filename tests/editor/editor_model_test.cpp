@@ -80,7 +80,7 @@ TEST(EditorModelTest, ARecordingWithoutAnEditOpensAsANewEdit) {
     EXPECT_EQ(m.preview().filmstrip()[0].size(), QSize(200, 150));
     EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
     ASSERT_TRUE(m.audio().audioEnvelope());
-    EXPECT_TRUE(readWaveformCache(r.folderURL));
+    EXPECT_TRUE(readWaveformCache(r.folderURL, 4));
     EXPECT_EQ(m.audio().silenceOptions().thresholdDB,
               m.audio().audioEnvelope()->suggestedThresholdDB());
     EXPECT_EQ(h.voice().resets, 1);
@@ -745,6 +745,24 @@ TEST(EditorModelTest, SoundEndingBeforeThePictureIsAnalysedOnceAcrossOpens) {
     backgroundPool().waitForDone();  // an analysis, had one started, would have written by now
     EXPECT_EQ(std::filesystem::last_write_time(cachedFile), written);
     EXPECT_EQ(readFile(cachedFile).value(), *text);
+}
+
+// A cache that claims to fit the recording but holds far more hops than its length allows
+// is damaged: it is refused by its size, before it is parsed, and the sound analysed again.
+TEST(EditorModelTest, ACacheTooLargeForItsRecordingIsAnalysedAgain) {
+    ModelHarness h;
+    const RecordingSession r = h.makeRecording("swollen");
+    const std::vector<float> levels(200'000, -20.0f);
+    ASSERT_TRUE(writeWaveformCache(r.folderURL, {AudioEnvelope(50, 4, levels, levels), 4}).ok());
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    EXPECT_EQ(m.audio().audioState().kind, AudioTrackState::Kind::ready);
+    ASSERT_TRUE(m.audio().audioEnvelope());
+    EXPECT_LE(m.audio().audioEnvelope()->peakDB.size(), 4u * 50 + 1);
+    backgroundPool().waitForDone();  // the analysis wrote its cache before it posted
+    const auto rewritten = readWaveformCache(r.folderURL, 4);
+    ASSERT_TRUE(rewritten.ok()) << rewritten.error().message;
+    EXPECT_EQ(rewritten->envelope, *m.audio().audioEnvelope());
 }
 
 TEST(EditorModelTest, TheNextRecordingNeverGetsThePreviousOnesResults) {

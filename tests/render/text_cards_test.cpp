@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -392,6 +393,66 @@ TEST(TextCards, TextFramesFollowSegmentOrder) {
     EXPECT_EQ(frames[0].id, a.id);
     EXPECT_EQ(frames[1].id, b.id);
     EXPECT_TRUE(cards.textFrames(5.5).empty());
+}
+
+// A hundred thousand overlapping texts: one frame renders and draws only the topmost
+// kMostTexts, exactly as if they were the only segments; the others stay in the edit.
+TEST(TextCards, AFrameDrawsOnlyTheTopmostOfManyOverlappingTexts) {
+    std::vector<TextSegment> segments;
+    for (int i = 0; i < 100'000; ++i)
+        segments.push_back(segment(TextStyle::caption, "Caption " + std::to_string(i), 0, 10));
+    segments.push_back(segment(TextStyle::caption, "Later", 6, 8));
+    TextCards cards(segments, kW, kH);
+    QImage picture = blank();
+    cards.drawTexts(picture, 5);
+    EXPECT_LE(cards.cacheUse().cards, TextCards::kMostTexts);
+
+    const auto frames = cards.textFrames(5);
+    ASSERT_EQ(frames.size(), TextCards::kMostTexts);
+    const std::vector<TextSegment> topmost(segments.end() - 1 - TextCards::kMostTexts,
+                                           segments.end() - 1);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].id, topmost[i].id);
+    TextCards alone(topmost, kW, kH);
+    QImage expected = blank();
+    alone.drawTexts(expected, 5);
+    EXPECT_EQ(picture, expected);
+    EXPECT_LE(cards.cacheUse().cards, TextCards::kMostTexts);
+    // Where the later segment is active it is on top and one fewer of the others shows.
+    const auto later = cards.textFrames(7);
+    ASSERT_EQ(later.size(), TextCards::kMostTexts);
+    EXPECT_EQ(later.back().id, segments.back().id);
+    EXPECT_EQ(later.front().id, topmost[1].id);
+}
+
+// Texts one after the other through a long edit: the caches keep the recently drawn cards
+// within their budget instead of every card ever drawn. Large cards on a full-size canvas
+// reach the budget in few frames.
+TEST(TextCards, CardCachesStayWithinTheirBudget) {
+    constexpr int kFullW = 1920;
+    constexpr int kFullH = 1080;
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "words ";
+    const auto cardBytes = TextCards({}, kFullW, kFullH)
+                               .renderTextCard(segment(TextStyle::caption, text), std::nullopt)
+                               .value()
+                               .sizeInBytes();
+    const auto count = static_cast<int>(TextCards::kCardCacheBytes / cardBytes * 3 / 2 + 1);
+    std::vector<TextSegment> segments;
+    for (int i = 0; i < count; ++i)
+        segments.push_back(segment(TextStyle::caption, text, i, i + 1));
+    TextCards cards(segments, kFullW, kFullH);
+    QImage picture = image::makeColorImage(kFullW, kFullH);
+    for (int i = 0; i < count; ++i) {
+        cards.drawTexts(picture, i + 0.5);
+        ASSERT_LE(cards.cacheUse().bytes, TextCards::kCardCacheBytes + cardBytes);
+    }
+    EXPECT_LT(cards.cacheUse().cards, static_cast<std::size_t>(count));
+    // A card that went is made again when its text shows again.
+    const auto first = cards.textFrames(0.5);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].id, segments[0].id);
 }
 
 TEST(TextCards, ComposingFromEightThreadsAtOnceMatchesOneThread) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -282,7 +284,7 @@ TEST_F(WaveformCacheFolder, WritesAndReadsBackTheSameEnvelope) {
     auto envelope = AudioEnvelope::silent(2, 50);
     envelope.peakDB[7] = -3.5f;
     ASSERT_TRUE(writeWaveformCache(folder_, {envelope, 4.25}).ok());
-    auto back = readWaveformCache(folder_);
+    auto back = readWaveformCache(folder_, 4.25);
     ASSERT_TRUE(back.ok()) << back.error().message;
     EXPECT_EQ(back->envelope, envelope);
     EXPECT_EQ(back->sourceDuration, 4.25);
@@ -314,13 +316,49 @@ TEST_F(WaveformCacheFolder, AFailedWriteKeepsTheOldCache) {
 }
 
 TEST_F(WaveformCacheFolder, MissingOrDamagedCacheIsAnError) {
-    EXPECT_FALSE(readWaveformCache(folder_).ok());
+    EXPECT_FALSE(readWaveformCache(folder_, 4.25).ok());
     ASSERT_TRUE(
         writeFileAtomically(folder_ / "waveform.json", cacheText("2", base64Of(4), base64Of(4)))
             .ok());
-    auto damaged = readWaveformCache(folder_);
+    auto damaged = readWaveformCache(folder_, 4.25);
     ASSERT_FALSE(damaged.ok());
     EXPECT_EQ(damaged.error().message, "Unsupported waveform cache version");
+}
+
+// The largest cache an analysis can leave for a recording must load at every length, even
+// with every Base64 character written escaped (levels whose bytes are all 0xFF).
+TEST_F(WaveformCacheFolder, TheLargestCacheOfARecordingLoads) {
+    for (double length : {0.2, 2.0, 3600.0}) {
+        SCOPED_TRACE(length);
+        const double madeFor = length + WaveformCache::kDurationSlack - 0.01;
+        const auto hops = static_cast<std::size_t>(std::ceil(madeFor * 50));
+        const std::vector<float> escaped(hops, std::bit_cast<float>(~std::uint32_t{0}));
+        ASSERT_TRUE(
+            writeWaveformCache(folder_, {AudioEnvelope(50, madeFor, escaped, escaped), madeFor})
+                .ok());
+        const auto text = readFile(folder_ / "waveform.json");
+        ASSERT_TRUE(text.ok());
+        ASSERT_NE(text->find(R"(\/\/\/\/)"), std::string::npos);
+        auto back = readWaveformCache(folder_, length);
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        EXPECT_EQ(back->envelope.peakDB.size(), hops);
+        EXPECT_TRUE(back->fits(length));
+    }
+}
+
+// A cache that claims to fit a short recording but holds far more hops than its length
+// allows is refused by its size, before a byte of it is parsed, and the analysis runs again.
+TEST_F(WaveformCacheFolder, ACacheTooLargeForItsRecordingIsRefusedUnread) {
+    const std::vector<float> levels(200'000, -20.0f);
+    ASSERT_TRUE(writeWaveformCache(folder_, {AudioEnvelope(50, 2, levels, levels), 2}).ok());
+    const auto size = std::filesystem::file_size(folder_ / "waveform.json");
+    ASSERT_GT(size, WaveformCache::mostBytes(2));
+    auto refused = readWaveformCache(folder_, 2);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("is larger than"), std::string::npos)
+        << refused.error().message;
+    // The same file is read whole for a recording long enough to hold it.
+    EXPECT_TRUE(readWaveformCache(folder_, 200'000 / 50).ok());
 }
 
 // The cache is judged by the length of the recording it was made for, which the envelope's

@@ -128,6 +128,81 @@ TEST(AutomaticZooms, ACircleNearTheEndIsHeldOnlyToTheEnd) {
     EXPECT_EQ(zooms[0].end, 7);
 }
 
+TEST(AutomaticZooms, OneCircleGivesOneZoomWhereverItLies) {
+    // The pointer circles for 1.2 s: one and a half turns hold one circle, two turns two
+    // circles one after the other. Where the recording's end shortens the hold (or comes
+    // before the circle's last point, as when the log runs on past the movie), the search
+    // must still resume after the circle rather than find it again from the next point.
+    struct Case {
+        const char* name;
+        double start;
+        double turns;
+        double duration;  // of the recording; the log always covers 10 s
+        std::size_t zooms;
+        bool endsWithTheRecording;
+    };
+    const Case cases[] = {
+        {"at the start", 0.1, 1.5, 10, 1, false},
+        {"in the middle", 3.0, 1.5, 10, 1, false},
+        {"at the end, the hold cut short", 8.2, 1.5, 10, 1, true},
+        {"ending with the recording", 8.8, 1.5, 10, 1, true},
+        {"the recording ends inside the circle", 8.2, 1.5, 9.3, 1, true},
+        {"two turns in the middle", 3.0, 2, 10, 2, false},
+        {"two turns at the end", 8.2, 2, 10, 2, true},
+        {"two turns, the recording ending inside them", 8.2, 2, 9.3, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto events = circling(10, {{c.start, 1.2, c.turns}});
+        events.meta.duration = c.duration;
+        const auto zooms = CameraTimeline::detectCircleZooms(events, 1.6, 2.2);
+        ASSERT_EQ(zooms.size(), c.zooms);
+        for (const auto& zoom : zooms) {
+            // A winning window may begin with resting points before the gesture.
+            EXPECT_GE(zoom.start, c.start - 1.2);
+            EXPECT_LE(zoom.start, c.start + 1.2);
+            EXPECT_EQ(zoom.end == c.duration, c.endsWithTheRecording);
+            EXPECT_NEAR(*zoom.targetX, 960, 80);
+            EXPECT_NEAR(*zoom.targetY, 540, 30);
+        }
+        if (zooms.size() == 2) {
+            EXPECT_GT(zooms[1].start, zooms[0].start + 0.3);
+        }
+    }
+}
+
+TEST(AutomaticZooms, CrowdedSamplesKeepTheCircleSearchSmall) {
+    // Samples crowded into one instant fit every window into 1.8 s; the search must stay
+    // within the points a gesture holds at the tracker's rate however many there are
+    // (unbounded, the first two rows examine over 180 million points; for scale, the
+    // recorded ten-minute track of the last row examines about 350,000).
+    const auto line = [](EventsFile& events, std::size_t count, double t) {
+        for (std::size_t i = 0; i < count; ++i)
+            events.samples.push_back({t, 100.0 + static_cast<double>(i % 700), 300});
+    };
+    struct Case {
+        const char* name;
+        std::size_t crowded;
+        bool recordedAround;  // a recorded ten-minute track with a circle at 100 s
+    };
+    const Case cases[] = {
+        {"3000 samples at one instant", 3000, false},
+        {"a million samples at one instant", 1'000'000, false},
+        {"3000 samples at one instant inside a recorded track", 3000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto events = c.recordedAround ? circling(600, {{100}}) : recording(10);
+        line(events, c.crowded, 5);
+        std::stable_sort(events.samples.begin(), events.samples.end(),
+                         [](const MouseSample& a, const MouseSample& b) { return a.t < b.t; });
+        CameraTimeline::CircleSearchWork work;
+        const auto zooms = CameraTimeline::detectCircleZooms(events, 1.6, 2.2, &work);
+        EXPECT_LE(work.points, 6'000'000u) << work.windows << " windows";
+        EXPECT_EQ(zooms.size(), c.recordedAround ? 1u : 0u);
+    }
+}
+
 TEST(AutomaticZooms, GesturesThatAreNoCircleGiveNoZoom) {
     struct Case {
         const char* name;
