@@ -1,6 +1,7 @@
 #include "media/audio_mix_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "media/media_error.h"
 
@@ -54,6 +55,26 @@ Result<void> AudioMixRenderer::addSegment(const Track& track, const CompositionS
     return {};
 }
 
+// Sample by sample, with no state: the preview asks for the mix in blocks of its own size
+// from wherever it seeks to, the export in others, and both must hear the same sound.
+// Below the knee a sample is left as summed; above it, the part beyond the knee is bent
+// smoothly (a tanh curve, continuous in value and slope at the knee) up to the ceiling and
+// no further. A gain for the whole mix would have kept the sum below full
+// scale as well, but it would turn down every recording with a microphone and system audio
+// to make room for peaks that seldom come; a limiter with attack and release would sound
+// cleaner on a sum many times too loud, but its gain depends on the sound before and after
+// each block, which no block of the preview's knows.
+void AudioMixRenderer::limitToFullScale(float* samples, int64_t count) {
+    constexpr float kRoom = kLimiterCeiling - kLimiterKnee;
+    for (int64_t i = 0; i < count; ++i) {
+        const float magnitude = std::abs(samples[i]);
+        if (magnitude > kLimiterKnee) {
+            samples[i] = std::copysign(
+                kLimiterKnee + kRoom * std::tanh((magnitude - kLimiterKnee) / kRoom), samples[i]);
+        }
+    }
+}
+
 Result<void> AudioMixRenderer::render(Ticks start, int64_t frames, float* out) {
     std::fill(out, out + frames * 2, 0.0f);
     for (const auto& track : tracks_) {
@@ -67,6 +88,7 @@ Result<void> AudioMixRenderer::render(Ticks start, int64_t frames, float* out) {
             }
         }
     }
+    limitToFullScale(out, frames * 2);
     return {};
 }
 

@@ -14,13 +14,20 @@ namespace vm::media {
 // output is silence. Sample n of the output is composition tick n, and every source sample
 // position is computed from the segments' integer ticks, so a render of an hour is as
 // exact at its end as at its start, and segments that continue a source play on without
-// a seam. Sums are not limited; values beyond ±1 are left to the consumer.
+// a seam. The sum is kept below full scale by a soft limiter (limitToFullScale), so many
+// loud tracks together never clip, while a mix that stays at or below kLimiterKnee, a single
+// track at its usual level included, passes untouched.
 //
 // One renderer belongs to one thread at a time. It holds its own copy of the composition
 // and the mix, and opens one reader per source track on first use.
 class AudioMixRenderer {
   public:
     static constexpr AudioFormat kFormat{48000, 2};
+    // The magnitude (−1 dBFS) up to which the mix is left exactly as summed.
+    static constexpr float kLimiterKnee = 0.891f;
+    // The magnitude no output sample exceeds, however loud the sum (−0.5 dBFS): enough
+    // headroom that a lossy encoder's ringing around a limited peak stays below full scale.
+    static constexpr float kLimiterCeiling = 0.944f;
 
     // Fails with unsupported when an audio segment is scaled (audio is never re-timed).
     static Result<AudioMixRenderer> open(const Composition& composition, const AudioMix& mix = {});
@@ -39,6 +46,7 @@ class AudioMixRenderer {
     };
     AudioMixRenderer(std::vector<Track> tracks, Ticks duration)
         : tracks_(std::move(tracks)), duration_(duration) {}
+    static void limitToFullScale(float* samples, int64_t count);
     Result<void> addSegment(const Track& track, const CompositionSegment& segment, Ticks start,
                             int64_t frames, float* out);
 

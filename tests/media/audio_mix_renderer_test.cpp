@@ -156,6 +156,58 @@ TEST_F(AudioMixRendererTest, AnHourOfLoopsStaysSampleExactToTheEnd) {
     }
 }
 
+TEST_F(AudioMixRendererTest, ManyLoudTracksStayBelowFullScaleWhileOneKeepsItsLevel) {
+    // One movie with 50 AAC tracks of the same tone at -16 dBFS: summed as they are, they
+    // would peak near +18 dBFS.
+    const float level = std::pow(10.0f, -16.0f / 20);
+    const ToneSpec quiet{440, level, 2, 48000};
+    testing::TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = 1;
+    spec.audio = std::vector<ToneSpec>(50, quiet);
+    const auto path = *dir_ / "fifty.m4a";
+    ASSERT_TRUE(testing::writeTestMovie(path, spec));
+    const Ticks frames = 48000 - 2048;  // clear of the encoder's last, padded block
+    auto peakOf = [](const std::vector<float>& out) {
+        float peak = 0;
+        for (float v : out) {
+            peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    };
+    struct Case {
+        const char* name;
+        int tracks;
+    };
+    for (const Case& k : {Case{"one track", 1}, Case{"fifty tracks", 50}}) {
+        SCOPED_TRACE(k.name);
+        Composition c;
+        for (int i = 0; i < k.tracks; ++i) {
+            ASSERT_TRUE(c.insertRange(c.addTrack(TrackKind::audio), {path, i}, {0, frames}, 0));
+        }
+        const auto whole = render(c, {}, 0, frames);
+        if (k.tracks == 1) {
+            EXPECT_LT(worstError(whole, 0, 0, frames,
+                                 [&](Ticks t) { return testing::toneSample(quiet, t); }),
+                      0.03);
+            EXPECT_NEAR(20 * std::log10(peakOf(whole)), -16, 0.5);
+        } else {
+            EXPECT_LE(peakOf(whole), AudioMixRenderer::kLimiterCeiling);
+            EXPECT_GT(peakOf(whole), AudioMixRenderer::kLimiterKnee);
+        }
+        // The preview asks for the mix in blocks of its own, from where it seeks to: the
+        // limiter must give it the very samples the export gets.
+        auto renderer = AudioMixRenderer::open(c, {});
+        ASSERT_TRUE(renderer);
+        std::vector<float> blocks(whole.size());
+        for (Ticks at = 0; at < frames; at += 441) {
+            const int64_t count = std::min<int64_t>(441, frames - at);
+            ASSERT_TRUE(renderer->render(at, count, blocks.data() + 2 * at));
+        }
+        EXPECT_EQ(blocks, whole);
+    }
+}
+
 TEST_F(AudioMixRendererTest, ScaledAudioIsRefused) {
     Composition c;
     int32_t a = c.addTrack(TrackKind::audio);
