@@ -175,36 +175,60 @@ TEST_F(AudioMixRendererTest, ManyLoudTracksStayBelowFullScaleWhileOneKeepsItsLev
         }
         return peak;
     };
+    auto mixOf = [&](int tracks) {
+        Composition c;
+        for (int i = 0; i < tracks; ++i) {
+            EXPECT_TRUE(c.insertRange(c.addTrack(TrackKind::audio), {path, i}, {0, frames}, 0));
+        }
+        return c;
+    };
+    const Composition one = mixOf(1);
+    const Composition fifty = mixOf(50);
+    const auto single = render(one, {}, 0, frames);
+    // One track is left as it is: its tone at its level.
+    EXPECT_LT(
+        worstError(single, 0, 0, frames, [&](Ticks t) { return testing::toneSample(quiet, t); }),
+        0.03);
+    EXPECT_NEAR(20 * std::log10(peakOf(single)), -16, 0.5);
+    // Fifty are turned down to the ceiling, not bent: away from the start and the end,
+    // where the limiter ramps, the sum is the one track's tone at the ceiling's level.
+    const auto all = render(fifty, {}, 0, frames);
+    EXPECT_LE(peakOf(all), AudioMixRenderer::kLimiterCeiling);
+    const double gain = AudioMixRenderer::kLimiterCeiling / peakOf(single);
+    EXPECT_LT(worstError(all, 0, 2 * AudioMixRenderer::kLimiterReach,
+                         frames - 2 * AudioMixRenderer::kLimiterReach,
+                         [&](Ticks t) { return single[2 * t] * gain; }),
+              0.03);
+    // The preview asks for the mix in blocks of its own, from where it seeks to: it must
+    // get the very samples the export gets.
     struct Case {
         const char* name;
-        int tracks;
+        const Composition* composition;
+        const std::vector<float>* whole;
+        Ticks block;
     };
-    for (const Case& k : {Case{"one track", 1}, Case{"fifty tracks", 50}}) {
+    const Case cases[] = {
+        {"one track, blocks of 441", &one, &single, 441},
+        {"fifty tracks, blocks of 441", &fifty, &all, 441},
+        {"fifty tracks, blocks of 4800", &fifty, &all, 4800},
+    };
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Composition c;
-        for (int i = 0; i < k.tracks; ++i) {
-            ASSERT_TRUE(c.insertRange(c.addTrack(TrackKind::audio), {path, i}, {0, frames}, 0));
-        }
-        const auto whole = render(c, {}, 0, frames);
-        if (k.tracks == 1) {
-            EXPECT_LT(worstError(whole, 0, 0, frames,
-                                 [&](Ticks t) { return testing::toneSample(quiet, t); }),
-                      0.03);
-            EXPECT_NEAR(20 * std::log10(peakOf(whole)), -16, 0.5);
-        } else {
-            EXPECT_LE(peakOf(whole), AudioMixRenderer::kLimiterCeiling);
-            EXPECT_GT(peakOf(whole), AudioMixRenderer::kLimiterKnee);
-        }
-        // The preview asks for the mix in blocks of its own, from where it seeks to: the
-        // limiter must give it the very samples the export gets.
-        auto renderer = AudioMixRenderer::open(c, {});
+        auto renderer = AudioMixRenderer::open(*k.composition, {});
         ASSERT_TRUE(renderer);
-        std::vector<float> blocks(whole.size());
-        for (Ticks at = 0; at < frames; at += 441) {
-            const int64_t count = std::min<int64_t>(441, frames - at);
-            ASSERT_TRUE(renderer->render(at, count, blocks.data() + 2 * at));
+        // Blocks in order through the first third, then on from the middle, as after a
+        // seek ahead.
+        std::vector<float> blocks(k.whole->size(), 0.0f);
+        std::vector<float> expected = *k.whole;
+        const Ticks firstEnd = (frames / 3 + k.block - 1) / k.block * k.block;
+        std::fill(expected.begin() + 2 * firstEnd, expected.begin() + 2 * (frames / 2), 0.0f);
+        for (Ticks from : {Ticks{0}, frames / 2}) {
+            for (Ticks at = from; at < (from == 0 ? frames / 3 : frames); at += k.block) {
+                const int64_t count = std::min<int64_t>(k.block, frames - at);
+                ASSERT_TRUE(renderer->render(at, count, blocks.data() + 2 * at));
+            }
         }
-        EXPECT_EQ(blocks, whole);
+        EXPECT_EQ(blocks, expected);
     }
 }
 
