@@ -19,8 +19,9 @@ namespace vm {
 // palette of its own. Frame delays are whole hundredths of a second; they are rounded
 // from the running time, not frame by frame, so they add up to the edit's duration. Each
 // drawn frame first keeps the colour of what the GIF shows wherever it is within
-// kSteadyTolerance of it (image::holdSteadyPixels), so a recording's compression noise
-// leaves those pixels to the canvas rather than writing them again.
+// kSteadyTolerance of it, outside flat areas (image::holdSteadyPixels), so a recording's
+// compression noise leaves those pixels to the canvas rather than writing them again, while
+// what passed over a flat area leaves nothing behind.
 //
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
 // each drawn frame is reduced to its palette on a thread of its own meanwhile, at most two

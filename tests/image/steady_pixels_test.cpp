@@ -117,10 +117,11 @@ TEST(SteadyPixels, ShowsEveryFrameWithinTheToleranceAndHoldsWhatOnlyWavers) {
 }
 
 TEST(SteadyPixels, AFadeMovesInStepsJustBeyondTheTolerance) {
-    // One level a frame from 40 to 80: what is shown moves every seventh frame, by seven
-    // levels, and rests within the tolerance of the end.
-    const auto shown =
-        shownFrames([](int, int, int n, int) { return 40 + std::min(n, 40); }, 50, 6);
+    // One level a frame from 40 to 80 on a shade (no pixel like its neighbours): what is
+    // shown moves every seventh frame, by seven levels, and rests within the tolerance of
+    // the end.
+    const auto shown = shownFrames(
+        [](int x, int y, int n, int) { return 40 + 2 * x + 4 * y + std::min(n, 40); }, 50, 6);
     std::vector<int> values;
     for (const auto& frame : shown) {
         values.push_back(frame[0]);
@@ -131,6 +132,45 @@ TEST(SteadyPixels, AFadeMovesInStepsJustBeyondTheTolerance) {
     }
     EXPECT_EQ(values, expected);
     EXPECT_LE(80 - values.back(), 6);
+}
+
+TEST(SteadyPixels, AFlatAreaIsShownAsDrawnAndKeepsNothingOfWhatPassedOverIt) {
+    // Frame 0 draws a soft edge (a halo's, a caption's letters) a few levels off a flat
+    // ground, frame 1 the ground alone; then the whole ground fades by a level a frame.
+    // Where the ground is flat, no trace of the edge or of the fade's earlier steps may stay.
+    // On a shade, what only wavered within the tolerance is still held.
+    struct Case {
+        const char* name;
+        Value ground;
+        bool held;  // whether the edge's pixels are held in frame 1
+    };
+    const Case cases[] = {
+        {"a flat ground", [](int, int, int n, int) { return 100 + std::max(0, n - 1); }, false},
+        {"a shade",
+         [](int x, int y, int n, int) { return 100 + 2 * x + 3 * y + std::max(0, n - 1); }, true},
+    };
+    auto onEdge = [](int x, int y) { return x >= 2 && x <= 4 && y >= 1 && y <= 3; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value value = [&](int x, int y, int n, int k) {
+            return c.ground(x, y, n, k) + (n == 0 && onEdge(x, y) ? 5 : 0);
+        };
+        const auto shown = shownFrames(value, 6, 6);
+        for (int n = 1; n < 6; ++n) {
+            SCOPED_TRACE(::testing::Message() << "frame " << n);
+            const auto truth = picture(value, n);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const size_t i = static_cast<size_t>(y) * kStride + x * 4;
+                    if (!c.held) {
+                        ASSERT_EQ(shown[n][i], truth[i]) << x << "," << y;
+                    } else if (n == 1 && onEdge(x, y)) {
+                        ASSERT_EQ(shown[n][i], shown[0][i]) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SteadyPixels, AToleranceOfZeroKeepsEveryPixelAsDrawn) {
