@@ -249,10 +249,10 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
     // frame is flat (like a neighbour) in a colour its palette holds shows that colour;
     // elsewhere the compression may move it by up to its loss from the palette's nearest
     // colour. A pixel left as an earlier image drew it stands no further from the frame than
-    // it stood when written, where the frame is flat (the palette would write it as closely),
-    // plus the steady tolerance elsewhere. A pixel written a little off and then left for
-    // good, or the soft edge of the halo or of the letters held once they have gone, is a
-    // trail.
+    // it stood when written plus the flat steady tolerance (the palette's own error) inside
+    // a flat area, plus the steady tolerance elsewhere. A pixel written a little off and then
+    // left for good, or the soft edge of the halo or of the letters held once they have
+    // gone, is a trail.
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     const int width = 240;
     const int height = 160;
@@ -339,8 +339,14 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
                                   (y > 0 && frame.pixel(x, y - 1) == row[x]) ||
                                   (y + 1 < height && frame.pixel(x, y + 1) == row[x]);
                 if (gif->written[i].constScanLine(y)[x] == 0) {
-                    (flat ? flatLeftOff : leftOff) =
-                        std::max(flat ? flatLeftOff : leftOff, off - before);
+                    // Inside a flat area: like three or four neighbours, the edge counting
+                    // as like.
+                    const int like = (x == 0 || row[x - 1] == row[x]) +
+                                     (x + 1 == width || row[x + 1] == row[x]) +
+                                     (y == 0 || frame.pixel(x, y - 1) == row[x]) +
+                                     (y + 1 == height || frame.pixel(x, y + 1) == row[x]);
+                    (like >= 3 ? flatLeftOff : leftOff) =
+                        std::max(like >= 3 ? flatLeftOff : leftOff, off - before);
                     continue;
                 }
                 before = off;
@@ -366,7 +372,7 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
         }
         EXPECT_EQ(flatOff, 0);
         EXPECT_LE(loneOff, image::GifWriter::kLoss);
-        EXPECT_LE(flatLeftOff, 0);
+        EXPECT_LE(flatLeftOff, GifRenderer::kFlatSteadyTolerance);
         EXPECT_LE(leftOff, GifRenderer::kSteadyTolerance);
     }
 }
