@@ -14,15 +14,19 @@
 // those same frames, loaded from the PNG files into memory before timing and handed over
 // by a drawer that draws nothing (the export's clock is a tiny movie of the same length,
 // whose decoding costs next to nothing), so that this time and gifski's are of the same
-// work. Every GIF's SSIM is measured in yuv444p against the capture's frames at i / 15 s
-// scaled to the GIF's size with lanczos.
+// work. Every GIF shows source frame 4i (60 fps) as its image i, the ffmpeg tool's too (its
+// frames are picked by number, not by its fps filter, which takes 4i + 1 here); each GIF's
+// SSIM is measured in yuv444p against those same source frames, read as BT.709 (as our
+// export reads both the capture and the tagged testsrc2 movie) and scaled to the GIF's
+// size with lanczos, image i against frame 4i.
 //
 //   gif_bench [--quick] [--hevc] [--testsrc2 [--bframes]] [--keep DIR] [--ours] [runs]
 //     --quick: a 960×600 2 s capture, for a smoke run; --hevc: the capture in HEVC (what
 //     hardware capture writes) instead of H.264 (software capture); --testsrc2: the
 //     recording's picture is the ffmpeg tool's testsrc2 pattern at the same size, rate and
 //     length, in H.264 (libx264, veryfast, CRF 18, six threads: the same movie on any
-//     machine) without B-frames, or with its default
+//     machine; tagged BT.709, so every reader takes the same colours) without B-frames, or
+//     with its default
 //     B-frames given --bframes; --keep DIR: the recording folder, written on the first run
 //     and reused after; --ours: our plain export alone, nothing beside it (for a
 //     profiler); runs: default 3.
@@ -191,7 +195,8 @@ int main(int argc, char** argv) {
             if (!runFfmpeg("-v error -y -f lavfi -i testsrc2=s=" + size +
                            ":r=" + std::to_string(static_cast<int>(recording.capture.frameRate)) +
                            ":d=" + std::to_string(static_cast<int>(recording.capture.duration)) +
-                           " -c:v libx264 -preset veryfast -crf 18 -threads 6 -pix_fmt yuv420p" +
+                           " -c:v libx264 -preset veryfast -crf 18 -threads 6 -pix_fmt yuv420p"
+                           " -colorspace bt709 -color_primaries bt709 -color_trc bt709" +
                            (bFrames ? "" : " -bf 0") + " " + (folder / "capture.mov").string())) {
                 std::fprintf(stderr, "could not make the testsrc2 movie\n");
                 return 1;
@@ -223,11 +228,20 @@ int main(int argc, char** argv) {
             return done.ok();
         });
     };
-    const std::string frames = "fps=" + std::to_string(kFps) + ",scale=" + std::to_string(width) +
-                               ":" + std::to_string(height) + ":flags=bicubic";
-    const std::string reference = "fps=" + std::to_string(kFps) +
-                                  ",scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                                  ":flags=lanczos,format=yuv444p";
+    // The source frames the GIF shows: frame n·k for image n, k source frames per GIF frame,
+    // numbered from 0 and stamped n / kFps; the GIFs' images are stamped alike, so the SSIM
+    // pairs them by number rather than by rounded delays.
+    const std::string shown = "select=not(mod(n\\," +
+                              std::to_string(static_cast<int>(recording.capture.frameRate) / kFps) +
+                              ")),settb=1/" + std::to_string(kFps) + ",setpts=N";
+    const std::string size = std::to_string(width) + ":" + std::to_string(height);
+    const std::string frames =
+        shown + ",scale=" + size + ":flags=bicubic:in_color_matrix=bt709:in_range=tv";
+    // Made RGB as our export makes it, then taken to yuv444p by the same conversion as the
+    // GIFs' RGB.
+    const std::string reference = shown + ",scale=" + size +
+                                  ":flags=lanczos:in_color_matrix=bt709:in_range=tv,format=rgb24,"
+                                  "format=yuv444p";
     // Our frames as PNG files, for gifski.
     const fs::path pngs = dir / "frames";
     if (!oursOnly) {
@@ -307,9 +321,10 @@ int main(int argc, char** argv) {
     }
     // A GIF's SSIM against the capture scaled by the ffmpeg tool, and its size in MB.
     auto measure = [&](const char* name) {
-        const auto output = runFfmpeg("-v info -i " + (dir / name).string() + " -i " +
-                                      source.string() + " -lavfi \"[1:v]" + reference +
-                                      "[ref];[0:v]format=yuv444p[gif];[gif][ref]ssim\" -f null -");
+        const auto output =
+            runFfmpeg("-v info -i " + (dir / name).string() + " -i " + source.string() +
+                      " -lavfi \"[1:v]" + reference + "[ref];[0:v]settb=1/" + std::to_string(kFps) +
+                      ",setpts=N,format=yuv444p[gif];[gif][ref]ssim\" -f null -");
         return std::pair(output ? ssimOf(*output) : 0.0,
                          static_cast<double>(fs::file_size(dir / name)) / 1e6);
     };

@@ -132,7 +132,7 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
                 frame.depth() == 32) {
                 image::holdSteadyPixels(frame.bits(), frame.bytesPerLine(), shown.constBits(),
                                         shown.bytesPerLine(), frame.width(), frame.height(),
-                                        kSteadyTolerance);
+                                        kSteadyTolerance, kFlatSteadyTolerance);
             }
             QImage previous = std::exchange(shown, frame);
             pending.push_back({std::async(std::launch::async | std::launch::deferred,

@@ -19,8 +19,9 @@ namespace vm {
 // palette of its own. Frame delays are whole hundredths of a second; they are rounded
 // from the running time, not frame by frame, so they add up to the edit's duration. Each
 // drawn frame first keeps the colour of what the GIF shows wherever it is within
-// kSteadyTolerance of it (image::holdSteadyPixels), so a recording's compression noise
-// leaves those pixels to the canvas rather than writing them again.
+// kSteadyTolerance of it, kFlatSteadyTolerance inside flat areas (image::holdSteadyPixels),
+// so a recording's compression noise leaves those pixels to the canvas rather than writing
+// them again, while what passed over a flat area leaves no ghost behind.
 //
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
 // each drawn frame is reduced to its palette on a thread of its own meanwhile, at most two
@@ -53,6 +54,14 @@ class GifRenderer {
     // around a screen capture's changing text stay off enough to lower its SSIM (by 0.0018 at
     // 8), and a slow fade stands further behind.
     static constexpr int kSteadyTolerance = 7;
+    // The same inside a flat area (image::holdSteadyPixels): no more than the palette's own
+    // error there, the two levels within which the remap gives a smooth pixel its nearest
+    // colour undithered, so what passed over the area (a halo's edge, a caption's letters)
+    // leaves no visible ghost. Measured at 900 px, 15 fps against no separate bound: a
+    // screen capture's GIF 8.55 MB against 8.02 at an SSIM 0.0001 lower, testsrc2 5.02 MB
+    // against 5.01 at one 0.0001 higher; holding nothing in flat areas made them 11.8 and
+    // 5.7 MB, and counting a pixel with one equal neighbour as flat, 11.4 MB for the capture.
+    static constexpr int kFlatSteadyTolerance = 2;
 
     using Progress = std::function<void(double)>;
 

@@ -32,13 +32,14 @@ std::vector<unsigned char> picture(const Value& value, int n) {
 
 // The pictures shown for frames 0 ... count - 1 of `value`, each held against the one
 // before it as an export does.
-std::vector<std::vector<unsigned char>> shownFrames(const Value& value, int count, int tolerance) {
+std::vector<std::vector<unsigned char>> shownFrames(const Value& value, int count, int tolerance,
+                                                    int flatTolerance = 0) {
     std::vector<std::vector<unsigned char>> shown;
     for (int n = 0; n < count; ++n) {
         auto frame = picture(value, n);
         if (!shown.empty()) {
             holdSteadyPixels(frame.data(), kStride, shown.back().data(), kStride, kWidth, kHeight,
-                             tolerance);
+                             tolerance, flatTolerance);
         }
         shown.push_back(frame);
     }
@@ -117,10 +118,11 @@ TEST(SteadyPixels, ShowsEveryFrameWithinTheToleranceAndHoldsWhatOnlyWavers) {
 }
 
 TEST(SteadyPixels, AFadeMovesInStepsJustBeyondTheTolerance) {
-    // One level a frame from 40 to 80: what is shown moves every seventh frame, by seven
-    // levels, and rests within the tolerance of the end.
-    const auto shown =
-        shownFrames([](int, int, int n, int) { return 40 + std::min(n, 40); }, 50, 6);
+    // One level a frame from 40 to 80 on a shade (no pixel like its neighbours): what is
+    // shown moves every seventh frame, by seven levels, and rests within the tolerance of
+    // the end.
+    const auto shown = shownFrames(
+        [](int x, int y, int n, int) { return 40 + 2 * x + 4 * y + std::min(n, 40); }, 50, 6);
     std::vector<int> values;
     for (const auto& frame : shown) {
         values.push_back(frame[0]);
@@ -131,6 +133,51 @@ TEST(SteadyPixels, AFadeMovesInStepsJustBeyondTheTolerance) {
     }
     EXPECT_EQ(values, expected);
     EXPECT_LE(80 - values.back(), 6);
+}
+
+TEST(SteadyPixels, AFlatAreaKeepsNothingOfWhatPassedOverIt) {
+    // Frame 0 draws a soft edge (a halo's, a caption's letters) five levels off the ground,
+    // frame 1 the ground alone; then the whole ground fades by a level a frame. Where the
+    // ground is flat, it is held only within the flat tolerance: the edge leaves no trace.
+    // On a shade, or on a ground flat along its rows alone (a vertical gradient), what only
+    // wavered within the full tolerance is held.
+    struct Case {
+        const char* name;
+        Value ground;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"a flat ground", [](int, int, int n, int) { return 100 + std::max(0, n - 1); }, true},
+        {"a shade",
+         [](int x, int y, int n, int) { return 100 + 2 * x + 3 * y + std::max(0, n - 1); }, false},
+        {"a vertical gradient",
+         [](int, int y, int n, int) { return 100 + 3 * y + std::max(0, n - 1); }, false},
+    };
+    constexpr int kTolerance = 6;
+    constexpr int kFlatTolerance = 2;
+    auto onEdge = [](int x, int y) { return x >= 2 && x <= 4 && y >= 1 && y <= 3; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value value = [&](int x, int y, int n, int k) {
+            return c.ground(x, y, n, k) + (n == 0 && onEdge(x, y) ? 5 : 0);
+        };
+        const auto shown = shownFrames(value, 8, kTolerance, kFlatTolerance);
+        for (int n = 1; n < 8; ++n) {
+            SCOPED_TRACE(::testing::Message() << "frame " << n);
+            const auto truth = picture(value, n);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const size_t i = static_cast<size_t>(y) * kStride + x * 4;
+                    ASSERT_LE(std::abs(shown[n][i] - truth[i]),
+                              c.flat ? kFlatTolerance : kTolerance)
+                        << x << "," << y;
+                    if (n == 1 && onEdge(x, y)) {
+                        ASSERT_EQ(shown[n][i], c.flat ? truth[i] : shown[0][i]) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SteadyPixels, AToleranceOfZeroKeepsEveryPixelAsDrawn) {

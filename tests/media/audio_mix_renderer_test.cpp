@@ -156,6 +156,82 @@ TEST_F(AudioMixRendererTest, AnHourOfLoopsStaysSampleExactToTheEnd) {
     }
 }
 
+TEST_F(AudioMixRendererTest, ManyLoudTracksStayBelowFullScaleWhileOneKeepsItsLevel) {
+    // One movie with 50 AAC tracks of the same tone at -16 dBFS: summed as they are, they
+    // would peak near +18 dBFS.
+    const float level = std::pow(10.0f, -16.0f / 20);
+    const ToneSpec quiet{440, level, 2, 48000};
+    testing::TestMovieSpec spec;
+    spec.video = false;
+    spec.duration = 1;
+    spec.audio = std::vector<ToneSpec>(50, quiet);
+    const auto path = *dir_ / "fifty.m4a";
+    ASSERT_TRUE(testing::writeTestMovie(path, spec));
+    const Ticks frames = 48000 - 2048;  // clear of the encoder's last, padded block
+    auto peakOf = [](const std::vector<float>& out) {
+        float peak = 0;
+        for (float v : out) {
+            peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    };
+    auto mixOf = [&](int tracks) {
+        Composition c;
+        for (int i = 0; i < tracks; ++i) {
+            EXPECT_TRUE(c.insertRange(c.addTrack(TrackKind::audio), {path, i}, {0, frames}, 0));
+        }
+        return c;
+    };
+    const Composition one = mixOf(1);
+    const Composition fifty = mixOf(50);
+    const auto single = render(one, {}, 0, frames);
+    // One track is left as it is: its tone at its level.
+    EXPECT_LT(
+        worstError(single, 0, 0, frames, [&](Ticks t) { return testing::toneSample(quiet, t); }),
+        0.03);
+    EXPECT_NEAR(20 * std::log10(peakOf(single)), -16, 0.5);
+    // Fifty are turned down to the ceiling, not bent: away from the start and the end,
+    // where the limiter ramps, the sum is the one track's tone at the ceiling's level.
+    const auto all = render(fifty, {}, 0, frames);
+    EXPECT_LE(peakOf(all), AudioMixRenderer::kLimiterCeiling);
+    const double gain = AudioMixRenderer::kLimiterCeiling / peakOf(single);
+    EXPECT_LT(worstError(all, 0, 2 * AudioMixRenderer::kLimiterReach,
+                         frames - 2 * AudioMixRenderer::kLimiterReach,
+                         [&](Ticks t) { return single[2 * t] * gain; }),
+              0.03);
+    // The preview asks for the mix in blocks of its own, from where it seeks to: it must
+    // get the very samples the export gets.
+    struct Case {
+        const char* name;
+        const Composition* composition;
+        const std::vector<float>* whole;
+        Ticks block;
+    };
+    const Case cases[] = {
+        {"one track, blocks of 441", &one, &single, 441},
+        {"fifty tracks, blocks of 441", &fifty, &all, 441},
+        {"fifty tracks, blocks of 4800", &fifty, &all, 4800},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto renderer = AudioMixRenderer::open(*k.composition, {});
+        ASSERT_TRUE(renderer);
+        // Blocks in order through the first third, then on from the middle, as after a
+        // seek ahead.
+        std::vector<float> blocks(k.whole->size(), 0.0f);
+        std::vector<float> expected = *k.whole;
+        const Ticks firstEnd = (frames / 3 + k.block - 1) / k.block * k.block;
+        std::fill(expected.begin() + 2 * firstEnd, expected.begin() + 2 * (frames / 2), 0.0f);
+        for (Ticks from : {Ticks{0}, frames / 2}) {
+            for (Ticks at = from; at < (from == 0 ? frames / 3 : frames); at += k.block) {
+                const int64_t count = std::min<int64_t>(k.block, frames - at);
+                ASSERT_TRUE(renderer->render(at, count, blocks.data() + 2 * at));
+            }
+        }
+        EXPECT_EQ(blocks, expected);
+    }
+}
+
 TEST_F(AudioMixRendererTest, ScaledAudioIsRefused) {
     Composition c;
     int32_t a = c.addTrack(TrackKind::audio);

@@ -14,6 +14,8 @@
 #include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "image/yuv_convert.h"
+#include "media/audio_mix_renderer.h"
+#include "media/audio_reader.h"
 #include "media/movie_writer.h"
 #include "media/video_decoder.h"
 #include "movie_packets.h"
@@ -122,6 +124,42 @@ TEST_F(ExportRendererTest, EncodingFollowsTheCanvasAndTheOptions) {
         EXPECT_EQ(e.codec, c.codec);
         EXPECT_EQ(e.fps, c.fps);
         EXPECT_EQ(e.bitRate, c.bitRate);
+    }
+}
+
+TEST_F(ExportRendererTest, ManyLoudTracksAreMixedBelowFullScaleWhileOneKeepsItsLevel) {
+    // Movies with 50 AAC tracks, and with one, of the same tone at -16 dBFS: the fifty summed
+    // as they are would peak near +18 dBFS in the exported movie.
+    const float level = std::pow(10.0f, -16.0f / 20);
+    struct Case {
+        const char* name;
+        size_t tracks;
+    };
+    for (const Case& c : {Case{"one track", 1}, Case{"fifty tracks", 50}}) {
+        SCOPED_TRACE(c.name);
+        testing::TestMovieSpec spec;
+        spec.duration = 2;
+        spec.audio = std::vector<testing::ToneSpec>(c.tracks, testing::ToneSpec{440, level});
+        const auto source = *dir_ / "tracks.mov";
+        ASSERT_TRUE(testing::writeTestMovie(source, spec));
+        auto built = testing::buildExport(source, 2);
+        ExportRenderer exporter;
+        const auto to = *dir_ / "tracks.mp4";
+        ASSERT_TRUE(run(exporter, built, {30, false}, to));
+        auto reader = media::AudioReader::open(to, {48000, 2});
+        ASSERT_TRUE(reader);
+        std::vector<float> samples(2 * 2 * 48000);
+        ASSERT_TRUE(reader->read(0, 2 * 48000, samples.data()));
+        float peak = 0;
+        for (float v : samples) {
+            peak = std::max(peak, std::abs(v));
+        }
+        if (c.tracks == 1) {
+            EXPECT_NEAR(20 * std::log10(peak), -16, 0.5);
+        } else {
+            EXPECT_LT(peak, 1.0f);
+            EXPECT_GT(peak, 0.8f);  // turned down to the limiter's ceiling, not silenced
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "fixtures/image_frame_code.h"
 #include "fixtures/recording_fixture.h"
 #include "image/gif_writer.h"
+#include "image/palette_remap.h"
 #include "image/pixels.h"
 #include "render/frame_composer.h"
 #include "render/gif_renderer.h"
+#include "render/pointer_effects.h"
 
 namespace vm {
 namespace {
@@ -239,41 +242,71 @@ TEST_F(GifRendererTest, ASlowFadeUnderNoiseIsShownAsDrawnAtEveryFrame) {
     }
 }
 
-TEST_F(GifRendererTest, APointerMovingOverAFlatBackgroundLeavesNoTrail) {
-    // A plain desktop and a pointer with a soft shadow crossing it, as a full-screen
-    // recording shows it. Each image of the GIF is compared with the frame it was made
-    // from. A pixel the image wrote where the frame is flat (like a neighbour) in a colour
-    // its palette holds shows that colour; elsewhere the compression may move it by up to
-    // its loss from the palette's nearest colour. A pixel left as an earlier image drew it
-    // stands no further from the frame than it stood when written, plus the steady
-    // tolerance. A flat pixel written a little off and then left for good, once the pointer
-    // has passed, is a trail.
+TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeaveNoTrail) {
+    // A plain desktop and a pointer with a soft shadow and a highlight halo crossing it, as a
+    // full-screen recording shows it, and a caption that fades out part way. Each image of
+    // the GIF is compared with the frame it was made from. A pixel the image wrote where the
+    // frame is flat (like a neighbour) in a colour its palette holds shows that colour;
+    // elsewhere the compression may move it by up to its loss from the palette's nearest
+    // colour. A pixel left as an earlier image drew it stands no further from the frame than
+    // it stood when written plus the flat steady tolerance (the palette's own error) inside
+    // a flat area, plus the steady tolerance elsewhere. A pixel written a little off and then
+    // left for good, or the soft edge of the halo or of the letters held once they have
+    // gone, is a trail.
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     const int width = 240;
     const int height = 160;
     std::vector<QImage> drawn;
-    FrameDrawer pointer{width, height, [&](const QImage&, const QImage*, double) {
-                            const auto frame = static_cast<double>(drawn.size());
-                            QImage picture(width, height, image::kColorFormat);
-                            picture.fill(QColor(58, 110, 165));
-                            QPainter painter(&picture);
-                            painter.setRenderHint(QPainter::Antialiasing);
-                            const QPointF at(20 + frame * 4.3, 20 + frame * 2.1);
-                            const QPolygonF arrow({at, at + QPointF(0, 22), at + QPointF(6, 17),
-                                                   at + QPointF(11, 26), at + QPointF(14, 24),
-                                                   at + QPointF(10, 16), at + QPointF(17, 16)});
-                            painter.setPen(Qt::NoPen);
-                            painter.setBrush(QColor(0, 0, 0, 14));
-                            for (int ring = 4; ring >= 1; --ring) {
-                                painter.drawPolygon(arrow.translated(ring * 0.7, ring * 0.9));
-                            }
-                            painter.setPen(QPen(Qt::black, 1.2));
-                            painter.setBrush(Qt::white);
-                            painter.drawPolygon(arrow);
-                            painter.end();
-                            drawn.push_back(picture.convertToFormat(QImage::Format_RGB32));
-                            return picture;
-                        }};
+    FrameDrawer pointer{
+        width, height, [&](const QImage&, const QImage*, double) {
+            const auto frame = static_cast<double>(drawn.size());
+            QImage picture(width, height, image::kColorFormat);
+            picture.fill(QColor(58, 110, 165));
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            // The caption shows from frame 8, fades out over frames 18 to 21
+            // and is gone from frame 22 on.
+            const double caption = frame < 8 ? 0 : frame < 18 ? 1 : std::max(0.0, (22 - frame) / 5);
+            if (caption > 0) {
+                painter.setOpacity(caption);
+                QFont font = painter.font();
+                font.setPixelSize(22);
+                font.setBold(true);
+                painter.setFont(font);
+                painter.setPen(QColor(250, 250, 240));
+                painter.drawText(QRectF(10, 100, 220, 40), Qt::AlignCenter, "Caption text");
+                painter.setOpacity(1);
+            }
+            const QPointF at(20 + frame * 4.3, 20 + frame * 2.1);
+            // The highlight halo the composer draws under the pointer: solid
+            // to 0.72 of its radius, then fading out.
+            const Halo halo = cursorHalo(0, 1);
+            QRadialGradient glow(at, halo.radius);
+            QColor solid = QColor::fromRgbF(float(halo.red), float(halo.green), float(halo.blue));
+            QColor clear = solid;
+            solid.setAlphaF(float(halo.opacity));
+            clear.setAlphaF(0);
+            glow.setColorAt(0, solid);
+            glow.setColorAt(0.72, solid);
+            glow.setColorAt(1, clear);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(glow);
+            painter.drawEllipse(at, halo.radius, halo.radius);
+            const QPolygonF arrow({at, at + QPointF(0, 22), at + QPointF(6, 17),
+                                   at + QPointF(11, 26), at + QPointF(14, 24), at + QPointF(10, 16),
+                                   at + QPointF(17, 16)});
+            painter.setBrush(QColor(0, 0, 0, 14));
+            for (int ring = 4; ring >= 1; --ring) {
+                painter.drawPolygon(arrow.translated(ring * 0.7, ring * 0.9));
+            }
+            painter.setPen(QPen(Qt::black, 1.2));
+            painter.setBrush(Qt::white);
+            painter.drawPolygon(arrow);
+            painter.end();
+            drawn.push_back(picture.convertToFormat(QImage::Format_RGB32));
+            return picture;
+        }};
     GifRenderer renderer;
     const auto out = *dir_ / "pointer.gif";
     ASSERT_TRUE(renderer.exportGif(built.composition, built.clipMap, pointer, 24,
@@ -294,31 +327,52 @@ TEST_F(GifRendererTest, APointerMovingOverAFlatBackgroundLeavesNoTrail) {
         int flatOff = 0;
         int loneOff = 0;
         int leftOff = 0;
+        int flatLeftOff = 0;
         for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
             for (int x = 0; x < width; ++x) {
                 const auto drawnColour = rgb(row[x]);
                 const int off = distance(rgb(shown.pixel(x, y)), drawnColour);
                 int& before = writtenOff[static_cast<size_t>(y) * width + x];
-                if (gif->written[i].constScanLine(y)[x] == 0) {
-                    leftOff = std::max(leftOff, off - before);
-                    continue;
-                }
-                before = off;
-                int nearest = 255;
-                for (const auto& c : gif->palettes[i]) {
-                    nearest = std::min(nearest, distance(c, drawnColour));
-                }
                 const bool flat = (x > 0 && row[x - 1] == row[x]) ||
                                   (x + 1 < width && row[x + 1] == row[x]) ||
                                   (y > 0 && frame.pixel(x, y - 1) == row[x]) ||
                                   (y + 1 < height && frame.pixel(x, y + 1) == row[x]);
+                if (gif->written[i].constScanLine(y)[x] == 0) {
+                    // Inside a flat area: like three or four neighbours, the edge counting
+                    // as like.
+                    const int like = (x == 0 || row[x - 1] == row[x]) +
+                                     (x + 1 == width || row[x + 1] == row[x]) +
+                                     (y == 0 || frame.pixel(x, y - 1) == row[x]) +
+                                     (y + 1 == height || frame.pixel(x, y + 1) == row[x]);
+                    (like >= 3 ? flatLeftOff : leftOff) =
+                        std::max(like >= 3 ? flatLeftOff : leftOff, off - before);
+                    continue;
+                }
+                before = off;
+                // How far off the colour stands that looks nearest, the one the remap takes.
+                const image::PaletteColour own{static_cast<unsigned char>(drawnColour[0]),
+                                               static_cast<unsigned char>(drawnColour[1]),
+                                               static_cast<unsigned char>(drawnColour[2])};
+                long long closest = std::numeric_limits<long long>::max();
+                int nearest = 255;
+                for (const auto& c : gif->palettes[i]) {
+                    const long long apart = image::colourDistance(
+                        {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                         static_cast<unsigned char>(c[2])},
+                        own);
+                    if (apart < closest) {
+                        closest = apart;
+                        nearest = distance(c, drawnColour);
+                    }
+                }
                 const bool held = flat && nearest == 0;
                 (held ? flatOff : loneOff) = std::max(held ? flatOff : loneOff, off - nearest);
             }
         }
         EXPECT_EQ(flatOff, 0);
         EXPECT_LE(loneOff, image::GifWriter::kLoss);
+        EXPECT_LE(flatLeftOff, GifRenderer::kFlatSteadyTolerance);
         EXPECT_LE(leftOff, GifRenderer::kSteadyTolerance);
     }
 }
