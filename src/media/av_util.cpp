@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/file_io.h"
 #include "media/media_error.h"
@@ -135,6 +136,11 @@ bool hasRunningClock(const AVFormatContext* input) {
 
 int64_t movieStart(const AVFormatContext* input) {
     if (!hasRunningClock(input)) {
+        // QuickTime and MP4 say where each track starts (edit lists): a late picture there
+        // is late on purpose, as in a recording whose first picture came after its sound.
+        if (std::string_view(input->iformat->name).starts_with("mov,")) {
+            return 0;
+        }
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const AVStream* s = input->streams[i];
             if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||

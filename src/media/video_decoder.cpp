@@ -142,10 +142,10 @@ Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
                              ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
                              : 1;
     int64_t pts = frame->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE && frame->pts == AV_NOPTS_VALUE && pts == frame->pkt_dts) {
-        // Packets without presentation times (AVI): the time is that of the packet whose
-        // decoding let the picture out, which comes as many pictures later as the codec
-        // holds back to put them in order.
+    if (!decoder.packetsCarryPts() && pts != AV_NOPTS_VALUE && pts == frame->pkt_dts) {
+        // A track whose packets carry no presentation times (AVI with B-frames): the time is
+        // that of the packet whose decoding let the picture out, which comes as many
+        // pictures later as the codec holds back to put them in order.
         pts -= step * decoder.codec()->has_b_frames;
     }
     if (pts == AV_NOPTS_VALUE) {
