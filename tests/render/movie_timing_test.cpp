@@ -89,10 +89,24 @@ std::vector<double> storedFrameTimes(const std::filesystem::path& movie) {
     return times;
 }
 
-std::filesystem::path imported(const std::filesystem::path& source, const TempDir& dir) {
+// The screen movie of the recording imported from `source` into `dir`, and its event log.
+struct Imported {
+    std::filesystem::path movie;
+    EventsFile events;
+};
+
+std::optional<Imported> imported(const std::filesystem::path& source, const TempDir& dir) {
     auto session = RecordingSession::importVideo(source, dir / "root", Date::fromUnix(0));
     EXPECT_TRUE(session) << (session ? "" : session.error().message);
-    return session ? session->folderURL / RecordingSession::kCaptureMovie : std::filesystem::path();
+    if (!session) {
+        return std::nullopt;
+    }
+    auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+    EXPECT_TRUE(events) << (events ? "" : events.error().message);
+    if (!events) {
+        return std::nullopt;
+    }
+    return Imported{session->folderURL / RecordingSession::kCaptureMovie, std::move(*events)};
 }
 
 TEST(MovieTimingTest, EveryFrameOfACoarseClockShowsOnceAtItsOwnRate) {
@@ -143,14 +157,12 @@ TEST(MovieTimingTest, EveryFrameOfACoarseClockShowsOnceAtItsOwnRate) {
                     source.string() + "'"));
                 const std::vector<double> stored = storedFrameTimes(source);
                 ASSERT_EQ(static_cast<int>(stored.size()), frames);
-                const auto movie = imported(source, movieDir);
-                ASSERT_FALSE(movie.empty());
-                auto events = EventsFile::load(movie.parent_path() / RecordingSession::kEventsFile);
-                ASSERT_TRUE(events);
+                const auto recording = imported(source, movieDir);
+                ASSERT_TRUE(recording);
                 const double seconds = double(frames) * rate.den / rate.num;
-                EXPECT_NEAR(events->meta.duration, seconds, 0.03);
+                EXPECT_NEAR(recording->events.meta.duration, seconds, 0.03);
 
-                auto built = testing::buildExport(movie, seconds);
+                auto built = testing::buildExport(recording->movie, seconds);
                 const auto exported = movieDir / "export.mp4";
                 ExportRenderer exporter;
                 auto done = exporter.exportMovie(
@@ -201,8 +213,9 @@ TEST(MovieTimingTest, AviWithReorderedFramesShowsEveryFrameOnTime) {
                                    "' -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
                                    "-c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le '" +
                                    source.string() + "'"));
-    const auto movie = imported(source, dir);
-    ASSERT_FALSE(movie.empty());
+    const auto recording = imported(source, dir);
+    ASSERT_TRUE(recording);
+    const auto& movie = recording->movie;
     {
         // The decoder's own times: frame n at n / 30 s, after a seek too.
         auto decoder = media::VideoDecoder::open(movie);
@@ -269,27 +282,22 @@ std::pair<double, double> lumaDifference(const media::VideoFrame& frame,
 // Exports the imported movie whole through the editor's frame composer with no background,
 // so the output frame is the recording at its own size, and returns the frame the export
 // shows at `seconds`.
-std::optional<media::VideoFrame> composedExportAt(const std::filesystem::path& movie,
-                                                  double duration, double seconds,
-                                                  const TempDir& dir) {
-    auto events = EventsFile::load(movie.parent_path() / RecordingSession::kEventsFile);
-    EXPECT_TRUE(events);
-    if (!events) {
-        return std::nullopt;
-    }
+std::optional<media::VideoFrame> composedExportAt(const Imported& recording, double duration,
+                                                  double seconds, const TempDir& dir) {
+    const EventsFile& events = recording.events;
     ComposeSettings look = ComposeSettings::newProject();
     look.background.kind = BackgroundChoice::Kind::none;
     look.windowFrame = WindowFrameStyle::none;
     look.zoom.enabled = false;
     look.resolutionCap = std::nullopt;
-    const auto composer = FrameComposer::make(*events, look, std::nullopt);
+    const auto composer = FrameComposer::make(events, look, std::nullopt);
     EXPECT_TRUE(composer);
     if (!composer) {
         return std::nullopt;
     }
-    EXPECT_EQ(composer->canvasW(), events->meta.pixelWidth);
-    EXPECT_EQ(composer->canvasH(), events->meta.pixelHeight);
-    auto built = testing::buildExport(movie, duration);
+    EXPECT_EQ(composer->canvasW(), events.meta.pixelWidth);
+    EXPECT_EQ(composer->canvasH(), events.meta.pixelHeight);
+    auto built = testing::buildExport(recording.movie, duration);
     const auto exported = dir / "composed.mp4";
     ExportRenderer exporter;
     auto done = exporter.exportMovie(built.composition, built.clipMap, drawerFor(*composer),
@@ -323,16 +331,14 @@ TEST(MovieTimingTest, PicturesWithNonSquarePixelsAreDrawnAtTheirShownShape) {
         testing::runFfmpeg("-f lavfi -i testsrc2=size=720x576:rate=25:duration=1 -vf setsar=64/45 "
                            "-c:v libx264 -pix_fmt yuv420p '" +
                            source.string() + "'"));
-    const auto movie = imported(source, dir);
-    ASSERT_FALSE(movie.empty());
-    auto events = EventsFile::load(movie.parent_path() / RecordingSession::kEventsFile);
-    ASSERT_TRUE(events);
-    EXPECT_EQ(events->meta.pixelWidth, 1024);
-    EXPECT_EQ(events->meta.pixelHeight, 576);
+    const auto recording = imported(source, dir);
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->events.meta.pixelWidth, 1024);
+    EXPECT_EQ(recording->events.meta.pixelHeight, 576);
 
     auto expected = ffmpegLuma(source, 0.4, 1024, 576, dir / "expected.yuv");
     ASSERT_TRUE(expected);
-    auto shown = composedExportAt(movie, 1.0, 0.4, dir);
+    auto shown = composedExportAt(*recording, 1.0, 0.4, dir);
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->width(), 1024);
     ASSERT_EQ(shown->height(), 576);
@@ -364,12 +370,10 @@ TEST(MovieTimingTest, APictureSizeThatChangesMidStreamFillsTheFrame) {
     const auto source = dir / "resized.mp4";
     ASSERT_TRUE(testing::runFfmpeg("-r 25 -f h264 -i '" + (dir / "both.h264").string() +
                                    "' -c copy '" + source.string() + "'"));
-    const auto movie = imported(source, dir);
-    ASSERT_FALSE(movie.empty());
-    auto events = EventsFile::load(movie.parent_path() / RecordingSession::kEventsFile);
-    ASSERT_TRUE(events);
-    ASSERT_EQ(events->meta.pixelWidth, 320);
-    ASSERT_EQ(events->meta.pixelHeight, 240);
+    const auto recording = imported(source, dir);
+    ASSERT_TRUE(recording);
+    ASSERT_EQ(recording->events.meta.pixelWidth, 320);
+    ASSERT_EQ(recording->events.meta.pixelHeight, 240);
 
     struct Case {
         double seconds;
@@ -379,7 +383,7 @@ TEST(MovieTimingTest, APictureSizeThatChangesMidStreamFillsTheFrame) {
         SCOPED_TRACE(c.part);
         auto expected = ffmpegLuma(source, c.seconds, 320, 240, dir / "expected.yuv");
         ASSERT_TRUE(expected);
-        auto shown = composedExportAt(movie, 2.0, c.seconds, dir);
+        auto shown = composedExportAt(*recording, 2.0, c.seconds, dir);
         ASSERT_TRUE(shown);
         auto [left, right] = lumaDifference(*shown, *expected);
         EXPECT_LT(left, kSamePicture);
