@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/file_io.h"
 #include "media/media_error.h"
@@ -134,7 +135,26 @@ bool hasRunningClock(const AVFormatContext* input) {
 }
 
 int64_t movieStart(const AVFormatContext* input) {
-    if (!hasRunningClock(input) || input->start_time == AV_NOPTS_VALUE) {
+    if (!hasRunningClock(input)) {
+        // QuickTime and MP4 say where each track starts (edit lists): a late picture there
+        // is late on purpose, as in a recording whose first picture came after its sound.
+        if (std::string_view(input->iformat->name).starts_with("mov,")) {
+            return 0;
+        }
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream* s = input->streams[i];
+            if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+                (s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                continue;
+            }
+            const int64_t first = s->start_time == AV_NOPTS_VALUE
+                                      ? 0
+                                      : av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+            return first > 0 && first < AV_TIME_BASE ? first : 0;
+        }
+        return 0;
+    }
+    if (input->start_time == AV_NOPTS_VALUE) {
         return 0;
     }
     // A clock that was about to wrap when the recording began (33 bits of 90 kHz in a

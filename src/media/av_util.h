@@ -70,10 +70,14 @@ bool hasRunningClock(const AVFormatContext* input);
 
 // Where the movie's own time starts, in AV_TIME_BASE units of the file's timestamps: every
 // track's times are taken from there, so its picture and sound stay in step. A container
-// that counts from the programme's start starts at 0, and a track of it that starts later
-// starts late on purpose (what comes before 0 in such a file is a codec's start-up, not
-// the programme); one with a running clock starts at its earliest timestamp, which lies
-// before 0 when the clock wrapped soon after the recording began.
+// that counts from the programme's start starts at 0 (what comes before 0 in such a file is
+// a codec's start-up, not the programme). Where the container cannot say when a track
+// starts (all but QuickTime and MP4, whose edit lists do), a first picture less than a
+// second after 0 starts the movie: muxers put it that late for the encoder's reordering
+// delay (FLV) or the sound's priming (Matroska, WebM). A track that starts later than that,
+// or late in an MP4, starts late on purpose. One with a running
+// clock starts at its earliest timestamp, which lies before 0 when the clock wrapped soon
+// after the recording began.
 int64_t movieStart(const AVFormatContext* input);
 
 // A decoder for one stream of an opened input. threads: 0 lets FFmpeg choose.

@@ -167,10 +167,13 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     AVFormatContext* ctx = input->get();
     MovieInfo info;
     info.formatName = ctx->iformat->name;
-    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
-        info.duration = static_cast<double>(ctx->duration) / AV_TIME_BASE;
-    }
     const int64_t start = av::movieStart(ctx);
+    // A container that counts from the programme's start states its length from 0; a movie
+    // that starts at its first picture, a little later, is that much shorter.
+    const int64_t lead = av::hasRunningClock(ctx) ? 0 : start;
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > lead) {
+        info.duration = static_cast<double>(ctx->duration - lead) / AV_TIME_BASE;
+    }
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         if (isPlayable(ctx->streams[i])) {
             info.tracks.push_back(trackOf(ctx->streams[i], start));

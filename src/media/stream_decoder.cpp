@@ -95,6 +95,7 @@ Result<bool> StreamDecoder::receive(AVFrame* frame) {
             return error(rc, texts_.read);
         }
         if (packet_->stream_index == stream_->index) {
+            packetsCarryPts_ = packetsCarryPts_ || packet_->pts != AV_NOPTS_VALUE;
             // The codec, and every frame it hands out, counts from the movie's start.
             for (int64_t* ts : {&packet_->pts, &packet_->dts}) {
                 if (*ts != AV_NOPTS_VALUE) {

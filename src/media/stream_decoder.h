@@ -77,6 +77,10 @@ class StreamDecoder {
     // keeps no index of key frames (hasRunningClock).
     std::optional<int64_t> indexedKeyFrame(int64_t ts, bool after) const;
 
+    // Whether any packet of the track read so far carried a presentation time. AVI keeps
+    // none for a stream whose pictures are reordered, only the decoding order.
+    bool packetsCarryPts() const { return packetsCarryPts_; }
+
     const AVStream* stream() const { return stream_; }
     const AVCodecContext* codec() const { return codec_.get(); }
 
@@ -96,6 +100,7 @@ class StreamDecoder {
     DamagedPackets damaged_ = DamagedPackets::fail;
     StreamTexts texts_{};
     bool flushed_ = false;  // the end of the file has been sent to the codec
+    bool packetsCarryPts_ = false;
 };
 
 }  // namespace vm::media::av

@@ -1,6 +1,7 @@
 #include "media/video_decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -33,6 +34,22 @@ struct Decoded {
     int64_t pts = 0;  // in the stream's time base
 };
 
+// The track's picture as it is shown: its stored size with the pixels' aspect applied (as a
+// movie's size is measured), or nothing when the track does not say.
+std::optional<std::pair<int, int>> displaySizeOf(const AVStream* stream) {
+    const AVCodecParameters* par = stream->codecpar;
+    if (par->width <= 0 || par->height <= 0) {
+        return std::nullopt;
+    }
+    const AVRational sar = par->sample_aspect_ratio;
+    const double aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    const double width = std::round(par->width * aspect);
+    if (!(width >= 1 && width <= 16384)) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<int>(width), par->height};
+}
+
 }  // namespace
 
 struct VideoDecoder::State {
@@ -41,6 +58,10 @@ struct VideoDecoder::State {
 
     av::StreamDecoder decoder;
     const AVStream* stream = decoder.stream();
+    // Every picture is handed out at this size, so that pictures stored with non-square
+    // pixels, or of another size than the track's first, fill the recording's frame as
+    // shown rather than as stored.
+    const std::optional<std::pair<int, int>> displaySize = displaySizeOf(stream);
     av::FramePtr frame = av::makeFrame();
     std::optional<Scaler> scaler;
     int64_t lastPts = AV_NOPTS_VALUE;
@@ -117,11 +138,17 @@ Result<std::optional<Decoded>> VideoDecoder::State::decodeNext() {
     if (!received.value()) {
         return std::optional<Decoded>();
     }
+    const int64_t step = stream->avg_frame_rate.num > 0
+                             ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
+                             : 1;
     int64_t pts = frame->best_effort_timestamp;
+    if (!decoder.packetsCarryPts() && pts != AV_NOPTS_VALUE && pts == frame->pkt_dts) {
+        // A track whose packets carry no presentation times (AVI with B-frames): the time is
+        // that of the packet whose decoding let the picture out, which comes as many
+        // pictures later as the codec holds back to put them in order.
+        pts -= step * decoder.codec()->has_b_frames;
+    }
     if (pts == AV_NOPTS_VALUE) {
-        int64_t step = stream->avg_frame_rate.num > 0
-                           ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base)
-                           : 1;
         pts = lastPts == AV_NOPTS_VALUE ? 0 : lastPts + step;
     }
     lastPts = pts;
@@ -150,17 +177,20 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
             ? YuvMatrix::bt601
             : YuvMatrix::bt709;
     const bool colours = matrix == YuvMatrix::bt601;
-    if (auto format = fromAv(frame->format); format && !fullRange && !colours) {
+    const int width = displaySize ? displaySize->first : frame->width;
+    const int height = displaySize ? displaySize->second : frame->height;
+    const bool resized = width != frame->width || height != frame->height;
+    if (auto format = fromAv(frame->format); format && !fullRange && !colours && !resized) {
         return VideoFrame::wrap(frame.get(), *format, seconds);
     }
     const AVPixelFormat to = colours ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P;
     // Every frame shown converted costs its conversion: the fast one takes a few percent of
     // the exact one's time.
     const Rounding rounding = colours ? Rounding::fast : Rounding::exact;
-    if (!scaler || !scaler->fits(from, frame->width, frame->height, to, frame->width, frame->height,
-                                 matrix, rounding)) {
-        auto made = Scaler::make(from, frame->width, frame->height, fullRange, to, frame->width,
-                                 frame->height, matrix, rounding);
+    if (!scaler ||
+        !scaler->fits(from, frame->width, frame->height, to, width, height, matrix, rounding)) {
+        auto made = Scaler::make(from, frame->width, frame->height, fullRange, to, width, height,
+                                 matrix, rounding);
         if (!made) {
             return made.error();
         }
@@ -168,12 +198,13 @@ Result<VideoFrame> VideoDecoder::State::wrap(int64_t pts) {
     }
     av::FramePtr converted = av::makeFrame();
     converted->format = to;
-    converted->width = frame->width;
-    converted->height = frame->height;
+    converted->width = width;
+    converted->height = height;
     if (int rc = av_frame_get_buffer(converted.get(), 0); rc < 0) {
         return av::error(rc, "Could not allocate a video frame");
     }
     av_frame_copy_props(converted.get(), frame.get());
+    converted->sample_aspect_ratio = AVRational{1, 1};
     converted->color_range = colours ? AVCOL_RANGE_UNSPECIFIED : AVCOL_RANGE_MPEG;
     if (colours) {
         converted->colorspace = AVCOL_SPC_RGB;
@@ -330,11 +361,22 @@ int64_t ptsOfTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
                                 (static_cast<__int128>(ticksPerSecond) * tb.num));
 }
 
+// Containers that keep milliseconds (Matroska, WebM, FLV) store a frame due at 66.67 ms as
+// 67 ms; compared exactly, it would miss the tick it is due on and show a tick late, one
+// frame in three at 30 fps. A frame up to half a step of the time base after a time (the
+// most rounding moves it) belongs to that time; never more than half a millisecond, so that
+// in a time base as coarse as the frame rate the next frame stays the next.
+constexpr int64_t kMostSlackPerSecond = 2000;  // half a millisecond: 1 / 2000 s
+
 std::function<bool(int64_t)> atOrBeforeTick(int64_t tick, int64_t ticksPerSecond, AVRational tb) {
-    // pts · num / den ≤ tick / tps  ⇔  pts · num · tps ≤ tick · den, in 128 bits.
-    return [tb, tick, ticksPerSecond](int64_t pts) {
-        return static_cast<__int128>(pts) * tb.num * ticksPerSecond <=
-               static_cast<__int128>(tick) * tb.den;
+    // pts · num / den ≤ tick / tps + min(num / 2den, 1 / 2000)
+    //   ⇔  2000 · pts · num · tps ≤ 2000 · tick · den + min(1000 · num · tps, den · tps),
+    // in 128 bits.
+    const __int128 slack = std::min(static_cast<__int128>(1000) * tb.num * ticksPerSecond,
+                                    static_cast<__int128>(tb.den) * ticksPerSecond);
+    const __int128 limit = static_cast<__int128>(kMostSlackPerSecond) * tick * tb.den + slack;
+    return [tb, ticksPerSecond, limit](int64_t pts) {
+        return static_cast<__int128>(kMostSlackPerSecond) * pts * tb.num * ticksPerSecond <= limit;
     };
 }
 
@@ -343,7 +385,10 @@ std::function<bool(int64_t)> atOrBeforeTick(int64_t tick, int64_t ticksPerSecond
 Result<std::optional<VideoFrame>> VideoDecoder::frameAt(double seconds,
                                                         const Interrupted& interrupted) {
     AVRational tb = state_->stream->time_base;
-    auto atOrBefore = [tb, seconds](int64_t pts) { return av::seconds(pts, tb) <= seconds + 1e-9; };
+    const double slack = std::min(av_q2d(tb) / 2, 1.0 / kMostSlackPerSecond);
+    auto atOrBefore = [tb, seconds, slack](int64_t pts) {
+        return av::seconds(pts, tb) <= seconds + slack + 1e-9;
+    };
     return state_->frameWhere(atOrBefore, static_cast<int64_t>(seconds / av_q2d(tb) + 1e-6),
                               interrupted);
 }

@@ -26,9 +26,13 @@ struct VideoDecoderOptions {
 //
 // Frames are handed out as VideoFrame values that share the decoder's buffers (no copy).
 // Pictures already in NV12, 4:2:0 or BGRA come out as they are; any other layout (10-bit,
-// 4:4:4, ...) is converted to yuv420p. Frame times are the track's presentation times in
-// seconds from the movie's start (a transport stream's clock reading when it began is
-// taken off), with the movie's edit list applied by FFmpeg.
+// 4:4:4, ...) is converted to yuv420p. Every picture comes out at the track's shown size
+// (its stored size with the pixels' aspect applied, the size a movie is measured at): one
+// stored with non-square pixels, or of another size than the track's first, is scaled to
+// it. Frame times are the track's presentation times in seconds from the movie's start (a
+// transport stream's clock reading when it began is taken off), with the movie's edit list
+// applied by FFmpeg; where the file keeps no presentation times (AVI with B-frames), the
+// decoding time less the codec's reordering delay.
 //
 // One decoder belongs to one thread at a time; it may be moved between threads. The
 // frames it hands out may be used on any thread and outlive the decoder.
@@ -50,7 +54,9 @@ class VideoDecoder {
     // Answers true when a forward decode should give up (a newer request has come).
     using Interrupted = std::function<bool()>;
 
-    // The frame showing at `seconds`: the last one whose time is at or before it. Before
+    // The frame showing at `seconds`: the last one whose time is at or before it, where a
+    // frame up to half a step of the time base later (and at most half a millisecond) counts
+    // as on time, as a millisecond clock rounds a frame's time up by that much. Before
     // the first frame it gives the first frame; after the last, the last. Decodes forward
     // from where it is unless a key frame lies between there and the target (or the
     // target is earlier): then it seeks, so no frame is decoded twice and none before the
@@ -61,7 +67,8 @@ class VideoDecoder {
     Result<std::optional<VideoFrame>> frameAt(double seconds, const Interrupted& interrupted = {});
 
     // As frameAt(seconds) for the time tick / ticksPerSecond, compared exactly with the
-    // frames' own timestamps, so a frame that starts exactly on the tick is the one shown.
+    // frames' own timestamps (with the same allowance for rounding), so a frame that starts
+    // exactly on the tick is the one shown.
     Result<std::optional<VideoFrame>> frameAtTick(int64_t tick, int64_t ticksPerSecond,
                                                   const Interrupted& interrupted = {});
 

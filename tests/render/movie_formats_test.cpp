@@ -44,15 +44,28 @@ Result<void> writeMovie(const std::filesystem::path& path, const std::string& co
         codecs + " -shortest '" + path.string() + "'");
 }
 
-// The file's first timestamp, in seconds.
-double fileStart(const std::filesystem::path& movie) {
+// Where the movie's own time starts in the file's timestamps, in seconds: its first
+// timestamp in containers with a running clock (whose zero means nothing); in those that
+// cannot say when a track starts (all but MP4 and QuickTime), its first picture when that
+// comes within a second of 0 (an encoder's reordering delay, a sound's priming); else 0.
+double movieOrigin(const std::filesystem::path& movie, bool runningClock) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) {
         return 0;
     }
     double start = 0;
-    if (avformat_find_stream_info(input, nullptr) >= 0 && input->start_time != AV_NOPTS_VALUE) {
-        start = static_cast<double>(input->start_time) / AV_TIME_BASE;
+    if (avformat_find_stream_info(input, nullptr) >= 0) {
+        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (runningClock && input->start_time != AV_NOPTS_VALUE) {
+            start = static_cast<double>(input->start_time) / AV_TIME_BASE;
+        } else if (!runningClock && video >= 0 &&
+                   std::string(input->iformat->name).rfind("mov,", 0) != 0 &&
+                   input->streams[video]->start_time != AV_NOPTS_VALUE) {
+            const AVStream* stream = input->streams[video];
+            const double first =
+                static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+            start = first > 0 && first < 1 ? first : 0;
+        }
     }
     avformat_close_input(&input);
     return start;
@@ -165,8 +178,7 @@ constexpr double kSameEncodedFrame = 4.0;
 
 // Our decode of the moment, by a decoder that has just been sought there, against the
 // ffmpeg tool's decode of the same frame, found by its timestamp in the file: ours count
-// from the file's first timestamp in containers with a running clock (whose zero means
-// nothing), from the container's zero otherwise.
+// from the movie's origin (movieOrigin).
 void expectFrameAsFfmpegDecodesIt(media::VideoDecoder& decoder, double seconds, double origin,
                                   const std::filesystem::path& movie, const TempDir& dir,
                                   bool throughColour) {
@@ -230,6 +242,9 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         const char* codecs;
         bool runningClock = false;  // MPEG transport and program streams
         bool sdMatrix = false;      // its pictures are tagged with the SD matrix
+        // How late the ffmpeg tool times the pictures, in frames: by the packet whose
+        // decoding let them out, where the file keeps no presentation times.
+        int toolLateFrames = 0;
     };
     const Case cases[] = {
         {"mp4.mp4", "-c:v libx264 -c:a aac"},
@@ -240,7 +255,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
         // JPEG pictures are SD, full-range YUV.
         {.file = "mjpeg.avi", .codecs = "-c:v mjpeg -c:a pcm_s16le", .sdMatrix = true},
         {"mpeg4.avi", "-c:v mpeg4 -c:a libmp3lame"},
-        {"h264.avi", "-c:v libx264 -c:a libmp3lame"},
+        {.file = "h264.avi", .codecs = "-c:v libx264 -c:a libmp3lame", .toolLateFrames = 2},
         {"transport.ts", "-c:v libx264 -c:a aac -f mpegts", true},
         // Its 33-bit clock wraps a third of a second in.
         {"wrapping.ts", "-c:v libx264 -c:a aac -output_ts_offset 95442 -f mpegts", true},
@@ -270,7 +285,7 @@ TEST(MovieFormatsTest, EveryContainerTheFfmpegToolWritesImportsShowsAndExports) 
             // A fresh decoder seeks to the moment; going back seeks again.
             auto decoder = media::VideoDecoder::open(movie);
             ASSERT_TRUE(decoder) << decoder.error().message;
-            const double origin = c.runningClock ? fileStart(movie) : 0;
+            const double origin = movieOrigin(movie, c.runningClock) + c.toolLateFrames / 30.0;
             expectFrameAsFfmpegDecodesIt(*decoder, 1.3, origin, movie, dir, c.sdMatrix);
             expectFrameAsFfmpegDecodesIt(*decoder, 0.4, origin, movie, dir, c.sdMatrix);
         }
