@@ -527,16 +527,17 @@ void EditorView::exportWithPanel() {
         gif ? QStringLiteral("GIF image (*.gif)") : QStringLiteral("MPEG-4 movie (*.mp4)"));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
-    // The panel adds the extension to a name typed without one, so its question about
-    // replacing a file is about the file the export writes.
     panel.setDefaultSuffix(gif ? QStringLiteral("gif") : QStringLiteral("mp4"));
+    // The desktop's own panels (GTK, KDE, the portal) ask about the name as typed and learn
+    // of the extension only after they close, and a name with another extension ("take.v2")
+    // still gets ours: no panel asks, and the one question below is about the file the
+    // export writes.
+    panel.setOption(QFileDialog::DontConfirmOverwrite);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
     const QString chosen = panel.selectedFiles().constFirst();
     const std::filesystem::path target = exportTargetWithExtension(chosen.toStdString(), gif);
-    // A name with another extension ("take.v2") still gets ours; the panel asked about the
-    // name as typed, so a file already there under the written name is asked about here.
-    if (target.string() != chosen.toStdString() && std::filesystem::exists(target)) {
+    if (std::filesystem::exists(target)) {
         const auto answer =
             QMessageBox::warning(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
