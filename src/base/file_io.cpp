@@ -270,8 +270,7 @@ Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
         std::string suffix;
         for (int i = 0; i < 6; ++i)
             suffix += kLetters[pick(random)];
-        auto temporary =
-            folder / ("." + stem + "-" + suffix + target.extension().string());
+        auto temporary = folder / ("." + stem + "-" + suffix + target.extension().string());
         // Not mkstemp: that makes 0600, and an exported movie is an ordinary user file.
         FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.get() >= 0)

@@ -45,12 +45,12 @@
 #include "support/event_loop.h"
 #include "support/picture_difference.h"
 #include "support/widget_app.h"
+#include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_player.h"
 #include "ui/editor/stage/preview_overlays.h"
 #include "ui/editor/stage/preview_stage.h"
-#include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/timeline/editor_track_stack.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/editor_colors.h"
@@ -621,9 +621,17 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
         view_.reset();
         return shots;
     };
-    const char* names[] = {"top bar", "style",         "background",        "layout",
-                           "zoom",    "cursor",        "camera",            "music",
-                           "export",  "narration bar", "narration Add menu"};
+    const char* names[] = {"top bar",
+                           "style",
+                           "background",
+                           "layout",
+                           "zoom",
+                           "cursor",
+                           "camera",
+                           "music",
+                           "export",
+                           "narration bar",
+                           "narration Add menu"};
     for (const char* to : {"dark", "light"}) {
         SCOPED_TRACE(to);
         const bool dark = std::string(to) == "dark";

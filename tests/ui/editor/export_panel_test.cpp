@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <xcb/xcb.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <xcb/xcb.h>
 
 #include "base/file_io.h"
 #include "editor/model_harness.h"
@@ -216,8 +216,10 @@ TEST_P(ExportPanelTest, AsksOnceAboutTheFileTheExportWrites) {
 
     EXPECT_EQ(readFile(exports / "clip.mov").value(), "a movie of another kind");
     if (c.replaces) {
-        EXPECT_EQ(questions, QStringList{QString("%1 already exists.\nDo you want to replace it?")
-                                             .arg(QString(c.written))});
+        EXPECT_EQ(
+            questions,
+            QStringList{
+                QString("%1 already exists.\nDo you want to replace it?").arg(QString(c.written))});
         EXPECT_FALSE(h.model().exporter().isExporting());
         EXPECT_EQ(readFile(exports / "demo.mp4").value(), "the earlier export");
         EXPECT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 2);

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -21,7 +22,6 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -746,8 +746,8 @@ TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
         if (!under)
             under = window;
         QWheelEvent wheel(under->mapFrom(window, inWindow), over->mapToGlobal(middle), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         QApplication::sendEvent(under, &wheel);
         QApplication::processEvents();

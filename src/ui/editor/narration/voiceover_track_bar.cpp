@@ -1,6 +1,7 @@
 #include "ui/editor/narration/voiceover_track_bar.h"
 
 #include <QFileDialog>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
