@@ -28,6 +28,8 @@
 #include <fstream>
 #include <set>
 #include <tuple>
+#include <typeindex>
+#include <typeinfo>
 
 #include "editor/editor_text.h"
 #include "editor/model_harness.h"
@@ -753,7 +755,7 @@ TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
         QApplication::processEvents();
     };
 
-    std::set<QString> kinds;
+    std::set<std::type_index> kinds;
     int turned = 0;
     for (int i = 0; i < 8; ++i) {
         QWidget* group = card(static_cast<Panel>(i));
@@ -761,8 +763,8 @@ TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
         for (QWidget* control : group->findChildren<QWidget*>()) {
             if (!control->isVisibleTo(view_.get()))
                 continue;
-            const QString kind = control->metaObject()->className();
-            SCOPED_TRACE(kind.toStdString() + " " + control->accessibleName().toStdString());
+            SCOPED_TRACE(std::string(control->metaObject()->className()) + " " +
+                         control->accessibleName().toStdString());
             column->ensureWidgetVisible(control);
             QApplication::processEvents();
             const int at = bar->value();
@@ -771,13 +773,22 @@ TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
             EXPECT_NE(bar->value(), at) << "the column did not scroll";
             EXPECT_EQ(bar->value() > at, notches < 0);
             EXPECT_FALSE(control->hasFocus());
-            kinds.insert(kind);
+            kinds.insert(typeid(*control));
             ++turned;
         }
     }
-    for (const char* kind : {"QComboBox", "vm::SegmentedPicker", "vm::ContinuousSlider",
-                             "vm::SettingsToggle", "vm::ZoomFocusPicker", "vm::StyleCard"})
-        EXPECT_TRUE(kinds.count(kind)) << kind << " was not among the controls";
+    const std::pair<std::type_index, const char*> expected[] = {
+        {typeid(QComboBox), "drop-down"},
+        {typeid(SegmentedPicker), "segments"},
+        {typeid(ContinuousSlider), "slider"},
+        {typeid(SettingsToggle), "switch"},
+        {typeid(ZoomFocusPicker), "zoom focus"},
+        {typeid(StyleCard), "style card"},
+        {typeid(SwatchButton), "swatch"},
+        {typeid(PillButton), "pill"},
+        {typeid(CameraShapePicker), "camera shape"}};
+    for (const auto& [kind, name] : expected)
+        EXPECT_TRUE(kinds.count(kind)) << name << " was not among the controls";
     EXPECT_GT(turned, 20);
     EXPECT_EQ(model().edits().settings(), settings);
     EXPECT_EQ(model().edits().undoCount(), undo);
