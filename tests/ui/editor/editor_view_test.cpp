@@ -585,6 +585,9 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
         view_->show();
         if (!openAndSettle())
             ADD_FAILURE() << "the recording did not open";
+        // The narration bar at one width, whatever room the tracks leave it in this run.
+        if (auto* narration = view_->findChild<VoiceoverTrackBar*>())
+            narration->setFixedWidth(860);
         // An edit taken back: Undo is disabled and Redo enabled.
         EditSession& edits = view_->model().edits();
         edits.setSetting(&ComposeSettings::shadow, !edits.settings().shadow);
@@ -643,6 +646,8 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
                 QDir().mkpath(folder);
                 switched[i].save(
                     QDir(folder).filePath(QString("editor-switched-%1-%2.png").arg(to).arg(i)));
+                fresh[i].save(
+                    QDir(folder).filePath(QString("editor-fresh-%1-%2.png").arg(to).arg(i)));
             }
             EXPECT_EQ(testing::differingPixels(switched[i], fresh[i]), 0);
         }
