@@ -141,8 +141,13 @@ class PanelTypist {
                         std::chrono::seconds(10)))
                 return;
         }
-        if (!stop_)
-            fail("the panel stayed open");
+        if (stop_)
+            return;
+        fail("the panel stayed open");
+        // Closed without a choice, so that the test goes on to say what it saw.
+        constexpr uint32_t kEscape = 0xff1b;
+        type(kEscape);
+        waitFor([&] { return !viewableWindow(desktop_, "Export"); }, std::chrono::seconds(10));
     }
 
     std::string name_;

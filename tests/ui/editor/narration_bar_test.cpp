@@ -691,8 +691,8 @@ TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesN
         EXPECT_TRUE(narration().phase().isIdle());
         EXPECT_FALSE(narration().notice()) << "the alert, not a notice";
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(alert->text(), c.text);
-        EXPECT_EQ(alert->informativeText(), c.informativeText);
+        EXPECT_EQ(alert->text().toStdString(), c.text);
+        EXPECT_EQ(alert->informativeText().toStdString(), c.informativeText);
         // The title bar's text fits the alert with room for the window's own buttons.
         EXPECT_LT(QFontMetrics(QApplication::font()).horizontalAdvance(alert->windowTitle()),
                   alert->width() / 2);
