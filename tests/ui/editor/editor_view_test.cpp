@@ -439,7 +439,7 @@ TEST_F(EditorViewTest, TheSavePanelAsksAboutTheFileTheExportWrites) {
         if (!panel)
             return false;
         if (panelShown) {
-            panel->reject();  // back from the question: leave without exporting
+            panel->reject();  // a panel shown again: leave without exporting
             return true;
         }
         panelShown = true;

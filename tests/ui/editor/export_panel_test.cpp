@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -167,6 +168,10 @@ struct Case {
     const char* written;  // the file the export writes, in the panel's folder
     bool replaces;        // whether it is there before the export
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
