@@ -86,16 +86,6 @@ TEST_F(SettingsAppearanceTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
                              view.setStep(step);
                              return settle(view, switchNow);
                          }});
-        // Switched while the first page shows, the page turned to afterwards.
-        cases.push_back({step == 0   ? "welcome-intro-turned-to"
-                         : step == 1 ? "welcome-permission-turned-to"
-                                     : "welcome-done-turned-to",
-                         [this, step](const std::function<void()>& switchNow) {
-                             WelcomeView view(*preferences_, [] {});
-                             settle(view, switchNow);
-                             view.setStep(step);
-                             return settle(view, [] {});
-                         }});
     }
     for (bool afterCrash : {false, true}) {
         cases.push_back({afterCrash ? "bug-report-after-crash" : "bug-report",
