@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -237,8 +239,29 @@ Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::
     return {};
 }
 
+namespace {
+
+// The target's stem cut so that the temporary name, `extra` bytes longer, is no longer
+// than the longest name the file system takes (a target of that length still stages);
+// cut before a whole UTF-8 character, so the name stays readable text.
+std::string stemWithRoomFor(const std::filesystem::path& target, size_t extra) {
+    std::string stem = target.stem().string();
+    const size_t most = NAME_MAX - std::min<size_t>(NAME_MAX, extra);
+    if (stem.size() <= most)
+        return stem;
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+        --cut;
+    stem.resize(cut);
+    return stem;
+}
+
+}  // namespace
+
 Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    // "." + stem + "-" + six letters + the extension.
+    const std::string stem = stemWithRoomFor(target, 8 + target.extension().string().size());
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -247,8 +270,7 @@ Result<StagedFile> StagedFile::create(const std::filesystem::path& target) {
         std::string suffix;
         for (int i = 0; i < 6; ++i)
             suffix += kLetters[pick(random)];
-        auto temporary =
-            folder / ("." + target.stem().string() + "-" + suffix + target.extension().string());
+        auto temporary = folder / ("." + stem + "-" + suffix + target.extension().string());
         // Not mkstemp: that makes 0600, and an exported movie is an ordinary user file.
         FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.get() >= 0)

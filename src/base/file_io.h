@@ -52,8 +52,9 @@ Result<void> copyFile(const std::filesystem::path& from, const std::filesystem::
 
 // A file that a writer fills under a temporary name beside its target and that replaces
 // the target only once it is complete, for files too large to hold in memory (exported
-// movies). The temporary file is "." + the target's stem + "-" + six random characters +
-// the target's extension, in the target's folder (so the rename never crosses file
+// movies). The temporary file is "." + the target's stem (cut short where the name would
+// pass the longest name a folder takes) + "-" + six random characters + the target's
+// extension, in the target's folder (so the rename never crosses file
 // systems, and libraries that go by the extension still see it), made with the usual
 // permissions of a new file (0666 less the umask). Until commit() the target is untouched;
 // a staged file dropped without commit() removes its temporary file. One thread at a time.

@@ -158,7 +158,7 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
     // An X11 session asks nobody for the microphone; a refusal would end here.
     if (!VoiceoverRecorder::requestAccess()) {
         reset(token);
-        emit microphoneRefused();
+        emit microphoneRefused(true);
         return;
     }
     QPointer<NarrationController> guard(this);
@@ -226,7 +226,8 @@ void NarrationController::launchRecorder(const Uuid& token, double start, std::o
                     if (VoiceoverRecorder::refusesMicrophone(started.error())) {
                         Diagnostics::log("voiceover: microphone unavailable — " +
                                          started.error().message);
-                        emit guard->microphoneRefused();
+                        emit guard->microphoneRefused(started.error() !=
+                                                      VoiceoverRecorder::noMicrophone());
                     } else {
                         guard->show(QString::fromStdString(started.error().message));
                     }

@@ -100,9 +100,11 @@ class NarrationController final : public VoiceoverController {
 
   signals:
     void changed();
-    // A take could not open the microphone (none present, or the sound server refused it);
-    // the take has already ended, and the window tells the user with the microphone alert.
-    void microphoneRefused();
+    // A take could not open the microphone: none is connected (`connected` false: the
+    // server's default input is only an output's monitor), or the sound server could not be
+    // reached or refused it. The take has already ended, and the window tells the user with
+    // the microphone alert.
+    void microphoneRefused(bool connected);
 
   private:
     void runRecording(const Uuid& token, double start, std::optional<double> end);

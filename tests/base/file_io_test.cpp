@@ -39,6 +39,38 @@ TEST_F(FileIo, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+// A target whose name takes all 255 bytes a folder allows still stages: the temporary name
+// beside it is cut to fit, between whole characters, and keeps the extension.
+TEST_F(FileIo, AStagedFileOfTheLongestNameCommits) {
+    std::string letters = "xy";  // then 83 letters of three bytes
+    for (int i = 0; i < 83; ++i)
+        letters += "\u6F22";
+    struct Case {
+        const char* name;
+        std::string stem;  // 251 bytes
+    };
+    const Case cases[] = {{"ASCII", std::string(251, 'a')}, {"three-byte letters", letters}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder_ / (c.stem + ".mp4");
+        ASSERT_EQ(target.filename().string().size(), 255u);
+        auto staged = StagedFile::create(target);
+        ASSERT_TRUE(staged) << staged.error().message;
+        // "." + the stem as kept + "-" + six letters + ".mp4"
+        const std::string temporary = staged->path().filename().string();
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(staged->path().extension(), ".mp4");
+        const std::string kept = temporary.substr(1, temporary.size() - 12);
+        EXPECT_EQ(c.stem.compare(0, kept.size(), kept), 0) << temporary;
+        EXPECT_NE(static_cast<unsigned char>(c.stem[kept.size()]) & 0xC0, 0x80)
+            << "cut inside a letter";
+        std::ofstream(staged->path()) << "movie";
+        ASSERT_TRUE(staged->commit());
+        EXPECT_EQ(readFile(target).value(), "movie");
+        fs::remove(target);
+    }
+}
+
 TEST_F(FileIo, FailedAtomicWriteKeepsThePreviousFile) {
     auto file = folder_ / "edit.json";
     ASSERT_TRUE(writeFileAtomically(file, "kept").ok());

@@ -163,6 +163,58 @@ TEST(EditorExportTest, AFailedExportKeepsTheFileItWouldHaveReplaced) {
         std::string::npos);
 }
 
+// However long the recording's name, the file name the export proposes can be written:
+// the movie is first written under a temporary name beside it, which must fit too.
+TEST(EditorExportTest, EveryProposedNameExports) {
+    ModelHarness h;
+    testing::RecordingSpec spec = ModelHarness::defaultSpec();
+    spec.capture.duration = 1;
+    const RecordingSession r = h.makeRecording("2025-03-01 10.15.00", spec);
+    ASSERT_TRUE(h.loadAndSettle(r));
+    EditorModel& m = h.model();
+    const auto repeated = [](std::string_view piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i)
+            s += piece;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string customName;
+    };
+    // The folder's name, ".mp4" and a space take 24 bytes of the 255.
+    const Case cases[] = {
+        {"ASCII, 240 bytes in all", std::string(216, 'a')},
+        {"ASCII, 248 bytes in all", std::string(224, 'b')},
+        {"ASCII, 255 bytes in all", std::string(231, 'c')},
+        {"ASCII past the limit", std::string(245, 'd')},
+        {"CJK", repeated("\u6F22\u5B57", 42)},
+        {"emoji", repeated("\U0001F3AC", 70)},
+        {"combining marks", repeated("e\u0301\u0302", 60)},
+    };
+    const auto exports = h.root() / "exports";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(exports);
+        std::filesystem::create_directories(exports);
+        r.setCustomName(c.customName);
+        const QByteArray proposed = m.exporter().proposedExportFileName().toUtf8();
+        EXPECT_GE(proposed.size(), 240);
+        EXPECT_LE(proposed.size(), 255);
+        // Cut between whole characters: the name reads back as the same text.
+        EXPECT_EQ(QString::fromUtf8(proposed).toUtf8(), proposed);
+        const auto out = exports / proposed.toStdString();
+        m.exporter().exportTo(out);
+        ASSERT_TRUE(waitForExport(m));
+        EXPECT_EQ(m.notice().statusMessage(), QString("Export finished ✓"));
+        EXPECT_EQ(m.exporter().lastExportURL(), out);
+        EXPECT_TRUE(media::probeMovie(out));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exports),
+                                std::filesystem::directory_iterator()),
+                  1);  // nothing left beside it
+    }
+}
+
 TEST(EditorExportTest, NoExportWithoutARecordingOrWhileNarrationIsBusy) {
     ModelHarness h;
     EditorModel& m = h.model();

@@ -241,11 +241,16 @@ TEST_F(NarrationTest, WithoutAMicrophoneNothingIsRecorded) {
     testing::DefaultInput monitor("vellomark_null.monitor");
     RecordingSession recording = open("no-mic");
     int refusals = 0;
-    QObject::connect(&voice(), &NarrationController::microphoneRefused, [&] { ++refusals; });
+    bool connected = true;
+    QObject::connect(&voice(), &NarrationController::microphoneRefused, [&](bool present) {
+        ++refusals;
+        connected = present;
+    });
     voice().startRecording();
     ASSERT_TRUE(runEventsUntil([&] { return refusals > 0; }));
     runEventsFor(0.2);
     EXPECT_EQ(refusals, 1);
+    EXPECT_FALSE(connected) << "no microphone, rather than a refusal";
     EXPECT_FALSE(voice().notice());
     EXPECT_EQ(voice().phase().kind, Kind::idle);
     EXPECT_FALSE(voice().pinsPlayerItem());

@@ -49,6 +49,20 @@ QToolButton* plainButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+// A bar button's symbol in its text colour, and in the disabled text colour while it is
+// disabled: the style's own disabled version of a light symbol is lighter still, so on a
+// dark bar a disabled Undo would look enabled.
+QIcon barButtonIcon(std::string_view name, const QPalette& palette, double ratio) {
+    constexpr int kSize = 14;
+    QIcon icon =
+        symbolIcon(name, palette.color(QPalette::Active, QPalette::ButtonText), kSize, ratio);
+    icon.addPixmap(
+        symbolIcon(name, palette.color(QPalette::Disabled, QPalette::ButtonText), kSize, ratio)
+            .pixmap(QSize(kSize, kSize), ratio),
+        QIcon::Disabled);
+    return icon;
+}
+
 QFont scaledFont(const QFont& base, double factor, QFont::Weight weight) {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * factor);
@@ -270,10 +284,9 @@ void EditorTopBar::changeEvent(QEvent* event) {
 
 void EditorTopBar::updateIcons() {
     double ratio = devicePixelRatioF();
-    QColor text = palette().color(QPalette::ButtonText);
-    library_->setIcon(symbolIcon("chevron.left", text, 14, ratio));
-    undo_->setIcon(symbolIcon("arrow.uturn.backward", text, 14, ratio));
-    redo_->setIcon(symbolIcon("arrow.uturn.forward", text, 14, ratio));
+    library_->setIcon(barButtonIcon("chevron.left", palette(), ratio));
+    undo_->setIcon(barButtonIcon("arrow.uturn.backward", palette(), ratio));
+    redo_->setIcon(barButtonIcon("arrow.uturn.forward", palette(), ratio));
     export_->setIcon(
         symbolIcon("square.and.arrow.up", palette().color(QPalette::HighlightedText), 13, ratio));
     QColor accent = palette().color(QPalette::Highlight);

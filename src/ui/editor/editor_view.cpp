@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "capture/voiceover_recorder.h"
 #include "editor/editor_text.h"
 #include "editor/narration_controller.h"
 #include "media/player/player.h"
@@ -37,6 +38,7 @@
 #include "ui/editor/timeline/scenes_bar.h"
 #include "ui/editor/timeline/text_bar.h"
 #include "ui/editor/timeline/zoom_bar.h"
+#include "ui/kit/column_wheel.h"
 #include "ui/kit/editor_colors.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
@@ -213,6 +215,7 @@ QScrollArea* EditorView::makeSideColumn() {
     }
     stack->addStretch();
     scroll->setWidget(content);
+    new ColumnWheel(scroll);
     return scroll;
 }
 
@@ -453,17 +456,26 @@ void EditorView::closeEditor() {
 
 // The take has already ended when this shows, so the alert waits for the user without
 // holding anything up: window-modal, answered through its buttons.
-void EditorView::showMicrophoneAlert() {
+// With no microphone there is no permission to blame: the alert says what the recorder
+// found. Its title bar names the application; the alert's own headline says what happened
+// (a narrow alert's title bar would cut a longer text).
+void EditorView::showMicrophoneAlert(bool connected) {
     window()->raise();
     window()->activateWindow();
-    const QString title = QStringLiteral("Microphone access is off");
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    auto* alert = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Vellomark"),
+        connected ? QStringLiteral("Microphone access is off")
+                  : QString::fromStdString(VoiceoverRecorder::noMicrophone().message),
+        QMessageBox::NoButton, this);
     alert->setObjectName("microphoneAlert");
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setInformativeText(QStringLiteral(
-        "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
-        "Privacy & Security › Microphone, then try again."));
+    alert->setInformativeText(
+        connected ? QStringLiteral("Vellomark needs the microphone to record a voiceover. Allow "
+                                   "it in Settings › Privacy & Security › Microphone, then try "
+                                   "again.")
+                  : QStringLiteral("Connect a microphone and choose it as the input in your "
+                                   "desktop’s sound settings, then try again."));
     QPushButton* settings =
         alert->addButton(QStringLiteral("Open Settings"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -515,16 +527,17 @@ void EditorView::exportWithPanel() {
         gif ? QStringLiteral("GIF image (*.gif)") : QStringLiteral("MPEG-4 movie (*.mp4)"));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
-    // The panel adds the extension to a name typed without one, so its question about
-    // replacing a file is about the file the export writes.
     panel.setDefaultSuffix(gif ? QStringLiteral("gif") : QStringLiteral("mp4"));
+    // The desktop's own panels (GTK, KDE, the portal) ask about the name as typed and learn
+    // of the extension only after they close, and a name with another extension ("take.v2")
+    // still gets ours: no panel asks, and the one question below is about the file the
+    // export writes.
+    panel.setOption(QFileDialog::DontConfirmOverwrite);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
     const QString chosen = panel.selectedFiles().constFirst();
     const std::filesystem::path target = exportTargetWithExtension(chosen.toStdString(), gif);
-    // A name with another extension ("take.v2") still gets ours; the panel asked about the
-    // name as typed, so a file already there under the written name is asked about here.
-    if (target.string() != chosen.toStdString() && std::filesystem::exists(target)) {
+    if (std::filesystem::exists(target)) {
         const auto answer =
             QMessageBox::warning(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")

@@ -93,7 +93,7 @@ class EditorView : public QWidget {
     void perform(EditorKeyAction action);
     void closeEditor();
     void exportWithPanel();
-    void showMicrophoneAlert();
+    void showMicrophoneAlert(bool connected);
     void applyAppearance();
 
     Preferences& preferences_;

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -43,6 +45,7 @@
 #include "support/event_loop.h"
 #include "support/picture_difference.h"
 #include "support/widget_app.h"
+#include "ui/editor/narration/voiceover_track_bar.h"
 #include "ui/editor/stage/editor_stage_column.h"
 #include "ui/editor/stage/editor_stage_splitter.h"
 #include "ui/editor/stage/fullscreen_player.h"
@@ -436,7 +439,7 @@ TEST_F(EditorViewTest, TheSavePanelAsksAboutTheFileTheExportWrites) {
         if (!panel)
             return false;
         if (panelShown) {
-            panel->reject();  // back from the question: leave without exporting
+            panel->reject();  // a panel shown again: leave without exporting
             return true;
         }
         panelShown = true;
@@ -553,14 +556,28 @@ TEST_F(EditorViewTest, TheMusicPanelStartsInMusicThenTheLastFolder) {
     EXPECT_EQ(started[1], QDir(QString::fromStdString(tunes.string())).absolutePath());
 }
 
+// How far a button's darkest or brightest pixel stands from the bar behind it, in grey
+// levels: what its text and symbol show of the state they are in.
+int inkOf(const QImage& bar, const QRect& button) {
+    const int behind = qGray(bar.pixel(button.left() + 1, button.top() + 1));
+    int ink = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        for (int x = button.left(); x <= button.right(); ++x)
+            ink = std::max(ink, std::abs(qGray(bar.pixel(x, y)) - behind));
+    }
+    return ink;
+}
+
 // A live switch of the appearance draws the editing screen, with every inspector panel in
-// its side column, as a start in that appearance does: no text or symbol (the music panel's
-// among them) keeps the other appearance's colour.
+// its side column and the narration bar with its Add menu, as a start in that appearance
+// does: no text or symbol (the music panel's among them) keeps the other appearance's
+// colour. In both, a disabled Undo reads as disabled beside an enabled Redo.
 TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
     view_.reset();
-    // The top bar and each inspector panel, drawn alone: what they show does not depend on
-    // how far the preview and the tracks have come.
+    // The top bar, each inspector panel and the narration bar, drawn alone: what they show
+    // does not depend on how far the preview and the tracks have come.
     using Panel = EditorView::Panel;
+    QRect undoButton, redoButton;
     const auto render = [&](const char* startIn, const char* switchTo) {
         applyAppTheme(startIn);
         view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);
@@ -568,18 +585,56 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
         view_->show();
         if (!openAndSettle())
             ADD_FAILURE() << "the recording did not open";
+        // The narration bar at one width, whatever room the tracks leave it in this run.
+        if (auto* narration = view_->findChild<VoiceoverTrackBar*>())
+            narration->setFixedWidth(860);
+        // An edit taken back: Undo is disabled and Redo enabled.
+        EditSession& edits = view_->model().edits();
+        edits.setSetting(&ComposeSettings::shadow, !edits.settings().shadow);
+        edits.undo();
         if (switchTo)
             applyAppTheme(switchTo);
         testing::runEventsFor(0.3);
         std::vector<QImage> shots{view_->topBar()->grab().toImage()};
+        for (QToolButton* button : view_->topBar()->findChildren<QToolButton*>()) {
+            if (button->text() == "Undo")
+                undoButton = button->geometry();
+            if (button->text() == "Redo")
+                redoButton = button->geometry();
+        }
         for (int i = 0; i < 8; ++i)
             shots.push_back(view_->panelSlot(static_cast<Panel>(i))->grab().toImage());
+        auto* narration = view_->findChild<VoiceoverTrackBar*>();
+        if (!narration) {
+            ADD_FAILURE() << "no narration bar";
+            return shots;
+        }
+        shots.push_back(narration->grab().toImage());
+        QImage icons(12 * 2, 12, QImage::Format_ARGB32_Premultiplied);
+        icons.fill(Qt::transparent);
+        QPainter painter(&icons);
+        int x = 0;
+        for (QAction* action : narration->addButton()->menu()->actions()) {
+            painter.drawPixmap(x, 0, action->icon().pixmap(12, 12));
+            x += 12;
+        }
+        painter.end();
+        shots.push_back(icons);
         view_->setEditingSession(std::nullopt);
         view_.reset();
         return shots;
     };
-    const char* names[] = {"top bar", "style",  "background", "layout", "zoom",
-                           "cursor",  "camera", "music",      "export"};
+    const char* names[] = {"top bar",
+                           "style",
+                           "background",
+                           "layout",
+                           "zoom",
+                           "cursor",
+                           "camera",
+                           "music",
+                           "export",
+                           "narration bar",
+                           "narration Add menu"};
     for (const char* to : {"dark", "light"}) {
         SCOPED_TRACE(to);
         const bool dark = std::string(to) == "dark";
@@ -591,9 +646,16 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
                 QDir().mkpath(folder);
                 switched[i].save(
                     QDir(folder).filePath(QString("editor-switched-%1-%2.png").arg(to).arg(i)));
+                fresh[i].save(
+                    QDir(folder).filePath(QString("editor-fresh-%1-%2.png").arg(to).arg(i)));
             }
             EXPECT_EQ(testing::differingPixels(switched[i], fresh[i]), 0);
         }
+        ASSERT_FALSE(undoButton.isEmpty());
+        ASSERT_FALSE(redoButton.isEmpty());
+        const int disabled = inkOf(fresh[0], undoButton), enabled = inkOf(fresh[0], redoButton);
+        EXPECT_LT(disabled * 10, enabled * 6)
+            << "disabled Undo " << disabled << ", enabled Redo " << enabled;
     }
     applyAppTheme("system");
     view_ = std::make_unique<EditorView>(*preferences_, *model_, thumbnails_);

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -13,15 +14,22 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <tuple>
+#include <typeindex>
+#include <typeinfo>
 
 #include "editor/editor_text.h"
 #include "editor/model_harness.h"
@@ -704,6 +712,99 @@ TEST_F(InspectorCameraTest, ScreenshotsOfEveryPanel) {
                  QString("inspector-editor-%1.png").arg(dark ? "dark" : "light"));
         view_->resize(1280, 3200);
     }
+}
+
+// A wheel turned over any control of any panel, as the window system delivers it, scrolls
+// the column and changes nothing: drop-downs, segments, sliders, switches, pickers, cards
+// and swatches alike. Once the user has focused a drop-down, the wheel is its own.
+TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
+    model().edits().setSelectedSegmentID(model().edits().settings().zoomSegments.front().id);
+    if (!MusicLibrary::tracks().empty())
+        model().edits().setMusic(MusicLibrary::tracks().front().url);
+    view_->resize(1280, 700);  // the column holds more than it shows
+    QApplication::processEvents();
+    forgetSave();
+    QScrollArea* column = nullptr;
+    for (QWidget* w = card(Panel::style); w && !column; w = w->parentWidget())
+        column = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(column, nullptr);
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const ComposeSettings settings = model().edits().settings();
+    const std::size_t undo = model().edits().undoCount();
+    const auto exportChoices = [&] {
+        return std::tuple(model().exporter().exportFPS(), model().exporter().exportHEVC(),
+                          model().exporter().exportFormat());
+    };
+    const auto choices = exportChoices();
+    // A notch at the widget's middle, delivered to the widget under it as the window
+    // system's wheel is: it may focus what it meets and goes on to the parents.
+    QWidget* window = view_->window();
+    const auto turn = [&](QWidget* over, int notches) {
+        const QPoint middle = over->visibleRegion().boundingRect().center();
+        const QPoint inWindow = over->mapTo(window, middle);
+        QWidget* under = window->childAt(inWindow);
+        if (!under)
+            under = window;
+        QWheelEvent wheel(under->mapFrom(window, inWindow), over->mapToGlobal(middle), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::sendEvent(under, &wheel);
+        QApplication::processEvents();
+    };
+
+    std::set<std::type_index> kinds;
+    int turned = 0;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* group = card(static_cast<Panel>(i));
+        ASSERT_TRUE(group->isVisibleTo(view_.get())) << i;
+        for (QWidget* control : group->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(view_.get()))
+                continue;
+            SCOPED_TRACE(std::string(control->metaObject()->className()) + " " +
+                         control->accessibleName().toStdString());
+            column->ensureWidgetVisible(control);
+            QApplication::processEvents();
+            const int at = bar->value();
+            const int notches = at < bar->maximum() ? -1 : 1;  // down, unless at the bottom
+            turn(control, notches);
+            EXPECT_NE(bar->value(), at) << "the column did not scroll";
+            EXPECT_EQ(bar->value() > at, notches < 0);
+            EXPECT_FALSE(control->hasFocus());
+            kinds.insert(typeid(*control));
+            ++turned;
+        }
+    }
+    const std::pair<std::type_index, const char*> expected[] = {
+        {typeid(QComboBox), "drop-down"},
+        {typeid(SegmentedPicker), "segments"},
+        {typeid(ContinuousSlider), "slider"},
+        {typeid(SettingsToggle), "switch"},
+        {typeid(ZoomFocusPicker), "zoom focus"},
+        {typeid(StyleCard), "style card"},
+        {typeid(SwatchButton), "swatch"},
+        {typeid(PillButton), "pill"},
+        {typeid(CameraShapePicker), "camera shape"}};
+    for (const auto& [kind, name] : expected)
+        EXPECT_TRUE(kinds.count(kind)) << name << " was not among the controls";
+    EXPECT_GT(turned, 20);
+    EXPECT_EQ(model().edits().settings(), settings);
+    EXPECT_EQ(model().edits().undoCount(), undo);
+    EXPECT_EQ(exportChoices(), choices);
+    EXPECT_FALSE(saved());
+
+    // A drop-down the user clicked takes the wheel.
+    auto* format = card(Panel::exportSettings)->findChild<QComboBox*>();
+    ASSERT_NE(format, nullptr);
+    column->ensureWidgetVisible(format);
+    format->setFocus(Qt::MouseFocusReason);
+    const int chosen = format->currentIndex();
+    const int at = bar->value();
+    turn(format, chosen + 1 < format->count() ? -1 : 1);
+    EXPECT_NE(format->currentIndex(), chosen);
+    EXPECT_EQ(bar->value(), at);
 }
 
 // Share with no mail program that takes the file: a notice shows at once that the mail

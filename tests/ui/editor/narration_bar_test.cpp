@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -654,11 +655,18 @@ TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesN
         const char* name;
         const char* defaultSource;  // the input the server names, or none to keep it
         const char* soundServer;    // where the application looks for the server, or none
+        const char* text;
+        const char* informativeText;
     };
     const Case cases[] = {
         // The server names an output's monitor as its input when no microphone is there.
-        {"no microphone", "vellomark_null.monitor", nullptr},
-        {"no sound server", nullptr, "unix:/nonexistent/vellomark-no-server"},
+        {"no microphone", "vellomark_null.monitor", nullptr, "No microphone is connected.",
+         "Connect a microphone and choose it as the input in your desktop’s sound settings, "
+         "then try again."},
+        {"no sound server", nullptr, "unix:/nonexistent/vellomark-no-server",
+         "Microphone access is off",
+         "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
+         "Privacy & Security › Microphone, then try again."},
     };
     const char* folderEnv = std::getenv("VELLOMARK_SCREENSHOTS");
     for (const Case& c : cases) {
@@ -683,10 +691,11 @@ TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesN
         EXPECT_TRUE(narration().phase().isIdle());
         EXPECT_FALSE(narration().notice()) << "the alert, not a notice";
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(alert->text(), "Microphone access is off");
-        EXPECT_EQ(alert->informativeText(),
-                  "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
-                  "Privacy & Security › Microphone, then try again.");
+        EXPECT_EQ(alert->text().toStdString(), c.text);
+        EXPECT_EQ(alert->informativeText().toStdString(), c.informativeText);
+        // The title bar's text fits the alert with room for the window's own buttons.
+        EXPECT_LT(QFontMetrics(QApplication::font()).horizontalAdvance(alert->windowTitle()),
+                  alert->width() / 2);
         QStringList buttons;
         for (QAbstractButton* button : alert->buttons())
             buttons << button->text();
@@ -695,13 +704,14 @@ TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesN
         ASSERT_NE(alert->defaultButton(), nullptr);
         EXPECT_EQ(alert->defaultButton()->text(), "Open Settings");
 
-        if (folderEnv && std::string(c.name) == "no microphone") {
+        if (folderEnv) {
             QDir().mkpath(folderEnv);
+            const QString name = QString(c.name).replace(' ', '-');
             for (const char* theme : {"light", "dark"}) {
                 applyAppTheme(theme);
                 runEventsFor(0.3);
-                alert->grab().save(
-                    QDir(folderEnv).filePath(QString("microphone-alert-%1.png").arg(theme)));
+                alert->grab().save(QDir(folderEnv).filePath(
+                    QString("microphone-alert-%1-%2.png").arg(name, theme)));
             }
             applyAppTheme("system");
         }

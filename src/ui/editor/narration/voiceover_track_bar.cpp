@@ -1,6 +1,7 @@
 #include "ui/editor/narration/voiceover_track_bar.h"
 
 #include <QFileDialog>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
@@ -128,13 +129,14 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
         "Mute a stretch of the original audio, or place an audio file at the playhead");
     add_->setPopupMode(QToolButton::InstantPopup);
     auto* addMenu = new QMenu(add_);
-    connect(addMenu->addAction(menuIcon(this, "speaker.slash"), "Mute a Section"),
-            &QAction::triggered, this, [this] {
-                if (voice_)
-                    voice_->addMuteAtPlayhead();
-            });
-    connect(addMenu->addAction(menuIcon(this, "square.and.arrow.down"), "Import Audio File…"),
-            &QAction::triggered, this, &VoiceoverTrackBar::importAudio);
+    addMute_ = addMenu->addAction("Mute a Section");
+    connect(addMute_, &QAction::triggered, this, [this] {
+        if (voice_)
+            voice_->addMuteAtPlayhead();
+    });
+    addImport_ = addMenu->addAction("Import Audio File…");
+    connect(addImport_, &QAction::triggered, this, &VoiceoverTrackBar::importAudio);
+    updateMenuIcons();
     add_->setMenu(addMenu);
     addControl(add_);
 
@@ -192,6 +194,19 @@ VoiceoverTrackBar::VoiceoverTrackBar(EditSession& edits, EditorPreview& preview,
         });
     }
     refresh();
+}
+
+void VoiceoverTrackBar::changeEvent(QEvent* event) {
+    TimelineBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateMenuIcons();
+}
+
+// The Add menu's symbols are drawn in the bar's text colour, again after a change of the
+// appearance.
+void VoiceoverTrackBar::updateMenuIcons() {
+    addMute_->setIcon(menuIcon(this, "speaker.slash"));
+    addImport_->setIcon(menuIcon(this, "square.and.arrow.down"));
 }
 
 void VoiceoverTrackBar::refresh() {

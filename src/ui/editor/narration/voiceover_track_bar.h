@@ -8,6 +8,7 @@
 #include "editor/edit_session.h"
 #include "ui/editor/timeline/timeline_bar.h"
 
+class QAction;
 class QMenu;
 class QSlider;
 
@@ -79,9 +80,13 @@ class VoiceoverTrackBar : public TimelineBar {
         chooseImport_ = std::move(choose);
     }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
     void refreshHeader();
+    void updateMenuIcons();
     void volumeEdited(int value);
     void importAudio();
 
@@ -97,6 +102,8 @@ class VoiceoverTrackBar : public TimelineBar {
     TimelineBarButton* record_ = nullptr;
     TimelineBarButton* delete_ = nullptr;
     TimelineBarButton* add_ = nullptr;
+    QAction* addMute_ = nullptr;
+    QAction* addImport_ = nullptr;
     TimelineBarButton* cancel_ = nullptr;
     VoiceLevelMeter* meter_ = nullptr;
     TimelineBarButton* finish_ = nullptr;
