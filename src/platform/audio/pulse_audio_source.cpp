@@ -27,6 +27,7 @@ class PulseAudioSource final : public AudioSource {
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
     std::optional<int64_t> stopAt(int64_t momentNs) override;
+    std::optional<int64_t> awaitSound(int64_t momentNs) override;
     std::string deviceName() const override { return deviceName_; }
 
   private:
@@ -43,6 +44,9 @@ class PulseAudioSource final : public AudioSource {
     void deliver(std::shared_ptr<AudioChunk> chunk);
     void streamEnded();
     int64_t waitLimitNs();
+    // Waits until the sound handed on reaches `momentNs`, the stream ends or the source's
+    // latency has passed.
+    void waitForSound(int64_t momentNs);
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -61,6 +65,7 @@ class PulseAudioSource final : public AudioSource {
     // a stop waits on these.
     std::mutex deliveredMutex_;
     std::condition_variable delivered_;
+    std::optional<int64_t> deliveredFromNs_;
     std::optional<int64_t> deliveredUntilNs_;
     bool streamEnded_ = false;
     // The latency the recorded source works at (a source that hands on its sound in
@@ -198,6 +203,7 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     clock_ = AudioClock{};
     {
         std::lock_guard lock(deliveredMutex_);
+        deliveredFromNs_.reset();
         deliveredUntilNs_.reset();
         streamEnded_ = false;
     }
@@ -330,6 +336,8 @@ void PulseAudioSource::streamEnded() {
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
     {
         std::lock_guard lock(deliveredMutex_);
+        if (!deliveredFromNs_)
+            deliveredFromNs_ = chunk->ptsNs;
         deliveredUntilNs_ =
             chunk->ptsNs + chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
     }
@@ -357,18 +365,29 @@ int64_t PulseAudioSource::waitLimitNs() {
     return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
 }
 
+void PulseAudioSource::waitForSound(int64_t momentNs) {
+    if (!loop_)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
+    std::unique_lock lock(deliveredMutex_);
+    delivered_.wait_until(lock, deadline, [&] {
+        return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
+    });
+}
+
 std::optional<int64_t> PulseAudioSource::stopAt(int64_t momentNs) {
-    if (loop_) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
-        std::unique_lock lock(deliveredMutex_);
-        delivered_.wait_until(lock, deadline, [&] {
-            return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
-        });
-    }
+    waitForSound(momentNs);
     stop();
     std::lock_guard lock(deliveredMutex_);
     return deliveredUntilNs_;
+}
+
+std::optional<int64_t> PulseAudioSource::awaitSound(int64_t momentNs) {
+    waitForSound(momentNs);
+    std::lock_guard lock(deliveredMutex_);
+    if (!deliveredUntilNs_ || *deliveredUntilNs_ < momentNs)
+        return std::nullopt;
+    return deliveredFromNs_;
 }
 
 void PulseAudioSource::stop() {
