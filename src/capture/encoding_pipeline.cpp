@@ -160,22 +160,21 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
 }
 
 std::optional<int64_t> EncodingPipeline::fillDueNs() const {
-    if (silenceFilled_ || !firstWrittenNs_ || error_)
+    if (silenceFilled_ || !firstWrittenNs_ || error_ || !writer_->firstFragmentOpen())
         return std::nullopt;
     return *firstWrittenNs_ + secondsToNanoseconds(kFirstSoundWaitSeconds);
 }
 
 void EncodingPipeline::fillSilence(std::unique_lock<std::mutex>& lock) {
     silenceFilled_ = true;
+    counters_.silenceAtStart = true;
     lock.unlock();
-    const bool waiting = writer_->firstFragmentOpen();
     Result<void> filled = writer_->fillSilenceToFirstCut();
     lock.lock();
     if (!filled) {
         error_ = filled.error();
         failed_ = true;
     }
-    counters_.silenceAtStart = waiting;
 }
 
 bool EncodingPipeline::write(std::unique_lock<std::mutex>& lock, const Item& item) {

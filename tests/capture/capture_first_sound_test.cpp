@@ -307,8 +307,8 @@ TEST(CaptureStop, ABusyMachineEndsEverythingAtTheMomentTheStopWasAsked) {
     auto audio = info->tracksOf(media::TrackKind::audio);
     ASSERT_EQ(audio.size(), 2u);
     for (size_t t = 0; t < audio.size(); ++t) {
-        auto reader = media::AudioReader::open(folder / RecordingSession::kCaptureMovie,
-                                               {48000, 1}, audio[t].index);
+        auto reader = media::AudioReader::open(folder / RecordingSession::kCaptureMovie, {48000, 1},
+                                               audio[t].index);
         ASSERT_TRUE(reader) << reader.error().message;
         ASSERT_TRUE(reader->endFrame());
         EXPECT_NEAR(double(*reader->endFrame()) / 48000, duration, 0.100) << "sound track " << t;

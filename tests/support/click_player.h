@@ -39,8 +39,8 @@ class ClickPlayer {
     bool running() const { return running_; }
     // A steady 440 Hz tone of `level` under the clicks, from now on.
     void playTone(float level) { toneLevel_ = level; }
-    // Plays a click heard at `atNs` (monotonic); at least the buffer's length ahead. A longer `frames`
-    // makes it a tone of that many frames, switched off at a known moment too.
+    // Plays a click heard at `atNs` (monotonic); at least the buffer's length ahead. A longer
+    // `frames` makes it a tone of that many frames, switched off at a known moment too.
     void clickAt(int64_t atNs, int64_t frames = kClickFrames) {
         std::lock_guard lock(mutex_);
         clicks_.emplace_back(atNs, frames);

@@ -368,7 +368,8 @@ int64_t PulseAudioSource::waitLimitNs() {
 void PulseAudioSource::waitForSound(int64_t momentNs) {
     if (!loop_)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
     std::unique_lock lock(deliveredMutex_);
     delivered_.wait_until(lock, deadline, [&] {
         return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
