@@ -204,6 +204,9 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
             ++toneFrom;
         EXPECT_LE(double(toneFrom) / 48000, 0.020) << "the tone's first moments are missing";
         for (double at = 0.020; at + 0.010 < duration - 0.050; at += 0.010) {
+            // A hole the player's own stream had (it ran dry on a busy machine) is not ours.
+            if (!player.heardOnTime(zeroNs + secondsToNanoseconds(at)))
+                continue;
             ASSERT_GT(levelBetween(samples, at, at + 0.010), 0.1)
                 << "silence at " << at << " s of " << duration << " s";
         }
@@ -310,6 +313,9 @@ TEST(CaptureStop, ABusyMachineEndsEverythingAtTheMomentTheStopWasAsked) {
         auto reader = media::AudioReader::open(folder / RecordingSession::kCaptureMovie, {48000, 1},
                                                audio[t].index);
         ASSERT_TRUE(reader) << reader.error().message;
+        // The track's end is known once it was read past.
+        std::vector<float> samples(size_t((duration + 1) * 48000));
+        ASSERT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
         ASSERT_TRUE(reader->endFrame());
         EXPECT_NEAR(double(*reader->endFrame()) / 48000, duration, 0.100) << "sound track " << t;
     }

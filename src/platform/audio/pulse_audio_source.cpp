@@ -38,6 +38,7 @@ class PulseAudioSource final : public AudioSource {
     Result<void> connect();
     Result<std::string> defaultInputDevice();
     pa_usec_t configuredSourceLatency();
+    pa_usec_t monitoredSinkLatency();
     void reportFailure();
     void read();
     std::optional<int64_t> heardAt();
@@ -45,8 +46,8 @@ class PulseAudioSource final : public AudioSource {
     void streamEnded();
     int64_t waitLimitNs();
     // Waits until the sound handed on reaches `momentNs`, the stream ends or the source's
-    // latency has passed.
-    void waitForSound(int64_t momentNs);
+    // latency (and `extraNs`) has passed.
+    void waitForSound(int64_t momentNs, int64_t extraNs = 0);
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -71,6 +72,10 @@ class PulseAudioSource final : public AudioSource {
     // The latency the recorded source works at (a source that hands on its sound in
     // blocks reports where in its block it is, not how long a block takes).
     pa_usec_t sourceLatencyUs_ = 0;
+    // For the monitor of an output, how far ahead of playing that output takes its sound:
+    // what it took before the stream opened never reaches the stream, so the first sound
+    // may come that much later.
+    pa_usec_t sinkLatencyUs_ = 0;
 };
 
 void PulseAudioSource::onContextState(pa_context* context, void* self) {
@@ -184,6 +189,42 @@ pa_usec_t PulseAudioSource::configuredSourceLatency() {
     return source.info.value_or(0);
 }
 
+// Runs with the main loop locked, once the stream is ready: the latency of the output whose
+// monitor the stream records, or the one it has now when that is larger; 0 for an input.
+pa_usec_t PulseAudioSource::monitoredSinkLatency() {
+    Lookup<uint32_t> source{loop_, false, std::nullopt};
+    waitFor(pa_context_get_source_info_by_index(
+                context_, pa_stream_get_device_index(stream_),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* lookup = static_cast<Lookup<uint32_t>*>(data);
+                    if (info && !lookup->info)
+                        lookup->info = info->monitor_of_sink;
+                    if (eol || !info) {
+                        lookup->done = true;
+                        pa_threaded_mainloop_signal(lookup->loop, 0);
+                    }
+                },
+                &source),
+            source);
+    if (!source.info || *source.info == PA_INVALID_INDEX)
+        return 0;
+    Lookup<pa_usec_t> sink{loop_, false, std::nullopt};
+    waitFor(pa_context_get_sink_info_by_index(
+                context_, *source.info,
+                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                    auto* lookup = static_cast<Lookup<pa_usec_t>*>(data);
+                    if (info && !lookup->info)
+                        lookup->info = std::max(info->configured_latency, info->latency);
+                    if (eol || !info) {
+                        lookup->done = true;
+                        pa_threaded_mainloop_signal(lookup->loop, 0);
+                    }
+                },
+                &sink),
+            sink);
+    return sink.info.value_or(0);
+}
+
 void PulseAudioSource::onRead(pa_stream*, size_t, void* self) {
     static_cast<PulseAudioSource*>(self)->read();
 }
@@ -208,6 +249,7 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
         streamEnded_ = false;
     }
     sourceLatencyUs_ = 0;
+    sinkLatencyUs_ = 0;
     pa_threaded_mainloop_lock(loop_);
     Result<void> connected = pa_threaded_mainloop_start(loop_) < 0
                                  ? Result<void>(failure("Could not start the sound thread"))
@@ -265,6 +307,7 @@ Result<void> PulseAudioSource::connect() {
         if (state == PA_STREAM_READY) {
             running_ = true;
             sourceLatencyUs_ = configuredSourceLatency();
+            sinkLatencyUs_ = monitoredSinkLatency();
             return {};
         }
         if (!PA_STREAM_IS_GOOD(state))
@@ -365,11 +408,12 @@ int64_t PulseAudioSource::waitLimitNs() {
     return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
 }
 
-void PulseAudioSource::waitForSound(int64_t momentNs) {
+void PulseAudioSource::waitForSound(int64_t momentNs, int64_t extraNs) {
     if (!loop_)
         return;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
+        std::chrono::steady_clock::now() +
+        std::chrono::nanoseconds(std::min(waitLimitNs() + extraNs, kMaxStopWaitNs));
     std::unique_lock lock(deliveredMutex_);
     delivered_.wait_until(lock, deadline, [&] {
         return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
@@ -384,7 +428,9 @@ std::optional<int64_t> PulseAudioSource::stopAt(int64_t momentNs) {
 }
 
 std::optional<int64_t> PulseAudioSource::awaitSound(int64_t momentNs) {
-    waitForSound(momentNs);
+    // A monitor's first sound is what its output takes after the stream opened, which the
+    // output plays up to its latency later.
+    waitForSound(momentNs, int64_t(sinkLatencyUs_) * 1000);
     std::lock_guard lock(deliveredMutex_);
     if (!deliveredUntilNs_ || *deliveredUntilNs_ < momentNs)
         return std::nullopt;
