@@ -52,8 +52,9 @@ class ClickPlayer {
         std::lock_guard lock(mutex_);
         // A click written before the jump (up to the buffer's length before the time the
         // stream then counted on) and due before this thread saw it may have moved.
+        const int64_t written = bufferUs_ * 1000 + 100'000'000;
         for (auto [counted, seen] : jumps_) {
-            if (atNs > counted - 250'000'000 && atNs < seen + 50'000'000)
+            if (atNs > counted - written && atNs < seen + 50'000'000)
                 return false;
         }
         return true;
