@@ -21,73 +21,20 @@
 #include "support/machine_load.h"
 #include "support/pulse_sources.h"
 #include "support/x11_test_support.h"
+#include "sync_probes.h"
 
 namespace vm {
 namespace {
+
+using testing::drawFlash;
+using testing::flashTimes;
+using testing::levelBetween;
+using testing::trackSound;
 
 void sleepUntil(int64_t atNs) {
     timespec wake{time_t(atNs / 1'000'000'000), long(atNs % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) != 0) {
     }
-}
-
-// Turns the window white and returns when the server did it (monotonic nanoseconds): a
-// property changed with the same batch of requests is stamped with the server's time, as
-// the frame that shows it is.
-int64_t drawFlash(testing::TestDesktop& desktop, xcb_window_t flash) {
-    xcb_connection_t* c = desktop.c();
-    uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, flash, XCB_CW_EVENT_MASK, &events);
-    uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, flash, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    uint32_t white = testing::pixelOf(255, 255, 255);
-    xcb_change_window_attributes(c, flash, XCB_CW_BACK_PIXEL, &white);
-    xcb_clear_area(c, 0, flash, 0, 0, 0, 0);
-    xcb_atom_t mark = desktop.connection().atom("VELLOMARK_FLASH");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, flash, mark, XCB_ATOM_CARDINAL, 32, 1, &white);
-    xcb_flush(c);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        bool done = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY;
-        uint32_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-        std::free(event);
-        if (done)
-            return x11::serverTimeNs(time);
-    }
-    return monotonicNanoseconds();
-}
-
-// When the picture first turns bright at its centre, in seconds of the movie.
-std::optional<double> flashTime(const std::filesystem::path& movie) {
-    auto decoder = media::VideoDecoder::open(movie);
-    EXPECT_TRUE(decoder) << decoder.error().message;
-    if (!decoder)
-        return std::nullopt;
-    for (;;) {
-        auto frame = decoder->next();
-        if (!frame || !*frame)
-            return std::nullopt;
-        media::ImageView v = (*frame)->view();
-        if (v.data[0][(v.height / 2) * v.stride[0] + v.width / 2] > 128)
-            return (*frame)->pts();
-    }
-}
-
-std::vector<float> trackSound(const std::filesystem::path& movie, int track, double seconds) {
-    std::vector<float> samples(size_t(seconds * 48000));
-    auto reader = media::AudioReader::open(movie, {48000, 1}, track);
-    EXPECT_TRUE(reader) << reader.error().message;
-    if (!reader || !reader->read(0, int64_t(samples.size()), samples.data()))
-        return {};
-    return samples;
-}
-
-double levelBetween(const std::vector<float>& samples, double from, double to) {
-    size_t begin = size_t(std::max(0.0, from) * 48000);
-    size_t end = std::min(samples.size(), size_t(std::max(0.0, to) * 48000));
-    double sum = 0;
-    for (size_t i = begin; i < end; ++i)
-        sum += double(samples[i]) * samples[i];
-    return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
 }
 
 // Where loud clicks start over the quiet tone, in seconds.
@@ -120,6 +67,17 @@ std::vector<std::string> fillerLines(const testing::EngineHarness& harness) {
     return lines;
 }
 
+// A quiet tone playing under the player's clicks, heard by both sound tracks: the
+// microphone is the output's monitor for the test's life.
+struct ToneOnBothTracks {
+    explicit ToneOnBothTracks(int64_t bufferUs) : player(bufferUs) { player.playTone(0.25f); }
+    bool playing() {
+        return testing::eventually([&] { return player.running(); }, std::chrono::seconds(30));
+    }
+    testing::DefaultInput input{"vellomark_null.monitor"};
+    testing::ClickPlayer player;
+};
+
 struct FirstSoundCase {
     const char* name;
     bool systemAudio;
@@ -140,13 +98,12 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     VM_REQUIRE_DISPLAY();
     if (!testing::soundServerConfigured())
         GTEST_SKIP() << "no sound server to record";
-    testing::DefaultInput input("vellomark_null.monitor");
     testing::TestDesktop desktop;
     ASSERT_TRUE(desktop.ok());
     xcb_window_t flash = desktop.makeWindow(0, 0, 320, 180, testing::pixelOf(0, 0, 0));
-    testing::ClickPlayer player(c.bufferUs);
-    player.playTone(0.25f);
-    ASSERT_TRUE(testing::eventually([&] { return player.running(); }, std::chrono::seconds(30)));
+    ToneOnBothTracks tone(c.bufferUs);
+    ASSERT_TRUE(tone.playing());
+    testing::ClickPlayer& player = tone.player;
 
     const int64_t spacing = 100'000'000;
     const int64_t lead = c.bufferUs * 1000 + 300'000'000;
@@ -181,10 +138,10 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     auto events = EventsFile::load(folder / RecordingSession::kEventsFile);
     ASSERT_TRUE(events) << events.error().message;
     const double duration = events->meta.duration;
-    auto flashAt = flashTime(movie);
-    ASSERT_TRUE(flashAt) << "the flash is in the picture";
+    auto flashes = flashTimes(movie);
+    ASSERT_EQ(flashes.size(), 1u) << "the flash is in the picture";
     // The first picture's moment, from where the flash drawn at a known moment shows.
-    const int64_t zeroNs = flashNs - secondsToNanoseconds(*flashAt);
+    const int64_t zeroNs = flashNs - secondsToNanoseconds(flashes.front());
     auto info = media::probeMovie(movie);
     ASSERT_TRUE(info) << info.error().message;
     std::vector<int> sound;
@@ -196,7 +153,8 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     const bool onTime = !testing::machineTooBusy();
     for (size_t t = 0; t < sound.size(); ++t) {
         SCOPED_TRACE("sound track " + std::to_string(t));
-        auto samples = trackSound(movie, sound[t], duration);
+        std::optional<int64_t> end;
+        auto samples = trackSound(movie, sound[t], duration, &end);
         ASSERT_FALSE(samples.empty());
         // The tone from within 20 ms of the first picture, and no hole in its first moments.
         size_t toneFrom = 0;
@@ -252,13 +210,11 @@ TEST(CaptureStop, ABusyMachineEndsEverythingAtTheMomentTheStopWasAsked) {
     VM_REQUIRE_DISPLAY();
     if (!testing::soundServerConfigured())
         GTEST_SKIP() << "no sound server to record";
-    testing::DefaultInput input("vellomark_null.monitor");
     testing::TestDesktop desktop;
     ASSERT_TRUE(desktop.ok());
     xcb_window_t window = desktop.makeWindow(0, 0, 320, 180, testing::pixelOf(0, 0, 255));
-    testing::ClickPlayer player;
-    player.playTone(0.25f);
-    ASSERT_TRUE(testing::eventually([&] { return player.running(); }, std::chrono::seconds(30)));
+    ToneOnBothTracks tone(150'000);
+    ASSERT_TRUE(tone.playing());
 
     testing::EngineHarness harness([] { return nullptr; });
     auto space = X11Desktop::open().value()->space();
@@ -312,14 +268,11 @@ TEST(CaptureStop, ABusyMachineEndsEverythingAtTheMomentTheStopWasAsked) {
     auto audio = info->tracksOf(media::TrackKind::audio);
     ASSERT_EQ(audio.size(), 2u);
     for (size_t t = 0; t < audio.size(); ++t) {
-        auto reader = media::AudioReader::open(folder / RecordingSession::kCaptureMovie, {48000, 1},
-                                               audio[t].index);
-        ASSERT_TRUE(reader) << reader.error().message;
         // The track's end is known once it was read past.
-        std::vector<float> samples(size_t((duration + 1) * 48000));
-        ASSERT_TRUE(reader->read(0, int64_t(samples.size()), samples.data()));
-        ASSERT_TRUE(reader->endFrame());
-        EXPECT_NEAR(double(*reader->endFrame()) / 48000, duration, 0.100) << "sound track " << t;
+        std::optional<int64_t> end;
+        trackSound(folder / RecordingSession::kCaptureMovie, audio[t].index, duration + 1, &end);
+        ASSERT_TRUE(end);
+        EXPECT_NEAR(double(*end) / 48000, duration, 0.100) << "sound track " << t;
     }
 }
 

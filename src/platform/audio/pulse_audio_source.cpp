@@ -37,8 +37,7 @@ class PulseAudioSource final : public AudioSource {
     Error failure(const std::string& what);
     Result<void> connect();
     Result<std::string> defaultInputDevice();
-    pa_usec_t configuredSourceLatency();
-    pa_usec_t monitoredSinkLatency();
+    void readLatencies();
     void reportFailure();
     void read();
     std::optional<int64_t> heardAt();
@@ -169,16 +168,22 @@ Result<std::string> PulseAudioSource::defaultInputDevice() {
     return *server.info;
 }
 
-// Runs with the main loop locked, once the stream is ready: the latency its source was
-// set to work at, or the one it has now when that is larger; 0 when unknown.
-pa_usec_t PulseAudioSource::configuredSourceLatency() {
-    Lookup<pa_usec_t> source{loop_, false, std::nullopt};
+// Runs with the main loop locked, once the stream is ready: the latency its source was set
+// to work at, or the one it has now when that is larger (0 when unknown); and for the
+// monitor of an output, the same of that output.
+void PulseAudioSource::readLatencies() {
+    struct Source {
+        pa_usec_t latency = 0;
+        uint32_t monitorOf = PA_INVALID_INDEX;
+    };
+    Lookup<Source> source{loop_, false, std::nullopt};
     waitFor(pa_context_get_source_info_by_index(
                 context_, pa_stream_get_device_index(stream_),
                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                    auto* lookup = static_cast<Lookup<pa_usec_t>*>(data);
+                    auto* lookup = static_cast<Lookup<Source>*>(data);
                     if (info && !lookup->info)
-                        lookup->info = std::max(info->configured_latency, info->latency);
+                        lookup->info = Source{std::max(info->configured_latency, info->latency),
+                                              info->monitor_of_sink};
                     if (eol || !info) {
                         lookup->done = true;
                         pa_threaded_mainloop_signal(lookup->loop, 0);
@@ -186,31 +191,13 @@ pa_usec_t PulseAudioSource::configuredSourceLatency() {
                 },
                 &source),
             source);
-    return source.info.value_or(0);
-}
-
-// Runs with the main loop locked, once the stream is ready: the latency of the output whose
-// monitor the stream records, or the one it has now when that is larger; 0 for an input.
-pa_usec_t PulseAudioSource::monitoredSinkLatency() {
-    Lookup<uint32_t> source{loop_, false, std::nullopt};
-    waitFor(pa_context_get_source_info_by_index(
-                context_, pa_stream_get_device_index(stream_),
-                [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                    auto* lookup = static_cast<Lookup<uint32_t>*>(data);
-                    if (info && !lookup->info)
-                        lookup->info = info->monitor_of_sink;
-                    if (eol || !info) {
-                        lookup->done = true;
-                        pa_threaded_mainloop_signal(lookup->loop, 0);
-                    }
-                },
-                &source),
-            source);
-    if (!source.info || *source.info == PA_INVALID_INDEX)
-        return 0;
+    sourceLatencyUs_ = source.info ? source.info->latency : 0;
+    sinkLatencyUs_ = 0;
+    if (!source.info || source.info->monitorOf == PA_INVALID_INDEX)
+        return;
     Lookup<pa_usec_t> sink{loop_, false, std::nullopt};
     waitFor(pa_context_get_sink_info_by_index(
-                context_, *source.info,
+                context_, source.info->monitorOf,
                 [](pa_context*, const pa_sink_info* info, int eol, void* data) {
                     auto* lookup = static_cast<Lookup<pa_usec_t>*>(data);
                     if (info && !lookup->info)
@@ -222,7 +209,7 @@ pa_usec_t PulseAudioSource::monitoredSinkLatency() {
                 },
                 &sink),
             sink);
-    return sink.info.value_or(0);
+    sinkLatencyUs_ = sink.info.value_or(0);
 }
 
 void PulseAudioSource::onRead(pa_stream*, size_t, void* self) {
@@ -306,8 +293,7 @@ Result<void> PulseAudioSource::connect() {
         pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             running_ = true;
-            sourceLatencyUs_ = configuredSourceLatency();
-            sinkLatencyUs_ = monitoredSinkLatency();
+            readLatencies();
             return {};
         }
         if (!PA_STREAM_IS_GOOD(state))
