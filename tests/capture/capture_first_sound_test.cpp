@@ -160,8 +160,9 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         size_t toneFrom = 0;
         while (toneFrom < samples.size() && std::abs(samples[toneFrom]) < 0.1f)
             ++toneFrom;
-        if (player.heardOnTime(zeroNs))
+        if (player.heardOnTime(zeroNs)) {
             EXPECT_LE(double(toneFrom) / 48000, 0.020) << "the tone's first moments are missing";
+        }
         // In 20 ms pieces: the writer may move the sound by a few milliseconds where the
         // sound server's clock is corrected, which is no loss.
         for (double at = 0.020; at < 0.300; at += 0.020) {
