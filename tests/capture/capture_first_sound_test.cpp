@@ -128,6 +128,7 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     auto folder = harness.folder();
     auto movie = folder / RecordingSession::kCaptureMovie;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t flashAsked = monotonicNanoseconds();
     const int64_t flashNs = drawFlash(desktop, flash);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
@@ -150,7 +151,10 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
             sound.push_back(track.index);
     }
     ASSERT_EQ(sound.size(), size_t(int(c.systemAudio) + int(c.microphone)));
-    const bool onTime = !testing::machineTooBusy();
+    // The flash's time is the server's for the property changed with it: a server held up
+    // between the drawing and the property stamps it late, and the first picture's moment
+    // is then unsure by as much.
+    const bool onTime = !testing::machineTooBusy() && flashNs - flashAsked < 5'000'000;
     for (size_t t = 0; t < sound.size(); ++t) {
         SCOPED_TRACE("sound track " + std::to_string(t));
         std::optional<int64_t> end;
