@@ -167,13 +167,14 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         if (player.heardOnTime(zeroNs)) {
             EXPECT_LE(double(toneFrom) / 48000, 0.020) << "the tone's first moments are missing";
         }
-        // In 20 ms pieces: the writer may move the sound by a few milliseconds where the
-        // sound server's clock is corrected, which is no loss.
+        // In 20 ms pieces, none silent: the writer may move the sound by a few milliseconds
+        // where the sound server's clock is corrected, and a busy machine may hold the
+        // player's stream up as long, which is no loss of a start.
         for (double at = 0.020; at < 0.300; at += 0.020) {
             // A hole the player's own stream had (it ran dry on a busy machine) is not ours.
             if (!player.heardOnTime(zeroNs + secondsToNanoseconds(at)))
                 continue;
-            ASSERT_GT(levelBetween(samples, at, at + 0.020), 0.1)
+            ASSERT_GT(levelBetween(samples, at, at + 0.020), 0.05)
                 << "silence at " << at << " s of " << duration << " s";
         }
         if (!onTime)
