@@ -163,6 +163,9 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
     // application (or a desktop with no background) to redraw later.
     if (auto kept = x11::KeptWindowPictures::hold())
         keptPictures_ = std::move(kept.value());
+    // The sound streams open while the countdown runs, so the recording's first moment
+    // has its sound.
+    capture_.engine().prepareSound(systemAudio, microphone);
     countdown_ = std::make_unique<CountdownOverlay>();
     QPointer<RecordingFlow> self(this);
     auto start = [self, target, screens, hideMenuBar, systemAudio, microphone, keystrokes,
@@ -174,6 +177,7 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
         if (self->countdown_)
             self->countdown_.release()->deleteLater();
         if (cancelled) {
+            self->capture_.engine().releaseSound();
             self->endStart();
             return;
         }
@@ -213,8 +217,10 @@ void RecordingFlow::launch(const CaptureTarget& target, const std::string& summa
             }
             self->endStart();
         });
-    if (!launched)
+    if (!launched) {
+        capture_.engine().releaseSound();
         endStart();
+    }
 }
 
 void RecordingFlow::endStart() {

@@ -1,6 +1,8 @@
 #include "capture/capture_engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iomanip>
 #include <sstream>
 
@@ -47,6 +49,10 @@ CaptureEngine::CaptureEngine(Options options) : options_(std::move(options)) {
 CaptureEngine::~CaptureEngine() {
     controlQueue_.sync([] {});
     (void)stop();
+    // The sources opened for a start that never came hand their sound to outputQueue_,
+    // which goes before them.
+    releaseSound();
+    soundQueue_.sync([] {});
 }
 
 void CaptureEngine::publish(const std::function<void()>& change) {
@@ -241,20 +247,15 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         return grabber.error();
     grabber_ = std::move(grabber.value());
     grabber_->setExcludesNotifications(p.hideNotifications);
-    // A sound source the system stops (its server gone, its device removed) ends the
-    // recording as the picture's end does: a recording that silently goes on without its
-    // sound is one the user finds out about too late.
-    AudioSourceOptions soundOptions;
-    soundOptions.onFailure = [this](AudioStreamFailure, const Error& error) {
-        streamStopped(error);
-    };
-    if (systemAudio) {
-        audioSources_.push_back(makePulseAudioSource(AudioInput::systemAudio, soundOptions));
-        audioNames_.emplace_back("system audio");
-    }
-    if (microphone) {
-        audioSources_.push_back(makePulseAudioSource(AudioInput::microphone, soundOptions));
-        audioNames_.emplace_back("microphone");
+    // The sound streams deliver before the picture starts, so every track has sound from
+    // the first frame on.
+    auto soundFrom = takeSound(systemAudio, microphone);
+    if (!soundFrom)
+        return soundFrom.error();
+    const int64_t zero = soundFrom.value();
+    for (int64_t now = monotonicNanoseconds(); now < zero; now = monotonicNanoseconds()) {
+        timespec until{time_t(zero / 1'000'000'000), long(zero % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
     }
 
     mouse_.start(p.region, {double(p.pixelSize.width), double(p.pixelSize.height)}, p.windowID,
@@ -273,13 +274,88 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         [this](const Error& error) { streamStopped(error); });
     if (!started)
         return started.error();
-    for (size_t track = 0; track < audioSources_.size(); ++track) {
-        auto begun = audioSources_[track]->start(
-            outputQueue_, [this, track](auto chunk) { handleAudio(int(track), chunk); });
-        if (!begun)
-            return begun.error();
-    }
     return {};
+}
+
+void CaptureEngine::prepareSound(bool systemAudio, bool microphone) {
+    soundQueue_.async([this, systemAudio, microphone] { openSound(systemAudio, microphone); });
+}
+
+void CaptureEngine::releaseSound() {
+    soundQueue_.async([this] { preparedSound_.reset(); });
+}
+
+void CaptureEngine::openSound(bool systemAudio, bool microphone) {
+    if (preparedSound_ && preparedSound_->systemAudio == systemAudio &&
+        preparedSound_->microphone == microphone && !preparedSound_->error &&
+        !preparedSoundFailed_) {
+        return;
+    }
+    preparedSound_.reset();
+    // Only a start that is coming may take the early sound over; a running recording's is
+    // its own.
+    if (state().kind == StateKind::recording || state().kind == StateKind::stopping)
+        return;
+    PreparedSound prepared{systemAudio, microphone, {}, {}, std::nullopt};
+    preparedSoundFailed_ = false;
+    outputQueue_.sync([this, tracks = size_t(int(systemAudio) + int(microphone))] {
+        firstPtsNs_.reset();
+        earlySound_.assign(tracks, {});
+    });
+    // A sound source the system stops (its server gone, its device removed) ends the
+    // recording as the picture's end does: a recording that silently goes on without its
+    // sound is one the user finds out about too late. Before the start it is opened again.
+    AudioSourceOptions soundOptions;
+    soundOptions.onFailure = [this](AudioStreamFailure, const Error& error) {
+        preparedSoundFailed_ = true;
+        streamStopped(error);
+    };
+    if (systemAudio) {
+        prepared.sources.push_back(makePulseAudioSource(AudioInput::systemAudio, soundOptions));
+        prepared.names.emplace_back("system audio");
+    }
+    if (microphone) {
+        prepared.sources.push_back(makePulseAudioSource(AudioInput::microphone, soundOptions));
+        prepared.names.emplace_back("microphone");
+    }
+    for (size_t track = 0; track < prepared.sources.size(); ++track) {
+        auto begun = prepared.sources[track]->start(
+            outputQueue_, [this, track](auto chunk) { handleAudio(int(track), chunk); });
+        if (!begun) {
+            prepared.error = begun.error();
+            break;
+        }
+    }
+    preparedSound_ = std::move(prepared);
+}
+
+Result<int64_t> CaptureEngine::takeSound(bool systemAudio, bool microphone) {
+    PreparedSound taken;
+    soundQueue_.sync([&] {
+        openSound(systemAudio, microphone);
+        if (preparedSound_)
+            taken = std::move(*preparedSound_);
+        preparedSound_.reset();
+    });
+    // The sources stop with the recording, or with the failed start.
+    audioSources_ = std::move(taken.sources);
+    audioNames_ = std::move(taken.names);
+    if (taken.error)
+        return *taken.error;
+    // The picture starts once every source has handed on the sound heard now, and no
+    // earlier than the first sound a source can give: a monitor's first sound is what the
+    // output had got to when the stream opened, which may still be ahead.
+    const int64_t asked = monotonicNanoseconds();
+    int64_t zero = asked;
+    for (size_t track = 0; track < audioSources_.size(); ++track) {
+        if (auto from = audioSources_[track]->awaitSound(asked)) {
+            zero = std::max(zero, *from);
+        } else {
+            log("capture — " + audioNames_[track] +
+                ": no sound came by the start; silence stands in until it does");
+        }
+    }
+    return std::min(zero, asked + AudioSource::kMaxStopWaitNs);
 }
 
 void CaptureEngine::failStart(const Error& error) {
@@ -301,7 +377,11 @@ void CaptureEngine::endRecording(bool discardFolder, const std::function<void()>
         source->stop();
     if (cameraRecorder_)
         (void)cameraRecorder_->stop();
-    outputQueue_.sync([] {});
+    // Sound opened for the next start finds no first frame and is held for it.
+    outputQueue_.sync([this] {
+        firstPtsNs_.reset();
+        earlySound_.clear();
+    });
     journal_.reset();
     cameraRecorder_.reset();
     grabber_.reset();
@@ -350,17 +430,40 @@ void CaptureEngine::handleFrame(std::shared_ptr<const ScreenFrame> frame) {
         ++framesAfterStop_;
         return;
     }
-    if (!firstPtsNs_) {
+    const bool first = !firstPtsNs_;
+    if (first) {
         firstPtsNs_ = frame->ptsNs;
         journalZeroNs_ = frame->ptsNs;
     }
     lastPtsNs_ = frame->ptsNs;
     pipeline_->offerVideo(frame, nanosecondsToSeconds(frame->ptsNs - *firstPtsNs_));
+    if (!first)
+        return;
+    for (size_t track = 0; track < earlySound_.size(); ++track) {
+        for (auto& chunk : earlySound_[track])
+            offerSound(int(track), std::move(chunk));
+        earlySound_[track].clear();
+    }
 }
 
-// On outputQueue_. Sound before the first frame is dropped, so the movie starts with a
-// picture; sound after the stop's moment too, so every track ends with the recording.
+// On outputQueue_. Sound that comes before the first frame waits for it: the part heard
+// from the frame's moment on is the track's start.
 void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chunk) {
+    if (!firstPtsNs_) {
+        if (size_t(track) < earlySound_.size()) {
+            auto& held = earlySound_[size_t(track)];
+            held.push_back(std::move(chunk));
+            if (held.size() > kMaxEarlyChunks)
+                held.pop_front();
+        }
+        return;
+    }
+    offerSound(track, std::move(chunk));
+}
+
+// On outputQueue_. The movie starts with a picture, so sound heard before the first frame
+// is cut; so is sound after the stop's moment, so every track ends with the recording.
+void CaptureEngine::offerSound(int track, std::shared_ptr<const AudioChunk> chunk) {
     if (!pipeline_ || !firstPtsNs_)
         return;
     if (pipeline_->failed()) {
@@ -370,6 +473,16 @@ void CaptureEngine::handleAudio(int track, std::shared_ptr<const AudioChunk> chu
     const auto nsOf = [](int64_t frames) {
         return frames * 1'000'000'000 / AudioChunk::kSampleRate;
     };
+    if (chunk->ptsNs < *firstPtsNs_) {
+        const int64_t early =
+            (*firstPtsNs_ - chunk->ptsNs) * AudioChunk::kSampleRate / 1'000'000'000;
+        if (early >= chunk->frameCount())
+            return;
+        auto cut = std::make_shared<AudioChunk>(*chunk);
+        cut->samples.erase(cut->samples.begin(), cut->samples.begin() + early * chunk->channels);
+        cut->ptsNs += nsOf(early);
+        chunk = std::move(cut);
+    }
     if (const auto end = stopMoment()) {
         if (chunk->ptsNs >= *end)
             return;
@@ -497,6 +610,12 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     });
     Result<void> finished = pipeline_->finish();
     auto counters = pipeline_->counters();
+    if (counters.silenceAtStart) {
+        std::ostringstream line;
+        line << "capture — no sound came within " << EncodingPipeline::kFirstSoundWaitSeconds
+             << " s of the first picture; silence stands in at the start";
+        log(line.str());
+    }
     auto grabbed = grabber_->counters();
     {
         std::lock_guard lock(stateMutex_);

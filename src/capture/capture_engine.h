@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -86,6 +87,14 @@ class CaptureEngine {
     // with lastError. Ignored unless idle.
     void start(const CaptureTarget& target, bool systemAudio, bool microphone, bool keystrokes,
                bool camera);
+    // Opens the sound streams of a start that is coming (during the countdown), so they
+    // deliver before the recording's first moment: a stream takes a while to open on a
+    // busy machine, and some sources hand on what they hear seconds late. Returns at once;
+    // the streams open in the background. A start with the same switches takes them over;
+    // releaseSound closes them when the start is called off. Any thread.
+    void prepareSound(bool systemAudio, bool microphone);
+    void releaseSound();
+
     // Stops and saves the running recording; the new recording, or nothing when it was not
     // kept (then its folder is gone and lastError may say why). Nothing at once unless
     // recording. The recording ends at the moment of the call, however long the stop then
@@ -145,6 +154,13 @@ class CaptureEngine {
     void endRecording(bool discardFolder, const std::function<void()>& change);
     void handleFrame(std::shared_ptr<const ScreenFrame> frame);
     void handleAudio(int track, std::shared_ptr<const AudioChunk> chunk);
+    // Writes a chunk from the first frame's moment to the stop's.
+    void offerSound(int track, std::shared_ptr<const AudioChunk> chunk);
+    // On soundQueue_: opens the sources for the switches unless they are open already.
+    void openSound(bool systemAudio, bool microphone);
+    // The sources for a start with these switches, open and delivering up to the moment
+    // the picture may start; the moment (monotonic ns) is returned.
+    Result<int64_t> takeSound(bool systemAudio, bool microphone);
     void fillSoundToStop();
     // Reads the clock for the stop's moment and keeps it; what was seen or heard after it
     // is not written from then on.
@@ -179,6 +195,18 @@ class CaptureEngine {
     std::unique_ptr<ScreenGrabber> grabber_;
     std::vector<std::unique_ptr<AudioSource>> audioSources_;
     std::vector<std::string> audioNames_;  // for the log, one per source
+    // The sources opened ahead of a start (prepareSound), their switches and the error of
+    // their opening; only on soundQueue_ (or after waiting for it).
+    struct PreparedSound {
+        bool systemAudio = false;
+        bool microphone = false;
+        std::vector<std::unique_ptr<AudioSource>> sources;
+        std::vector<std::string> names;
+        std::optional<Error> error;
+    };
+    std::optional<PreparedSound> preparedSound_;
+    // A source ended unasked while no recording ran: it is opened again at the start.
+    std::atomic<bool> preparedSoundFailed_{false};
     std::unique_ptr<EncodingPipeline> pipeline_;
     std::unique_ptr<EventJournal> journal_;
     std::unique_ptr<CameraRecorder> cameraRecorder_;
@@ -209,10 +237,15 @@ class CaptureEngine {
     uint64_t framesAfterStop_ = 0;
     // Where each sound track's written sound ends (monotonic ns).
     std::vector<std::optional<int64_t>> soundEndsNs_;
+    // The sound that came before the first frame, per track: what of it the first frame's
+    // moment cuts is written when that frame comes.
+    std::vector<std::deque<std::shared_ptr<const AudioChunk>>> earlySound_;
+    static constexpr size_t kMaxEarlyChunks = 500;
 
     // Declared after what their work touches, so they drain first when the engine goes.
     SerialQueue outputQueue_{"com.vellomark.capture"};
     SerialQueue controlQueue_{"com.vellomark.capture.control"};
+    SerialQueue soundQueue_{"com.vellomark.capture.sound"};
 };
 
 }  // namespace vm

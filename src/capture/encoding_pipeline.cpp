@@ -88,12 +88,16 @@ void EncodingPipeline::run() {
     for (;;) {
         const auto woken = [this] { return closing_ || !pictures_.empty() || !sounds_.empty(); };
         std::optional<int64_t> due = repeats() ? std::optional(repeatDueNs()) : std::nullopt;
+        if (const auto fill = fillDueNs())
+            due = std::min(due.value_or(*fill), *fill);
         if (due) {
             const int64_t wait = *due - monotonicNanoseconds();
             wake_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(wait, 0)), woken);
         } else {
             wake_.wait(lock, woken);
         }
+        if (const auto fill = fillDueNs(); fill && monotonicNanoseconds() >= *fill)
+            fillSilence(lock);
         if (!sounds_.empty()) {
             Item item = std::move(sounds_.front());
             sounds_.pop_front();
@@ -123,8 +127,8 @@ void EncodingPipeline::run() {
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
         if (write(lock, item)) {
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
-            if (!silenceFilled_)
-                fillSilence(lock);
+            if (!firstWrittenNs_)
+                firstWrittenNs_ = monotonicNanoseconds();
         }
     }
 }
@@ -155,8 +159,15 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
         still_->pts = item.pts;
 }
 
+std::optional<int64_t> EncodingPipeline::fillDueNs() const {
+    if (silenceFilled_ || !firstWrittenNs_ || error_ || !writer_->firstFragmentOpen())
+        return std::nullopt;
+    return *firstWrittenNs_ + secondsToNanoseconds(kFirstSoundWaitSeconds);
+}
+
 void EncodingPipeline::fillSilence(std::unique_lock<std::mutex>& lock) {
     silenceFilled_ = true;
+    counters_.silenceAtStart = true;
     lock.unlock();
     Result<void> filled = writer_->fillSilenceToFirstCut();
     lock.lock();

@@ -44,12 +44,12 @@ namespace vm {
 //   screen gives one every kStillRepeatSeconds; so while the first fragment is open, the
 //   still picture is written again every kFirstRepeatSeconds, as fast as a moving screen
 //   gives them (the same picture: the movie shows the same);
-// - the sound server may deliver its first sound late (a second and more when it starts a
-//   stream from idle or its source works in large blocks). The sound of a movie starts with
-//   silence up to its first samples anyway, so as soon as the first picture is written, the
-//   sound tracks that have had no sound yet are given that silence up to the first
-//   fragment's end, and the fragment closes on the picture alone. Sound that comes later is
-//   written at its own time in a later fragment, as it would have been.
+// - the sound server may deliver its sound late (a second and more when its source works in
+//   large blocks). That sound was heard all the same and is the track's start: the first
+//   fragment waits for it. Only a track that has had no sound at all kFirstSoundWaitSeconds
+//   after the first picture was written is given silence up to the fragment's end, so the
+//   fragment closes without it (Counters::silenceAtStart); what comes later for times
+//   before that silence's end is lost.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;
@@ -60,6 +60,9 @@ class EncodingPipeline {
     static constexpr double kStillRepeatSeconds = 0.1;
     // The grabber's fastest rate.
     static constexpr double kFirstRepeatSeconds = 1.0 / 60;
+    // How long the first fragment waits for a sound track's first sound: the longest a
+    // source's sound is waited for at the stop.
+    static constexpr double kFirstSoundWaitSeconds = 5.0;
 
     using WriterOpener = std::function<Result<std::unique_ptr<CaptureMovieWriter>>()>;
 
@@ -92,6 +95,8 @@ class EncodingPipeline {
         uint64_t framesWritten = 0;  // repeats of a still picture included
         uint64_t framesDropped = 0;
         uint64_t chunksDropped = 0;
+        // A sound track got silence at the start because its sound did not come in time.
+        bool silenceAtStart = false;
     };
     Counters counters() const;
 
@@ -120,8 +125,10 @@ class EncodingPipeline {
     int64_t repeatDueNs() const;
     void repeatStill(std::unique_lock<std::mutex>& lock);
     // Gives the sound tracks that have had no sound their silence to the first fragment's
-    // end; called once, when the first picture was written.
+    // end; called once, when the first fragment has waited kFirstSoundWaitSeconds.
     void fillSilence(std::unique_lock<std::mutex>& lock);
+    // With the lock held: when the first fragment stops waiting for sound (monotonic ns).
+    std::optional<int64_t> fillDueNs() const;
     // Writes with the lock let go; false (and the error kept) when the writer failed.
     bool write(std::unique_lock<std::mutex>& lock, const Item& item);
     // How far a picture that comes in late follows the repeat before it.
@@ -137,6 +144,7 @@ class EncodingPipeline {
     Counters counters_;
     std::optional<Still> still_;
     bool silenceFilled_ = false;
+    std::optional<int64_t> firstWrittenNs_;  // when the first picture was written
     bool stillEnded_ = false;
     std::atomic<bool> failed_{false};
     std::thread thread_;

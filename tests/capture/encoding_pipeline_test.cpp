@@ -290,48 +290,63 @@ TEST(EncodingPipeline, RepeatsAStillPictureFastUntilTheFirstFragmentCloses) {
     EXPECT_EQ(pipeline.counters().framesWritten, pictures.size());
 }
 
-// Sound that comes while pictures wait for a slow encoder is written first, and the first
-// fragment never waits for sound: right after the first picture, and once, the writer is
-// told to give the sound tracks that have had no sound their silence to the fragment's end.
-TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndSilenceFollowsTheFirstPicture) {
-    auto writer = std::make_unique<FirstFragmentWriter>(1000, std::chrono::milliseconds(40));
-    FirstFragmentWriter& noting = *writer;
-    EncodingPipeline pipeline(std::move(writer));
-    const int64_t takenNs = monotonicNanoseconds();
-    for (int n = 0; n < 8; ++n) {
-        auto frame = std::make_shared<ScreenFrame>(
-            ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + n * 16'666'667});
-        ASSERT_TRUE(pipeline.offerVideo(frame, n / 60.0));
-    }
-    auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
-    ASSERT_TRUE(pipeline.offerAudio(0, chunk, 0.01));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::picture).size() < 8 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(pipeline.finish());
+// Sound that comes while pictures wait for a slow encoder is written first. The first
+// fragment waits for every sound track's first sound, however late it comes: only when it is
+// still open kFirstSoundWaitSeconds after the first picture was written is the writer told,
+// once, to give the tracks that have had no sound their silence to the fragment's end.
+TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndTheFirstFragmentWaitsForIt) {
+    struct Case {
+        const char* name;
+        size_t picturesToClose;  // a fragment waiting for sound never closes on pictures
+        bool silence;
+    };
+    for (const Case& c : {Case{"the sound came", 4, false}, Case{"no sound came", 1000, true}}) {
+        SCOPED_TRACE(c.name);
+        auto writer =
+            std::make_unique<FirstFragmentWriter>(c.picturesToClose, std::chrono::milliseconds(40));
+        FirstFragmentWriter& noting = *writer;
+        EncodingPipeline pipeline(std::move(writer));
+        const int64_t takenNs = monotonicNanoseconds();
+        for (int n = 0; n < 8; ++n) {
+            auto frame = std::make_shared<ScreenFrame>(
+                ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + n * 16'666'667});
+            ASSERT_TRUE(pipeline.offerVideo(frame, n / 60.0));
+        }
+        auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
+        ASSERT_TRUE(pipeline.offerAudio(0, chunk, 0.01));
+        // Past the first fragment's wait for sound, by the clock and by the writer's calls.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto waited = [&] {
+            const auto calls = noting.calls();
+            const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
+            return pictures.size() >= 8 &&
+                   nanosecondsToSeconds(monotonicNanoseconds() - pictures.front().atNs) >
+                       EncodingPipeline::kFirstSoundWaitSeconds + 0.5 &&
+                   (!c.silence || !callsOf(calls, FirstFragmentWriter::Kind::silence).empty());
+        };
+        while (!waited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(pipeline.finish());
 
-    const auto calls = noting.calls();
-    const auto sound = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
-        return call.kind == FirstFragmentWriter::Kind::sound;
-    });
-    ASSERT_NE(sound, calls.end());
-    EXPECT_LE(sound - calls.begin(), 1) << "behind the picture being written at most";
-    const auto firstPicture = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
-        return call.kind == FirstFragmentWriter::Kind::picture;
-    });
-    ASSERT_NE(firstPicture, calls.end());
-    const auto silence = callsOf(calls, FirstFragmentWriter::Kind::silence);
-    ASSERT_EQ(silence.size(), 1u);
-    const auto after = std::find_if(firstPicture + 1, calls.end(), [](const auto& call) {
-        return call.kind != FirstFragmentWriter::Kind::sound;
-    });
-    ASSERT_NE(after, calls.end());
-    EXPECT_EQ(after->kind, FirstFragmentWriter::Kind::silence)
-        << "the silence follows the first picture before any other picture";
-    const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
-    EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end(),
-                               [](const auto& a, const auto& b) { return a.pts < b.pts; }));
+        const auto calls = noting.calls();
+        const auto sound = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+            return call.kind == FirstFragmentWriter::Kind::sound;
+        });
+        ASSERT_NE(sound, calls.end());
+        EXPECT_LE(sound - calls.begin(), 1) << "behind the picture being written at most";
+        const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
+        ASSERT_FALSE(pictures.empty());
+        const auto silence = callsOf(calls, FirstFragmentWriter::Kind::silence);
+        EXPECT_EQ(silence.size(), c.silence ? 1u : 0u);
+        EXPECT_EQ(pipeline.counters().silenceAtStart, c.silence);
+        if (!silence.empty()) {
+            EXPECT_GE(nanosecondsToSeconds(silence.front().atNs - pictures.front().atNs),
+                      EncodingPipeline::kFirstSoundWaitSeconds - 0.001)
+                << "the silence waits for the sound";
+        }
+        EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end(),
+                                   [](const auto& a, const auto& b) { return a.pts < b.pts; }));
+    }
 }
 
 }  // namespace

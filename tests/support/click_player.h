@@ -26,7 +26,10 @@ class ClickPlayer {
     static constexpr int kRate = 48000;
     static constexpr int kClickFrames = 96;  // 2 ms
 
-    ClickPlayer() : thread_([this] { play(); }) {}
+    // `bufferUs`: how far ahead of playing the stream is written, which is how far ahead
+    // the output's monitor hands the sound on. A click must be asked for that far ahead.
+    explicit ClickPlayer(int64_t bufferUs = 150'000)
+        : bufferUs_(bufferUs), thread_([this] { play(); }) {}
     ~ClickPlayer() { stop(); }
     ClickPlayer(const ClickPlayer&) = delete;
     ClickPlayer& operator=(const ClickPlayer&) = delete;
@@ -34,8 +37,10 @@ class ClickPlayer {
     // Whether the stream runs steadily (the sound server took it and has played it for a
     // moment); clicks are placed right from then on.
     bool running() const { return running_; }
-    // Plays a click heard at `atNs` (monotonic); at least 150 ms ahead. A longer `frames`
-    // makes it a tone of that many frames, switched off at a known moment too.
+    // A steady 440 Hz tone of `level` under the clicks, from now on.
+    void playTone(float level) { toneLevel_ = level; }
+    // Plays a click heard at `atNs` (monotonic); at least the buffer's length ahead. A longer
+    // `frames` makes it a tone of that many frames, switched off at a known moment too.
     void clickAt(int64_t atNs, int64_t frames = kClickFrames) {
         std::lock_guard lock(mutex_);
         clicks_.emplace_back(atNs, frames);
@@ -47,8 +52,9 @@ class ClickPlayer {
         std::lock_guard lock(mutex_);
         // A click written before the jump (up to the buffer's length before the time the
         // stream then counted on) and due before this thread saw it may have moved.
+        const int64_t written = bufferUs_ * 1000 + 100'000'000;
         for (auto [counted, seen] : jumps_) {
-            if (atNs > counted - 250'000'000 && atNs < seen + 50'000'000)
+            if (atNs > counted - written && atNs < seen + 50'000'000)
                 return false;
         }
         return true;
@@ -66,7 +72,7 @@ class ClickPlayer {
         attr.maxlength = uint32_t(-1);
         // Enough buffered that a busy machine never lets the stream run dry, which would
         // shift everything after it.
-        attr.tlength = uint32_t(pa_usec_to_bytes(150'000, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferUs_), &spec));
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
@@ -86,6 +92,7 @@ class ClickPlayer {
         // When the next piece plays: counted on from the pieces before, and measured again
         // (the latency reading jitters) only when the two part by more than 8 ms.
         int64_t startNs = 0;
+        int64_t played = 0;  // frames
         while (!stopping_) {
             pa_usec_t latency = pa_simple_get_latency(s, &error);
             int64_t measured = monotonicNanoseconds() + int64_t(latency) * 1000;
@@ -96,9 +103,13 @@ class ClickPlayer {
                 }
                 startNs = measured;
             }
-            std::fill(samples.begin(), samples.end(), 0.0f);
+            const float level = toneLevel_;
+            for (int i = 0; i < piece; ++i)
+                samples[size_t(i)] =
+                    level * float(std::sin(2 * M_PI * 440.0 * double(played + i) / kRate));
+            played += piece;
             for (int64_t i = 0; i < std::min<int64_t>(clickLeft, piece); ++i)
-                samples[i] = tone(clickLength - clickLeft + i);
+                samples[i] += tone(clickLength - clickLeft + i);
             clickLeft = std::max<int64_t>(0, clickLeft - piece);
             {
                 // A click goes into the first piece that ends after its moment (the pieces'
@@ -113,7 +124,7 @@ class ClickPlayer {
                     }
                     int64_t offset = std::max<int64_t>(0, (atNs - startNs) * kRate / 1'000'000'000);
                     for (int64_t i = 0; i < frames && offset + i < piece; ++i)
-                        samples[offset + i] = tone(i);
+                        samples[offset + i] += tone(i);
                     clickLength = frames;
                     clickLeft = std::max<int64_t>(0, offset + frames - piece);
                     it = clicks_.erase(it);
@@ -131,6 +142,8 @@ class ClickPlayer {
     }
     static float tone(int64_t i) { return 0.8f * float(std::sin(2 * M_PI * 3000.0 * i / kRate)); }
 
+    const int64_t bufferUs_;
+    std::atomic<float> toneLevel_{0};
     std::mutex mutex_;
     std::vector<std::pair<int64_t, int64_t>> clicks_;  // when, how many frames
     // Jumps of the stream's timing once steady: when it had counted on playing the next

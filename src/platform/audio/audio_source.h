@@ -68,6 +68,12 @@ class AudioSource {
     // ends (monotonic ns), which falls short of `momentNs` by what never came; nothing
     // when no sound came at all.
     virtual std::optional<int64_t> stopAt(int64_t momentNs) = 0;
+    // Waits, as a stop does (at most the source's latency and kStopMarginNs), until the
+    // sound heard at `momentNs` has been handed on, so that everything heard from then on
+    // follows without a gap. Returns when the first sound handed on was heard (monotonic
+    // ns; later than `momentNs` when the stream could not give sound that early), or
+    // nothing when no sound came in time.
+    virtual std::optional<int64_t> awaitSound(int64_t momentNs) = 0;
     // The name people know the recorded device by, once started; empty when unknown.
     virtual std::string deviceName() const = 0;
 

@@ -27,6 +27,7 @@ class PulseAudioSource final : public AudioSource {
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
     std::optional<int64_t> stopAt(int64_t momentNs) override;
+    std::optional<int64_t> awaitSound(int64_t momentNs) override;
     std::string deviceName() const override { return deviceName_; }
 
   private:
@@ -36,13 +37,16 @@ class PulseAudioSource final : public AudioSource {
     Error failure(const std::string& what);
     Result<void> connect();
     Result<std::string> defaultInputDevice();
-    pa_usec_t configuredSourceLatency();
+    void readLatencies();
     void reportFailure();
     void read();
     std::optional<int64_t> heardAt();
     void deliver(std::shared_ptr<AudioChunk> chunk);
     void streamEnded();
     int64_t waitLimitNs();
+    // Waits until the sound handed on reaches `momentNs`, the stream ends or the source's
+    // latency (and `extraNs`) has passed.
+    void waitForSound(int64_t momentNs, int64_t extraNs = 0);
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -61,11 +65,16 @@ class PulseAudioSource final : public AudioSource {
     // a stop waits on these.
     std::mutex deliveredMutex_;
     std::condition_variable delivered_;
+    std::optional<int64_t> deliveredFromNs_;
     std::optional<int64_t> deliveredUntilNs_;
     bool streamEnded_ = false;
     // The latency the recorded source works at (a source that hands on its sound in
     // blocks reports where in its block it is, not how long a block takes).
     pa_usec_t sourceLatencyUs_ = 0;
+    // For the monitor of an output, how far ahead of playing that output takes its sound:
+    // what it took before the stream opened never reaches the stream, so the first sound
+    // may come that much later.
+    pa_usec_t sinkLatencyUs_ = 0;
 };
 
 void PulseAudioSource::onContextState(pa_context* context, void* self) {
@@ -159,13 +168,37 @@ Result<std::string> PulseAudioSource::defaultInputDevice() {
     return *server.info;
 }
 
-// Runs with the main loop locked, once the stream is ready: the latency its source was
-// set to work at, or the one it has now when that is larger; 0 when unknown.
-pa_usec_t PulseAudioSource::configuredSourceLatency() {
-    Lookup<pa_usec_t> source{loop_, false, std::nullopt};
+// Runs with the main loop locked, once the stream is ready: the latency its source was set
+// to work at, or the one it has now when that is larger (0 when unknown); and for the
+// monitor of an output, the same of that output.
+void PulseAudioSource::readLatencies() {
+    struct Source {
+        pa_usec_t latency = 0;
+        uint32_t monitorOf = PA_INVALID_INDEX;
+    };
+    Lookup<Source> source{loop_, false, std::nullopt};
     waitFor(pa_context_get_source_info_by_index(
                 context_, pa_stream_get_device_index(stream_),
                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* lookup = static_cast<Lookup<Source>*>(data);
+                    if (info && !lookup->info)
+                        lookup->info = Source{std::max(info->configured_latency, info->latency),
+                                              info->monitor_of_sink};
+                    if (eol || !info) {
+                        lookup->done = true;
+                        pa_threaded_mainloop_signal(lookup->loop, 0);
+                    }
+                },
+                &source),
+            source);
+    sourceLatencyUs_ = source.info ? source.info->latency : 0;
+    sinkLatencyUs_ = 0;
+    if (!source.info || source.info->monitorOf == PA_INVALID_INDEX)
+        return;
+    Lookup<pa_usec_t> sink{loop_, false, std::nullopt};
+    waitFor(pa_context_get_sink_info_by_index(
+                context_, source.info->monitorOf,
+                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
                     auto* lookup = static_cast<Lookup<pa_usec_t>*>(data);
                     if (info && !lookup->info)
                         lookup->info = std::max(info->configured_latency, info->latency);
@@ -174,9 +207,9 @@ pa_usec_t PulseAudioSource::configuredSourceLatency() {
                         pa_threaded_mainloop_signal(lookup->loop, 0);
                     }
                 },
-                &source),
-            source);
-    return source.info.value_or(0);
+                &sink),
+            sink);
+    sinkLatencyUs_ = sink.info.value_or(0);
 }
 
 void PulseAudioSource::onRead(pa_stream*, size_t, void* self) {
@@ -198,10 +231,12 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     clock_ = AudioClock{};
     {
         std::lock_guard lock(deliveredMutex_);
+        deliveredFromNs_.reset();
         deliveredUntilNs_.reset();
         streamEnded_ = false;
     }
     sourceLatencyUs_ = 0;
+    sinkLatencyUs_ = 0;
     pa_threaded_mainloop_lock(loop_);
     Result<void> connected = pa_threaded_mainloop_start(loop_) < 0
                                  ? Result<void>(failure("Could not start the sound thread"))
@@ -258,7 +293,7 @@ Result<void> PulseAudioSource::connect() {
         pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             running_ = true;
-            sourceLatencyUs_ = configuredSourceLatency();
+            readLatencies();
             return {};
         }
         if (!PA_STREAM_IS_GOOD(state))
@@ -330,6 +365,8 @@ void PulseAudioSource::streamEnded() {
 void PulseAudioSource::deliver(std::shared_ptr<AudioChunk> chunk) {
     {
         std::lock_guard lock(deliveredMutex_);
+        if (!deliveredFromNs_)
+            deliveredFromNs_ = chunk->ptsNs;
         deliveredUntilNs_ =
             chunk->ptsNs + chunk->frameCount() * 1'000'000'000 / AudioChunk::kSampleRate;
     }
@@ -357,18 +394,33 @@ int64_t PulseAudioSource::waitLimitNs() {
     return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
 }
 
+void PulseAudioSource::waitForSound(int64_t momentNs, int64_t extraNs) {
+    if (!loop_)
+        return;
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::nanoseconds(std::min(waitLimitNs() + extraNs, kMaxStopWaitNs));
+    std::unique_lock lock(deliveredMutex_);
+    delivered_.wait_until(lock, deadline, [&] {
+        return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
+    });
+}
+
 std::optional<int64_t> PulseAudioSource::stopAt(int64_t momentNs) {
-    if (loop_) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
-        std::unique_lock lock(deliveredMutex_);
-        delivered_.wait_until(lock, deadline, [&] {
-            return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
-        });
-    }
+    waitForSound(momentNs);
     stop();
     std::lock_guard lock(deliveredMutex_);
     return deliveredUntilNs_;
+}
+
+std::optional<int64_t> PulseAudioSource::awaitSound(int64_t momentNs) {
+    // A monitor's first sound is what its output takes after the stream opened, which the
+    // output plays up to its latency later.
+    waitForSound(momentNs, int64_t(sinkLatencyUs_) * 1000);
+    std::lock_guard lock(deliveredMutex_);
+    if (!deliveredUntilNs_ || *deliveredUntilNs_ < momentNs)
+        return std::nullopt;
+    return deliveredFromNs_;
 }
 
 void PulseAudioSource::stop() {
