@@ -98,6 +98,10 @@ void Player::setVolume(float volume) {
     updateGain();
 }
 
+std::optional<double> Player::soundLag() const {
+    return audio_->soundLag();
+}
+
 void Player::updateGain() {
     audio_->setGain(muted_ ? 0.0f : volume_);
 }

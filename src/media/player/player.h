@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/call_queue.h"
@@ -65,6 +66,10 @@ class Player : public QObject {
     bool isMuted() const { return muted_; }
     void setVolume(float volume);  // 0 ... 1
     float volume() const { return volume_; }
+    // Seconds the sound heard lies behind the picture's clock (negative: ahead), as of the
+    // sound device's latest report; nothing while no sound of the current play is heard (no
+    // device, one that has not answered yet, or paused). Muted sound counts as heard.
+    std::optional<double> soundLag() const;
 
     // Moves to `time` (clamped to the item) and shows the frame there. The player may land
     // anywhere within [time − toleranceBefore, time + toleranceAfter]: on the frame already
