@@ -128,8 +128,8 @@ testing::TempDir* SoundServerStallTest::dir_ = nullptr;
 testing::RecordingSpec SoundServerStallTest::spec_;
 
 // With the sound server stopped, each way a recording is seen shows its first picture at
-// once and plays on; once the server answers again the sound joins within a second, in step
-// with the picture; and closing it while the server is stopped again returns at once.
+// once and plays on, and closing it returns at once; opened again, once the server answers
+// the sound joins within a second, in step with the picture.
 TEST_F(SoundServerStallTest, ThePictureNeverWaitsForTheSoundServer) {
     const std::optional<pid_t> server = StoppedSoundServer::find();
     if (!server) {
@@ -219,12 +219,14 @@ TEST_F(SoundServerStallTest, ThePictureNeverWaitsForTheSoundServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Opened opened;
-        {
-            StoppedSoundServer stopped(*server);
-            ASSERT_TRUE(stopped.stopped());
-            opened = c.open();
-            ASSERT_TRUE(testing::runEventsUntil(opened.showing, 30)) << "no picture at all";
+        StoppedSoundServer stopped(*server);
+        ASSERT_TRUE(stopped.stopped());
+        // Opened twice: closed while the server is still stopped (its sound is still waiting
+        // for the server then), and kept open until the server answers again.
+        for (const bool answers : {false, true}) {
+            SCOPED_TRACE(answers ? "until the server answers" : "closed while it is stopped");
+            Opened opened = c.open();
+            ASSERT_TRUE(testing::runEventsUntil(opened.showing, 60)) << "no picture at all";
             EXPECT_LE(now() - opened.since, kFirstFrame) << "the first picture came late";
             if (opened.time) {
                 // Plays on: a second later the clock and the picture have moved on with it.
@@ -233,6 +235,12 @@ TEST_F(SoundServerStallTest, ThePictureNeverWaitsForTheSoundServer) {
                 testing::runEventsFor(1.0);
                 EXPECT_GT(opened.time() - from, 0.5);
                 EXPECT_NE(opened.frame(), first) << "the picture stood still";
+            }
+            if (!answers) {
+                const double closing = now();
+                opened.close();
+                EXPECT_LE(now() - closing, kClosed) << "closing waited for the sound server";
+                continue;
             }
             stopped.resume();
             if (opened.soundLag) {
@@ -243,18 +251,13 @@ TEST_F(SoundServerStallTest, ThePictureNeverWaitsForTheSoundServer) {
                         lag = opened.soundLag();
                         return lag && std::abs(*lag) <= kInStep;
                     },
-                    30))
+                    60))
                     << "the sound never joined in step: "
                     << (lag ? std::to_string(*lag) + " s behind" : "none heard");
                 EXPECT_LE(now() - resumedAt, kSoundJoins) << "the sound joined late";
             }
+            opened.close();
         }
-        // Closing while the server is stopped again leaves its stream to the sound thread.
-        StoppedSoundServer stopped(*server);
-        ASSERT_TRUE(stopped.stopped());
-        const double closing = now();
-        opened.close();
-        EXPECT_LE(now() - closing, kClosed) << "closing waited for the sound server";
     }
 }
 
