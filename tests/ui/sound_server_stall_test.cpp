@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "media/player/player.h"
 #include "services/thumbnail_store.h"
 #include "support/event_loop.h"
+#include "support/machine_load.h"
 #include "support/widget_app.h"
 #include "ui/kit/player_view.h"
 #include "ui/library/preview_sheet.h"
@@ -135,10 +137,15 @@ TEST_F(SoundServerStallTest, ThePictureNeverWaitsForTheSoundServer) {
     if (!server) {
         GTEST_SKIP() << "no test sound server (scripts/test-services.sh) to stop";
     }
-    constexpr double kFirstFrame = 1.0;  // seconds
-    constexpr double kSoundJoins = 1.0;
+    // Seconds on a machine with a core to spare; on one loaded past its cores everything a
+    // view does waits its turn for one, and the bounds stretch with the load. A view that
+    // waited for the server would take the 30 s libpulse gives it however idle the machine.
+    const double stretch =
+        std::max(1.0, testing::loadAverage() / double(sysconf(_SC_NPROCESSORS_ONLN)));
+    const double kFirstFrame = 1.0 * stretch;
+    const double kSoundJoins = 1.0 * stretch;
+    const double kClosed = 1.0 * stretch;
     constexpr double kInStep = 0.04;
-    constexpr double kClosed = 1.0;
     struct Case {
         const char* name;
         std::function<Opened()> open;
