@@ -177,6 +177,13 @@ class AudioStream {
     std::atomic<double> lag{kNoLag};
     static constexpr double kNoLag = std::numeric_limits<double>::quiet_NaN();
 
+    // A new start or stop: its number, the run before it over (no lag reported until the
+    // new run's sound is heard). Any thread.
+    uint64_t nextCommand() {
+        std::lock_guard lock(clockLock_);
+        lag.store(kNoLag);
+        return ++latest;
+    }
     // The clock is not touched after this returns. Any thread.
     void detach() {
         std::lock_guard lock(clockLock_);
@@ -190,7 +197,7 @@ class AudioStream {
   private:
     void syncClock();
 
-    std::mutex clockLock_;
+    std::mutex clockLock_;  // the clock, and the lag with the command it belongs to
     PlaybackClock* clock_;
     QAudioSink* sink_ = nullptr;  // kept across starts; deleted when the output closes
     QAudioDevice sinkDevice_;
@@ -246,31 +253,30 @@ AudioOutput::AudioOutput(PlaybackClock& clock) : stream_(std::make_shared<AudioS
 
 AudioOutput::~AudioOutput() {
     stream_->detach();
-    handOver([stream = std::move(stream_)] { stream->close(); });
+    handOver([stream = std::move(stream_)](QObject*) { stream->close(); });
 }
 
-void AudioOutput::handOver(std::function<void()> call) {
+void AudioOutput::handOver(std::function<void(QObject* context)> call) {
     AudioThreadContext* context = soundThreadContext();
-    context->calls.put(std::move(call), [context] {
-        QMetaObject::invokeMethod(context, "runCall", Qt::QueuedConnection);
-    });
+    context->calls.put(
+        [call = std::move(call), context] { call(context); },
+        [context] { QMetaObject::invokeMethod(context, "runCall", Qt::QueuedConnection); });
 }
 
 void AudioOutput::start(std::shared_ptr<const PlayerItem> item, double time, double rate,
                         double hostTime, uint64_t run) {
-    const uint64_t command = ++stream_->latest;
-    stream_->lag.store(AudioStream::kNoLag);
-    handOver([stream = stream_, item = std::move(item), time, rate, hostTime, run, command] {
+    const uint64_t command = stream_->nextCommand();
+    handOver([stream = stream_, item = std::move(item), time, rate, hostTime, run,
+              command](QObject* context) {
         if (command == stream->latest.load()) {
-            stream->start(item, time, rate, hostTime, run, command, soundThreadContext());
+            stream->start(item, time, rate, hostTime, run, command, context);
         }
     });
 }
 
 void AudioOutput::stop() {
-    const uint64_t command = ++stream_->latest;
-    stream_->lag.store(AudioStream::kNoLag);
-    handOver([stream = stream_, command] {
+    const uint64_t command = stream_->nextCommand();
+    handOver([stream = stream_, command](QObject*) {
         if (command == stream->latest.load()) {
             stream->stop();
         }
@@ -361,13 +367,14 @@ void AudioStream::syncClock() {
     if (!sink_ || sink_->error() != QAudio::NoError || sink_->state() != QAudio::ActiveState) {
         return;
     }
+    // Read before the lock, which the main thread takes at every start and stop.
+    double host = PlaybackClock::hostNow();
+    auto played = static_cast<int64_t>(sink_->processedUSecs() * kRate / 1'000'000);
     std::lock_guard lock(clockLock_);
     // A newer start or stop waits for this thread: this run is over.
     if (!clock_ || command_ != latest.load()) {
         return;
     }
-    double host = PlaybackClock::hostNow();
-    auto played = static_cast<int64_t>(sink_->processedUSecs() * kRate / 1'000'000);
     // Nothing yet while the silence before the start instant plays or a jump has not been
     // heard: the host clock leads.
     std::optional<double> heard = source_->timeHeard(played);

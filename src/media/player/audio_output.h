@@ -63,8 +63,8 @@ class AudioOutput {
     std::optional<double> soundLag() const;
 
   private:
-    // Has the sound thread run `call`.
-    static void handOver(std::function<void()> call);
+    // Has the sound thread run `call` with the parent for what it makes there.
+    static void handOver(std::function<void(QObject* context)> call);
 
     std::shared_ptr<AudioStream> stream_;
 };

@@ -363,6 +363,9 @@ void FramePipeline::renderLoop(Renderer& renderer) {
             ++turn_;
         }
         changed_.notify_all();
+        if (order == 0 && mode == Mode::play) {
+            callbacks_.firstReady(decoded.job);
+        }
     }
 }
 
@@ -504,12 +507,6 @@ bool FramePipeline::waitUntilDue(uint64_t job, double time) {
             return false;
         }
     }
-}
-
-double FramePipeline::startLead() const {
-    const int64_t decoded = decodedCount_.load();
-    const double read = decoded > 0 ? decodeTotal_.load() / static_cast<double>(decoded) : 0;
-    return std::min(kMostStartLead, read + composeTime_.load());
 }
 
 double FramePipeline::composeSeconds() const {

@@ -41,6 +41,9 @@ class FramePipeline {
         // The job's first frame has been shown, dropped or failed, or the job had none.
         // Presenting thread.
         std::function<void(uint64_t job)> settled;
+        // A play job's first frame is composed (or failed) and waits for the clock. Render
+        // thread.
+        std::function<void(uint64_t job)> firstReady;
     };
     struct Counts {
         int64_t shown = 0;
@@ -86,11 +89,6 @@ class FramePipeline {
     void setFrameSizeLimit(QSize size);
 
     Counts counts() const;
-    // Host seconds that reading and composing one frame has lately taken (a running
-    // average over the frames composed so far; 0 before the first), at most kMostStartLead.
-    // Play that leaves this long before the clock starts finds its first frames composed.
-    double startLead() const;
-    static constexpr double kMostStartLead = 0.06;
 
   private:
     enum class Mode { idle, still, scrub, play };
