@@ -249,7 +249,10 @@ AudioThreadContext* soundThreadContext() {
 
 }  // namespace
 
-AudioOutput::AudioOutput(PlaybackClock& clock) : stream_(std::make_shared<AudioStream>(clock)) {}
+AudioOutput::AudioOutput(PlaybackClock& clock) : stream_(std::make_shared<AudioStream>(clock)) {
+    // Made with the first output, as a player's other threads are made with it.
+    soundThreadContext();
+}
 
 AudioOutput::~AudioOutput() {
     stream_->detach();
