@@ -288,12 +288,21 @@ int main(int argc, char** argv) {
                           droppedEarly[i]);
             each += one;
         }
+        // The item's first Play stands apart: its decoders and compositors start cold, so
+        // a median over all starts would hide it.
         std::printf(
-            "%d starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in the "
-            "first second: median %.0f, max %.0f; the clock ran at %.2f–%.2f of real time in "
-            "it (each: ms to the first frame/dropped before it/dropped in the first second:%s)\n",
-            kStarts, percentile(firstFrame, 0.5), percentile(firstFrame, 1),
-            percentile(droppedEarly, 0.5), percentile(droppedEarly, 1),
+            "first Play of the item: first new frame after %.1f ms (1000: none within "
+            "1 s), %.0f dropped before it, %.0f in the first second\n",
+            firstFrame.front(), droppedBeforeFirst.front(), droppedEarly.front());
+        const std::vector<double> laterFirst(firstFrame.begin() + 1, firstFrame.end());
+        const std::vector<double> laterDropped(droppedEarly.begin() + 1, droppedEarly.end());
+        std::printf(
+            "%d later starts: Play to first new frame median %.1f ms, max %.1f ms; dropped in "
+            "the first second: median %.0f, max %.0f; the clock ran at %.2f–%.2f of real time "
+            "in it (each, the first Play first: ms to the first frame/dropped before it/dropped "
+            "in the first second:%s)\n",
+            kStarts - 1, percentile(laterFirst, 0.5), percentile(laterFirst, 1),
+            percentile(laterDropped, 0.5), percentile(laterDropped, 1),
             pace.empty() ? 0 : percentile(pace, 0), pace.empty() ? 0 : percentile(pace, 1),
             each.c_str());
         if (startsOnly) {

@@ -200,9 +200,10 @@ double soundKeptUntil(const std::filesystem::path& movie, double longest) {
 // loses at most the last 5 s of picture, sound and pointer, and lists after the next start,
 // from 1.2 s on whether its encoder is slow, its screen still or its sound late (the test's
 // sound server delivers the first sound up to two seconds after the first frame); so does
-// one killed right after its first fragment reached the disk. One whose encoder never wrote
-// a thing keeps no picture: the next start reports it once and sets its folder aside, and
-// only then.
+// one killed right after its first fragment reached the disk. One whose encoder is held up
+// from its first picture on keeps no picture unless a fragment reached the disk before the
+// kill (on a busy machine it may): with none, the next start reports it once and sets its
+// folder aside, and only then.
 TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     VM_REQUIRE_DISPLAY();
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
@@ -215,7 +216,9 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         double after;  // seconds from the first frame, or kOnceOnDisk
         int encoderDelayMs;
         bool stillScreen = false;
-        bool listed = true;  // else set aside
+        // Else set aside when nothing reached the disk before the kill; whether the first
+        // fragment got there first is read from the folder, not assumed.
+        bool listed = true;
     };
     const Kill kills[] = {
         {"as soon as its first fragment is on disk", kOnceOnDisk, 0},
@@ -268,6 +271,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         ASSERT_TRUE(run.killed()) << "the first fragment never reached the disk";
         const double killedAfter = run.killedAfter();
         auto folder = run.folder();
+        const bool listed = kill.listed || playable(run.movie());
         ASSERT_TRUE(std::filesystem::exists(folder / EventJournal::kFileName));
         ASSERT_FALSE(std::filesystem::exists(folder / RecordingSession::kEventsFile));
         EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty()) << "not a recording yet";
@@ -281,7 +285,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         ASSERT_EQ(lines.size(), 1u);
         const std::string name = folder.filename().string();
         if (lines[0].rfind("recording not recovered — " + name + ": ", 0) == 0) {
-            EXPECT_FALSE(kill.listed) << lines[0];
+            EXPECT_FALSE(listed) << lines[0];
             EXPECT_LT(killedAfter, kMostLost) << "it lost more than 5 s: " << lines[0];
             const auto aside = run.root() / (name + " (not recovered)");
             EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
@@ -302,7 +306,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
                 killedAfter, kill.encoderDelayMs);
             continue;
         }
-        EXPECT_TRUE(kill.listed) << lines[0];
+        EXPECT_TRUE(listed) << lines[0];
         EXPECT_EQ(lines[0].rfind("recording recovered — " + name + " · ", 0), 0u) << lines[0];
         EXPECT_TRUE(engine->setAsideRecordings().empty());
         ASSERT_EQ(RecordingSession::loadAll(run.root()).size(), 1u);

@@ -192,6 +192,9 @@ TEST_F(CaptureInterruptionsTest, SleepWhileIdleChangesNothing) {
     {
         SCOPED_TRACE("after a recording the user stopped");
         ASSERT_TRUE(harness_->recordDisplay(true)) << engine().lastError().value_or("");
+        // From the first picture on: a busy machine may start the grabber late, and a
+        // screen that changed before it ran is not in the movie.
+        ASSERT_TRUE(firstPictureOnDisk(harness_->folder()));
         keepTheScreenChanging(0.3);
         auto session = engine().stop();
         ASSERT_TRUE(session) << engine().lastError().value_or("");

@@ -542,11 +542,12 @@ TEST_F(PlayerTest, PlaybackStartsAtTheHostInstantItWasGiven) {
 }
 
 // With sound on, the sound device may start a while after Play; the picture must not wait
-// for it. Over 5 s of playing (two Plays from the start) the clock starts within a frame
-// and the lead that lets the first frames be composed, and from then on the time the
-// frames are shown at keeps moving: it never stands still for longer than two frame
-// periods. The player's clock is sampled between events; the frames follow it.
+// for it. Over 5 s of playing (two Plays from the start, paused on the first frame, so the
+// frames after it are composed ahead) the clock starts within a few frames of Play, and from
+// then on the time the frames are shown at keeps moving: it never stands still for longer
+// than two frame periods. The player's clock is sampled between events; the frames follow it.
 TEST_F(PlayerTest, PlayWithSoundStartsSmoothlyAndNeverStandsStill) {
+    constexpr double kComposedAhead = 0.06;  // seconds: waiting for the frames composed ahead
     player_->setMuted(false);
     double longestStill = 0;
     double longestStart = 0;
@@ -578,7 +579,7 @@ TEST_F(PlayerTest, PlayWithSoundStartsSmoothlyAndNeverStandsStill) {
         ASSERT_FALSE(shown_.empty());
         shownSpan += shown_.back().time - shown_.front().time;
     }
-    EXPECT_LE(longestStart, FramePipeline::kMostStartLead + 3 * kOutputFrame);
+    EXPECT_LE(longestStart, kComposedAhead + 3 * kOutputFrame);
     EXPECT_LE(longestStill, 2 * kOutputFrame);
     EXPECT_GE(shownSpan, 4.5);
 }

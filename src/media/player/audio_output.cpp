@@ -1,13 +1,16 @@
 #include "media/player/audio_output.h"
 
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
 #include <cstring>
-#include <future>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -29,17 +32,18 @@ constexpr double kJoinSeconds = 0.05;
 }  // namespace
 
 // The sink's pull source: silence until the start instant, then the mix from the start
-// time on, resampled by the rate, multiplied by the gain. It may be told to jump ahead.
-// Audio thread only.
+// time on, resampled by the rate, multiplied by the gain. A stream that opens after its
+// start instant (a sound server slow to answer) begins where the clock has got to by its
+// first read. It may be told to jump ahead. Sound thread only.
 class MixSource : public QIODevice {
   public:
-    MixSource(std::optional<AudioMixRenderer> renderer, Ticks start, double rate,
-              int64_t leadFrames, const std::atomic<float>& gain)
+    MixSource(std::optional<AudioMixRenderer> renderer, Ticks start, double rate, double hostStart,
+              const std::atomic<float>& gain)
         : renderer_(std::move(renderer)),
           start_(start),
           position_(static_cast<double>(start)),
           rate_(rate),
-          leadFrames_(leadFrames),
+          hostStart_(hostStart),
           gain_(gain) {}
 
     // The output time heard once the device has played `played` frames of the stream;
@@ -57,6 +61,9 @@ class MixSource : public QIODevice {
 
   private:
     void renderMix(float* out, int64_t frames);
+    // At the first read: the silence still due before the start instant, or, past it, the
+    // start moved on by the time missed.
+    void begin();
 
     struct Jump {
         int64_t at;    // the first frame of the stream after it
@@ -67,7 +74,9 @@ class MixSource : public QIODevice {
     Ticks start_;
     double position_;  // the next source frame (tick) to play
     double rate_;
-    int64_t leadFrames_;
+    double hostStart_;
+    bool begun_ = false;
+    int64_t leadFrames_ = 0;
     int64_t framesOut_ = 0;
     double pendingJump_ = 0;  // ticks
     std::vector<Jump> jumps_;
@@ -75,7 +84,21 @@ class MixSource : public QIODevice {
     std::vector<float> scratch_;
 };
 
+void MixSource::begin() {
+    begun_ = true;
+    double late = PlaybackClock::hostNow() - hostStart_;
+    if (late <= 0) {
+        leadFrames_ = std::llround(-late * kRate);
+        return;
+    }
+    start_ += std::llround(late * rate_ * kRate);
+    position_ = static_cast<double>(start_);
+}
+
 qint64 MixSource::readData(char* data, qint64 maxSize) {
+    if (!begun_) {
+        begin();
+    }
     int64_t frames = maxSize / static_cast<qint64>(sizeof(float) * kChannels);
     auto* out = reinterpret_cast<float*>(data);
     std::memset(data, 0, static_cast<size_t>(frames) * sizeof(float) * kChannels);
@@ -97,7 +120,7 @@ qint64 MixSource::readData(char* data, qint64 maxSize) {
 }
 
 std::optional<double> MixSource::timeHeard(int64_t played) const {
-    if (played <= leadFrames_ || pendingJump_ > 0) {
+    if (!begun_ || played <= leadFrames_ || pendingJump_ > 0) {
         return std::nullopt;
     }
     double ticks = static_cast<double>(start_) + static_cast<double>(played - leadFrames_) * rate_;
@@ -140,50 +163,150 @@ void MixSource::renderMix(float* out, int64_t frames) {
     position_ += static_cast<double>(frames) * rate_;
 }
 
-AudioOutput::AudioOutput(PlaybackClock& clock) : clock_(clock) {
-    context_ = new AudioThreadContext;
-    context_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
-    thread_.setObjectName("player-audio");
-    thread_.start();
+// One output's stream, on the sound thread: the sink kept across starts, the source of the
+// current run and the timer that steers the clock. Kept alive by the calls handed to the
+// sound thread, so it outlives its AudioOutput until the last of them has run.
+class AudioStream {
+  public:
+    explicit AudioStream(PlaybackClock& clock) : clock_(&clock) {}
+
+    std::atomic<float> gain{1};
+    // The newest start or stop handed over: an older one still waiting when the sound
+    // thread gets to it (the thread was held up by the server) is skipped.
+    std::atomic<uint64_t> latest{0};
+    std::atomic<double> lag{kNoLag};
+    static constexpr double kNoLag = std::numeric_limits<double>::quiet_NaN();
+
+    // A new start or stop: its number, the run before it over (no lag reported until the
+    // new run's sound is heard). Any thread.
+    uint64_t nextCommand() {
+        std::lock_guard lock(clockLock_);
+        lag.store(kNoLag);
+        return ++latest;
+    }
+    // The clock is not touched after this returns. Any thread.
+    void detach() {
+        std::lock_guard lock(clockLock_);
+        clock_ = nullptr;
+    }
+    void start(std::shared_ptr<const PlayerItem> item, double time, double rate, double hostTime,
+               uint64_t run, uint64_t command, QObject* parent);
+    void stop();
+    void close();
+
+  private:
+    void syncClock();
+
+    std::mutex clockLock_;  // the clock, and the lag with the command it belongs to
+    PlaybackClock* clock_;
+    QAudioSink* sink_ = nullptr;  // kept across starts; deleted when the output closes
+    QAudioDevice sinkDevice_;
+    MixSource* source_ = nullptr;
+    QTimer* syncTimer_ = nullptr;
+    uint64_t run_ = 0;
+    uint64_t command_ = 0;  // the start that made the current run
+};
+
+namespace {
+
+// The process's sound thread, made with the first output, where Qt's sound engine lives
+// too (it reconnects to a server that went away on the thread that first asked for a
+// device, so that thread must last). It ends when the application object goes, unless a
+// call is still held up in the sound server then: the thread is left to the process's end
+// rather than hold up the quit.
+std::mutex soundThreadLock;
+QThread* soundThread = nullptr;
+AudioThreadContext* soundContext = nullptr;
+constexpr unsigned long kSoundThreadEndWaitMs = 500;
+
+void endSoundThread() {
+    std::lock_guard lock(soundThreadLock);
+    if (!soundThread) {
+        return;
+    }
+    soundThread->quit();
+    if (soundThread->wait(kSoundThreadEndWaitMs)) {
+        delete soundThread;
+    }
+    soundThread = nullptr;
+    soundContext = nullptr;
+}
+
+AudioThreadContext* soundThreadContext() {
+    std::lock_guard lock(soundThreadLock);
+    if (!soundContext) {
+        soundThread = new QThread;
+        // Qt names the system thread after it, cut to the 15 bytes Linux keeps.
+        soundThread->setObjectName("player-audio");
+        soundContext = new AudioThreadContext;
+        soundContext->moveToThread(soundThread);
+        QObject::connect(soundThread, &QThread::finished, soundContext, &QObject::deleteLater);
+        soundThread->start();
+        qAddPostRoutine(endSoundThread);
+    }
+    return soundContext;
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput(PlaybackClock& clock) : stream_(std::make_shared<AudioStream>(clock)) {
+    // Made with the first output, as a player's other threads are made with it.
+    soundThreadContext();
 }
 
 AudioOutput::~AudioOutput() {
-    std::promise<void> stopped;
-    handOver([this, &stopped] {
-        stopOnThread();
-        delete sink_;
-        sink_ = nullptr;
-        stopped.set_value();
-    });
-    stopped.get_future().wait();
-    thread_.quit();
-    thread_.wait();
+    stream_->detach();
+    handOver([stream = std::move(stream_)](QObject*) { stream->close(); });
 }
 
-void AudioOutput::handOver(std::function<void()> call) {
-    context_->calls.put(std::move(call), [this] {
-        QMetaObject::invokeMethod(context_, "runCall", Qt::QueuedConnection);
-    });
+void AudioOutput::handOver(std::function<void(QObject* context)> call) {
+    AudioThreadContext* context = soundThreadContext();
+    context->calls.put(
+        [call = std::move(call), context] { call(context); },
+        [context] { QMetaObject::invokeMethod(context, "runCall", Qt::QueuedConnection); });
 }
 
 void AudioOutput::start(std::shared_ptr<const PlayerItem> item, double time, double rate,
                         double hostTime, uint64_t run) {
-    handOver([this, item = std::move(item), time, rate, hostTime, run] {
-        startOnThread(item, time, rate, hostTime, run);
+    const uint64_t command = stream_->nextCommand();
+    handOver([stream = stream_, item = std::move(item), time, rate, hostTime, run,
+              command](QObject* context) {
+        if (command == stream->latest.load()) {
+            stream->start(item, time, rate, hostTime, run, command, context);
+        }
     });
 }
 
 void AudioOutput::stop() {
-    handOver([this] { stopOnThread(); });
+    const uint64_t command = stream_->nextCommand();
+    handOver([stream = stream_, command](QObject*) {
+        if (command == stream->latest.load()) {
+            stream->stop();
+        }
+    });
 }
 
-void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double time, double rate,
-                                double hostTime, uint64_t run) {
-    stopOnThread();
+void AudioOutput::setGain(float gain) {
+    stream_->gain.store(gain);
+}
+
+std::optional<double> AudioOutput::soundLag() const {
+    double lag = stream_->lag.load();
+    if (std::isnan(lag)) {
+        return std::nullopt;
+    }
+    return lag;
+}
+
+void AudioStream::start(std::shared_ptr<const PlayerItem> item, double time, double rate,
+                        double hostTime, uint64_t run, uint64_t command, QObject* parent) {
+    stop();
+    if (!item) {
+        return;
+    }
+    // The first call connects to the sound server, and waits as long as it takes to answer.
     QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !item) {
+    if (device.isNull() || command != latest.load()) {
         return;
     }
     QAudioFormat format;
@@ -198,10 +321,8 @@ void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double t
             AudioMixRenderer::open(item->composition, item->audioMix.value_or(AudioMix{}))) {
         renderer = std::move(opened.value());
     }
-    double lead = std::max(0.0, hostTime - PlaybackClock::hostNow());
-    source_ = new MixSource(std::move(renderer), ticksFromSeconds(time), rate,
-                            static_cast<int64_t>(std::llround(lead * kRate)), gain_);
-    source_->setParent(context_);
+    source_ = new MixSource(std::move(renderer), ticksFromSeconds(time), rate, hostTime, gain);
+    source_->setParent(parent);
     source_->open(QIODevice::ReadOnly);
     // One sink serves every start on the same device: the sound backend tears a sink down
     // on threads of its own, and deleting one at every seek raced with that teardown.
@@ -210,7 +331,7 @@ void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double t
         sink_ = nullptr;
     }
     if (!sink_) {
-        sink_ = new QAudioSink(device, format, context_);
+        sink_ = new QAudioSink(device, format, parent);
         sinkDevice_ = device;
     }
     // Asked again at every start: the sink keeps the buffer the sound server granted the
@@ -219,16 +340,17 @@ void AudioOutput::startOnThread(std::shared_ptr<const PlayerItem> item, double t
     // buffer and break up.
     sink_->setBufferSize(static_cast<qsizetype>(kBufferSeconds * kRate) * kChannels *
                          static_cast<qsizetype>(sizeof(float)));
-    item_ = std::move(item);
     run_ = run;
+    command_ = command;
+    // Opens the server's stream: held up as long as the server is.
     sink_->start(source_);
-    syncTimer_ = new QTimer(context_);
+    syncTimer_ = new QTimer(parent);
     syncTimer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(syncTimer_, &QTimer::timeout, context_, [this] { syncClock(); });
+    QObject::connect(syncTimer_, &QTimer::timeout, syncTimer_, [this] { syncClock(); });
     syncTimer_->start(kSyncIntervalMs);
 }
 
-void AudioOutput::stopOnThread() {
+void AudioStream::stop() {
     delete syncTimer_;
     syncTimer_ = nullptr;
     if (sink_) {
@@ -236,30 +358,44 @@ void AudioOutput::stopOnThread() {
     }
     delete source_;
     source_ = nullptr;
-    item_.reset();
 }
 
-void AudioOutput::syncClock() {
+void AudioStream::close() {
+    stop();
+    delete sink_;
+    sink_ = nullptr;
+}
+
+void AudioStream::syncClock() {
     if (!sink_ || sink_->error() != QAudio::NoError || sink_->state() != QAudio::ActiveState) {
         return;
     }
+    // Read before the lock, which the main thread takes at every start and stop.
     double host = PlaybackClock::hostNow();
     auto played = static_cast<int64_t>(sink_->processedUSecs() * kRate / 1'000'000);
+    std::lock_guard lock(clockLock_);
+    // A newer start or stop waits for this thread: this run is over.
+    if (!clock_ || command_ != latest.load()) {
+        return;
+    }
     // Nothing yet while the silence before the start instant plays or a jump has not been
     // heard: the host clock leads.
     std::optional<double> heard = source_->timeHeard(played);
     if (!heard) {
+        lag.store(kNoLag);
         return;
     }
     // The picture does not wait for a sound that is late: the sound joins the picture, and
     // the clock, told that the sound is where the picture is, runs at its rate meanwhile.
-    double shown = clock_.timeAt(host);
+    double shown = clock_->timeAt(host);
     if (shown - *heard > kJoinSeconds) {
+        lag.store(kNoLag);
         source_->jump(shown - *heard);
-        clock_.sync(shown, host, run_);
+        clock_->sync(shown, host, run_);
         return;
     }
-    clock_.sync(*heard, host, run_);
+    lag.store(shown - *heard);
+    clock_->sync(*heard, host, run_);
 }
 
 }  // namespace vm::media

@@ -1,25 +1,21 @@
 #pragma once
 
-#include <QAudioDevice>
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/call_queue.h"
 #include "media/player/playback_clock.h"
 #include "media/player/video_compositing.h"
 
-class QAudioSink;
-class QTimer;
-
 namespace vm::media {
 
-class MixSource;
+class AudioStream;
 
-// The audio thread's end of an output: the parent of its sink, source and timer, and the
+// The sound thread's end: the parent of every output's sink, source and timer, and the
 // runner of the calls handed to that thread.
 class AudioThreadContext : public QObject {
     Q_OBJECT
@@ -31,14 +27,22 @@ class AudioThreadContext : public QObject {
 };
 
 // Plays a player item's mixed sound (48 kHz stereo float) through the default sound device
-// on a thread of its own, and keeps the playback clock on what the device has actually
-// played, so the sound is the master the picture follows. At rates other than 1 the sound
-// is resampled (its pitch follows the rate). Without a usable device nothing is heard and
-// the clock keeps running on the host clock. A sound that falls behind the picture by more
-// than a little (a device slow to start) jumps ahead to join it rather than hold it back.
+// and keeps the playback clock on what the device has actually played, so the sound is the
+// master the picture follows once it is heard. At rates other than 1 the sound is resampled
+// (its pitch follows the rate).
+//
+// Everything that talks to the sound server (finding the device, opening and starting the
+// stream) runs on one sound thread the process keeps for all outputs, and may stall there as
+// long as the server does: a server that is slow or stopped answers a connection only after
+// tens of seconds. Nothing here waits for it: the clock runs on the host clock meanwhile, a
+// start handed over while an older one is still stuck replaces it, and the sound joins the
+// picture where it stands once the device answers. Without a usable device nothing is heard
+// and the clock keeps running on the host clock.
 class AudioOutput {
   public:
     explicit AudioOutput(PlaybackClock& clock);
+    // Returns at once: the stream is closed on the sound thread when it gets there, and the
+    // clock is not touched after this returns.
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -51,26 +55,18 @@ class AudioOutput {
     // Stops the sound (the clock is left alone). Any thread; returns at once.
     void stop();
     // The level every sample is multiplied by (0 mutes); takes effect with the next block.
-    void setGain(float gain) { gain_.store(gain); }
+    void setGain(float gain);
+    // Seconds the sound the device reports as heard lies behind the clock (negative: ahead),
+    // as of its latest report in the current run; nothing before the run's sound is heard
+    // (no device, a device that has not answered yet, or a jump to the picture not yet
+    // heard). Any thread.
+    std::optional<double> soundLag() const;
 
   private:
-    void startOnThread(std::shared_ptr<const PlayerItem> item, double time, double rate,
-                       double hostTime, uint64_t run);
-    void stopOnThread();
-    void syncClock();
-    // Has the audio thread run `call`.
-    void handOver(std::function<void()> call);
+    // Has the sound thread run `call` with the parent for what it makes there.
+    static void handOver(std::function<void(QObject* context)> call);
 
-    PlaybackClock& clock_;
-    std::atomic<float> gain_{1};
-    QThread thread_;
-    AudioThreadContext* context_ = nullptr;  // lives on thread_; owns the sink, source and timer
-    QAudioSink* sink_ = nullptr;             // kept across starts; deleted when the output goes
-    QAudioDevice sinkDevice_;
-    MixSource* source_ = nullptr;
-    QTimer* syncTimer_ = nullptr;
-    std::shared_ptr<const PlayerItem> item_;
-    uint64_t run_ = 0;
+    std::shared_ptr<AudioStream> stream_;
 };
 
 }  // namespace vm::media

@@ -363,6 +363,9 @@ void FramePipeline::renderLoop(Renderer& renderer) {
             ++turn_;
         }
         changed_.notify_all();
+        if (order == 0 && mode == Mode::play) {
+            callbacks_.firstReady(decoded.job);
+        }
     }
 }
 
@@ -415,7 +418,8 @@ std::optional<QImage> FramePipeline::compose(Renderer& renderer, Decoded& decode
         item = job_.item;
     }
     // A frame that would be late once composed is dropped before the work is spent on it.
-    if (!item || (mode == Mode::play && isLate(decoded.time - composeSeconds(), *item))) {
+    if (!item || (mode == Mode::play && isLate(decoded.time - composeSeconds(), *item) &&
+                  mayDrop(decoded.job))) {
         ++dropped_;
         return std::nullopt;
     }
@@ -462,13 +466,15 @@ void FramePipeline::handOn(const Composed& composed) {
             std::lock_guard lock(mutex_);
             item = job_.item;
         }
-        if (!item || isLate(composed.time, *item)) {
+        if (!item || (isLate(composed.time, *item) && mayDrop(composed.job))) {
             ++dropped_;
             return;
         }
     }
     if (isCurrent(composed.job)) {
         ++shown_;
+        lastShownAt_.store(PlaybackClock::hostNow());
+        lastShownJob_.store(composed.job);
         callbacks_.present(*composed.frame, composed.time, composed.job, composed.exact);
     }
 }
@@ -503,18 +509,17 @@ bool FramePipeline::waitUntilDue(uint64_t job, double time) {
     }
 }
 
-double FramePipeline::startLead() const {
-    const int64_t decoded = decodedCount_.load();
-    const double read = decoded > 0 ? decodeTotal_.load() / static_cast<double>(decoded) : 0;
-    return std::min(kMostStartLead, read + composeTime_.load());
-}
-
 double FramePipeline::composeSeconds() const {
     return composeTime_.load() * clock_.rate();
 }
 
 bool FramePipeline::isLate(double time, const PlayerItem& item) const {
     return clock_.time() - time > frameSeconds(item);
+}
+
+bool FramePipeline::mayDrop(uint64_t job) const {
+    return lastShownJob_.load() == job &&
+           PlaybackClock::hostNow() - lastShownAt_.load() < kLongestFrozen;
 }
 
 }  // namespace vm::media

@@ -27,10 +27,11 @@ namespace vm::media {
 // parallel and queue them in order, a few frames ahead of the clock, and a presenting thread
 // hands each one on once the clock reaches it. Composing ahead lets a short stall (another
 // process taking the cores, a slow frame) pass without a dropped frame. A frame the clock
-// has passed by more than a frame is dropped, never queued. Work is organised in jobs;
-// starting a job ends the one before at once, and nothing of an ended job is handed on. A
-// play job begun while the clock stands still composes its first frames ahead and keeps them
-// for when the clock runs.
+// has passed by more than a frame is dropped, never queued, unless no frame has been shown
+// for a tenth of a second: a machine too busy to keep up shows fewer frames, never none. Work is
+// organised in jobs; starting a job ends the one before at once, and nothing of an ended job is
+// handed on. A play job begun while the clock stands still composes its first frames ahead and
+// keeps them for when the clock runs.
 class FramePipeline {
   public:
     struct Callbacks {
@@ -40,6 +41,9 @@ class FramePipeline {
         // The job's first frame has been shown, dropped or failed, or the job had none.
         // Presenting thread.
         std::function<void(uint64_t job)> settled;
+        // A play job's first frame is composed (or failed) and waits for the clock. Render
+        // thread.
+        std::function<void(uint64_t job)> firstReady;
     };
     struct Counts {
         int64_t shown = 0;
@@ -85,11 +89,6 @@ class FramePipeline {
     void setFrameSizeLimit(QSize size);
 
     Counts counts() const;
-    // Host seconds that reading and composing one frame has lately taken (a running
-    // average over the frames composed so far; 0 before the first), at most kMostStartLead.
-    // Play that leaves this long before the clock starts finds its first frames composed.
-    double startLead() const;
-    static constexpr double kMostStartLead = 0.06;
 
   private:
     enum class Mode { idle, still, scrub, play };
@@ -155,6 +154,11 @@ class FramePipeline {
     bool waitUntilDue(uint64_t job, double time);
     // Whether the clock has passed `time` by more than a frame.
     bool isLate(double time, const PlayerItem& item) const;
+    // Whether a late frame of `job` may be dropped: another frame of the job was shown less
+    // than kLongestFrozen ago. Otherwise it is shown late, so a machine too busy to compose
+    // frames in time shows fewer of them, never none.
+    bool mayDrop(uint64_t job) const;
+    static constexpr double kLongestFrozen = 0.1;  // host seconds
     // How far the clock moves while one frame is composed (a running average), in output
     // seconds: frames closer to the clock than that cannot be shown in time.
     double composeSeconds() const;
@@ -182,6 +186,9 @@ class FramePipeline {
     bool reducedFailed_ = false;  // the item's reduced sources are not read again
 
     std::atomic<int64_t> shown_{0};
+    // The job whose frame the presenting thread handed on last, and the host time it did.
+    std::atomic<uint64_t> lastShownJob_{0};
+    std::atomic<double> lastShownAt_{0};
     std::atomic<int64_t> dropped_{0};
     std::atomic<int64_t> failed_{0};
     std::atomic<double> composeTime_{0};  // host seconds

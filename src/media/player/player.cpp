@@ -19,6 +19,9 @@ Player::Player(QObject* parent) : QObject(parent) {
         handOver([this, frame, time, job, exact] { onPresent(frame, time, job, exact); });
     };
     callbacks.settled = [this](uint64_t job) { handOver([this, job] { onSettled(job); }); };
+    callbacks.firstReady = [this](uint64_t job) {
+        handOver([this, job] { onFirstFrameReady(job); });
+    };
     pipeline_ = std::make_unique<FramePipeline>(clock_, std::move(callbacks));
     audio_ = std::make_unique<AudioOutput>(clock_);
     edgeTimer_ = new QTimer(this);
@@ -56,7 +59,7 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
             emit frameShown(frame_, 0);
         }
     } else if (rate_ > 0) {
-        startPlayback(0, PlaybackClock::hostNow());
+        startPlayback(0);
     } else {
         showStill(0);
     }
@@ -65,11 +68,14 @@ void Player::replaceCurrentItem(std::shared_ptr<const PlayerItem> item) {
 }
 
 void Player::setRate(double rate) {
-    const bool lead = rate > 0 && hasPicture() && !pipeline_->firstFrameReady();
-    setRate(rate, PlaybackClock::hostNow() + (lead ? frameSeconds() + pipeline_->startLead() : 0));
+    changeRate(rate, std::nullopt);
 }
 
 void Player::setRate(double rate, double hostTime) {
+    changeRate(rate, hostTime);
+}
+
+void Player::changeRate(double rate, std::optional<double> hostTime) {
     ++moves_;
     double old = rate_;
     rate_ = std::max(0.0, rate);
@@ -96,6 +102,10 @@ void Player::setMuted(bool muted) {
 void Player::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     updateGain();
+}
+
+std::optional<double> Player::soundLag() const {
+    return audio_->soundLag();
 }
 
 void Player::updateGain() {
@@ -130,7 +140,7 @@ void Player::moveTo(double time, double toleranceBefore, double toleranceAfter,
     if (reuseFrame || !hasPicture()) {
         // Nothing new to compose: the frame on screen already belongs to the landing time.
         if (rate_ > 0) {
-            startPlayback(land, PlaybackClock::hostNow());
+            startPlayback(land);
         } else {
             stopPlayback();
             clock_.pause(land);
@@ -147,7 +157,7 @@ void Player::moveTo(double time, double toleranceBefore, double toleranceAfter,
         return;
     }
     if (rate_ > 0) {
-        startPlayback(land, PlaybackClock::hostNow());
+        startPlayback(land);
     } else {
         showStill(land, scrub);
     }
@@ -168,21 +178,51 @@ void Player::step(int count) {
     seek(static_cast<double>(index) * frame, 0, 0);
 }
 
-void Player::startPlayback(double time, double hostTime) {
+void Player::startPlayback(double time, std::optional<double> hostTime) {
     if (!item_) {
         return;
     }
-    uint64_t run = clock_.run(time, rate_, hostTime);
+    awaitedJob_ = 0;
     std::optional<double> onScreen;
     if (hasPicture() && frameExact_ && frameTime_ >= 0) {
         onScreen = frameTime_;
     }
-    job_ = pipeline_->play(item_, time, onScreen);
-    audio_->start(item_, time, rate_, hostTime, run);
     lastEdgeCheck_ = time;
+    if (!hostTime && hasPicture()) {
+        clock_.pause(time);
+        job_ = pipeline_->play(item_, time, onScreen);
+        if (!pipeline_->firstFrameReady()) {
+            // The picture's clock starts with its first frame: the clock and the sound stand
+            // at `time` until it is composed, so no frame is late for a start that reading
+            // and composing held up (the first Play of a large recording, a busy machine).
+            audio_->stop();
+            awaitedJob_ = job_;
+            awaitedTime_ = time;
+            awaitedOnScreen_ = onScreen;
+            return;
+        }
+    }
+    const double host = hostTime.value_or(PlaybackClock::hostNow());
+    uint64_t run = clock_.run(time, rate_, host);
+    // Called again for the same job once the clock runs: the frames composed ahead go on.
+    job_ = pipeline_->play(item_, time, onScreen);
+    audio_->start(item_, time, rate_, host, run);
+}
+
+void Player::onFirstFrameReady(uint64_t job) {
+    if (job == 0 || job != awaitedJob_ || job != job_ || rate_ <= 0) {
+        return;
+    }
+    awaitedJob_ = 0;
+    const double host = PlaybackClock::hostNow();
+    uint64_t run = clock_.run(awaitedTime_, rate_, host);
+    job_ = pipeline_->play(item_, awaitedTime_, awaitedOnScreen_);
+    audio_->start(item_, awaitedTime_, rate_, host, run);
+    updateTimers();
 }
 
 void Player::stopPlayback() {
+    awaitedJob_ = 0;
     clock_.pause(clock_.time());
     pipeline_->stop();
     audio_->stop();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/call_queue.h"
@@ -48,13 +49,14 @@ class Player : public QObject {
     void pause() { setRate(0); }
     // Plays at `rate` (> 0) from the current time; 0 or less pauses. While paused on an exact
     // frame (a seek or a step landed, or play paused), the frames after it are composed ahead,
-    // so play starts from them at once. When they are not ready yet, the clock leaves one
-    // frame period from now and the time a frame has lately taken to read and compose
-    // (FramePipeline::startLead(), at most 60 ms), so the first new frames are composed
-    // before the clock reaches them and none is dropped at the start.
+    // so play starts from them at once. When they are not ready yet, the clock (and the
+    // sound) stand until the first new frame is composed and run from then, so no frame is
+    // late at the start however long reading and composing it took. A seek or a new item
+    // while playing starts the same way.
     void setRate(double rate);
     // As setRate(rate), the current time leaving at host instant `hostTime` (nothing moves
-    // before it). With a rate of 0 or less it pauses.
+    // before it), whether or not the first frame is composed by then. With a rate of 0 or
+    // less it pauses.
     void setRate(double rate, double hostTime);
     double rate() const { return rate_; }
     bool isPlaying() const { return rate_ > 0; }
@@ -65,6 +67,10 @@ class Player : public QObject {
     bool isMuted() const { return muted_; }
     void setVolume(float volume);  // 0 ... 1
     float volume() const { return volume_; }
+    // Seconds the sound heard lies behind the picture's clock (negative: ahead), as of the
+    // sound device's latest report; nothing while no sound of the current play is heard (no
+    // device, one that has not answered yet, or paused). Muted sound counts as heard.
+    std::optional<double> soundLag() const;
 
     // Moves to `time` (clamped to the item) and shows the frame there. The player may land
     // anywhere within [time − toleranceBefore, time + toleranceAfter]: on the frame already
@@ -121,7 +127,10 @@ class Player : public QObject {
 
     bool hasPicture() const { return item_ && item_->videoComposition; }
     double frameSeconds() const;
-    void startPlayback(double time, double hostTime);
+    void changeRate(double rate, std::optional<double> hostTime);
+    // Plays from `time`: at `hostTime`, or, without one, once the first frame is composed.
+    void startPlayback(double time, std::optional<double> hostTime = std::nullopt);
+    void onFirstFrameReady(uint64_t job);
     void stopPlayback();
     // Shows the frame at `time` paused; a scrub may show a nearby key frame first.
     void showStill(double time, bool scrub = false);
@@ -153,6 +162,10 @@ class Player : public QObject {
     uint64_t seekJob_ = 0;
     uint64_t stillJob_ = 0;    // the latest job that showed an exact frame paused
     uint64_t prerollJob_ = 0;  // the latest job that composed ahead while paused
+    // The play job whose first frame the clock waits for, and where it plays from.
+    uint64_t awaitedJob_ = 0;
+    double awaitedTime_ = 0;
+    std::optional<double> awaitedOnScreen_;
     SeekCompletion seekCompletion_;
     QImage frame_;
     double frameTime_ = -1;

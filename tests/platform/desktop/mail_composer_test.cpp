@@ -50,13 +50,17 @@ class MailComposerTest : public ::testing::Test {
         std::ofstream(dir_ / "movie.mp4") << "movie";
     }
     fs::path link() const { return dir_ / "link"; }
+    static constexpr double kAnswerSeconds = 120;
 
-    // Composes `draft` and waits for xdg-email's answer.
+    // Composes `draft` and waits for xdg-email's answer. The script runs a few dozen small
+    // programs before it hands the link on, each a process start that a machine loaded
+    // several times over its cores may hold up for a good while; the ceiling only guards
+    // against one that never answers.
     std::optional<bool> compose(const MailDraft& draft) {
         std::optional<bool> accepted;
         QObject context;
         composeInMailProgram(draft, &context, [&](bool ok) { accepted = ok; });
-        EXPECT_TRUE(testing::runEventsUntil([&] { return accepted.has_value(); }, 20));
+        EXPECT_TRUE(testing::runEventsUntil([&] { return accepted.has_value(); }, kAnswerSeconds));
         return accepted;
     }
 
@@ -87,7 +91,7 @@ TEST_F(MailComposerTest, ADraftWithOnlyASubjectAndAnAttachmentReachesTheMailProg
         SCOPED_TRACE(c.name);
         fs::remove(link());
         EXPECT_EQ(compose(c.draft), std::optional<bool>(true));
-        ASSERT_TRUE(testing::runEventsUntil([&] { return fs::exists(link()); }, 10));
+        ASSERT_TRUE(testing::runEventsUntil([&] { return fs::exists(link()); }, kAnswerSeconds));
         std::ifstream in(link());
         const std::string opened{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(opened.rfind(c.link, 0), 0u) << opened;

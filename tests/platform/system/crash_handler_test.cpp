@@ -57,6 +57,15 @@ class CrashHandlerTest : public ::testing::TestWithParam<Case> {
     std::filesystem::path folder_;
 };
 
+// Seconds of the precise wall clock the report is stamped from. std::time() reads the
+// clock as of the last timer tick, a few milliseconds behind it: taken after the child
+// ended, it could still name the second before a report stamped just past the turn of one.
+std::time_t preciseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::string localStamp(std::time_t at) {
     std::tm local{};
     ::localtime_r(&at, &local);
@@ -68,7 +77,7 @@ std::string localStamp(std::time_t at) {
 // Each crash happens in a forked child, as in a real run; the child installs the handler
 // the way the application does and then fails.
 TEST_P(CrashHandlerTest, AFatalSignalLeavesOneReportAndStillEndsTheProcess) {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = preciseNow();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -78,7 +87,7 @@ TEST_P(CrashHandlerTest, AFatalSignalLeavesOneReportAndStillEndsTheProcess) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = preciseNow();
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), GetParam().signal);
 
