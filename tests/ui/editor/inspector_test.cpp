@@ -786,7 +786,8 @@ TEST_F(InspectorCameraTest, TheWheelScrollsTheColumnOverEveryControl) {
         {typeid(StyleCard), "style card"},
         {typeid(SwatchButton), "swatch"},
         {typeid(PillButton), "pill"},
-        {typeid(CameraShapePicker), "camera shape"}};
+        {typeid(CameraShapePicker), "camera shape"},
+    };
     for (const auto& [kind, name] : expected)
         EXPECT_TRUE(kinds.count(kind)) << name << " was not among the controls";
     EXPECT_GT(turned, 20);

@@ -1,7 +1,7 @@
 #include "ui/editor/narration/voiceover_track_bar.h"
 
-#include <QFileDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
