@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -134,6 +135,54 @@ bool hasRunningClock(const AVFormatContext* input) {
     return (input->iformat->flags & AVFMT_TS_DISCONT) != 0;
 }
 
+namespace {
+
+// The samples an Opus decoder drops from the start of its track by itself: the pre-skip its
+// header records (Matroska's CodecDelay says the same). Other decoders drop nothing unless
+// the packets say so.
+int64_t opusPreSkip(const AVCodecParameters* par) {
+    if (par->codec_id != AV_CODEC_ID_OPUS || par->extradata_size < 12 ||
+        std::memcmp(par->extradata, "OpusHead", 8) != 0) {
+        return 0;
+    }
+    return par->extradata[10] | par->extradata[11] << 8;
+}
+
+// Where a sound track's first sample plays, as its decoder hands it out, and how much
+// sound after that the encoder's start-up may fill, in AV_TIME_BASE units.
+struct SoundStart {
+    int64_t heard = 0;
+    int64_t startUp = 0;
+};
+
+std::optional<SoundStart> soundStartOf(const AVStream* s) {
+    const AVCodecParameters* par = s->codecpar;
+    if (s->start_time == AV_NOPTS_VALUE || par->sample_rate <= 0) {
+        return std::nullopt;
+    }
+    // The decoder moves its first frame's time by what it drops, rounded to the track's
+    // time base as here.
+    const int64_t dropped = opusPreSkip(par);
+    const AVRational rate{1, par->codec_id == AV_CODEC_ID_OPUS ? 48000 : par->sample_rate};
+    const int64_t first = s->start_time + av_rescale_q(dropped, rate, s->time_base);
+    // The encoder's start-up as the file records it (CodecDelay, the pre-skip), or else at
+    // most one of the codec's frames: an encoder primes an MDCT codec (AAC, MP3, AC-3) with
+    // one frame or less, and a container that keeps no record of it stamps the sound that
+    // much before the picture.
+    const int64_t recorded = std::max<int64_t>(par->initial_padding, dropped);
+    const int64_t startUp = recorded > 0 ? recorded : par->frame_size;
+    return SoundStart{av_rescale_q(first, s->time_base, AV_TIME_BASE_Q),
+                      av_rescale_q(startUp, rate, AV_TIME_BASE_Q)};
+}
+
+// One step of a time base in AV_TIME_BASE units: how far a timestamp may lie from the
+// moment it stands for (a millisecond in Matroska and FLV).
+int64_t stepOf(AVRational timeBase) {
+    return av_rescale_q(1, timeBase, AV_TIME_BASE_Q);
+}
+
+}  // namespace
+
 int64_t movieStart(const AVFormatContext* input) {
     if (!hasRunningClock(input)) {
         // QuickTime and MP4 say where each track starts (edit lists): a late picture there
@@ -141,18 +190,41 @@ int64_t movieStart(const AVFormatContext* input) {
         if (std::string_view(input->iformat->name).starts_with("mov,")) {
             return 0;
         }
+        const AVStream* picture = nullptr;
+        const AVStream* soundTrack = nullptr;
+        std::optional<SoundStart> sound;
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const AVStream* s = input->streams[i];
-            if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
-                (s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                continue;
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !picture &&
+                !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                picture = s;
+            } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                auto start = soundStartOf(s);
+                if (start && (!sound || start->heard < sound->heard)) {
+                    sound = start;
+                    soundTrack = s;
+                }
             }
-            const int64_t first = s->start_time == AV_NOPTS_VALUE
-                                      ? 0
-                                      : av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+        }
+        if (!picture) {
+            return 0;
+        }
+        const int64_t first =
+            picture->start_time == AV_NOPTS_VALUE
+                ? 0
+                : av_rescale_q(picture->start_time, picture->time_base, AV_TIME_BASE_Q);
+        if (!sound) {
+            // Nothing to lose before a silent movie's picture.
             return first > 0 && first < AV_TIME_BASE ? first : 0;
         }
-        return 0;
+        // A picture that comes after the sound by no more than the sound's start-up, give or
+        // take a step of each clock, was put there by the muxer, which moves every track
+        // alike (for a picture's reordering delay too) and so parts them by that start-up
+        // only: the movie starts with its picture, and only the start-up goes. Any later
+        // picture is late on purpose, and the movie keeps its sound from the first sample.
+        const int64_t explained =
+            sound->startUp + stepOf(picture->time_base) + stepOf(soundTrack->time_base);
+        return std::max<int64_t>(0, first - sound->heard <= explained ? first : sound->heard);
     }
     if (input->start_time == AV_NOPTS_VALUE) {
         return 0;

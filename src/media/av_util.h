@@ -72,12 +72,15 @@ bool hasRunningClock(const AVFormatContext* input);
 // track's times are taken from there, so its picture and sound stay in step. A container
 // that counts from the programme's start starts at 0 (what comes before 0 in such a file is
 // a codec's start-up, not the programme). Where the container cannot say when a track
-// starts (all but QuickTime and MP4, whose edit lists do), a first picture less than a
-// second after 0 starts the movie: muxers put it that late for the encoder's reordering
-// delay (FLV) or the sound's priming (Matroska, WebM). A track that starts later than that,
-// or late in an MP4, starts late on purpose. One with a running
-// clock starts at its earliest timestamp, which lies before 0 when the clock wrapped soon
-// after the recording began.
+// starts (all but QuickTime and MP4, whose edit lists do), a movie with sound starts at the
+// first sample its decoder hands out (after Opus's pre-skip), unless its first picture
+// comes after that by no more than the sound's start-up (the recorded codec delay, or one
+// frame of the codec where none is recorded, give or take a step of each clock): muxers
+// part the tracks by that much (FLV, Matroska, WebM), and the movie starts with its
+// picture. A later picture is late on purpose and every sample before it is kept; so is a
+// late track in an MP4. A silent movie starts at its first picture when that comes less
+// than a second after 0. One with a running clock starts at its earliest timestamp, which
+// lies before 0 when the clock wrapped soon after the recording began.
 int64_t movieStart(const AVFormatContext* input);
 
 // A decoder for one stream of an opened input. threads: 0 lets FFmpeg choose.

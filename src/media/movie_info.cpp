@@ -169,7 +169,8 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path) {
     info.formatName = ctx->iformat->name;
     const int64_t start = av::movieStart(ctx);
     // A container that counts from the programme's start states its length from 0; a movie
-    // that starts at its first picture, a little later, is that much shorter.
+    // that starts a little later (at its first picture or its first sample of sound) is that
+    // much shorter.
     const int64_t lead = av::hasRunningClock(ctx) ? 0 : start;
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > lead) {
         info.duration = static_cast<double>(ctx->duration - lead) / AV_TIME_BASE;

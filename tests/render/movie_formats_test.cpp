@@ -46,8 +46,9 @@ Result<void> writeMovie(const std::filesystem::path& path, const std::string& co
 
 // Where the movie's own time starts in the file's timestamps, in seconds: its first
 // timestamp in containers with a running clock (whose zero means nothing); in those that
-// cannot say when a track starts (all but MP4 and QuickTime), its first picture when that
-// comes within a second of 0 (an encoder's reordering delay, a sound's priming); else 0.
+// cannot say when a track starts (all but MP4 and QuickTime), its first picture, which in
+// these movies comes after the sound by no more than the sound's start-up (an encoder's
+// reordering delay moves both tracks alike); else 0.
 double movieOrigin(const std::filesystem::path& movie, bool runningClock) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, movie.c_str(), nullptr, nullptr) < 0) {

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -195,6 +198,205 @@ TEST(MovieTimingTest, EveryFrameOfACoarseClockShowsOnceAtItsOwnRate) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// What a movie holds as FFmpeg decodes it (the codec's own start padding dropped where the
+// file says how much it is), in seconds of the file's timestamps.
+struct Decoded {
+    double soundStart = 0;  // the first sample handed out
+    double heardFrom = 0;   // the first sample of the tone
+    double heardTo = 0;     // the last sample of the tone
+    std::vector<double> clicks;
+    std::vector<double> flashes;  // where the picture turns white
+};
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// Decodes one track of a movie whole, handing each frame to `take` with its time.
+bool decodeTrack(const std::filesystem::path& movie, AVMediaType type,
+                 const std::function<void(const AVFrame&, double)>& take) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, movie.c_str(), nullptr, nullptr) < 0) {
+        return false;
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return false;
+    }
+    const int index = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
+    if (index < 0) {
+        return false;
+    }
+    const AVStream* stream = input->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
+    if (!codec || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+        return false;
+    }
+    // Start padding the decoder drops moves the frame's time with it.
+    context->pkt_timebase = stream->time_base;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return false;
+    }
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    auto receive = [&] {
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
+            const int64_t pts = frame->best_effort_timestamp;
+            take(*frame, double(pts) * av_q2d(stream->time_base));
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(context.get(), packet.get());
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(context.get(), nullptr);
+    receive();
+    return true;
+}
+
+std::optional<Decoded> decodedMovie(const std::filesystem::path& movie) {
+    Decoded decoded;
+    bool first = true;
+    bool heard = false;
+    double lastClick = -1;
+    const bool sound = decodeTrack(movie, AVMEDIA_TYPE_AUDIO, [&](const AVFrame& f, double at) {
+        if (first) {
+            decoded.soundStart = at;
+            first = false;
+        }
+        const bool planar = av_sample_fmt_is_planar(AVSampleFormat(f.format));
+        const int step = planar ? 1 : f.ch_layout.nb_channels;
+        EXPECT_TRUE(f.format == AV_SAMPLE_FMT_FLTP || f.format == AV_SAMPLE_FMT_FLT);
+        const auto* samples = reinterpret_cast<const float*>(f.extended_data[0]);
+        for (int i = 0; i < f.nb_samples; ++i) {
+            const float level = std::abs(samples[i * step]);
+            const double t = at + double(i) / f.sample_rate;
+            if (level > 0.1f) {
+                decoded.heardFrom = heard ? decoded.heardFrom : t;
+                decoded.heardTo = t;
+                heard = true;
+            }
+            if (level > 0.5f) {
+                if (t - lastClick > 0.1) {
+                    decoded.clicks.push_back(t);
+                }
+                lastClick = t;
+            }
+        }
+    });
+    bool white = false;
+    const bool picture = decodeTrack(movie, AVMEDIA_TYPE_VIDEO, [&](const AVFrame& f, double at) {
+        double sum = 0;
+        for (int y = 0; y < f.height; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                sum += f.data[0][static_cast<ptrdiff_t>(y) * f.linesize[0] + x];
+            }
+        }
+        const bool now = sum / (double(f.width) * f.height) > 128;
+        if (now && !white) {
+            decoded.flashes.push_back(at);
+        }
+        white = now;
+    });
+    if (!sound || !picture) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+TEST(MovieTimingTest, SoundBeforeTheFirstPictureIsKept) {
+    // A picture that starts well after its sound (a recorder's pre-roll, a title card added
+    // later) starts the movie no earlier than that sound: the import, the preview and the
+    // export keep every sample from the first on, and picture and sound keep the offset the
+    // file gives them. The sound's start padding (AAC's unrecorded priming, Opus's pre-skip)
+    // is the codec's, not the programme's.
+    struct Container {
+        const char* extension;
+        const char* codecs;
+    };
+    const Container containers[] = {
+        {"mkv", "-c:v libx264 -preset ultrafast -c:a aac"},
+        {"webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"},
+        {"flv", "-c:v libx264 -c:a aac"},
+    };
+    constexpr int kFps = 50;
+    for (const Container& container : containers) {
+        for (double delay : {0.02, 0.1, 0.5, 0.9}) {
+            SCOPED_TRACE(std::string(container.extension) + ", picture " + std::to_string(delay) +
+                         " s after the sound");
+            TempDir dir;
+            const auto source = dir / (std::string("source.") + container.extension);
+            ASSERT_TRUE(testing::writeLatePictureMovie(source, container.codecs, delay));
+            const auto original = decodedMovie(source);
+            ASSERT_TRUE(original);
+            ASSERT_EQ(original->clicks.size(), 3u);
+            ASSERT_EQ(original->flashes.size(), 3u);
+            // Where the movie must start: at its first sample of sound.
+            const double origin = original->soundStart;
+
+            const auto recording = imported(source, dir);
+            ASSERT_TRUE(recording);
+            const double heardLength = original->heardTo - original->heardFrom;
+            EXPECT_GE(recording->events.meta.duration, original->heardTo - origin - 0.03);
+
+            auto built = testing::buildExport(recording->movie, recording->events.meta.duration);
+            const auto exportedPath = dir / "export.mp4";
+            ExportRenderer exporter;
+            auto done = exporter.exportMovie(
+                built.composition, built.clipMap, testing::scalingDrawer(160, 90), {kFps, false},
+                built.cameraTrackID, built.audioMix, built.screenTransform, exportedPath, {});
+            ASSERT_TRUE(done) << done.error().message;
+            const auto exported = decodedMovie(exportedPath);
+            ASSERT_TRUE(exported);
+
+            // The sound, from its first sample, where the source has it.
+            EXPECT_NEAR(exported->heardFrom, original->heardFrom - origin, 0.001)
+                << "the export's sound starts " << exported->heardFrom << " s in and lasts "
+                << exported->heardTo - exported->heardFrom << " s of the source's " << heardLength;
+            ASSERT_EQ(exported->clicks.size(), 3u);
+            ASSERT_EQ(exported->flashes.size(), 3u);
+            auto preview =
+                media::CompositionVideoReader::open(built.composition, built.screenTrackID);
+            ASSERT_TRUE(preview) << preview.error().message;
+            auto whiteAt = [&](double seconds) {
+                auto frame = preview->frameAt(seconds);
+                EXPECT_TRUE(frame && frame.value());
+                if (!frame || !frame.value()) {
+                    return false;
+                }
+                const media::ImageView view = frame.value()->view();
+                return view.data[0][static_cast<ptrdiff_t>(view.height / 2) * view.stride[0] +
+                                    view.width / 2] > 128;
+            };
+            for (size_t i = 0; i < 3; ++i) {
+                const double click = original->clicks[i] - origin;
+                const double flash = original->flashes[i] - origin;
+                EXPECT_NEAR(exported->clicks[i], click, 0.001) << "click " << i;
+                // The preview shows the flash from its own time on, within a millisecond;
+                // the export from the first of its frames at or after it.
+                EXPECT_FALSE(whiteAt(flash - 0.001)) << "flash " << i << " at " << flash;
+                EXPECT_TRUE(whiteAt(flash + 0.001)) << "flash " << i << " at " << flash;
+                const double due = std::ceil((flash - 0.0005) * kFps) / kFps;
+                EXPECT_NEAR(exported->flashes[i], due, 0.0005) << "flash " << i << " at " << flash;
             }
         }
     }
