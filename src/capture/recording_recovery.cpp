@@ -8,6 +8,7 @@
 #include "capture/cursor_images.h"
 #include "capture/event_journal.h"
 #include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "models/duration_text.h"
 #include "models/events_file.h"
 
@@ -59,21 +60,17 @@ Result<double> recover(const std::filesystem::path& folder) {
     std::error_code error;
     if (!std::filesystem::exists(folder / RecordingSession::kCaptureMovie, error))
         return notRecovered("the recording ended before its movie was made");
-    auto movie = media::probeMovie(folder / RecordingSession::kCaptureMovie);
-    const bool playable = movie && movie->firstTrack(media::TrackKind::video) && movie->duration &&
-                          *movie->duration > 0;
-    if (!playable && !journal->zero)
+    auto duration = playablePart(folder / RecordingSession::kCaptureMovie);
+    if (!duration && !journal->zero)
         return notRecovered("the recording ended before its first frame");
-    if (!movie)
-        return movie.error();
-    if (!playable)
-        return notRecovered("the movie keeps no complete part");
+    if (!duration)
+        return duration.error();
     Date createdAt =
         fileModificationTime(folder / RecordingSession::kCaptureMovie).value_or(Date::now());
-    EventsFile events = eventsFrom(folder, *journal, *movie->duration, createdAt);
+    EventsFile events = eventsFrom(folder, *journal, *duration, createdAt);
     if (auto saved = events.save(folder / RecordingSession::kEventsFile); !saved)
         return saved.error();
-    return *movie->duration;
+    return *duration;
 }
 
 constexpr std::string_view kSetAsideMark = " (not recovered";
@@ -98,6 +95,23 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& folde
 }
 
 }  // namespace
+
+Result<double> playablePart(const std::filesystem::path& movie) {
+    auto info = media::probeMovie(movie);
+    if (!info)
+        return info.error();
+    if (!info->firstTrack(media::TrackKind::video) || !info->duration || *info->duration <= 0)
+        return notRecovered("the movie keeps no complete part");
+    // A fragment's header reaches the disk before its pictures: a process that died between
+    // the two leaves a header that promises pictures the file does not hold.
+    auto video = media::VideoDecoder::open(movie, {1, std::nullopt, 0});
+    if (!video)
+        return video.error();
+    auto picture = video->next();
+    if (!picture || !*picture)
+        return notRecovered("the movie keeps no complete picture");
+    return *info->duration;
+}
 
 RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
                                             const std::function<void(std::string_view)>& log) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "models/recording_session.h"
 
 namespace vm {
@@ -15,6 +16,13 @@ struct RecoveryReport {
     // The folders that could not be made recordings again, under their new names.
     std::vector<std::filesystem::path> setAside;
 };
+
+// How long the part of a recording's movie plays that a crash left on the disk, when that
+// part holds a picture that decodes; why it keeps none otherwise. A movie whose header
+// promises more than was written (a fragment cut short as the process died) is judged by
+// its first picture, not by its header. The one reading by which recovery keeps or sets
+// aside a recording; it only reads, so it may look at a movie still being written.
+Result<double> playablePart(const std::filesystem::path& movie);
 
 // Finds the recordings that a crash cut short under `root` and makes them recordings
 // again: a folder with an event journal (EventJournal) that no live recorder holds, but no

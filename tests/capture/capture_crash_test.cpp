@@ -18,12 +18,14 @@
 
 #include "base/monotonic_clock.h"
 #include "capture/event_journal.h"
+#include "capture/recording_recovery.h"
 #include "engine_harness.h"
 #include "fixtures/temp_dir.h"
 #include "media/audio_reader.h"
 #include "media/movie_info.h"
 #include "media/video_decoder.h"
 #include "models/events_file.h"
+#include "support/busy_loops.h"
 #include "support/tone_player.h"
 #include "support/x11_test_support.h"
 
@@ -60,9 +62,34 @@ class KilledRecorder {
         output_ = fdopen(out[0], "r");
     }
     ~KilledRecorder() {
+        if (killer_.joinable())
+            killer_.join();
         kill();
         if (output_)
             std::fclose(output_);
+    }
+    // On a thread of its own, so that a recorder a busy machine starts late holds up no
+    // other's kill: waits for the first frame, then kills the recorder `after` seconds past
+    // it, or, with no `after`, once the recording's movie plays by the recovery's own reading.
+    void killAfter(std::optional<double> after) {
+        killer_ = std::thread([this, after] {
+            if (!awaitFirstFrame())
+                return;
+            const double deadline = now() + 60;
+            while (now() < deadline) {
+                if (after ? now() >= zero_ + *after : playablePart(movie()).ok())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(after ? 1 : 5));
+            }
+            if (after || playablePart(movie()))
+                kill();
+        });
+    }
+    // Waits for the kill; what went wrong on the way, if anything.
+    std::string awaitKill() {
+        if (killer_.joinable())
+            killer_.join();
+        return problem_;
     }
     // Waits for the recorder's first line, then for its first frame's time in the journal:
     // the recording's time zero, as the engine itself counts it, whenever a busy machine let
@@ -73,7 +100,7 @@ class KilledRecorder {
             return false;
         std::string text(line);
         if (text.rfind("recording ", 0) != 0) {
-            ADD_FAILURE() << "the recorder said: " << text;
+            problem_ = "the recorder said: " + text;
             return false;
         }
         name_ = text.substr(10, text.size() - 11);
@@ -86,7 +113,7 @@ class KilledRecorder {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ADD_FAILURE() << "no first frame in the journal";
+        problem_ = "no first frame in the journal";
         return false;
     }
     double zero() const { return zero_; }
@@ -112,6 +139,8 @@ class KilledRecorder {
     double zero_ = 0;
     double killedAt_ = 0;
     std::string name_;
+    std::string problem_;
+    std::thread killer_;
 };
 
 // Keeps a window over the recorded areas changing colour, so frames keep coming (up to the
@@ -171,13 +200,6 @@ double pictureKeptUntil(const std::filesystem::path& movie) {
     return video && video->duration ? *video->duration : -1;
 }
 
-// Whether a movie being written already keeps a picture that plays.
-bool playable(const std::filesystem::path& movie) {
-    auto info = media::probeMovie(movie);
-    return info && info->firstTrack(media::TrackKind::video) && info->duration &&
-           *info->duration > 0;
-}
-
 // Where the recorded tone ends in the movie's sound (seconds), or -1 without sound.
 double soundKeptUntil(const std::filesystem::path& movie, double longest) {
     auto audio = media::AudioReader::open(movie, {48000, 1});
@@ -196,33 +218,35 @@ double soundKeptUntil(const std::filesystem::path& movie, double longest) {
 
 // Recorders are killed at times spread over the first fragments, over one whole fragment
 // period while the encoder is as far behind as it may get, and over a screen that never
-// changes; the times count from each recording's first frame, as its journal tells it. Each
-// loses at most the last 5 s of picture, sound and pointer, and lists after the next start,
-// from 1.2 s on whether its encoder is slow, its screen still or its sound late (the test's
-// sound server delivers the first sound up to two seconds after the first frame); so does
-// one killed right after its first fragment reached the disk. One whose encoder is held up
-// from its first picture on keeps no picture unless a fragment reached the disk before the
-// kill (on a busy machine it may): with none, the next start reports it once and sets its
-// folder aside, and only then.
-TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
+// changes; the times count from each recording's first frame, as its journal tells it, and
+// one is killed as soon as its movie plays by the recovery's own reading. Each loses at most
+// the last 5 s of picture, sound and pointer: the next start lists it with the picture it
+// kept, every picture whole, or, when nothing that plays reached the disk before the kill
+// (in the first seconds, on a busy machine, the first fragment may come later), sets its
+// folder aside, reports it once, and its movie holds no picture. One whose encoder is held
+// up from its first picture on keeps nothing and is set aside. The same holds on an idle
+// machine and beside twice as many busy loops as processors.
+class CaptureCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
     VM_REQUIRE_DISPLAY();
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("PULSE_SERVER"))
         GTEST_SKIP() << "no sound server to record";
     constexpr double kMostLost = 5.0;
     constexpr int kSlow = 40;  // ms an encoder waits per picture: it keeps up with 25 a second
-    constexpr double kOnceOnDisk = -1;
     struct Kill {
         const char* when;
-        double after;  // seconds from the first frame, or kOnceOnDisk
+        std::optional<double> after;  // seconds from the first frame; none: once it plays
         int encoderDelayMs;
         bool stillScreen = false;
-        // Else set aside when nothing reached the disk before the kill; whether the first
-        // fragment got there first is read from the folder, not assumed.
-        bool listed = true;
+        bool neverWrites = false;
     };
     const Kill kills[] = {
-        {"as soon as its first fragment is on disk", kOnceOnDisk, 0},
+        {"as soon as its movie plays", std::nullopt, 0},
+        {"in the first seconds", 1.0, 0},
         {"in the first seconds", 1.2, 0},
+        {"in the first seconds", 1.5, 0},
+        {"in the first seconds", 1.7, 0},
         {"in the first seconds, on a screen that never changes", 1.2, 0, true},
         {"after the first fragments", 7.5, 0},
         {"over the first fragments of a slow encoder", 1.2, kSlow},
@@ -235,8 +259,11 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         {"over a fragment, the encoder as far behind as it may be", 8.5, kSlow},
         {"on a screen that never changes", 7.5, 0, true},
         {"on a screen that never changes, the encoder slow", 8.0, kSlow, true},
-        {"with an encoder that never wrote a thing", 1.0, 600'000, false, false},
+        {"with an encoder that never wrote a thing", 1.0, 600'000, false, true},
     };
+    std::optional<testing::BusyLoops> busy;
+    if (GetParam())
+        busy.emplace(testing::BusyLoops::twicePerProcessor(), std::chrono::seconds(120));
     ChangingWindow changing;
     testing::TonePlayer tone(440, 22);
     std::vector<std::unique_ptr<KilledRecorder>> runs;
@@ -244,34 +271,20 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         // The changing window covers the top of the screen; a still area lies below it.
         const int x = int(i % 3) * 400, y = kills[i].stillScreen ? 700 : int(i / 3 % 2) * 250;
         runs.push_back(std::make_unique<KilledRecorder>(kills[i].encoderDelayMs, x, y));
+        runs.back()->killAfter(kills[i].after);
     }
     for (auto& run : runs)
-        ASSERT_TRUE(run->awaitFirstFrame());
-    const double givenUpAt = now() + 60;
-    for (size_t left = std::size(kills); left > 0 && now() < givenUpAt;) {
-        for (size_t i = 0; i < std::size(kills); ++i) {
-            KilledRecorder& run = *runs[i];
-            if (run.killed())
-                continue;
-            const bool due = kills[i].after == kOnceOnDisk ? playable(run.movie())
-                                                           : now() >= run.zero() + kills[i].after;
-            if (due) {
-                run.kill();
-                --left;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        ASSERT_EQ(run->awaitKill(), "");
+    busy.reset();
 
     for (size_t i = 0; i < std::size(kills); ++i) {
         const Kill& kill = kills[i];
         KilledRecorder& run = *runs[i];
         SCOPED_TRACE(std::string("killed ") + kill.when + ", after " +
                      std::to_string(run.killedAfter()) + " s");
-        ASSERT_TRUE(run.killed()) << "the first fragment never reached the disk";
+        ASSERT_TRUE(run.killed()) << "its movie never played";
         const double killedAfter = run.killedAfter();
         auto folder = run.folder();
-        const bool listed = kill.listed || playable(run.movie());
         ASSERT_TRUE(std::filesystem::exists(folder / EventJournal::kFileName));
         ASSERT_FALSE(std::filesystem::exists(folder / RecordingSession::kEventsFile));
         EXPECT_TRUE(RecordingSession::loadAll(run.root()).empty()) << "not a recording yet";
@@ -285,8 +298,9 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         ASSERT_EQ(lines.size(), 1u);
         const std::string name = folder.filename().string();
         if (lines[0].rfind("recording not recovered — " + name + ": ", 0) == 0) {
-            EXPECT_FALSE(listed) << lines[0];
-            EXPECT_LT(killedAfter, kMostLost) << "it lost more than 5 s: " << lines[0];
+            EXPECT_TRUE(kill.neverWrites || killedAfter < kMostLost)
+                << "it lost more than 5 s: " << lines[0];
+            EXPECT_TRUE(kill.after) << "it played before the kill: " << lines[0];
             const auto aside = run.root() / (name + " (not recovered)");
             EXPECT_EQ(engine->setAsideRecordings(), std::vector{aside});
             EXPECT_FALSE(std::filesystem::exists(folder));
@@ -306,7 +320,7 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
                 killedAfter, kill.encoderDelayMs);
             continue;
         }
-        EXPECT_TRUE(listed) << lines[0];
+        EXPECT_FALSE(kill.neverWrites) << lines[0];
         EXPECT_EQ(lines[0].rfind("recording recovered — " + name + " · ", 0), 0u) << lines[0];
         EXPECT_TRUE(engine->setAsideRecordings().empty());
         ASSERT_EQ(RecordingSession::loadAll(run.root()).size(), 1u);
@@ -343,6 +357,11 @@ TEST(CaptureCrash, KilledRecordingsLoseAtMostFiveSecondsAndListAtTheNextStart) {
         EXPECT_LE(sound, duration + 0.05);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(IdleAndBusy, CaptureCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BesideBusyLoops" : "Idle";
+                         });
 
 }  // namespace
 }  // namespace vm

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -274,6 +275,19 @@ TEST(CaptureStop, ABusyMachineEndsEverythingAtTheMomentTheStopWasAsked) {
     const media::TrackInfo* video = info->firstTrack(media::TrackKind::video);
     ASSERT_TRUE(video && video->duration);
     EXPECT_NEAR(*video->duration, duration, 0.100) << "the picture";
+    // The painter changes the picture every 15 ms: however busy the machine, the movie keeps
+    // at least one picture per 0.1 s of the recording, or each one missing is counted.
+    int pictures = 0;
+    auto decoder = media::VideoDecoder::open(folder / RecordingSession::kCaptureMovie);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    for (auto picture = decoder->next(); picture && *picture; picture = decoder->next())
+        ++pictures;
+    const auto statistics = harness.engine().lastStatistics();
+    std::printf("[ measured ] %.2f s: %d pictures kept, %llu grabbed, %llu dropped or missed\n",
+                duration, pictures, (unsigned long long)statistics.framesDelivered,
+                (unsigned long long)statistics.framesDropped);
+    EXPECT_GE(double(pictures) + double(statistics.framesDropped), std::floor(duration / 0.1))
+        << "pictures neither kept nor counted";
     auto audio = info->tracksOf(media::TrackKind::audio);
     ASSERT_EQ(audio.size(), 2u);
     for (size_t t = 0; t < audio.size(); ++t) {

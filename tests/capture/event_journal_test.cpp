@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_writer.h"
 #include "capture/event_journal.h"
 #include "capture/recording_recovery.h"
+#include "fixtures/movie_fragments.h"
 #include "fixtures/temp_dir.h"
+#include "media/video_decoder.h"
 #include "models/recording_session.h"
+#include "platform/audio/audio_source.h"
+#include "platform/x11/screen_grabber.h"
 
 namespace vm {
 namespace {
@@ -114,6 +119,46 @@ TEST(RecordingRecovery, LeavesLiveRecordingsAloneAndSetsUnplayableOnesAsideOnce)
     EXPECT_TRUE(report.setAside.empty());
     EXPECT_TRUE(lines.empty()) << "never tried again: " << lines[0];
     EXPECT_TRUE(std::filesystem::exists(aside / RecordingSession::kCaptureMovie));
+}
+
+// A process that dies while a fragment reaches the disk leaves that fragment's header whole
+// and its pictures cut short: the header promises a picture the file does not hold. The
+// recovery's reading keeps a movie only when a picture of it decodes, so such a movie cut in
+// its first fragment keeps nothing, and one cut after a whole fragment keeps that fragment.
+TEST(RecordingRecovery, AMovieCutInsideItsFirstPicturesKeepsNothing) {
+    testing::TempDir dir;
+    CaptureMovieSettings settings{dir / "whole.mov", {320, 240}, 60, 2'000'000, 2.0, 1};
+    auto writer = makeMovieFileWriter(settings);
+    ASSERT_TRUE(writer) << writer.error().message;
+    for (int n = 0; n < 240; ++n) {
+        ScreenFrame frame{320, 240, std::vector<uint8_t>(320 * 240 * 4, uint8_t(n * 7)), 0};
+        for (size_t i = 0; i < frame.bgra.size(); i += 97)
+            frame.bgra[i] = uint8_t(i * size_t(n));
+        ASSERT_TRUE((*writer)->writeVideo(frame, n / 60.0));
+        AudioChunk chunk;
+        chunk.samples.assign(size_t(800 * AudioChunk::kChannels), 0.1f);
+        ASSERT_TRUE((*writer)->writeAudio(0, chunk, n / 60.0));
+    }
+    ASSERT_TRUE((*writer)->finish());
+    auto fragments = testing::readMovieFragments(settings.path);
+    ASSERT_TRUE(fragments) << fragments.error().message;
+    ASSERT_GE(fragments->size(), 2u);
+    std::ifstream in(settings.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto cut = [&](uint64_t size) {
+        std::ofstream(dir / "cut.mov", std::ios::binary).write(bytes.data(), std::streamsize(size));
+        return dir / "cut.mov";
+    };
+    EXPECT_FALSE(playablePart(cut(fragments->front().media + 24)))
+        << "cut inside its first pictures";
+    EXPECT_FALSE(playablePart(cut(fragments->front().offset))) << "its header alone";
+    auto kept = playablePart(cut((*fragments)[1].offset));
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_GT(*kept, 0);
+    auto video = media::VideoDecoder::open(dir / "cut.mov");
+    ASSERT_TRUE(video) << video.error().message;
+    auto picture = video->next();
+    EXPECT_TRUE(picture && *picture);
 }
 
 }  // namespace
