@@ -74,7 +74,8 @@ class CodeWriter {
 
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
                      std::span<const std::array<unsigned char, 3>> colours, int transparent,
-                     int loss, std::span<const unsigned char> limits) {
+                     int loss, std::span<const unsigned char> limits,
+                     std::span<unsigned char> written) {
     unsigned depth = 1;
     while ((1u << depth) < colours.size()) {
         ++depth;
@@ -135,7 +136,11 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             ++codeSize;
         }
     };
+    const bool reporting = !written.empty();
     unsigned current = indices[0] & mask;
+    if (reporting) {
+        written[0] = static_cast<unsigned char>(current);
+    }
     // How much brighter (in eighths of a level) the pixels of the code being built came out
     // than given.
     int lumaDrift = 0;
@@ -148,6 +153,9 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
         }
         if (hash[slot] != kEmpty) {
             current = hash[slot] & 0xFFF;
+            if (reporting) {
+                written[i] = static_cast<unsigned char>(index);
+            }
             continue;
         }
         // Below 255, so that no colour ever stands in for the transparent index.
@@ -176,6 +184,9 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             if (best != kNoCode) {
                 current = best;
                 lumaDrift = bestDrift;
+                if (reporting) {
+                    written[i] = suffix[best];
+                }
                 continue;
             }
         }
@@ -200,6 +211,9 @@ void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned c
             ++next;
         }
         current = index;
+        if (reporting) {
+            written[i] = static_cast<unsigned char>(index);
+        }
     }
     emit(current);
     writer.put(end, codeSize);

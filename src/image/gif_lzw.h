@@ -24,8 +24,13 @@ namespace vm::image {
 // or lose together stays within the limit of the pixel being added, so no error builds up
 // along a row into a streak. The `transparent` index (-1 for none) is only ever written
 // where it was given, and nothing else is written there.
+//
+// `written` (empty, or one per pixel; it may be `indices` itself) receives the index each
+// pixel decodes to: what a viewer shows, which an animation that keeps what did not change
+// compares the next picture with.
 void appendGifPixels(std::vector<unsigned char>& out, std::span<const unsigned char> indices,
                      std::span<const std::array<unsigned char, 3>> colours, int transparent,
-                     int loss, std::span<const unsigned char> limits = {});
+                     int loss, std::span<const unsigned char> limits = {},
+                     std::span<unsigned char> written = {});
 
 }  // namespace vm::image

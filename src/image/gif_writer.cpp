@@ -177,9 +177,11 @@ std::vector<unsigned char> lossLimits(const unsigned char* rgba, const GifImage&
 
 // The image as it stands in the file: its descriptor, its colour table (padded to a power
 // of two) and its pixels, LZW-compressed by our own encoder with kLoss, each pixel moved no
-// further than its limit in `limits` (if any).
+// further than its limit in `limits` (if any). `written` (if any; it may be the image's own
+// indices) receives the index each pixel is written as.
 std::vector<unsigned char> compressedImage(const GifImage& image,
-                                           std::span<const unsigned char> limits = {}) {
+                                           std::span<const unsigned char> limits = {},
+                                           std::span<unsigned char> written = {}) {
     const int size = tableSize(static_cast<int>(image.colours.size()));
     int depth = 1;
     while ((1 << depth) < size) {
@@ -199,7 +201,7 @@ std::vector<unsigned char> compressedImage(const GifImage& image,
     }
     bytes.resize(bytes.size() + 3 * (static_cast<size_t>(size) - image.colours.size()), 0);
     appendGifPixels(bytes, image.indices, image.colours, image.transparent, GifWriter::kLoss,
-                    limits);
+                    limits, written);
     return bytes;
 }
 
@@ -371,9 +373,30 @@ Result<GifImage> GifWriter::encode(const QImage& image, const QImage* previous, 
     // The picture's flat areas that the palette holds exactly are written so: a flat pixel
     // written a few levels off would be left so by every later frame that keeps it, a trail
     // of what passed over it. (Shades the palette only dithers are off anyway.) Elsewhere a
-    // pixel moves no further than the picture changes around it.
-    out.compressed = compressedImage(out, lossLimits(rgba.constBits(), out));
+    // pixel moves no further than the picture changes around it. The indices become those
+    // the file holds, so that the caller knows what the GIF shows.
+    out.compressed = compressedImage(out, lossLimits(rgba.constBits(), out), out.indices);
     return out;
+}
+
+void drawGifImage(QImage& canvas, const GifImage& image) {
+    const QRect area = QRect(image.x, image.y, image.width, image.height) & canvas.rect();
+    if (canvas.depth() != 32 ||
+        image.indices.size() != static_cast<size_t>(image.width) * image.height) {
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const unsigned char* indices =
+            image.indices.data() + static_cast<size_t>(y - image.y) * image.width;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int index = indices[x - image.x];
+            if (index != image.transparent && index < static_cast<int>(image.colours.size())) {
+                const auto& c = image.colours[static_cast<size_t>(index)];
+                row[x] = qRgb(c[0], c[1], c[2]);
+            }
+        }
+    }
 }
 
 Result<void> GifWriter::add(const GifImage& image, int delayCentiseconds) {

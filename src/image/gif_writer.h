@@ -23,7 +23,9 @@ struct GifImage {
     int width = 0;
     int height = 0;
     std::vector<std::array<unsigned char, 3>> colours;  // red, green, blue
-    std::vector<unsigned char> indices;                 // width × height
+    // width × height; once encode() made the image, the indices the file holds (which the
+    // compression may have moved from the remap's), so they are what a viewer shows.
+    std::vector<unsigned char> indices;
     int transparent = -1;  // the index of `colours` that is transparent; -1 for none
     // The image as it stands in the file (descriptor, colour table, compressed pixels), when
     // encode() made it; empty for add() to compress `indices` itself.
@@ -92,5 +94,10 @@ class GifWriter {
     explicit GifWriter(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// Draws `image` over `canvas` (a 32-bit picture of the animation's size) as a viewer shows
+// it: every pixel of the image that is not transparent takes its colour, opaque; the rest
+// of the canvas stays. Any thread.
+void drawGifImage(QImage& canvas, const GifImage& image);
 
 }  // namespace vm::image

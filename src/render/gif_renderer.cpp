@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <future>
-#include <utility>
+#include <optional>
 
 #include "base/file_io.h"
 #include "base/thread_name.h"
 #include "image/gif_writer.h"
 #include "image/steady_pixels.h"
-#include "image/thread_pool.h"
 #include "render/export_frame_source.h"
 
 namespace vm {
@@ -61,27 +59,29 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         return Error::make(kCannotCreate, "Could not create the GIF file.")
             .causedBy(writer.error());
     }
-    // Frames are reduced to their palettes on threads of their own while the next ones are
-    // decoded and drawn, and written in order: up to two frames per core are in flight (with
-    // one per core, this thread waited on the oldest a fifth of the export instead of
-    // decoding). When no thread can be started, a frame is reduced on this thread as it is
-    // written.
+    // Each frame is held against what the GIF shows once the frame before is written, so it
+    // is reduced to its palette on a thread of its own while the next frame is decoded and
+    // drawn, and written before that one is held. When no thread can be started, a frame is
+    // reduced on this thread as it is written.
     struct Pending {
         std::future<Result<image::GifImage>> image;
         int delay = 0;
     };
-    std::deque<Pending> pending;
-    const size_t inFlight = static_cast<size_t>(std::max(4, 2 * image::ThreadPool::usableCores()));
-    auto writeOldest = [&]() -> Result<void> {
-        Pending oldest = std::move(pending.front());
-        pending.pop_front();
-        auto encoded = oldest.image.get();
+    std::optional<Pending> pending;
+    QImage shown;  // what the GIF shows so far, in the palettes' colours
+    auto writePending = [&]() -> Result<void> {
+        if (!pending) {
+            return {};
+        }
+        auto encoded = pending->image.get();
+        const int delay = pending->delay;
+        pending.reset();
         if (!encoded) {
             return encoded.error();
         }
-        return writer->add(*encoded, oldest.delay);
+        image::drawGifImage(shown, *encoded);
+        return writer->add(*encoded, delay);
     };
-    QImage shown;  // what the GIF shows so far: later frames keep only what changed from it
     const int width = composer.canvasWidth;
     const int height = composer.canvasHeight;
     for (int64_t i = 0;; ++i) {
@@ -126,28 +126,36 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         const double end = std::min(static_cast<double>(i + 1) / f, duration);
         const auto delay = static_cast<int>(std::lround(end * 100) - std::lround(t * 100));
         if (!frame.isNull() && delay > 0) {
-            // What the GIF shows (in the drawn colours) is the reference: pixels that
-            // only wavered around it keep it exactly and become transparent.
-            if (shown.size() == frame.size() && shown.format() == frame.format() &&
-                frame.depth() == 32) {
+            if (auto written = writePending(); !written) {
+                return written.error();
+            }
+            if (frame.size() != QSize(width, height)) {
+                frame =
+                    frame.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            // What the GIF shows, in its palettes' colours, is the reference: pixels that
+            // only wavered around it keep it exactly and become transparent. Held against
+            // the colours drawn before instead, a pixel would keep the palette's error of
+            // the frame that last wrote it on top of the tolerance, and whatever passed
+            // over it would stay as a faint trace.
+            const bool comparable = shown.size() == frame.size() &&
+                                    shown.format() == frame.format() && frame.depth() == 32;
+            if (comparable) {
                 image::holdSteadyPixels(frame.bits(), frame.bytesPerLine(), shown.constBits(),
                                         shown.bytesPerLine(), frame.width(), frame.height(),
                                         kSteadyTolerance, kFlatSteadyTolerance);
+            } else {
+                shown = QImage(frame.size(), frame.format());
+                shown.fill(Qt::black);
             }
-            QImage previous = std::exchange(shown, frame);
-            pending.push_back({std::async(std::launch::async | std::launch::deferred,
-                                          [frame, previous, width, height] {
-                                              nameCurrentThread("gif-encode");
-                                              return image::GifWriter::encode(
-                                                  frame, previous.isNull() ? nullptr : &previous,
-                                                  width, height);
-                                          }),
-                               delay});
-            if (pending.size() >= inFlight) {
-                if (auto written = writeOldest(); !written) {
-                    return written.error();
-                }
-            }
+            pending = Pending{
+                std::async(std::launch::async | std::launch::deferred,
+                           [frame, previous = comparable ? shown : QImage(), width, height] {
+                               nameCurrentThread("gif-encode");
+                               return image::GifWriter::encode(
+                                   frame, previous.isNull() ? nullptr : &previous, width, height);
+                           }),
+                delay};
         }
         const double p = std::min(1.0, static_cast<double>(i + 1) / expected);
         if (p - lastReportedProgress_ >= 0.01) {
@@ -158,10 +166,8 @@ Result<void> GifRenderer::exportGif(const media::Composition& composition, const
         }
     }
     source->endDamage(duration);
-    while (!pending.empty()) {
-        if (auto written = writeOldest(); !written) {
-            return written.error();
-        }
+    if (auto written = writePending(); !written) {
+        return written.error();
     }
     if (auto finished = writer->finish(); !finished) {
         return Error::make(kCannotFinish, "Could not finish writing the GIF.")

@@ -18,14 +18,17 @@ namespace vm {
 // (f the frame rate clamped to 8 ... 24), drawn by the frame composer, each frame with a
 // palette of its own. Frame delays are whole hundredths of a second; they are rounded
 // from the running time, not frame by frame, so they add up to the edit's duration. Each
-// drawn frame first keeps the colour of what the GIF shows wherever it is within
-// kSteadyTolerance of it, kFlatSteadyTolerance inside flat areas (image::holdSteadyPixels),
-// so a recording's compression noise leaves those pixels to the canvas rather than writing
-// them again, while what passed over a flat area leaves no ghost behind.
+// drawn frame first keeps the colour the GIF shows (the palette's, as the file holds it)
+// wherever it is within kSteadyTolerance of it, kFlatSteadyTolerance inside flat areas
+// (image::holdSteadyPixels), so a recording's compression noise leaves those pixels to the
+// canvas rather than writing them again, while every pixel stands within that tolerance,
+// or the palette's error of the frame that writes it, of its own frame: what has passed
+// leaves no trace.
 //
 // Threads: export blocks the calling (background) thread, which reads, draws and writes;
-// each drawn frame is reduced to its palette on a thread of its own meanwhile, at most two
-// per usable core at a time, all finished before export returns. cancel() may be called
+// each drawn frame is reduced to its palette on a thread of its own while the next one is
+// decoded and drawn, one at a time (the next frame is held against what it leaves shown),
+// finished before export returns. cancel() may be called
 // from any thread and takes effect before the next frame. Progress is reported on the
 // calling thread. The GIF is written to a temporary file beside the target that replaces
 // it only once complete: a failed or stopped export leaves an earlier file as it was and

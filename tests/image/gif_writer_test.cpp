@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/gif_writer.h"
+#include "image/palette_remap.h"
 
 namespace vm::image {
 namespace {
@@ -256,12 +257,18 @@ TEST(GifWriter, CompressionMovesAPixelNoFurtherThanThePictureChangesAroundIt) {
     const SavedImage& image = gif->SavedImages[0];
     ASSERT_EQ(image.ImageDesc.Width, 64);
     ASSERT_EQ(image.ImageDesc.Height, 48);
+    // The image's indices are what the file holds; the remap's are found again beside them.
+    EXPECT_TRUE(std::equal(encoded->indices.begin(), encoded->indices.end(), image.RasterBits));
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<unsigned char> remapped(encoded->indices.size());
+    remapToPalette(rgba.constBits(), 64, 48, rgba.bytesPerLine(), encoded->colours, 0.5,
+                   remapped.data());
     int movedInNoise = 0;
     int farthestInShade = 0;
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const size_t i = static_cast<size_t>(y) * 64 + x;
-            const auto& mapped = encoded->colours[encoded->indices[i]];
+            const auto& mapped = encoded->colours[remapped[i]];
             const auto& written = encoded->colours[image.RasterBits[i]];
             int off = 0;
             for (int c = 0; c < 3; ++c) {

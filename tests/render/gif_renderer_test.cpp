@@ -19,7 +19,10 @@
 #include "image/gif_writer.h"
 #include "image/palette_remap.h"
 #include "image/pixels.h"
+#include "media/video_decoder.h"
+#include "render/export_renderer.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 #include "render/gif_renderer.h"
 #include "render/pointer_effects.h"
 
@@ -249,10 +252,10 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
     // frame is flat (like a neighbour) in a colour its palette holds shows that colour;
     // elsewhere the compression may move it by up to its loss from the palette's nearest
     // colour. A pixel left as an earlier image drew it stands no further from the frame than
-    // it stood when written plus the flat steady tolerance (the palette's own error) inside
-    // a flat area, plus the steady tolerance elsewhere. A pixel written a little off and then
-    // left for good, or the soft edge of the halo or of the letters held once they have
-    // gone, is a trail.
+    // the flat steady tolerance (the palette's own error) inside a flat area, and the steady
+    // tolerance elsewhere, whatever error it was written with: the colour shown there is
+    // what the frame was held against. A pixel written a little off and then left for good,
+    // or the soft edge of the halo or of the letters held once they have gone, is a trail.
     auto built = testing::buildExport(*dir_ / "screen.mov", 2.0);
     const int width = 240;
     const int height = 160;
@@ -318,8 +321,6 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
         return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
     };
     auto rgb = [](QRgb c) { return std::array<int, 3>{qRed(c), qGreen(c), qBlue(c)}; };
-    // How far each pixel stood from its frame when it was last written.
-    std::vector<int> writtenOff(static_cast<size_t>(width) * height, 0);
     for (size_t i = 0; i < drawn.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "image " << i);
         const QImage shown = gif->images[i].convertToFormat(QImage::Format_RGB32);
@@ -333,7 +334,6 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
             for (int x = 0; x < width; ++x) {
                 const auto drawnColour = rgb(row[x]);
                 const int off = distance(rgb(shown.pixel(x, y)), drawnColour);
-                int& before = writtenOff[static_cast<size_t>(y) * width + x];
                 const bool flat = (x > 0 && row[x - 1] == row[x]) ||
                                   (x + 1 < width && row[x + 1] == row[x]) ||
                                   (y > 0 && frame.pixel(x, y - 1) == row[x]) ||
@@ -346,10 +346,9 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
                                      (y == 0 || frame.pixel(x, y - 1) == row[x]) +
                                      (y + 1 == height || frame.pixel(x, y + 1) == row[x]);
                     (like >= 3 ? flatLeftOff : leftOff) =
-                        std::max(like >= 3 ? flatLeftOff : leftOff, off - before);
+                        std::max(like >= 3 ? flatLeftOff : leftOff, off);
                     continue;
                 }
-                before = off;
                 // How far off the colour stands that looks nearest, the one the remap takes.
                 const image::PaletteColour own{static_cast<unsigned char>(drawnColour[0]),
                                                static_cast<unsigned char>(drawnColour[1]),
@@ -375,6 +374,148 @@ TEST_F(GifRendererTest, APointerWithAHaloAndACaptionThatLeaveAFlatBackgroundLeav
         EXPECT_LE(flatLeftOff, GifRenderer::kFlatSteadyTolerance);
         EXPECT_LE(leftOff, GifRenderer::kSteadyTolerance);
     }
+}
+
+// 255 where two pictures of one size differ, 0 elsewhere, widened by `margin` pixels.
+QImage differing(const QImage& a, const QImage& b, int margin) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    QImage mask(x.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] == q[col]) {
+                continue;
+            }
+            for (int v = std::max(0, row - margin); v <= std::min(x.height() - 1, row + margin);
+                 ++v) {
+                unsigned char* out = mask.scanLine(v);
+                std::fill(out + std::max(0, col - margin),
+                          out + std::min(x.width(), col + margin + 1), 255);
+            }
+        }
+    }
+    return mask;
+}
+
+TEST_F(GifRendererTest, WhereAPointerAndACaptionHaveLeftTheGifComesBackToTheMovie) {
+    // A still desktop, recorded with its compression noise (a shaded wallpaper, a flat
+    // window with text, a patch of fine texture), a pointer with the highlight halo
+    // circling over it and a caption that fades out and leaves; exported as an MP4 and as
+    // a GIF from the same composer at 24 fps. Wherever the pointer (its halo, its shadow)
+    // or the caption was drawn in an earlier frame and is no longer, each image of the GIF
+    // stands within the palette's error of the movie's frame: the steady tolerance, the
+    // farthest the GIF may stand from a frame where it keeps what it showed, plus what the
+    // movie's own compression moves a pixel. Kept at the palette's error of the frame
+    // that wrote it on top of that, the path of the halo and the caption's box and letters
+    // stay as faint traces (13 levels here).
+    TempDir folder;
+    testing::RecordingSpec spec;
+    spec.capture.width = 640;
+    spec.capture.height = 400;
+    spec.capture.duration = 3;
+    spec.capture.still = true;
+    spec.capture.audio.clear();
+    ASSERT_TRUE(testing::makeRecordingFolder(folder.path(), spec));
+    ComposeSettings settings = ComposeSettings::newProject();
+    settings.cursorHalo = true;
+    settings.resolutionCap = 640;
+    TextSegment caption;
+    caption.id = Uuid::random();
+    caption.start = 0.3;
+    caption.end = 1.4;
+    caption.text = "Caption text";
+    caption.style = TextStyle::caption;
+    caption.animation = TextAnimation::fade;
+    settings.textSegments = {caption};
+    ComposeSettings plainSettings = settings;
+    plainSettings.hideCursor = true;
+    plainSettings.cursorHalo = false;
+    plainSettings.textSegments.clear();
+    const EventsFile events = testing::eventsFor(spec);
+    auto composer = FrameComposer::make(events, settings, folder.path());
+    auto plainComposer = FrameComposer::make(events, plainSettings, folder.path());
+    ASSERT_TRUE(composer && plainComposer);
+    const FrameDrawer drawer = drawerFor(*composer);
+    const FrameDrawer plain = drawerFor(*plainComposer);
+    // For each image of the GIF, where the pointer and the caption are drawn, widened by
+    // the few pixels over which a movie's compression spreads an edge.
+    std::vector<QImage> covered;
+    const FrameDrawer recording{
+        drawer.canvasWidth, drawer.canvasHeight,
+        [&](const QImage& screen, const QImage* camera, double t) {
+            QImage frame = drawer.compose(screen, camera, t);
+            covered.push_back(differing(frame, plain.compose(screen, camera, t), 3));
+            return frame;
+        }};
+    auto built = testing::buildExport(folder / "capture.mov", spec.capture.duration);
+    const auto gifPath = folder / "edit.gif";
+    const auto moviePath = folder / "edit.mp4";
+    GifRenderer gifRenderer;
+    ASSERT_TRUE(gifRenderer.exportGif(built.composition, built.clipMap, recording, 24,
+                                      built.cameraTrackID, built.screenTransform, gifPath, {}));
+    ExportRenderer movieRenderer;
+    ASSERT_TRUE(movieRenderer.exportMovie(built.composition, built.clipMap, drawer, {24, false},
+                                          built.cameraTrackID, built.audioMix,
+                                          built.screenTransform, moviePath, {}));
+    auto gif = readGif(gifPath);
+    ASSERT_TRUE(gif);
+    auto decoder = media::VideoDecoder::open(moviePath);
+    ASSERT_TRUE(decoder);
+    std::vector<QImage> movie;
+    for (;;) {
+        auto frame = decoder->next();
+        ASSERT_TRUE(frame);
+        if (!frame.value()) {
+            break;
+        }
+        movie.push_back(imageOfFrame(*frame.value()).convertToFormat(QImage::Format_RGB32));
+    }
+    ASSERT_EQ(gif->images.size(), movie.size());
+    ASSERT_EQ(covered.size(), movie.size());
+    const int width = gif->width;
+    const int height = gif->height;
+    // Brightness (BT.709, as the movie is encoded), in which a trace shows: the movie holds
+    // colour at half resolution, so its colour differs from the frame's by far more than
+    // any palette's error along every coloured edge.
+    auto luma = [](QRgb c) { return 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c); };
+    QImage visited(width, height, QImage::Format_Grayscale8);
+    visited.fill(0);
+    int worst = 0;
+    size_t worstImage = 0;
+    size_t leftPixels = 0;
+    for (size_t i = 0; i < movie.size(); ++i) {
+        const QImage shown = gif->images[i].convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const auto* g = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* m = reinterpret_cast<const QRgb*>(movie[i].constScanLine(y));
+            const unsigned char* now = covered[i].constScanLine(y);
+            unsigned char* before = visited.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                if (now[x] != 0) {
+                    before[x] = 255;
+                    continue;
+                }
+                if (before[x] == 0) {
+                    continue;
+                }
+                ++leftPixels;
+                const auto off = static_cast<int>(std::lround(std::abs(luma(g[x]) - luma(m[x]))));
+                if (off > worst) {
+                    worst = off;
+                    worstImage = i;
+                }
+            }
+        }
+    }
+    // The caption alone covers thousands of pixels once it has gone.
+    EXPECT_GT(leftPixels, 100'000u);
+    // The palette's error where the GIF keeps what it showed, plus the few levels of
+    // brightness the movie's compression moves a pixel of this desktop by.
+    constexpr int kMovieError = 4;
+    EXPECT_LE(worst, GifRenderer::kSteadyTolerance + kMovieError) << "image " << worstImage;
 }
 
 TEST_F(GifRendererTest, LongSideIsCappedAt900) {
