@@ -537,7 +537,12 @@ void EditorView::exportWithPanel() {
         return;
     const QString chosen = panel.selectedFiles().constFirst();
     const std::filesystem::path target = exportTargetWithExtension(chosen.toStdString(), gif);
-    if (std::filesystem::exists(target)) {
+    const Result<EditorExport::Target> found = EditorExport::inspectTarget(target);
+    if (!found) {
+        model_->exporter().refuseTarget(found.error());
+        return;
+    }
+    if (*found == EditorExport::Target::occupied) {
         const auto answer =
             QMessageBox::warning(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
