@@ -247,7 +247,10 @@ PacketReach readPacketReach(const std::filesystem::path& path) {
             const size_t before = own.size();
             takeIn(own, from, to);
             runCount += own.size() - before;
-            reach.readableEnd = std::max(reach.readableEnd.value_or(to), to);
+            // A packet the file ends inside comes out short, marked corrupt: it does not
+            // decode, so it does not play.
+            if (!(packet->flags & AV_PKT_FLAG_CORRUPT))
+                reach.readableEnd = std::max(reach.readableEnd.value_or(to), to);
         }
         av_packet_unref(packet.get());
         if (runCount > kMaxRuns) {

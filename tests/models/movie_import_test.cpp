@@ -267,7 +267,7 @@ TEST(MovieImportTest, AMovieCutShortSaysHowMuchOfItPlays) {
             media::VideoDecoder::open(session->folderURL / RecordingSession::kCaptureMovie);
         ASSERT_TRUE(decoder);
         auto last = decoder->frameAt(cut->plays - 0.05);
-        ASSERT_TRUE(last && last.value());
+        ASSERT_TRUE(last && last.value()) << (last ? "no frame" : last.error().message);
         EXPECT_GT(last.value()->pts(), cut->plays - 0.5);
     }
 }
