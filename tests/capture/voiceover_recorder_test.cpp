@@ -169,8 +169,9 @@ TEST_F(VoiceoverRecorderTest, AStartFailureSaysWhetherTheMicrophoneCouldNotBeOpe
         ASSERT_FALSE(started);
         EXPECT_EQ(VoiceoverRecorder::refusesMicrophone(started.error()), c.refusesMicrophone)
             << started.error().message;
-        if (c.refusesMicrophone)
+        if (c.refusesMicrophone) {
             EXPECT_EQ(VoiceoverRecorder::refusalOf(started.error()), c.why);
+        }
     }
     EXPECT_TRUE(VoiceoverRecorder::refusesMicrophone(VoiceoverRecorder::permissionDenied()));
     EXPECT_EQ(VoiceoverRecorder::refusalOf(VoiceoverRecorder::permissionDenied()),
