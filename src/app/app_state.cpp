@@ -144,24 +144,55 @@ void AppState::importNext() {
     const QString file = pendingImports_.front();
     pendingImports_.pop_front();
     setImporting(true);
-    auto* watcher = new QFutureWatcher<Result<RecordingSession>>(this);
-    connect(watcher, &QFutureWatcher<Result<RecordingSession>>::finished, this,
-            [this, watcher, file] {
-                watcher->deleteLater();
-                importEnded(file, watcher->result());
-            });
+    auto* watcher = new QFutureWatcher<Imported>(this);
+    connect(watcher, &QFutureWatcher<Imported>::finished, this, [this, watcher, file] {
+        watcher->deleteLater();
+        importEnded(file, watcher->result());
+    });
     const std::filesystem::path root = options_.recordingsRoot;
     watcher->setFuture(QtConcurrent::run(&backgroundPool(), [path = file.toStdString(), root] {
         nameBackgroundThread();
-        return RecordingSession::importVideo(path, root, Date::now());
+        std::optional<RecordingSession::CutShort> cut;
+        Result<RecordingSession> result =
+            RecordingSession::importVideo(path, root, Date::now(), &cut);
+        return Imported{std::move(result), cut};
     }));
 }
 
+namespace {
+
+// A modal alert over whatever is in front.
+void showImportAlert(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox alert(icon, title, title, QMessageBox::Ok);
+    alert.setInformativeText(text);
+    // Wide enough for its title and a sentence, rather than a narrow column that wraps both.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert.layout()))
+        grid->addItem(
+            new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    alert.exec();
+}
+
+QString quotedName(const std::filesystem::path& file) {
+    return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(file.filename().string()));
+}
+
+}  // namespace
+
+QString importCutShortText(const std::filesystem::path& file,
+                           const RecordingSession::CutShort& cut) {
+    return quotedName(file) + QStringLiteral(" is cut short: ") +
+           QString::fromStdString(cut.text()) + QStringLiteral(". The recording holds what plays.");
+}
+
 QString importFailureText(const std::filesystem::path& file, const Error& error) {
-    const QString name =
-        QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(file.filename().string()));
+    const QString name = quotedName(file);
     using Import = RecordingSession::ImportError;
     if (error.domain == RecordingSession::kImportErrorDomain) {
+        // The import's own words after "That video is cut short: " say how much plays.
+        if (error.code == static_cast<int>(Import::cutShort))
+            return name + QStringLiteral(" is cut short: ") +
+                   QString::fromStdString(error.message.substr(error.message.find(": ") + 2));
         return error.code == static_cast<int>(Import::noVideoTrack)
                    ? name + QStringLiteral(" has no video in it.")
                    : name + QStringLiteral(
@@ -177,26 +208,25 @@ QString importFailureText(const std::filesystem::path& file, const Error& error)
     return QString::fromStdString(error.message);
 }
 
-void AppState::importEnded(const QString& file, Result<RecordingSession> result) {
+void AppState::importEnded(const QString& file, Imported imported) {
+    const Result<RecordingSession>& result = imported.result;
     if (result) {
-        Diagnostics::log("imported video \u2713 " + result->folderName());
+        Diagnostics::log("imported video \u2713 " + result->folderName() +
+                         (imported.cut ? " \u2014 cut short: " + imported.cut->text() : ""));
         reloadSessions();
+        if (imported.cut) {
+            activate();
+            showImportAlert(QMessageBox::Information, "That video is cut short",
+                            importCutShortText(file.toStdString(), *imported.cut));
+        }
         setEditingSession(*result);
         openEditorWindow();
     } else {
         Diagnostics::log("video import failed \u2014 " + file.toStdString() + ": " +
                          result.error().message);
         activate();
-        QMessageBox alert(QMessageBox::Warning, "Couldn\u2019t open that video",
-                          "Couldn\u2019t open that video", QMessageBox::Ok);
-        alert.setInformativeText(importFailureText(file.toStdString(), result.error()));
-        // Wide enough for its title and a sentence, rather than a narrow column that wraps
-        // both.
-        if (auto* grid = qobject_cast<QGridLayout*>(alert.layout()))
-            grid->addItem(new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum,
-                                          QSizePolicy::Expanding),
-                          grid->rowCount(), 0, 1, grid->columnCount());
-        alert.exec();
+        showImportAlert(QMessageBox::Warning, "Couldn\u2019t open that video",
+                        importFailureText(file.toStdString(), result.error()));
     }
     setImporting(false);
     emit importFinished(file, result.ok());

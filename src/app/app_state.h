@@ -37,6 +37,9 @@ class ThumbnailStore;
 // name (never its folder) and what is wrong in words a user reads; the technical detail
 // goes to the activity log instead.
 QString importFailureText(const std::filesystem::path& file, const Error& error);
+// What the alert says when `file` became a recording of only the part that plays.
+QString importCutShortText(const std::filesystem::path& file,
+                           const RecordingSession::CutShort& cut);
 
 class AppState : public QObject {
     Q_OBJECT
@@ -128,7 +131,13 @@ class AppState : public QObject {
 
   private:
     void importNext();
-    void importEnded(const QString& file, Result<RecordingSession> result);
+    // The outcome of one import: the recording, or why there is none, and whether the movie
+    // was cut short.
+    struct Imported {
+        Result<RecordingSession> result;
+        std::optional<RecordingSession::CutShort> cut;
+    };
+    void importEnded(const QString& file, Imported imported);
     void openEditorWindow();
     void setImporting(bool importing);
     void captureStateReported(CaptureEngine::CaptureState state);

@@ -118,8 +118,11 @@ RecoveryReport recoverInterruptedRecordings(const std::filesystem::path& root,
     RecoveryReport report;
     std::vector<std::filesystem::path> folders;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error))
-        folders.push_back(entry.path());
+    // Stepped with increment(error): a folder that goes away or turns unreadable during the
+    // listing ends it rather than throwing out of the application's start.
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error))
+        folders.push_back(it->path());
     for (const auto& folder : folders) {
         const std::filesystem::path journal = folder / EventJournal::kFileName;
         std::error_code ignored;

@@ -46,6 +46,15 @@ bool VoiceoverRecorder::refusesMicrophone(const Error& error) {
            (cause->code == kAudioErrorCode || cause->code == kNoMicrophoneErrorCode);
 }
 
+VoiceoverRecorder::MicrophoneRefusal VoiceoverRecorder::refusalOf(const Error& error) {
+    if (error == noMicrophone())
+        return MicrophoneRefusal::noMicrophone;
+    const Error* cause = error.underlying.get();
+    if (cause && cause->domain == Error::kDomain && cause->code == kAudioErrorCode)
+        return MicrophoneRefusal::soundServer;
+    return MicrophoneRefusal::accessOff;
+}
+
 VoiceoverRecorder::VoiceoverRecorder() = default;
 
 VoiceoverRecorder::~VoiceoverRecorder() {

@@ -46,6 +46,11 @@ class VoiceoverRecorder {
     // no microphone present, or the sound server unreachable or refusing the stream (and
     // not, say, a take file that could not be written).
     static bool refusesMicrophone(const Error& error);
+    // Why a failure refusesMicrophone() accepts could not open the microphone: access was
+    // refused, no microphone is connected, or the sound server could not be reached or
+    // refused the stream.
+    enum class MicrophoneRefusal { accessOff, noMicrophone, soundServer };
+    static MicrophoneRefusal refusalOf(const Error& error);
     // Whether the microphone may be used. An X11 session asks nobody: always true.
     static bool requestAccess() { return true; }
 

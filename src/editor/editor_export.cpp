@@ -208,6 +208,24 @@ void EditorExport::endExport() {
         thread_.join();
 }
 
+Result<EditorExport::Target> EditorExport::inspectTarget(const std::filesystem::path& file) {
+    // The link itself, not what it points to: a link that leads nowhere is still replaced
+    // by the export's file, and one that loops is no reason to stop.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Target::free;
+    if (error)
+        return Error::make(error.value(), error.message());
+    return Target::occupied;
+}
+
+void EditorExport::refuseTarget(const Error& error) {
+    Diagnostics::log("export FAILED — " + error.domain + " " + std::to_string(error.code) + ": " +
+                     error.message);
+    notice_.post(QStringLiteral("Export failed: ") + QString::fromStdString(error.message));
+}
+
 void EditorExport::exportTo(const std::filesystem::path& file) {
     if (!recording_.isRead() || isExporting_ || !narrationIdle_())
         return;

@@ -64,7 +64,18 @@ class EditorExport : public QObject {
     void applyExportPreset(const ExportPreset& preset);
 
     // --- Exporting. The window asks for the file (proposedExportFileName in
-    // exportStartFolder) and hands it to exportTo.
+    // exportStartFolder), asks before replacing what inspectTarget finds there and hands it
+    // to exportTo, or to refuseTarget when the file system refuses the name.
+    enum class Target { free, occupied };
+    // What lies at a chosen file, the file itself never followed: `occupied` for anything
+    // the export would replace (a file, a folder, a symbolic link, one that leads nowhere or
+    // to itself included). An error with the system's reason where the file system refuses
+    // the name (longer than it allows, inside a folder that cannot be searched). Any thread.
+    static Result<Target> inspectTarget(const std::filesystem::path& file);
+    // Ends an export request whose file the system refused (inspectTarget's error) as a
+    // failed export ends: the notice "Export failed: " and the reason, logged. Nothing is
+    // written.
+    void refuseTarget(const Error& error);
     // "<custom name> <folder name>.<mp4|gif>", a "/" in the custom name made "-".
     QString proposedExportFileName() const;
     // The folder of the last export ("lastExportDir"), when one is stored.

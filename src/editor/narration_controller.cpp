@@ -158,7 +158,7 @@ void NarrationController::runRecording(const Uuid& token, double start, std::opt
     // An X11 session asks nobody for the microphone; a refusal would end here.
     if (!VoiceoverRecorder::requestAccess()) {
         reset(token);
-        emit microphoneRefused(true);
+        emit microphoneRefused(VoiceoverRecorder::MicrophoneRefusal::accessOff);
         return;
     }
     QPointer<NarrationController> guard(this);
@@ -226,8 +226,8 @@ void NarrationController::launchRecorder(const Uuid& token, double start, std::o
                     if (VoiceoverRecorder::refusesMicrophone(started.error())) {
                         Diagnostics::log("voiceover: microphone unavailable — " +
                                          started.error().message);
-                        emit guard->microphoneRefused(started.error() !=
-                                                      VoiceoverRecorder::noMicrophone());
+                        emit guard->microphoneRefused(
+                            VoiceoverRecorder::refusalOf(started.error()));
                     } else {
                         guard->show(QString::fromStdString(started.error().message));
                     }

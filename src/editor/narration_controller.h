@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/uuid.h"
+#include "capture/voiceover_recorder.h"
 #include "editor/voiceover_controller.h"
 #include "models/voiceover_segment.h"
 #include "timeline/voiceover_placement.h"
@@ -100,11 +101,11 @@ class NarrationController final : public VoiceoverController {
 
   signals:
     void changed();
-    // A take could not open the microphone: none is connected (`connected` false: the
+    // A take could not open the microphone: access was refused, none is connected (the
     // server's default input is only an output's monitor), or the sound server could not be
-    // reached or refused it. The take has already ended, and the window tells the user with
-    // the microphone alert.
-    void microphoneRefused(bool connected);
+    // reached or refused the stream. The take has already ended, and the window tells the
+    // user with the microphone alert.
+    void microphoneRefused(vm::VoiceoverRecorder::MicrophoneRefusal why);
 
   private:
     void runRecording(const Uuid& token, double start, std::optional<double> end);

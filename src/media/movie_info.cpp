@@ -223,15 +223,16 @@ constexpr size_t kMaxRuns = 256;
 
 }  // namespace
 
-std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path) {
+PacketReach readPacketReach(const std::filesystem::path& path) {
     auto input = av::openInput(path.c_str());
     if (!input) {
-        return std::nullopt;
+        return {};
     }
     AVFormatContext* ctx = input->get();
     const double start = static_cast<double>(av::movieStart(ctx)) / AV_TIME_BASE;
     std::vector<std::vector<Run>> runs(ctx->nb_streams);
     size_t runCount = 0;
+    PacketReach reach;
     av::PacketPtr packet = av::makePacket();
     while (av_read_frame(ctx, packet.get()) >= 0) {
         const AVStream* stream = ctx->streams[packet->stream_index];
@@ -247,10 +248,14 @@ std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path) 
             const size_t before = own.size();
             takeIn(own, from, to);
             runCount += own.size() - before;
+            // A packet the file ends inside comes out short, marked corrupt: it does not
+            // decode, so it does not play.
+            if (!(packet->flags & AV_PKT_FLAG_CORRUPT))
+                reach.readableEnd = std::max(reach.readableEnd.value_or(to), to);
         }
         av_packet_unref(packet.get());
         if (runCount > kMaxRuns) {
-            return std::nullopt;
+            return {};
         }
     }
     std::vector<Run> all;
@@ -259,16 +264,21 @@ std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path) 
     }
     std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
     if (all.empty()) {
-        return std::nullopt;
+        return reach;
     }
-    double reach = all.front().end;
+    double end = all.front().end;
     for (const Run& run : all) {
-        if (run.start > reach + kFarOffGap) {
+        if (run.start > end + kFarOffGap) {
+            reach.beforeFarOff = end;
             return reach;
         }
-        reach = std::max(reach, run.end);
+        end = std::max(end, run.end);
     }
-    return std::nullopt;
+    return reach;
+}
+
+std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path) {
+    return readPacketReach(path).beforeFarOff;
 }
 
 }  // namespace vm::media

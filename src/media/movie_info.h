@@ -73,10 +73,24 @@ Result<MovieInfo> probeMovie(const std::filesystem::path& path);
 // lies beyond it was stamped hours or days off by a damaged or hostile file.
 inline constexpr double kFarOffGap = 3600;
 
-// Where a movie's content ends when some of its packets lie far off: its playable tracks'
-// packets taken in time order, the end of those reached from the first without a gap longer
-// than kFarOffGap; nullopt when there is no such gap (the packets run on to the end) or the
-// file cannot be read. Reads every packet's times, decodes nothing. Any thread.
+// What a reading of every packet of a movie finds, in seconds from the movie's start.
+struct PacketReach {
+    // Where its content ends when some of its packets lie far off: its playable tracks'
+    // packets taken in time order, the end of those reached from the first without a gap
+    // longer than kFarOffGap; nullopt when there is no such gap (the packets run on to the
+    // end).
+    std::optional<double> beforeFarOff;
+    // Where the latest packet of a playable track that could be read ends: a file cut short
+    // (its header written first, its data ending early) stops well before the length its
+    // header states. nullopt when no packet could be read.
+    std::optional<double> readableEnd;
+};
+
+// Reads every packet's times, decodes nothing. Both ends are nullopt when the file cannot
+// be read or its packets scatter over too many separate stretches to follow. Any thread.
+PacketReach readPacketReach(const std::filesystem::path& path);
+
+// readPacketReach(path).beforeFarOff.
 std::optional<double> endBeforeFarOffPackets(const std::filesystem::path& path);
 
 }  // namespace vm::media

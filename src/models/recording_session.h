@@ -86,9 +86,20 @@ struct RecordingSession {
 
     // The import's own failures; each error carries kImportErrorDomain, the case as its
     // code and the case's description as its message.
-    enum class ImportError { noVideoTrack = 1, unreadable = 2 };
+    enum class ImportError { noVideoTrack = 1, unreadable = 2, cutShort = 3 };
     static constexpr const char* kImportErrorDomain = "Vellomark.ImportError";
     static Error importError(ImportError error);
+    // A movie that ends before the length its header states: `plays` seconds of `stated`
+    // can be played. One that plays less than kShortestCutMovie is refused (cutShort);
+    // a longer one becomes a recording of what plays.
+    struct CutShort {
+        double plays = 0;
+        double stated = 0;
+        // "only 0.2 s of its 4.0 s can be played" (lengths as the silence panel writes them).
+        std::string text() const;
+    };
+    static constexpr double kShortestCutMovie = 1;
+    static Error cutShortError(const CutShort& cut);
 
     // Makes a new recording of a movie file (any container; read by its content): makes a
     // new folder under `root` (default: paths::recordingsRoot()), copies the file byte for
@@ -96,13 +107,16 @@ struct RecordingSession {
     // least 1×1, a positive duration and a first frame that decodes, writes a minimal
     // "events.json" from the copy (the picture's shown size, scale 1, the duration, `now`
     // as its date) and names the recording after the file. The file itself is never
-    // changed; one that changes meanwhile gives a recording of what was copied. Fails with
-    // ImportError, the movie layer's error for a file that is no movie, or the file
-    // system's error (at once for anything but a regular file); when it fails, no folder
-    // is left behind. Blocking: call it on a background thread.
+    // changed; one that changes meanwhile gives a recording of what was copied. A movie
+    // cut short (its packets end more than a second before its stated length) is as long as
+    // what plays, and `cut` (when given) says so; one of which less than kShortestCutMovie
+    // plays is refused. Fails with ImportError, the movie layer's error for a file that is
+    // no movie, or the file system's error (at once for anything but a regular file); when
+    // it fails, no folder is left behind. Blocking: call it on a background thread.
     static Result<RecordingSession> importVideo(const std::filesystem::path& file);
     static Result<RecordingSession> importVideo(const std::filesystem::path& file,
-                                                const std::filesystem::path& root, Date now);
+                                                const std::filesystem::path& root, Date now,
+                                                std::optional<CutShort>* cut = nullptr);
 
     // What the interface calls the recording (the custom name, else createdAt as a medium
     // date and a short time in the user's locale) is recordingTitle in the windows' kit,

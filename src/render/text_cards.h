@@ -37,9 +37,9 @@ struct AnimatedCard {
 // rows from the top; canvas positions have the origin at the lower left, y upwards.
 //
 // What one frame draws is bounded whatever the edit holds: at most kMostTexts cards, the
-// topmost of the active segments, and the cards are cached up to kCardCacheBytes (the least
-// recently drawn go first), so a composer of many thousand segments neither renders nor
-// keeps them all.
+// topmost of the active segments (far more than any edit made by hand shows at once), and
+// the cards are cached up to kCardCacheBytes (the least recently drawn go first), so a
+// composer of many thousand segments neither renders nor keeps them all.
 //
 // Threads: every member may be called from any number of threads at once. The card caches
 // and the rendering that fills them are guarded by one lock (textCardLock); animation and
@@ -47,7 +47,7 @@ struct AnimatedCard {
 class TextCards {
   public:
     // The most cards one frame draws, however many segments are active at its time.
-    static constexpr std::size_t kMostTexts = 16;
+    static constexpr std::size_t kMostTexts = 256;
     // The most bytes the two card caches hold together; each keeps at least its newest card.
     static constexpr qsizetype kCardCacheBytes = qsizetype{256} << 20;
 

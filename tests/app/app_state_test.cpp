@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <fstream>
 
 #include "app_test_support.h"
+#include "base/file_io.h"
+#include "fixtures/foreign_movies.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "media/media_error.h"
@@ -91,6 +94,52 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
     ASSERT_NE(failed, std::string::npos) << log;
     EXPECT_LT(first, failed);
     EXPECT_NE(log.find("imported video \u2713 ", failed), std::string::npos);
+}
+
+// A movie cut short tells the user what the import found: how much of it plays, kept as
+// the recording, or the refusal when less than a second plays (the first 60 kB of a movie
+// whose header comes first).
+TEST_F(AppStateTest, AMovieCutShortIsImportedWithWhatPlaysOrRefusedWithAReason) {
+    const auto whole = dir_ / "whole.mp4";
+    ASSERT_TRUE(testing::runFfmpeg(
+        "-f lavfi -i testsrc2=s=640x360:r=30:d=10 -f lavfi -i sine=f=440:d=10 -c:v libx264 "
+        "-preset ultrafast -g 30 -c:a aac -movflags +faststart '" +
+        whole.string() + "'"));
+    const std::string bytes = readFile(whole).value();
+    ASSERT_TRUE(writeFileAtomically(dir_ / "head.mp4", bytes.substr(0, 60'000)));
+    ASSERT_TRUE(writeFileAtomically(dir_ / "most.mp4", bytes.substr(0, bytes.size() * 6 / 10)));
+    answerAlerts();
+
+    AppState state(options());
+    QStringList opened;
+    state.setOpenWindow([&](const QString& id) { opened << id; });
+    QSignalSpy finished(&state, &AppState::importFinished);
+    state.importVideos({QString::fromStdString((dir_ / "head.mp4").string()),
+                        QString::fromStdString((dir_ / "most.mp4").string())});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 2; }, 60));
+
+    EXPECT_EQ(finished[0].at(1).toBool(), false);
+    EXPECT_EQ(finished[1].at(1).toBool(), true);
+    ASSERT_EQ(alerts_.size(), 2);
+    EXPECT_TRUE(QRegularExpression(
+                    QRegularExpression::anchoredPattern(
+                        "Couldn\u2019t open that video \\| \u201Chead\\.mp4\u201D is cut short: "
+                        "only 0\\.[0-9] s of its 10\\.0 s can be played\\."))
+                    .match(alerts_[0])
+                    .hasMatch())
+        << alerts_[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QRegularExpression::anchoredPattern(
+                        "That video is cut short \\| \u201Cmost\\.mp4\u201D is cut short: only "
+                        "[3-8]\\.[0-9] s of its 10\\.0 s can be played\\. The recording holds "
+                        "what plays\\."))
+                    .match(alerts_[1])
+                    .hasMatch())
+        << alerts_[1].toStdString();
+    EXPECT_EQ(opened, QStringList{"editor"});
+    ASSERT_EQ(state.sessions().size(), 1u);
+    ASSERT_TRUE(state.editingSession());
+    EXPECT_EQ(state.editingSession()->customName(), "most");
 }
 
 // The alert names the file, never its folder, in words a user reads.

@@ -3,8 +3,8 @@
 # running up or across the layer graph however they are written, cycles of files, of headers
 # with their sources and of folders, a graph in the document the code does not bear out, a
 # wrapped library or Qt's native-platform interface outside its wrapper, tests reaching above
-# their folder, a file clang-format would change, and a view that snapshots, saves or edits
-# the whole settings or clips by itself.
+# their folder, a file clang-format would change, a view that snapshots, saves or edits
+# the whole settings or clips by itself, and a std::filesystem call that can throw.
 # Usage: gates_catch_violations.sh <source dir> <scratch dir>
 set -euo pipefail
 source_dir=$1
@@ -160,5 +160,54 @@ for line in 'src/ui/editor/bad.cpp:2:' 'src/ui/editor/bad.cpp:3:' 'src/ui/editor
 done
 if grep -qE 'good.cpp|src/editor/' <<<"$output"; then
     echo "the edit-door gate named a file that keeps to the door: $output" >&2
+    exit 1
+fi
+
+# Throwing std::filesystem calls: each form named by line, however the namespace is
+# spelled; the error_code forms and the tests of a file_status are not.
+tree="$scratch/filesystem"
+mkdir -p "$tree/src/ui" "$tree/src/models"
+cat >"$tree/src/ui/bad.cpp" <<'CODE'
+namespace fs = std::filesystem;
+using std::filesystem::remove_all;
+bool f(const fs::path& target) {
+    if (std::filesystem::exists(target)) return true;
+    fs::create_directories(
+        target.parent_path());
+    remove_all(target);
+    for (const auto& entry : fs::directory_iterator(target)) (void)entry;
+    std::error_code error;
+    fs::directory_iterator it(target, error);
+    ++it;
+    return it->is_regular_file() || fs::file_size(target, 0);
+}
+CODE
+cat >"$tree/src/models/good.cpp" <<'CODE'
+namespace fs = std::filesystem;
+// std::filesystem::exists(target) in a comment, and in a literal:
+const char* kText = "fs::remove(target)";
+bool g(const fs::path& target) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(fs::symlink_status(target, ec)) || fs::is_symlink(status))
+        return true;
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) return fs::remove(
+            it->path(), ec);
+    return view.refresh() && fs::path(target).empty();
+}
+CODE
+if output=$(python3 "$source_dir/tools/gates/check_filesystem_calls.py" "$tree"); then
+    echo "the filesystem gate passed throwing calls" >&2
+    exit 1
+fi
+for line in 'src/ui/bad.cpp:4: std::filesystem::exists' 'src/ui/bad.cpp:5: std::filesystem::create_directories' \
+    'src/ui/bad.cpp:7: std::filesystem::remove_all' 'src/ui/bad.cpp:8: directory_iterator made' \
+    'src/ui/bad.cpp:8: a range-for' 'src/ui/bad.cpp:11: directory iterator it stepped' \
+    'src/ui/bad.cpp:12: directory_entry::is_regular_file()' 'src/ui/bad.cpp:12: std::filesystem::file_size'; do
+    grep -qF -- "$line" <<<"$output" || { echo "the filesystem gate did not name $line: $output" >&2; exit 1; }
+done
+if grep -qF 'good.cpp' <<<"$output"; then
+    echo "the filesystem gate named calls that cannot throw: $output" >&2
     exit 1
 fi

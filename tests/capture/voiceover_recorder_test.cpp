@@ -145,13 +145,16 @@ TEST_F(VoiceoverRecorderTest, AStartFailureSaysWhetherTheMicrophoneCouldNotBeOpe
         std::optional<std::string> soundServer;
         std::filesystem::path take;
         bool refusesMicrophone;
+        VoiceoverRecorder::MicrophoneRefusal why;  // when it does
     };
+    using Refusal = VoiceoverRecorder::MicrophoneRefusal;
     const Case cases[] = {
-        {"no microphone", "vellomark_null.monitor", std::nullopt, dir / "take-F.m4a", true},
+        {"no microphone", "vellomark_null.monitor", std::nullopt, dir / "take-F.m4a", true,
+         Refusal::noMicrophone},
         {"no sound server", std::nullopt, "unix:/nonexistent/vellomark-no-server",
-         dir / "take-G.m4a", true},
+         dir / "take-G.m4a", true, Refusal::soundServer},
         {"take folder is a file", std::nullopt, std::nullopt, dir / "taken" / "file" / "take.m4a",
-         false},
+         false, Refusal::accessOff},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +169,13 @@ TEST_F(VoiceoverRecorderTest, AStartFailureSaysWhetherTheMicrophoneCouldNotBeOpe
         ASSERT_FALSE(started);
         EXPECT_EQ(VoiceoverRecorder::refusesMicrophone(started.error()), c.refusesMicrophone)
             << started.error().message;
+        if (c.refusesMicrophone) {
+            EXPECT_EQ(VoiceoverRecorder::refusalOf(started.error()), c.why);
+        }
     }
     EXPECT_TRUE(VoiceoverRecorder::refusesMicrophone(VoiceoverRecorder::permissionDenied()));
+    EXPECT_EQ(VoiceoverRecorder::refusalOf(VoiceoverRecorder::permissionDenied()),
+              Refusal::accessOff);
 }
 
 TEST_F(VoiceoverRecorderTest, AnUnpluggedMicrophoneInterruptsOnceAndTheTakeSoFarIsKept) {

@@ -241,16 +241,18 @@ TEST_F(NarrationTest, WithoutAMicrophoneNothingIsRecorded) {
     testing::DefaultInput monitor("vellomark_null.monitor");
     RecordingSession recording = open("no-mic");
     int refusals = 0;
-    bool connected = true;
-    QObject::connect(&voice(), &NarrationController::microphoneRefused, [&](bool present) {
-        ++refusals;
-        connected = present;
-    });
+    std::optional<VoiceoverRecorder::MicrophoneRefusal> why;
+    QObject::connect(&voice(), &NarrationController::microphoneRefused,
+                     [&](VoiceoverRecorder::MicrophoneRefusal refusal) {
+                         ++refusals;
+                         why = refusal;
+                     });
     voice().startRecording();
     ASSERT_TRUE(runEventsUntil([&] { return refusals > 0; }));
     runEventsFor(0.2);
     EXPECT_EQ(refusals, 1);
-    EXPECT_FALSE(connected) << "no microphone, rather than a refusal";
+    EXPECT_EQ(why, VoiceoverRecorder::MicrophoneRefusal::noMicrophone)
+        << "no microphone, rather than a refusal";
     EXPECT_FALSE(voice().notice());
     EXPECT_EQ(voice().phase().kind, Kind::idle);
     EXPECT_FALSE(voice().pinsPlayerItem());

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_movie.h"
 #include "media/movie_info.h"
+#include "media/video_decoder.h"
 #include "models/events_file.h"
 #include "models/recording_session.h"
 
@@ -203,6 +205,71 @@ TEST(MovieImportTest, AFarOffPacketDoesNotLengthenTheRecording) {
     EXPECT_EQ(fixture.error().message,
               "That video couldn’t be read — its dimensions or duration are unavailable.");
     EXPECT_EQ(foldersIn(other / "root"), 0u);
+}
+
+// A movie whose header comes first, cut off part way (a download or a copy that stopped):
+// the import says it is cut short and how much of it plays, and keeps that much, or refuses
+// it when less than a second plays; never a recording of the stated length that shows
+// nothing, nor one of a fraction of a second that says nothing.
+TEST(MovieImportTest, AMovieCutShortSaysHowMuchOfItPlays) {
+    TempDir dir;
+    const auto whole = dir / "whole.mp4";
+    ASSERT_TRUE(testing::runFfmpeg(
+        "-f lavfi -i testsrc2=s=640x360:r=30:d=10 -f lavfi -i sine=f=440:d=10 -c:v libx264 "
+        "-preset ultrafast -g 30 -c:a aac -movflags +faststart '" +
+        whole.string() + "'"));
+    const std::string bytes = readFile(whole).value();
+    ASSERT_GT(bytes.size(), 600'000u);
+    struct Case {
+        const char* name;
+        size_t kept;  // bytes of the movie's start
+        bool imported;
+        double least, most;  // what plays, in seconds
+    };
+    const Case cases[] = {
+        {"head.mp4", 60'000, false, 0, 1},
+        {"most.mp4", bytes.size() * 6 / 10, true, 3, 9},
+        {"whole.mp4", bytes.size(), true, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const auto movie = dir / c.name;
+        ASSERT_TRUE(writeFileAtomically(movie, bytes.substr(0, c.kept)));
+        std::optional<RecordingSession::CutShort> cut;
+        auto session = RecordingSession::importVideo(movie, root / "root", kNow, &cut);
+        if (!c.imported) {
+            ASSERT_FALSE(session);
+            EXPECT_EQ(session.error().domain, RecordingSession::kImportErrorDomain);
+            EXPECT_EQ(session.error().code,
+                      static_cast<int>(RecordingSession::ImportError::cutShort));
+            EXPECT_THAT(session.error().message,
+                        ::testing::MatchesRegex("That video is cut short: only 0\\.[0-9] s of "
+                                                "its 10\\.0 s can be played\\."));
+            EXPECT_EQ(foldersIn(root / "root"), 0u);
+            continue;
+        }
+        ASSERT_TRUE(session) << session.error().message;
+        auto events = EventsFile::load(session->folderURL / RecordingSession::kEventsFile);
+        ASSERT_TRUE(events);
+        if (c.kept == bytes.size()) {
+            EXPECT_FALSE(cut.has_value());
+            EXPECT_NEAR(events->meta.duration, 10, 0.1);
+            continue;
+        }
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_NEAR(cut->stated, 10, 0.1);
+        EXPECT_GT(cut->plays, c.least);
+        EXPECT_LT(cut->plays, c.most);
+        EXPECT_DOUBLE_EQ(events->meta.duration, cut->plays);
+        // The last frame the recording claims decodes.
+        auto decoder =
+            media::VideoDecoder::open(session->folderURL / RecordingSession::kCaptureMovie);
+        ASSERT_TRUE(decoder);
+        auto last = decoder->frameAt(cut->plays - 0.05);
+        ASSERT_TRUE(last && last.value()) << (last ? "no frame" : last.error().message);
+        EXPECT_GT(last.value()->pts(), cut->plays - 0.5);
+    }
 }
 
 TEST(MovieImportTest, ImportOntoAFullDiskSaysSoAndLeavesNoFolder) {

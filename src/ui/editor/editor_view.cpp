@@ -454,28 +454,48 @@ void EditorView::closeEditor() {
     emit editingSessionChanged(std::nullopt);
 }
 
+namespace {
+
+// What the microphone alert says for each cause: its headline and what the user can do.
+// Only a refusal of access blames a permission; no microphone and an unavailable sound
+// server say what the recorder found.
+std::pair<QString, QString> microphoneAlertText(VoiceoverRecorder::MicrophoneRefusal why) {
+    using Refusal = VoiceoverRecorder::MicrophoneRefusal;
+    switch (why) {
+        case Refusal::noMicrophone:
+            return {QString::fromStdString(VoiceoverRecorder::noMicrophone().message),
+                    QStringLiteral("Connect a microphone and choose it as the input in your "
+                                   "desktop’s sound settings, then try again.")};
+        case Refusal::soundServer:
+            return {QStringLiteral("The sound server isn’t available"),
+                    QStringLiteral("Vellomark records a voiceover through the desktop’s sound "
+                                   "server, which is not running or refused the microphone. "
+                                   "Start the sound server (PipeWire or PulseAudio) or check "
+                                   "your desktop’s sound settings, then try again.")};
+        case Refusal::accessOff:
+            break;
+    }
+    return {QStringLiteral("Microphone access is off"),
+            QStringLiteral("Vellomark needs the microphone to record a voiceover. Allow it in "
+                           "Settings › Privacy & Security › Microphone, then try again.")};
+}
+
+}  // namespace
+
 // The take has already ended when this shows, so the alert waits for the user without
-// holding anything up: window-modal, answered through its buttons.
-// With no microphone there is no permission to blame: the alert says what the recorder
-// found. Its title bar names the application; the alert's own headline says what happened
-// (a narrow alert's title bar would cut a longer text).
-void EditorView::showMicrophoneAlert(bool connected) {
+// holding anything up: window-modal, answered through its buttons. Its title bar names the
+// application; the alert's own headline says what happened (a narrow alert's title bar
+// would cut a longer text).
+void EditorView::showMicrophoneAlert(VoiceoverRecorder::MicrophoneRefusal why) {
     window()->raise();
     window()->activateWindow();
-    auto* alert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Vellomark"),
-        connected ? QStringLiteral("Microphone access is off")
-                  : QString::fromStdString(VoiceoverRecorder::noMicrophone().message),
-        QMessageBox::NoButton, this);
+    const auto [headline, advice] = microphoneAlertText(why);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vellomark"), headline,
+                                  QMessageBox::NoButton, this);
     alert->setObjectName("microphoneAlert");
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setInformativeText(
-        connected ? QStringLiteral("Vellomark needs the microphone to record a voiceover. Allow "
-                                   "it in Settings › Privacy & Security › Microphone, then try "
-                                   "again.")
-                  : QStringLiteral("Connect a microphone and choose it as the input in your "
-                                   "desktop’s sound settings, then try again."));
+    alert->setInformativeText(advice);
     QPushButton* settings =
         alert->addButton(QStringLiteral("Open Settings"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -537,7 +557,12 @@ void EditorView::exportWithPanel() {
         return;
     const QString chosen = panel.selectedFiles().constFirst();
     const std::filesystem::path target = exportTargetWithExtension(chosen.toStdString(), gif);
-    if (std::filesystem::exists(target)) {
+    const Result<EditorExport::Target> found = EditorExport::inspectTarget(target);
+    if (!found) {
+        model_->exporter().refuseTarget(found.error());
+        return;
+    }
+    if (*found == EditorExport::Target::occupied) {
         const auto answer =
             QMessageBox::warning(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")

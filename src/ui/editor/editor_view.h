@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "capture/voiceover_recorder.h"
 #include "editor/editor_model.h"
 #include "models/recording_session.h"
 #include "ui/editor/editor_key_map.h"
@@ -93,7 +94,7 @@ class EditorView : public QWidget {
     void perform(EditorKeyAction action);
     void closeEditor();
     void exportWithPanel();
-    void showMicrophoneAlert(bool connected);
+    void showMicrophoneAlert(VoiceoverRecorder::MicrophoneRefusal why);
     void applyAppearance();
 
     Preferences& preferences_;

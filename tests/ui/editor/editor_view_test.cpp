@@ -32,8 +32,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "editor/model_harness.h"
 #include "fixtures/recording_fixture.h"
@@ -465,6 +470,142 @@ TEST_F(EditorViewTest, TheSavePanelAsksAboutTheFileTheExportWrites) {
     EXPECT_EQ(question, "demo.mp4 already exists.\nDo you want to replace it?");
     EXPECT_FALSE(view_->model().exporter().isExporting());
     EXPECT_EQ(contentsOf(exports / "demo.mp4"), "the earlier export");
+}
+
+// What a folder holds, each entry as it is and never followed: a link's target, a file's
+// contents, a folder's name.
+std::map<std::string, std::string> folderState(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> state;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, ec)))
+            state[entry.filename().string()] =
+                "link to " + std::filesystem::read_symlink(entry, ec).string();
+        else if (std::filesystem::is_directory(entry, ec))
+            state[entry.filename().string()] = "folder";
+        else
+            state[entry.filename().string()] = contentsOf(entry);
+    }
+    return state;
+}
+
+// Permission checks of the calling thread as an unprivileged user while it lives: root
+// searches a folder whatever its mode says, so a refusal needs the file-system user changed
+// (for this thread alone; the others keep theirs).
+class FileSystemUser {
+  public:
+    FileSystemUser() : root_(geteuid() == 0) {
+        if (root_)
+            setfsuid(65534);
+    }
+    ~FileSystemUser() {
+        if (root_)
+            setfsuid(0);
+    }
+
+  private:
+    bool root_;
+};
+
+// Whatever lies at the export's file, or however the file system refuses its name, Export
+// never ends the application: the question comes exactly where something is at the target
+// (a link that leads nowhere or to itself included), "Export failed: " and the system's
+// reason where the name is refused, and after No or a refusal the folder is as it was.
+TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
+    namespace fs = std::filesystem;
+    const fs::path exports = dir() / "targets";
+    fs::create_directories(exports / "locked");
+    // Searchable by anyone down to the folder that is not.
+    fs::permissions(dir().path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(exports, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(exports / "locked", fs::perms::none);
+    std::ofstream(exports / "demo.mp4") << "the earlier export";
+    fs::create_symlink("loop.mp4", exports / "loop.mp4");
+    fs::create_symlink("nowhere.mp4", exports / "gone.mp4");
+    preferences_->setValue(prefs::kLastExportDir, QString::fromStdString(exports.string()));
+    ASSERT_TRUE(openAndSettle());
+    EditorModel& model = view_->model();
+
+    enum class Outcome { asked, refused, exported };
+    struct Case {
+        const char* name;
+        QString typed;
+        Outcome outcome;
+        QString message;  // the question or the notice
+        bool unprivileged = false;
+    };
+    // 90 characters of three bytes each: 274 bytes with ".mp4", past the file system's 255,
+    // though a panel counting UTF-16 units lets it through.
+    const QString longName = QString(90, QChar(0x8A9E));
+    const Case cases[] = {
+        {"name longer than the file system allows", longName, Outcome::refused,
+         "Export failed: File name too long"},
+        {"link to itself", "loop", Outcome::asked,
+         "loop.mp4 already exists.\nDo you want to replace it?"},
+        {"link that leads nowhere", "gone", Outcome::asked,
+         "gone.mp4 already exists.\nDo you want to replace it?"},
+        {"folder that cannot be searched", "locked/demo", Outcome::refused,
+         "Export failed: Permission denied", true},
+        {"existing file", "demo", Outcome::asked,
+         "demo.mp4 already exists.\nDo you want to replace it?"},
+        {"new name", "fresh", Outcome::exported, ""},
+    };
+    const auto before = folderState(exports);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.notice().post(std::nullopt);
+        QStringList questions;
+        bool panelShown = false;
+        std::optional<FileSystemUser> user;
+        ModalScript script([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                box->button(QMessageBox::No)->click();
+                return false;
+            }
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || panelShown) {
+                if (panel)
+                    panel->reject();
+                return panel != nullptr;
+            }
+            panelShown = true;
+            QTimer::singleShot(0, panel, [&, panel] {
+                auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(c.typed);
+                if (c.unprivileged)
+                    user.emplace();
+                QMetaObject::invokeMethod(panel, "accept");
+            });
+            return false;
+        });
+        pressExport();
+        user.reset();
+        EXPECT_TRUE(panelShown);
+        switch (c.outcome) {
+            case Outcome::asked:
+                EXPECT_EQ(questions, QStringList{c.message});
+                EXPECT_FALSE(model.exporter().isExporting());
+                break;
+            case Outcome::refused:
+                EXPECT_EQ(questions, QStringList());
+                EXPECT_EQ(model.notice().statusMessage(), c.message);
+                EXPECT_FALSE(model.exporter().isExporting());
+                break;
+            case Outcome::exported:
+                EXPECT_EQ(questions, QStringList());
+                EXPECT_TRUE(model.exporter().isExporting());
+                model.exporter().endExport();
+                ASSERT_TRUE(runEventsUntil([&] { return !model.exporter().isExporting(); }));
+                break;
+        }
+        EXPECT_EQ(folderState(exports), before);
+    }
+    fs::permissions(exports / "locked", fs::perms::owner_all);
 }
 
 // Export while the recording's event log is still being read says why it cannot, before

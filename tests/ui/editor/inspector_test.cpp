@@ -79,7 +79,10 @@ TEST(InspectorTextTest, ValueTextsCutTowardZero) {
         {pct(0.7, 0.2, 0.85), "76%"},
         {pct(0.24, 0.12, 0.4), "42%"},  // webcam size 42.86
         {pct(0.3, 0, 1), "30%"},        // music volume
-        {pixelText(7.6), "8 px"},       // webcam border width, rounded
+        {pct(0.29, 0, 1), "29%"},       // 28.999… in binary
+        {pct(0.58, 0, 1), "58%"},
+        {pct(0.999, 0, 1), "99%"},
+        {pixelText(7.6), "8 px"},  // webcam border width, rounded
         {pixelText(5), "5 px"},
         {wholeText(12.9), "12"},  // corners
         {wholeText(39.9), "39"},  // background blur
@@ -87,9 +90,12 @@ TEST(InspectorTextTest, ValueTextsCutTowardZero) {
         {levelText(3.0), "3.0×"},
         {exportProgressText(0.999), "Exporting… 99%"},
         {exportProgressText(0.5), "Exporting… 50%"},
+        {exportProgressText(0.29), "Exporting… 29%"},
+        {exportProgressText(0.576), "Exporting… 57%"},
         {timeRangeText(65.9, 70.2), "01:05 – 01:10"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         EXPECT_EQ(c.text, c.expected);
     }
 }

@@ -663,10 +663,13 @@ TEST_F(NarrationBarTest, AMicrophoneThatCannotOpenShowsTheAlertAndCancelChangesN
         {"no microphone", "vellomark_null.monitor", nullptr, "No microphone is connected.",
          "Connect a microphone and choose it as the input in your desktop’s sound settings, "
          "then try again."},
+        // Nothing listens where the application looks for the server: the cause a user
+        // can act on, never a privacy setting Linux does not have.
         {"no sound server", nullptr, "unix:/nonexistent/vellomark-no-server",
-         "Microphone access is off",
-         "Vellomark needs the microphone to record a voiceover. Allow it in Settings › "
-         "Privacy & Security › Microphone, then try again."},
+         "The sound server isn’t available",
+         "Vellomark records a voiceover through the desktop’s sound server, which is not "
+         "running or refused the microphone. Start the sound server (PipeWire or PulseAudio) "
+         "or check your desktop’s sound settings, then try again."},
     };
     const char* folderEnv = std::getenv("VELLOMARK_SCREENSHOTS");
     for (const Case& c : cases) {

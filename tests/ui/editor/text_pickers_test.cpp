@@ -36,12 +36,22 @@ namespace {
 using testing::ensureWidgetApplication;
 using testing::runEventsUntil;
 
-TEST(TextPickers, PercentTextsRound) {
-    EXPECT_EQ(percentText(1.234), "123%");
-    EXPECT_EQ(percentText(0.58), "58%");
-    EXPECT_EQ(percentText(0.62), "62%");
-    EXPECT_EQ(percentText(1.8), "180%");
-    EXPECT_EQ(percentText(0), "0%");
+// Size and opacity show the whole percentage reached, never the next one: cut, not
+// rounded, where the two differ; a stored share reads as its own step.
+TEST(TextPickers, PercentTextsCutTowardZero) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1.236, "123%"},  {1.234, "123%"}, {0.995, "99%"}, {0.629, "62%"},
+        {1.7999, "179%"}, {0.005, "0%"},   {0.58, "58%"},  {0.62, "62%"},
+        {0.29, "29%"},    {1.15, "115%"},  {1.8, "180%"},  {0, "0%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(percentText(c.value), c.expected);
+    }
 }
 
 TEST(TextPickers, AnimationTilesLoopTheEntranceThenHold) {

@@ -16,6 +16,16 @@ long long truncated(double value) {
     return static_cast<long long>(value);
 }
 
+// A percentage's whole part, cut toward zero. The allowance keeps a stored share at its own
+// step: 0.29 × 100 is 28.999… in binary and still reads 29.
+long long wholePercent(double percent) {
+    if (!std::isfinite(percent)) {
+        return 0;
+    }
+    const double whole = std::floor(std::abs(percent) + 1e-6);
+    return static_cast<long long>(percent < 0 ? -whole : whole);
+}
+
 std::string formatted(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -25,11 +35,11 @@ std::string formatted(const char* format, double value) {
 }  // namespace
 
 std::string pct(double value, double lo, double hi) {
-    return std::to_string(truncated((value - lo) / (hi - lo) * 100)) + "%";
+    return std::to_string(wholePercent((value - lo) / (hi - lo) * 100)) + "%";
 }
 
 std::string percentText(double value) {
-    return std::to_string(std::lround(value * 100)) + "%";
+    return std::to_string(wholePercent(value * 100)) + "%";
 }
 
 std::string levelText(double value) {
@@ -45,7 +55,7 @@ std::string wholeText(double value) {
 }
 
 std::string exportProgressText(double progress) {
-    return "Exporting… " + std::to_string(truncated(progress * 100)) + "%";
+    return "Exporting… " + std::to_string(wholePercent(progress * 100)) + "%";
 }
 
 std::string timeRangeText(double start, double end) {

@@ -5,13 +5,14 @@
 namespace vm {
 
 // The value texts of the inspector's rows. Every conversion to a whole number cuts toward
-// zero, so a value shows the step it has reached, never the next one.
+// zero, so a value shows the step it has reached, never the next one; a percentage is cut
+// with an allowance of a millionth of a percent, so a stored 0.58 (57.99… in binary) still
+// reads "58%".
 
 // The value's place within lo … hi as a whole percentage: 0.07 in 0 … 0.16 → "43%".
 // `hi` must be greater than `lo`.
 std::string pct(double value, double lo, double hi);
-// A share as a whole percentage, rounded half away from zero (a stored 0.58 is 57.99…
-// in binary and must still read "58%"): 1.234 → "123%".
+// A share as a whole percentage, cut toward zero: 1.236 → "123%".
 std::string percentText(double value);
 // A zoom level or cursor size with one decimal: 1.8 → "1.8×".
 std::string levelText(double value);

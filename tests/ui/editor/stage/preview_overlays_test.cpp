@@ -18,9 +18,11 @@
 #include "fixtures/edited_recording_test.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
+#include "media/video_decoder.h"
 #include "models/edit_document.h"
 #include "platform/desktop/preferences.h"
 #include "render/frame_composer.h"
+#include "render/frame_image.h"
 #include "support/event_loop.h"
 #include "support/widget_app.h"
 #include "ui/editor/stage/preview_overlays.h"
@@ -363,6 +365,90 @@ TEST_F(PreviewOverlaysTest, ClickingACardStoresItsCentreAndSaves) {
     EXPECT_NEAR(*stored.posX, card.midX() / model_->preview().previewComposer()->canvasW(), 1e-9);
     EXPECT_NEAR(*stored.posY, 1 - card.midY() / model_->preview().previewComposer()->canvasH(),
                 1e-9);
+}
+
+// Twenty captions on screen at once (a sentence built up word by word): the preview and
+// the export draw every one, and a click on any of them takes it.
+TEST_F(PreviewOverlaysTest, TwentyCaptionsAtOnceAreAllDrawnAndEachTakesItsClick) {
+    ComposeSettings settings = model_->edits().settings();
+    settings.hideCursor = true;
+    settings.zoomSegments.clear();
+    settings.blurRegions.clear();
+    settings.textSegments.clear();
+    ASSERT_TRUE(apply(settings));
+    model_->preview().seek(3, true);
+    PlayerView* player = stage_->playerView();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return model_->preview().currentTime() == 3 && !player->frame().isNull(); }));
+    const QImage plain = player->frame();
+
+    for (int i = 0; i < 20; ++i) {
+        TextSegment t = caption(("W" + std::to_string(i + 1)).c_str());
+        t.style = TextStyle::caption;
+        t.posX = 0.125 + 0.25 * (i % 4);
+        t.posY = 0.1 + 0.2 * (i / 4);
+        settings.textSegments.push_back(t);
+    }
+    ASSERT_TRUE(apply(settings));
+    ASSERT_TRUE(runEventsUntil([&] { return player->frame() != plain; }));
+    testing::runEventsFor(0.3);
+    const QImage preview = player->frame();
+
+    // The mean difference per channel from the picture without texts over a card's inner
+    // half: a drawn card's dark background and white words change it by far more than a
+    // compressed copy's noise.
+    const auto cardDifference = [&](const QImage& frame, const CanvasRect& card) {
+        const QRect inner(static_cast<int>(card.x + card.width / 4),
+                          static_cast<int>(frame.height() - card.maxY() + card.height / 4),
+                          static_cast<int>(card.width / 2), static_cast<int>(card.height / 2));
+        double sum = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                const QColor a = frame.pixelColor(x, y), b = plain.pixelColor(x, y);
+                sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue());
+            }
+        return sum / (3.0 * inner.width() * inner.height());
+    };
+
+    std::vector<CanvasRect> cards;
+    for (const TextSegment& t : settings.textSegments) {
+        SCOPED_TRACE(t.text);
+        const std::optional<CanvasRect> card = model_->preview().textFrame(t.id);
+        ASSERT_TRUE(card.has_value()) << "not drawn in the preview";
+        for (const CanvasRect& other : cards)
+            ASSERT_FALSE(card->x < other.maxX() && other.x < card->maxX() &&
+                         card->y < other.maxY() && other.y < card->maxY());
+        cards.push_back(*card);
+        ASSERT_EQ(preview.size(), plain.size());
+        EXPECT_GT(cardDifference(preview, *card), 20) << "not drawn in the preview";
+    }
+
+    const PreviewMapping m = texts_->mapping();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(settings.textSegments[i].text);
+        model_->edits().setSelectedTextID(std::nullopt);
+        drag(*blurs_, m.toView(cards[i]).center(), {});
+        EXPECT_EQ(model_->edits().selectedTextID(), settings.textSegments[i].id);
+        model_->waitForSaves();
+    }
+
+    const std::filesystem::path out = root() / "twenty captions.mp4";
+    model_->exporter().setExportFPS(10);
+    model_->exporter().exportTo(out);
+    ASSERT_TRUE(runEventsUntil([&] { return !model_->exporter().isExporting(); }, 180));
+    ASSERT_EQ(model_->notice().statusMessage(), QString("Export finished ✓"));
+    auto decoder = media::VideoDecoder::open(out);
+    ASSERT_TRUE(decoder) << decoder.error().message;
+    auto frame = decoder->frameAt(3);
+    ASSERT_TRUE(frame && frame.value());
+    const QImage exported =
+        imageOfFrame(*frame.value()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(exported.size(), plain.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(settings.textSegments[i].text);
+        EXPECT_GT(cardDifference(exported, cards[i]), 20) << "not drawn in the export";
+    }
 }
 
 TEST_F(PreviewOverlaysTest, Screenshots) {
