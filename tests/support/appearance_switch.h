@@ -4,8 +4,12 @@
 // appearance draws it, so a test can check that the two pictures agree: no text, symbol
 // or fill keeps the other appearance's colour after a switch.
 
+#include <QAbstractAnimation>
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/event_loop.h"
@@ -18,13 +22,34 @@ struct AppearancePictures {
     QImage switched;  // made in the other appearance, then switched live
 };
 
+// Runs events until the shown `window` is drawn as it stays: it is the active window (so a
+// focused field shows its text cursor and focus frame in both pictures) and none of its
+// animations (page slides, fades) runs. Whether it settled within the ceiling, which holds
+// on a machine loaded at five times its cores.
+inline bool settled(QWidget& window) {
+    return runEventsUntil(
+        [&] {
+            if (!window.isActiveWindow())
+                return false;
+            const auto animations = window.findChildren<QAbstractAnimation*>();
+            return std::none_of(animations.begin(), animations.end(), [](QAbstractAnimation* a) {
+                return a->state() == QAbstractAnimation::Running;
+            });
+        },
+        60);
+}
+
 // `render` makes the window, shows it, waits for what it draws to settle and returns its
 // picture; `switchNow`, called by it once the window is on screen, switches the appearance
 // live (nothing on the fresh run). The application's appearance is `dark`'s afterwards.
+// A text cursor stays lit meanwhile: its blinking is a matter of time, not of appearance,
+// and the two pictures are taken at different moments.
 inline AppearancePictures renderFreshAndSwitched(
     bool dark, const std::function<QImage(const std::function<void()>& switchNow)>& render) {
     const char* to = dark ? "dark" : "light";
     const char* other = dark ? "light" : "dark";
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
     AppearancePictures pictures;
     applyAppTheme(to);
     pictures.fresh = render([] {});
@@ -33,6 +58,7 @@ inline AppearancePictures renderFreshAndSwitched(
         applyAppTheme(to);
         runEventsFor(0.2);
     });
+    QApplication::setCursorFlashTime(flashTime);
     return pictures;
 }
 

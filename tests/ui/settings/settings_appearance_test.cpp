@@ -50,12 +50,13 @@ class SettingsAppearanceTest : public ::testing::Test {
     std::unique_ptr<LoginItem> loginItem_;
 };
 
-// Shows `window`, lets it settle, switches when asked and returns its picture.
+// Shows `window`, lets it settle, switches when asked and returns its picture once it has
+// settled again.
 QImage settle(QWidget& window, const std::function<void()>& switchNow) {
     window.show();
-    testing::runEventsFor(0.4);  // page slides and fades run their course
+    EXPECT_TRUE(testing::settled(window)) << "the window never settled before the switch";
     switchNow();
-    testing::runEventsFor(0.2);
+    EXPECT_TRUE(testing::settled(window)) << "the window never settled after the switch";
     return window.grab().toImage();
 }
 

@@ -30,9 +30,6 @@ TEST(TeleprompterAppearanceTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
     if (!testing::ensureWidgetApplication())
         GTEST_SKIP() << "no widget application";
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    // A steady text cursor: its blinking is no matter of appearance.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
     testing::TempDir dir;
     Preferences preferences(std::make_unique<QSettings>(
         QString::fromStdString((dir.path() / "settings.conf").string()), QSettings::IniFormat));
@@ -79,7 +76,6 @@ TEST(TeleprompterAppearanceTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
         }
     }
     applyAppTheme("system");
-    QApplication::setCursorFlashTime(flashTime);
 }
 
 }  // namespace

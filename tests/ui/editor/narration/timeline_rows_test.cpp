@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -302,6 +304,8 @@ TEST_F(TimelineRowRulesTest, Screenshots) {
     model_->edits().editSettings([&](ComposeSettings& s) { s = settings; });
     model_->preview().seek(3.1, true);
     const QString names[] = {"timeline-rows-light.png", "timeline-rows-dark.png"};
+    const std::vector<QWidget*> rows{clips_->row(),  zoom_->track(), scenes_->track(),
+                                     text_->track(), blur_->track(), voice_->lane()};
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         if (dark)
@@ -309,20 +313,34 @@ TEST_F(TimelineRowRulesTest, Screenshots) {
         else
             model_->edits().setSelectedClipID(model_->edits().keptRanges().front().id);
         host_->setPalette(appearancePalette(dark));
-        testing::runEventsFor(0.2);
-        ASSERT_TRUE(runEventsUntil([&] {
-            return !zoom_->track()->isMovingLanes() && !text_->track()->isMovingLanes() &&
-                   !blur_->track()->isMovingLanes();
-        }));
+        // The rows settle first: no track moves its pills between lanes, the narration lane
+        // has eased to its height, and the bars' layouts have given every row its room (a
+        // row taller than its place is cut off, and the host's background shows where its
+        // bottom is read).
+        auto* growth = voice_->lane()->findChild<QVariantAnimation*>("laneGrowth");
+        ASSERT_NE(growth, nullptr);
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                if (zoom_->track()->isMovingLanes() || scenes_->track()->isMovingLanes() ||
+                    text_->track()->isMovingLanes() || blur_->track()->isMovingLanes() ||
+                    growth->state() != QAbstractAnimation::Stopped)
+                    return false;
+                return std::all_of(rows.begin(), rows.end(), [&](QWidget* row) {
+                    for (QWidget* w = row; w != host_.get(); w = w->parentWidget()) {
+                        if (!w->parentWidget()->rect().contains(w->geometry()))
+                            return false;
+                    }
+                    return true;
+                });
+            },
+            60));
         QImage shot = host_->grab().toImage();
         if (const char* folder = std::getenv("VELLOMARK_SCREENSHOTS")) {
             QDir().mkpath(folder);
             shot.save(QDir(folder).filePath(names[dark ? 1 : 0]));
         }
         // The playhead crosses every row in white.
-        for (QWidget* row :
-             std::initializer_list<QWidget*>{clips_->row(), zoom_->track(), scenes_->track(),
-                                             text_->track(), blur_->track(), voice_->lane()}) {
+        for (QWidget* row : rows) {
             const auto* timelineRow = static_cast<const TimelineRow*>(row);
             QPoint at = row->mapTo(
                 host_.get(), QPoint(static_cast<int>(timelineRow->xAt(3.1)), row->height() - 3));
