@@ -206,15 +206,16 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     // between the drawing and the property stamps it late, and the first picture's moment
     // is then unsure by as much.
     const bool onTime = !testing::machineTooBusy() && flashNs - flashAsked < 5'000'000;
-    // The first picture waits for no sound still on its way: a microphone that hands on
-    // its sound in blocks of two seconds gives what was heard at the start a second or two
-    // later (a second with the countdown, which opened it three seconds before), and the
-    // first picture comes long before. Past three times the processors of load, a start
-    // itself may take that long, so it is judged only below that.
+    // The first picture waits for no sound still on its way. This microphone hands on its
+    // sound in blocks of two seconds: what was heard when the start was asked comes two
+    // seconds later without a countdown, and a second later with one (which opened it three
+    // seconds before); a start that waited for it takes that long at any load, while one
+    // that does not has its first picture within a few tenths of a second even at five
+    // times the processors of load.
     RecordProperty("firstPictureAfterStartAsked",
                    std::to_string(*firstPicture - nanosecondsToSeconds(startAsked)));
-    if (c.lateMicrophone && !testing::machineTooBusy()) {
-        EXPECT_LT(*firstPicture - nanosecondsToSeconds(startAsked), 0.5)
+    if (c.lateMicrophone) {
+        EXPECT_LT(*firstPicture - nanosecondsToSeconds(startAsked), 0.75)
             << "the first picture waited for the microphone's late sound";
     }
     for (size_t t = 0; t < sound.size(); ++t) {
