@@ -247,8 +247,8 @@ Result<void> CaptureEngine::launch(Prepared& p, bool systemAudio, bool microphon
         return grabber.error();
     grabber_ = std::move(grabber.value());
     grabber_->setExcludesNotifications(p.hideNotifications);
-    // The sound streams deliver before the picture starts, so every track has sound from
-    // the first frame on.
+    // The sound streams run before the picture starts, so every track has sound from the
+    // first frame on.
     auto soundFrom = takeSound(systemAudio, microphone);
     if (!soundFrom)
         return soundFrom.error();
@@ -342,13 +342,15 @@ Result<int64_t> CaptureEngine::takeSound(bool systemAudio, bool microphone) {
     audioNames_ = std::move(taken.names);
     if (taken.error)
         return *taken.error;
-    // The picture starts once every source has handed on the sound heard now, and no
-    // earlier than the first sound a source can give: a monitor's first sound is what the
-    // output had got to when the stream opened, which may still be ahead.
+    // The picture starts as soon as every stream runs: the sound heard from then on is on
+    // its way, however late a source hands it on, and the writer puts it at its time. Only
+    // a monitor's first sound may lie ahead (what its output had taken before the stream
+    // opened never reaches it), and the picture starts no earlier, so every track has
+    // sound from the first frame on.
     const int64_t asked = monotonicNanoseconds();
     int64_t zero = asked;
     for (size_t track = 0; track < audioSources_.size(); ++track) {
-        if (auto from = audioSources_[track]->awaitSound(asked)) {
+        if (auto from = audioSources_[track]->awaitFirstSound()) {
             zero = std::max(zero, *from);
         } else {
             log("capture — " + audioNames_[track] +

@@ -87,11 +87,12 @@ class CaptureEngine {
     // with lastError. Ignored unless idle.
     void start(const CaptureTarget& target, bool systemAudio, bool microphone, bool keystrokes,
                bool camera);
-    // Opens the sound streams of a start that is coming (during the countdown), so they
-    // deliver before the recording's first moment: a stream takes a while to open on a
-    // busy machine, and some sources hand on what they hear seconds late. Returns at once;
-    // the streams open in the background. A start with the same switches takes them over;
-    // releaseSound closes them when the start is called off. Any thread.
+    // Opens the sound streams of a start that is coming (during the countdown), so they run
+    // by the recording's first moment and the start need not wait for them: a stream takes
+    // a while to open on a busy machine, and an output's monitor gives its first sound only
+    // as far ahead as the output takes its sound. Returns at once; the streams open in the
+    // background. A start with the same switches takes them over; releaseSound closes them
+    // when the start is called off. Any thread.
     void prepareSound(bool systemAudio, bool microphone);
     void releaseSound();
 
@@ -158,8 +159,8 @@ class CaptureEngine {
     void offerSound(int track, std::shared_ptr<const AudioChunk> chunk);
     // On soundQueue_: opens the sources for the switches unless they are open already.
     void openSound(bool systemAudio, bool microphone);
-    // The sources for a start with these switches, open and delivering up to the moment
-    // the picture may start; the moment (monotonic ns) is returned.
+    // The sources for a start with these switches, open and running; the moment the
+    // picture may start (monotonic ns: no earlier than a monitor's first sound) is returned.
     Result<int64_t> takeSound(bool systemAudio, bool microphone);
     void fillSoundToStop();
     // Reads the clock for the stop's moment and keeps it; what was seen or heard after it

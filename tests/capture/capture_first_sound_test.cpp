@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/monotonic_clock.h"
+#include "capture/event_journal.h"
 #include "engine_harness.h"
 #include "media/audio_reader.h"
 #include "media/movie_info.h"
@@ -28,6 +31,7 @@ namespace vm {
 namespace {
 
 using testing::drawFlash;
+using testing::flashOnDisk;
 using testing::flashTimes;
 using testing::levelBetween;
 using testing::trackSound;
@@ -68,16 +72,34 @@ std::vector<std::string> fillerLines(const testing::EngineHarness& harness) {
     return lines;
 }
 
-// A quiet tone playing under the player's clicks, heard by both sound tracks: the
-// microphone is the output's monitor for the test's life.
+// A quiet tone playing under the player's clicks, heard by the system audio and, unless
+// the test gives the microphone a source of its own, by the microphone: by default that is
+// the output's monitor for the test's life.
 struct ToneOnBothTracks {
-    explicit ToneOnBothTracks(int64_t bufferUs) : player(bufferUs) { player.playTone(0.25f); }
+    explicit ToneOnBothTracks(int64_t bufferUs,
+                              const std::string& microphone = "vellomark_null.monitor")
+        : input(microphone), player(bufferUs) {
+        player.playTone(0.25f);
+    }
     bool playing() {
         return testing::eventually([&] { return player.running(); }, std::chrono::seconds(30));
     }
-    testing::DefaultInput input{"vellomark_null.monitor"};
+    testing::DefaultInput input;
     testing::ClickPlayer player;
 };
+
+// Polls a check that reads files (a decoder over the growing movie) at a pace that leaves
+// the recording the processors, up to a limit that only guards against a hang.
+bool comesTrue(const std::function<bool()>& check, std::chrono::seconds limit) {
+    return testing::eventually(
+        [&] {
+            if (check())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return false;
+        },
+        limit);
+}
 
 struct FirstSoundCase {
     const char* name;
@@ -85,6 +107,9 @@ struct FirstSoundCase {
     bool microphone;
     int64_t bufferUs;  // how far ahead the output takes the sound
     int countdownSeconds;
+    // The microphone is a source of its own that hands on its sound two seconds after it
+    // was heard, in blocks (the sine source's fixed latency), not the output's monitor.
+    bool lateMicrophone = false;
 };
 
 class CaptureFirstSound : public ::testing::TestWithParam<FirstSoundCase> {};
@@ -93,7 +118,9 @@ class CaptureFirstSound : public ::testing::TestWithParam<FirstSoundCase> {};
 // every track carries the tone from the first picture on, and every click after it at its
 // time, whether the sound streams had a countdown to open in or none, and whether the
 // output takes its sound a moment or two seconds ahead of playing it. The microphone is
-// the output's monitor here, so it hears what the output plays.
+// the output's monitor here, so it hears what the output plays; or a microphone that hands
+// on its sound seconds late, whose sound from the first picture on is in its track all the
+// same, while the first picture does not wait for it.
 TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     const FirstSoundCase& c = GetParam();
     VM_REQUIRE_DISPLAY();
@@ -102,7 +129,16 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     testing::TestDesktop desktop;
     ASSERT_TRUE(desktop.ok());
     xcb_window_t flash = desktop.makeWindow(0, 0, 320, 180, testing::pixelOf(0, 0, 0));
-    ToneOnBothTracks tone(c.bufferUs);
+    // Loaded for this test alone, so no other stream keeps it running: its first block
+    // comes as the recording's stream opens, the next two seconds later.
+    std::optional<testing::LoadedModule> lateSource;
+    if (c.lateMicrophone) {
+        lateSource.emplace(
+            "module-sine-source source_name=vellomark_late_mic rate=48000 frequency=660");
+        ASSERT_TRUE(lateSource->loaded());
+    }
+    ToneOnBothTracks tone(c.bufferUs,
+                          c.lateMicrophone ? "vellomark_late_mic" : "vellomark_null.monitor");
     ASSERT_TRUE(tone.playing());
     testing::ClickPlayer& player = tone.player;
 
@@ -123,15 +159,30 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         harness.engine().prepareSound(c.systemAudio, c.microphone);
         std::this_thread::sleep_for(std::chrono::seconds(c.countdownSeconds));
     }
+    const int64_t startAsked = monotonicNanoseconds();
     harness.engine().start(target, c.systemAudio, c.microphone, false, false);
     ASSERT_EQ(harness.engine().state().kind, CaptureEngine::StateKind::recording)
         << harness.engine().lastError().value_or("");
     auto folder = harness.folder();
     auto movie = folder / RecordingSession::kCaptureMovie;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first picture is taken on the grab thread after start returned, later on a busy
+    // machine; the flash must come after it, or it would open the movie. The event journal
+    // has the first picture's time as soon as it is taken.
+    std::optional<double> firstPicture;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto journal = EventJournal::read(folder / EventJournal::kFileName);
+            firstPicture = journal ? journal->zero : std::nullopt;
+            return firstPicture.has_value();
+        },
+        std::chrono::seconds(60)))
+        << "the first picture was taken";
     const int64_t flashAsked = monotonicNanoseconds();
     const int64_t flashNs = drawFlash(desktop, flash);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The recording runs on until the flash is in the movie on disk: grabbed, encoded and
+    // written, however long a busy machine takes for that.
+    ASSERT_TRUE(comesTrue([&] { return flashOnDisk(movie); }, std::chrono::seconds(120)))
+        << "the flash reached the movie on disk";
     ASSERT_TRUE(harness.engine().stop()) << harness.engine().lastError().value_or("");
     player.stop();
     desktop.destroy(flash);
@@ -156,8 +207,22 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
     // between the drawing and the property stamps it late, and the first picture's moment
     // is then unsure by as much.
     const bool onTime = !testing::machineTooBusy() && flashNs - flashAsked < 5'000'000;
+    // The first picture waits for no sound still on its way. This microphone hands on its
+    // sound in blocks of two seconds: what was heard when the start was asked comes two
+    // seconds later without a countdown, and a second later with one (which opened it three
+    // seconds before); a start that waited for it takes that long at any load, while one
+    // that does not has its first picture within a few tenths of a second even at five
+    // times the processors of load.
+    RecordProperty("firstPictureAfterStartAsked",
+                   std::to_string(*firstPicture - nanosecondsToSeconds(startAsked)));
+    if (c.lateMicrophone) {
+        EXPECT_LT(*firstPicture - nanosecondsToSeconds(startAsked), 0.75)
+            << "the first picture waited for the microphone's late sound";
+    }
     for (size_t t = 0; t < sound.size(); ++t) {
         SCOPED_TRACE("sound track " + std::to_string(t));
+        // The late microphone hears its own steady tone, not the player.
+        const bool ownTone = c.lateMicrophone && c.microphone && t + 1 == sound.size();
         std::optional<int64_t> end;
         auto samples = trackSound(movie, sound[t], duration, &end);
         ASSERT_FALSE(samples.empty());
@@ -165,7 +230,7 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         size_t toneFrom = 0;
         while (toneFrom < samples.size() && std::abs(samples[toneFrom]) < 0.1f)
             ++toneFrom;
-        if (player.heardOnTime(zeroNs)) {
+        if (ownTone || player.heardOnTime(zeroNs)) {
             EXPECT_LE(double(toneFrom) / 48000, 0.020) << "the tone's first moments are missing";
         }
         // In 20 ms pieces, none silent: the writer may move the sound by a few milliseconds
@@ -175,12 +240,12 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         // any program reads it, so holes are judged only below that.
         for (double at = 0.020; at < 0.300 && !testing::machineTooBusy(); at += 0.020) {
             // A hole the player's own stream had (it ran dry on a busy machine) is not ours.
-            if (!player.heardOnTime(zeroNs + secondsToNanoseconds(at)))
+            if (!ownTone && !player.heardOnTime(zeroNs + secondsToNanoseconds(at)))
                 continue;
             ASSERT_GT(levelBetween(samples, at, at + 0.020), 0.05)
                 << "silence at " << at << " s of " << duration << " s";
         }
-        if (!onTime)
+        if (!onTime || ownTone)
             continue;
         // Every click played after the first picture, at its time.
         auto heard = clickOnsets(samples);
@@ -211,7 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstSoundCase{"BothQuickNoCountdown", true, true, 20'000, 0},
                       FirstSoundCase{"BothQuickCountdown", true, true, 20'000, 3},
                       FirstSoundCase{"BothSlowNoCountdown", true, true, 2'000'000, 0},
-                      FirstSoundCase{"BothSlowCountdown", true, true, 2'000'000, 3}),
+                      FirstSoundCase{"BothSlowCountdown", true, true, 2'000'000, 3},
+                      FirstSoundCase{"LateMicrophoneNoCountdown", true, true, 20'000, 0, true},
+                      FirstSoundCase{"LateMicrophoneCountdown", true, true, 20'000, 3, true}),
     [](const ::testing::TestParamInfo<FirstSoundCase>& info) { return info.param.name; });
 
 // A stop asked for while the machine is busy ends the picture, both sound tracks and the

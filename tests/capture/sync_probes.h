@@ -47,6 +47,21 @@ inline std::vector<double> flashTimes(const std::filesystem::path& movie) {
     return times;
 }
 
+// Whether a flash shows in what of a growing movie is on disk so far (a recording's movie
+// reaches the disk fragment by fragment); false while nothing readable is there.
+inline bool flashOnDisk(const std::filesystem::path& movie) {
+    auto decoder = media::VideoDecoder::open(movie);
+    if (!decoder)
+        return false;
+    for (;;) {
+        auto frame = decoder->next();
+        if (!frame || !*frame)
+            return false;
+        if (lumaAtCentre(**frame) > 128)
+            return true;
+    }
+}
+
 // Turns the window white and returns when the server did it (monotonic nanoseconds): a
 // property changed with the same batch of requests is stamped with the server's time.
 inline int64_t drawFlash(TestDesktop& desktop, xcb_window_t flash) {

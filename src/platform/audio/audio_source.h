@@ -68,12 +68,14 @@ class AudioSource {
     // ends (monotonic ns), which falls short of `momentNs` by what never came; nothing
     // when no sound came at all.
     virtual std::optional<int64_t> stopAt(int64_t momentNs) = 0;
-    // Waits, as a stop does (at most the source's latency and kStopMarginNs), until the
-    // sound heard at `momentNs` has been handed on, so that everything heard from then on
-    // follows without a gap. Returns when the first sound handed on was heard (monotonic
-    // ns; later than `momentNs` when the stream could not give sound that early), or
-    // nothing when no sound came in time.
-    virtual std::optional<int64_t> awaitSound(int64_t momentNs) = 0;
+    // When the first sound this running stream gives was heard (monotonic ns). A source's
+    // sound from the moment its stream runs is on its way, however late it reaches us (a
+    // second and more from some), and comes stamped with its time: that moment is returned
+    // at once. The monitor of an output is the exception: the output takes its sound ahead
+    // of playing it, and what it took before the stream opened never reaches the stream,
+    // so its first sound may lie ahead by up to the output's latency; that sound is waited
+    // for (at most that latency and kStopMarginNs). Nothing when it did not come in time.
+    virtual std::optional<int64_t> awaitFirstSound() = 0;
     // The name people know the recorded device by, once started; empty when unknown.
     virtual std::string deviceName() const = 0;
 

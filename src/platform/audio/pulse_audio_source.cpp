@@ -27,7 +27,7 @@ class PulseAudioSource final : public AudioSource {
     Result<void> start(SerialQueue& queue, ChunkHandler handler) override;
     void stop() override;
     std::optional<int64_t> stopAt(int64_t momentNs) override;
-    std::optional<int64_t> awaitSound(int64_t momentNs) override;
+    std::optional<int64_t> awaitFirstSound() override;
     std::string deviceName() const override { return deviceName_; }
 
   private:
@@ -45,8 +45,8 @@ class PulseAudioSource final : public AudioSource {
     void streamEnded();
     int64_t waitLimitNs();
     // Waits until the sound handed on reaches `momentNs`, the stream ends or the source's
-    // latency (and `extraNs`) has passed.
-    void waitForSound(int64_t momentNs, int64_t extraNs = 0);
+    // latency has passed.
+    void waitForSound(int64_t momentNs);
 
     AudioInput input_;
     AudioSourceOptions options_;
@@ -71,10 +71,13 @@ class PulseAudioSource final : public AudioSource {
     // The latency the recorded source works at (a source that hands on its sound in
     // blocks reports where in its block it is, not how long a block takes).
     pa_usec_t sourceLatencyUs_ = 0;
-    // For the monitor of an output, how far ahead of playing that output takes its sound:
-    // what it took before the stream opened never reaches the stream, so the first sound
-    // may come that much later.
+    // Whether the source is the monitor of an output, and how far ahead of playing that
+    // output takes its sound: what it took before the stream opened never reaches the
+    // stream, so the first sound may come that much later.
+    bool monitor_ = false;
     pa_usec_t sinkLatencyUs_ = 0;
+    // When the stream began to run (monotonic ns).
+    int64_t runningSinceNs_ = 0;
 };
 
 void PulseAudioSource::onContextState(pa_context* context, void* self) {
@@ -193,7 +196,8 @@ void PulseAudioSource::readLatencies() {
             source);
     sourceLatencyUs_ = source.info ? source.info->latency : 0;
     sinkLatencyUs_ = 0;
-    if (!source.info || source.info->monitorOf == PA_INVALID_INDEX)
+    monitor_ = source.info && source.info->monitorOf != PA_INVALID_INDEX;
+    if (!monitor_)
         return;
     Lookup<pa_usec_t> sink{loop_, false, std::nullopt};
     waitFor(pa_context_get_sink_info_by_index(
@@ -237,6 +241,7 @@ Result<void> PulseAudioSource::start(SerialQueue& queue, ChunkHandler handler) {
     }
     sourceLatencyUs_ = 0;
     sinkLatencyUs_ = 0;
+    monitor_ = false;
     pa_threaded_mainloop_lock(loop_);
     Result<void> connected = pa_threaded_mainloop_start(loop_) < 0
                                  ? Result<void>(failure("Could not start the sound thread"))
@@ -293,6 +298,7 @@ Result<void> PulseAudioSource::connect() {
         pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             running_ = true;
+            runningSinceNs_ = monotonicNanoseconds();
             readLatencies();
             return {};
         }
@@ -394,12 +400,11 @@ int64_t PulseAudioSource::waitLimitNs() {
     return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
 }
 
-void PulseAudioSource::waitForSound(int64_t momentNs, int64_t extraNs) {
+void PulseAudioSource::waitForSound(int64_t momentNs) {
     if (!loop_)
         return;
     const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::nanoseconds(std::min(waitLimitNs() + extraNs, kMaxStopWaitNs));
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitLimitNs());
     std::unique_lock lock(deliveredMutex_);
     delivered_.wait_until(lock, deadline, [&] {
         return streamEnded_ || (deliveredUntilNs_ && *deliveredUntilNs_ >= momentNs);
@@ -413,13 +418,17 @@ std::optional<int64_t> PulseAudioSource::stopAt(int64_t momentNs) {
     return deliveredUntilNs_;
 }
 
-std::optional<int64_t> PulseAudioSource::awaitSound(int64_t momentNs) {
-    // A monitor's first sound is what its output takes after the stream opened, which the
-    // output plays up to its latency later.
-    waitForSound(momentNs, int64_t(sinkLatencyUs_) * 1000);
-    std::lock_guard lock(deliveredMutex_);
-    if (!deliveredUntilNs_ || *deliveredUntilNs_ < momentNs)
+std::optional<int64_t> PulseAudioSource::awaitFirstSound() {
+    if (!loop_)
         return std::nullopt;
+    if (!monitor_)
+        return runningSinceNs_;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::nanoseconds(std::min(
+                              int64_t(sinkLatencyUs_) * 1000 + kStopMarginNs, kMaxStopWaitNs));
+    std::unique_lock lock(deliveredMutex_);
+    delivered_.wait_until(lock, deadline,
+                          [&] { return streamEnded_ || deliveredFromNs_.has_value(); });
     return deliveredFromNs_;
 }
 
