@@ -1,34 +1,39 @@
-#include "ui/kit/middle_elided_label.h"
+#include "ui/kit/elided_label.h"
 
 #include <QPainter>
 
 namespace vm {
 
-MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QWidget(parent) {
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void MiddleElidedLabel::setText(const QString& text) {
+void ElidedLabel::setText(const QString& text) {
     if (text_ != text) {
         text_ = text;
         setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
         update();
     }
 }
 
-QSize MiddleElidedLabel::sizeHint() const {
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text_, mode_, width());
+}
+
+QSize ElidedLabel::sizeHint() const {
     return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
 }
 
-QSize MiddleElidedLabel::minimumSizeHint() const {
+QSize ElidedLabel::minimumSizeHint() const {
     return {40, fontMetrics().height()};
 }
 
-void MiddleElidedLabel::paintEvent(QPaintEvent*) {
+void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
 }  // namespace vm

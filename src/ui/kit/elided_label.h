@@ -5,13 +5,17 @@
 
 namespace vm {
 
-// One line of text shortened in the middle when it does not fit (the start and the end of
-// a file name stay visible); the whole text is its tooltip.
-class MiddleElidedLabel : public QWidget {
+// One line of text shortened where it does not fit (the middle keeps the start and the end
+// of a file name, the right end suits a title); the whole text is its tooltip. It asks for
+// its whole text's width but needs no more than a few characters, so no window's minimum
+// size follows the text.
+class ElidedLabel : public QWidget {
   public:
-    explicit MiddleElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The text as drawn at the present width.
+    QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -19,6 +23,7 @@ class MiddleElidedLabel : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    Qt::TextElideMode mode_;
     QString text_;
 };
 
