@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +254,22 @@ TEST_F(EditorWindowTest, ALongNameIsShortenedAndWidensNoWindow) {
             applyAppTheme("light");
         }
     }
+    // Emoji in a name are drawn from a font that has them, not as empty boxes: no glyph of
+    // the title's text is the missing-glyph box (glyph 0).
+    QTextLayout layout(QString::fromUtf8("Launch 🎬🎉"), window.view().topBar()->title()->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << "a missing glyph in "
+                                 << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_GE(glyphs, 9);
+
     // Back to the library and to a short name, the window is as it was.
     state_->setEditingSession(std::nullopt);
     session.setCustomName(std::nullopt);
