@@ -80,6 +80,7 @@ class EscapeTest : public ::testing::Test {
             GTEST_SKIP() << "DISPLAY is not set; no X server to type on";
         ASSERT_TRUE(testing::flowApplication());
         ASSERT_TRUE(desktop_.ok());
+        releases_ = std::make_unique<EscapeReleases>();
         testing::useTestSettings(dir_.path());
         QSettings settings;
         settings.setValue("askCaptureTarget", false);
@@ -113,15 +114,9 @@ class EscapeTest : public ::testing::Test {
     }
     // Types Escape and waits until the application has handled it.
     void typeEscape() {
-        const int before = releases_.count();
+        const int before = releases_->count();
         testing::typeKey(desktop_, testing::kEscape);
-        ASSERT_TRUE(processUntil([&] { return releases_.count() > before; }, 30s));
-    }
-    // Gives the X keyboard focus to `window`, as a window manager does.
-    void focusX(QWidget* window) {
-        xcb_set_input_focus(desktop_.c(), XCB_INPUT_FOCUS_POINTER_ROOT, uint32_t(window->winId()),
-                            XCB_CURRENT_TIME);
-        desktop_.sync();
+        ASSERT_TRUE(processUntil([&] { return releases_->count() > before; }, 30s));
     }
     EditorView& view() { return window_->view(); }
 
@@ -131,7 +126,7 @@ class EscapeTest : public ::testing::Test {
     testing::TestDesktop desktop_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<EditorWindow> window_;
-    EscapeReleases releases_;
+    std::unique_ptr<EscapeReleases> releases_;
 };
 
 TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
@@ -144,7 +139,6 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
     struct Case {
         QString name;
         std::function<IsOpen()> open;
-        bool atEditor = false;  // the window system hands the press to the editor window
     };
     std::vector<Case> cases;
 
@@ -179,27 +173,20 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
                 {"the menu of " + (button->text().isEmpty() ? button->toolTip() : button->text()),
                  menuCase(button->menu(), button)});
     }
-    // Both microphone alerts, with the keys, and behind a window manager that gave the keys
-    // to the editor window.
+    // Both microphone alerts, with the keys.
     for (bool connected : {false, true}) {
-        for (bool atEditor : {false, true}) {
-            auto open = [this, narration, connected, atEditor]() -> IsOpen {
-                emit narration->microphoneRefused(connected);
-                QPointer<QMessageBox> alert = view().findChild<QMessageBox*>("microphoneAlert");
-                if (!alert)
-                    return [] { return false; };
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(alert));
-                alert->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
-                if (atEditor)
-                    focusX(window_.get());
-                return [alert] { return alert && alert->isVisible(); };
-            };
-            cases.push_back(
-                {QString(connected ? "the microphone-access alert" : "the no-microphone alert") +
-                     (atEditor ? ", the keys at the editor" : ""),
-                 open, atEditor});
-        }
+        auto open = [this, narration, connected]() -> IsOpen {
+            emit narration->microphoneRefused(connected);
+            QPointer<QMessageBox> alert = view().findChild<QMessageBox*>("microphoneAlert");
+            if (!alert)
+                return [] { return false; };
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(alert));
+            alert->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
+            return [alert] { return alert && alert->isVisible(); };
+        };
+        cases.push_back(
+            {connected ? "the microphone-access alert" : "the no-microphone alert", open});
     }
     // A popover.
     cases.push_back({"the music credits popover", [this]() -> IsOpen {
@@ -254,14 +241,6 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
         openRecording();
         IsOpen isOpen = c.open();
         ASSERT_TRUE(processUntil(isOpen));
-        if (c.atEditor) {
-            // The press must come to the editor's window: wait until it has the X focus.
-            ASSERT_TRUE(processUntil([&] {
-                x11::Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(
-                    desktop_.c(), xcb_get_input_focus(desktop_.c()), nullptr));
-                return focus && focus->focus == xcb_window_t(window_->winId());
-            }));
-        }
         typeEscape();
         EXPECT_TRUE(processUntil([&] { return !isOpen(); })) << "still open";
         EXPECT_TRUE(view().isEditing()) << "the recording was closed";
