@@ -116,6 +116,11 @@ void RecordingFlow::chooseTarget(std::optional<CaptureMode> mode, bool atPointer
         }
     }
     if (preference(preferences_, "askCaptureTarget", true).toBool()) {
+        // The picker covers every screen: from before it does, the windows keep their
+        // pictures, so what it covered is back the moment it goes (a desktop without a
+        // compositor leaves each application to repaint it, which may take long), for the
+        // countdown's picture of the screen as for the first frame.
+        holdWindowPictures();
         picker_ = std::make_unique<RecordingAreaPicker>(preferences_, options_.log);
         QPointer<RecordingFlow> self(this);
         picker_->run(mode.value_or(CaptureTargetStore::mode(preferences_)),
@@ -161,8 +166,7 @@ void RecordingFlow::countDownAndStart(const CaptureTarget& target) {
     // The first frame is the screen as it is when grabbing begins. The badge is taken off
     // the screen just before: what it covered must be back by then, not left to each
     // application (or a desktop with no background) to redraw later.
-    if (auto kept = x11::KeptWindowPictures::hold())
-        keptPictures_ = std::move(kept.value());
+    holdWindowPictures();
     // The sound streams open while the countdown runs, so the recording's first moment
     // has its sound.
     capture_.engine().prepareSound(systemAudio, microphone);
@@ -221,6 +225,13 @@ void RecordingFlow::launch(const CaptureTarget& target, const std::string& summa
         capture_.engine().releaseSound();
         endStart();
     }
+}
+
+void RecordingFlow::holdWindowPictures() {
+    if (keptPictures_)
+        return;
+    if (auto kept = x11::KeptWindowPictures::hold())
+        keptPictures_ = std::move(kept.value());
 }
 
 void RecordingFlow::endStart() {

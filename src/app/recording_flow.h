@@ -75,6 +75,8 @@ class RecordingFlow : public QObject {
     // Logs the start and starts the engine.
     void launch(const CaptureTarget& target, const std::string& summary, Switches on);
     void engineStateChanged();
+    // Has the windows keep their own pictures (once per start) until the start ends.
+    void holdWindowPictures();
     void endStart();
     void log(std::string_view line);
 
@@ -86,7 +88,8 @@ class RecordingFlow : public QObject {
     std::unique_ptr<GlobalHotKey> teleprompterHotKey_;
     std::unique_ptr<RecordingAreaPicker> picker_;
     std::unique_ptr<CountdownOverlay> countdown_;
-    // From before the countdown's badge covers the target until the engine has started.
+    // From before the picker or the countdown's badge covers the target until the engine
+    // has started.
     std::unique_ptr<x11::KeptWindowPictures> keptPictures_;
     bool isStarting_ = false;
 };

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGlyphRun>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,9 @@
 #include "support/event_loop.h"
 #include "ui/editor/editor_view.h"
 #include "ui/kit/app_theme.h"
+#include "ui/kit/elided_label.h"
+#include "ui/library/preview_sheet.h"
+#include "ui/tray/recorder_menu_view.h"
 
 namespace vm {
 namespace {
@@ -132,6 +139,144 @@ TEST_F(EditorWindowTest, EscapeClosesAnOpenPopUpBeforeTheRecording) {
         QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
         EXPECT_TRUE(testing::runEventsUntil([&] { return !window.view().isEditing(); }, 10));
     }
+}
+
+// No window's size follows a recording's name. With any name the editor keeps the minimum
+// size it has with a date for a title (which fits a 1366 × 768 screen), keeps its width and
+// its buttons, and shortens the title to the room it has; the preview sheet keeps its width
+// and the tray window's list its rows, each shortening the name too.
+TEST_F(EditorWindowTest, ALongNameIsShortenedAndWidensNoWindow) {
+    testing::RecordingSpec spec;
+    spec.capture.duration = 1;
+    const auto folder = dir_ / "Videos" / "2026-12-16 10.00.00";
+    ASSERT_TRUE(testing::makeRecordingFolder(folder, spec));
+    state_->reloadSessions();
+    const RecordingSession session{folder};
+    EditorWindow window(*state_);
+    window.show();
+    state_->setEditingSession(session);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const QSize minimum = window.minimumSizeHint();
+    const QSize size = window.size();
+    ASSERT_LE(minimum.width(), 1366);
+    ASSERT_LE(minimum.height(), 768);
+    int sheetWidth = 0;
+    {
+        PreviewSheet sheet(session, &window);
+        sheetWidth = sheet.width();
+    }
+
+    QString ascii;
+    while (ascii.size() < 255)
+        ascii += QStringLiteral("Quarterly_planning_review_");
+    ascii.truncate(255);
+    QString cjk;
+    while (cjk.size() < 220)
+        cjk += QString::fromUtf8("会议记录🎬演示🎉");
+    cjk.truncate(220);
+    QString combining;
+    while (combining.size() < 240)
+        combining += QString::fromUtf8("Ṩ̃e\u0301\u0327a\u0308 ");
+    QString rightToLeft;
+    while (rightToLeft.size() < 220)
+        rightToLeft += QString::fromUtf8("סיכום הפגישה השבועית ");
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ASCII, 255 bytes", ascii},
+        {"CJK and emoji, 220 characters", cjk},
+        {"combining marks", combining},
+        {"right to left", rightToLeft},
+    };
+    const char* screenshots = std::getenv("VELLOMARK_SCREENSHOTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.setCustomName(c.text.toStdString());
+        state_->setEditingSession(std::nullopt);
+        state_->setEditingSession(session);
+        ASSERT_TRUE(window.view().isEditing());
+        QApplication::processEvents();
+
+        EXPECT_EQ(window.minimumSizeHint(), minimum);
+        EXPECT_EQ(window.size(), size);
+        EditorTopBar* bar = window.view().topBar();
+        ElidedLabel* title = bar->title();
+        EXPECT_EQ(title->text(), c.text.trimmed());
+        EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->shownText()), title->width());
+        // The buttons keep their places and sizes inside the bar.
+        for (QWidget* button : {static_cast<QWidget*>(bar->recordButton()),
+                                static_cast<QWidget*>(bar->exportButton())}) {
+            EXPECT_TRUE(bar->rect().contains(button->geometry()));
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        }
+        EXPECT_LE(title->geometry().right(), bar->recordButton()->geometry().left());
+
+        PreviewSheet sheet(session, &window);
+        EXPECT_EQ(sheet.width(), sheetWidth);
+        auto* sheetTitle = sheet.findChild<ElidedLabel*>("title");
+        ASSERT_NE(sheetTitle, nullptr);
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(sheetTitle->shownText().endsWith(QChar(0x2026)));
+        EXPECT_LE(sheetTitle->geometry().right(), sheet.width());
+
+        std::unique_ptr<RecorderMenuView> tray = makeRecorderMenuView(
+            *state_, [] {}, [] {});
+        tray->popUp(QRect());
+        QApplication::processEvents();
+        EXPECT_EQ(tray->width(), 300);
+        bool listed = false;
+        for (QPushButton* row : tray->findChildren<QPushButton*>("openRecording")) {
+            for (QLabel* label : row->findChildren<QLabel*>()) {
+                if (label->text().endsWith(QChar(0x2026))) {
+                    listed = true;
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 172);
+                }
+            }
+        }
+        EXPECT_TRUE(listed) << "the tray's list shows the name shortened";
+        tray->close();
+
+        if (screenshots) {
+            for (const char* appearance : {"light", "dark"}) {
+                applyAppTheme(appearance);
+                QApplication::processEvents();
+                const QString file =
+                    QStringLiteral("%1/long-name-%2-%3.png")
+                        .arg(screenshots, QString(c.name).replace(' ', '-'), appearance);
+                window.grab().save(file);
+                sheet.grab().save(QString(file).replace("long-name", "long-name-sheet"));
+            }
+            applyAppTheme("light");
+        }
+    }
+    // Emoji in a name are drawn from a font that has them, not as empty boxes: no glyph of
+    // the title's text is the missing-glyph box (glyph 0).
+    QTextLayout layout(QString::fromUtf8("Launch 🎬🎉"), window.view().topBar()->title()->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << "a missing glyph in "
+                                 << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_GE(glyphs, 9);
+
+    // Back to the library and to a short name, the window is as it was.
+    state_->setEditingSession(std::nullopt);
+    session.setCustomName(std::nullopt);
+    state_->setEditingSession(session);
+    QApplication::processEvents();
+    EXPECT_EQ(window.minimumSizeHint(), minimum);
+    EXPECT_EQ(window.size(), size);
 }
 
 // Quitting while an export overwrites an earlier file: the quit waits for the export to

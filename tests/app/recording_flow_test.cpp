@@ -503,6 +503,50 @@ TEST_F(RecordingFlowTest, TheFirstFramesShowTheDesktopAsTheRestDo) {
     }
 }
 
+// Without a compositor, an application behind the area picker has to repaint what the
+// picker covered, which a busy one does late. The countdown that follows the picker shows
+// the screen through its face: that picture holds the application's own pixels, nothing of
+// the picker.
+TEST_F(RecordingFlowTest, TheCountdownShowsTheScreenWithoutThePicker) {
+    preferences_.set("captureMode", "window");
+    preferences_.set("countdownSeconds", 3);
+    // The badge is centred on the screen; the application lies all round it and repaints
+    // only long after the test has ended.
+    const QColor orange(230, 150, 30);
+    LazyWindow lazy(QRect(560, 140, 800, 800),
+                    testing::pixelOf(orange.red(), orange.green(), orange.blue()), 600s);
+    ASSERT_TRUE(processUntil([&] { return lazy.drawn(); }));
+    desktop_.movePointer(1600, 1000);  // over no window: the picker opens in window mode
+    pressRecordHotKey();
+    ASSERT_TRUE(processUntil([&] { return pickerOnScreen(); }));
+    RecordingPickerModel& model = flow_->activePicker()->model();
+    model.setMode(CaptureMode::fullScreen);  // as the bar's pill does
+    model.changed();
+    desktop_.movePointer(960, 540);
+    ASSERT_TRUE(processUntil([&] { return model.pointer == Point{960, 540}; }));
+    pressRecordHotKey();  // the screen under the pointer is picked
+    ASSERT_TRUE(processUntil([&] { return flow_->activeCountdown() != nullptr; }));
+    ASSERT_TRUE(processUntil([&] { return onScreen(flow_->activeCountdown()->badge()); }));
+    const QImage backdrop = flow_->activeCountdown()->badge()->backdrop().toImage();
+    ASSERT_EQ(backdrop.size(), QSize(CountdownBadge::kSide, CountdownBadge::kSide));
+    int wrong = 0;
+    for (int y = 0; y < backdrop.height(); y += 2) {
+        for (int x = 0; x < backdrop.width(); x += 2) {
+            const QColor c = backdrop.pixelColor(x, y);
+            if ((std::abs(c.red() - orange.red()) > 8 || std::abs(c.green() - orange.green()) > 8 ||
+                 std::abs(c.blue() - orange.blue()) > 8) &&
+                ++wrong <= 5) {
+                ADD_FAILURE() << "at " << x << "," << y << ": " << c.red() << " " << c.green()
+                              << " " << c.blue();
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    pressRecordHotKey();  // cancels the countdown
+    ASSERT_TRUE(processUntil([&] { return flow_->activeCountdown() == nullptr; }));
+    ASSERT_TRUE(processUntil([&] { return !flow_->isStarting(); }));
+}
+
 TEST_F(RecordingFlowTest, BorderAndControlsAreAbsentFromTheRecordedMovie) {
     preferences_.set("captureMode", "fullScreen");
     windows_.push_back(desktop_.makeWindow(0, 0, 1920, 1080, testing::pixelOf(0, 0, 255)));

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <cmath>
 
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/symbols.h"
 
@@ -227,7 +227,11 @@ EditorTopBar::EditorTopBar(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(10);
     library_ = plainButton("Library", this);
-    title_ = new QLabel(this);
+    // The title takes the room between the library button and the record button and is
+    // shortened to it: a long name never widens the bar nor pushes a button out.
+    title_ = new ElidedLabel(Qt::ElideRight, this);
+    title_->setObjectName("title");
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title_->setFont(scaledFont(font(), 1.0, QFont::Medium));
     record_ = new RecordButton(this);
     undo_ = plainButton("Undo", this);
@@ -242,8 +246,7 @@ EditorTopBar::EditorTopBar(QWidget* parent) : QWidget(parent) {
     export_->setCursor(Qt::PointingHandCursor);
     row->addWidget(library_);
     row->addWidget(divider(this));
-    row->addWidget(title_);
-    row->addStretch(1);
+    row->addWidget(title_, 1);
     row->addWidget(record_);
     row->addWidget(divider(this));
     row->addWidget(undo_);

@@ -4,12 +4,13 @@
 
 #include "base/date.h"
 
-class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
 
 namespace vm {
+
+class ElidedLabel;
 
 // The record control of the top bar, by the capture engine's state: "Record" while idle,
 // a spinner while the engine prepares or stops, "Stop" with the running time while it
@@ -67,6 +68,7 @@ class EditorTopBar : public QWidget {
     RecordButton* recordButton() const { return record_; }
     QToolButton* libraryButton() const { return library_; }
     QPushButton* exportButton() const { return export_; }
+    ElidedLabel* title() const { return title_; }
 
   signals:
     void libraryRequested();
@@ -81,7 +83,7 @@ class EditorTopBar : public QWidget {
     void updateIcons();
 
     QToolButton* library_ = nullptr;
-    QLabel* title_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     RecordButton* record_ = nullptr;
     QToolButton* undo_ = nullptr;
     QToolButton* redo_ = nullptr;

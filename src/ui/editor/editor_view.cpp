@@ -1,5 +1,6 @@
 #include "ui/editor/editor_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -576,7 +577,12 @@ void EditorView::exportWithPanel() {
 
 void EditorView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && isEditing() && !event->isAutoRepeat()) {
-        handleEscape();
+        // A text field being edited that has no use for Escape: the press ends the editing,
+        // and the recording stays open.
+        if (QWidget* field = QApplication::focusWidget(); isTextField(field) && isAncestorOf(field))
+            field->clearFocus();
+        else
+            handleEscape();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -81,7 +81,8 @@ class EditorView : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
-    // Escape that nothing else took (a text field lets it through): the editor's Escape.
+    // Escape that nothing else took: the editor's Escape, or the end of the editing of a
+    // text field that lets it through.
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

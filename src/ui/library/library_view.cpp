@@ -543,6 +543,9 @@ void LibraryView::rename(const RecordingSession& session) {
     if (alert.clickedButton() == confirm) {
         renameTo(session, field->text());
     }
+    // The pointer may have gone to another card while the alert had it.
+    for (RecordingCard* card : cards_)
+        card->followPointer();
 }
 
 void LibraryView::renameTo(const RecordingSession& session, const QString& text) {

@@ -21,6 +21,7 @@
 #include "media/player/video_compositing.h"
 #include "media/still_image.h"
 #include "media/video_frame.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/symbols.h"
 #include "ui/library/library_text.h"
@@ -152,7 +153,12 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
     header->setSpacing(8);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    auto* title = new QLabel(recordingTitle(session_), this);
+    // The name is shortened to the room beside the buttons: the sheet is as wide as its
+    // movie, whatever the name.
+    auto* title = new ElidedLabel(Qt::ElideRight, this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setText(recordingTitle(session_));
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
@@ -163,8 +169,7 @@ PreviewSheet::PreviewSheet(RecordingSession session, QWidget* parent)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     date->setFont(small);
     names->addWidget(date);
-    header->addLayout(names);
-    header->addStretch(1);
+    header->addLayout(names, 1);
     auto* edit = new QPushButton(QStringLiteral("Edit"), this);
     edit->setObjectName(QStringLiteral("edit"));
     edit->setIcon(symbolIcon("wand.and.stars", Qt::white, 14, devicePixelRatioF()));

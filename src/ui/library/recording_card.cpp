@@ -113,17 +113,23 @@ bool RecordingCard::insideOutline(QPointF at) const {
 
 void RecordingCard::followPointer() {
     if (isVisible() && insideOutline(mapFromGlobal(QCursor::pos()))) {
-        setHovering(true);
-        hoverAnimation_->stop();
-        hoverProgress_ = 1;
-        update();
+        if (!hovering_) {
+            setHovering(true);
+            hoverAnimation_->stop();
+            hoverProgress_ = 1;
+            update();
+        }
+    } else {
+        setHovering(false);
     }
 }
 
 // The widget is larger than the card by the room its shadow takes; only the card's rounded
-// outline is the card to the pointer.
-void RecordingCard::enterEvent(QEnterEvent* event) {
-    setHovering(insideOutline(event->position()));
+// outline is the card to the pointer. An enter comes also when an alert or a menu over the
+// window closes, and then tells where the pointer was when it opened: the pointer's place
+// now decides.
+void RecordingCard::enterEvent(QEnterEvent*) {
+    setHovering(insideOutline(mapFromGlobal(QCursor::pos())));
 }
 
 void RecordingCard::mouseMoveEvent(QMouseEvent* event) {

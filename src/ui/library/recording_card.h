@@ -45,9 +45,11 @@ class RecordingCard : public QWidget {
     bool insideOutline(QPointF at) const;
     // Shows the context menu at `global` (secondary click).
     void showMenu(const QPoint& global);
-    // Hovers when the pointer is over the card now. A card made or moved under a pointer
-    // that holds still gets no enter event (the library rebuilds its cards after a click
-    // on a heart), so its owner asks it once the card is in place.
+    // Hovers exactly while the pointer is over the card now. A card made or moved under a
+    // pointer that holds still gets no enter event (the library rebuilds its cards after a
+    // click on a heart), nor does a card the pointer left while an alert was open (the
+    // window saw none of its moves), so its owner asks it once the card is in place and
+    // once the alert has closed.
     void followPointer();
 
   signals:

@@ -206,11 +206,16 @@ void CountdownOverlay::cancel() {
 }
 
 bool CountdownOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // An Escape pressed in one of our windows is the countdown's, the topmost thing: it
+    // goes no further, so the window that had the keys (the editor, with a recording
+    // open) never takes it as its own. Presses in other applications only reach the
+    // monitor, which watches without taking them.
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancel();
+        return true;
     }
-    return QObject::eventFilter(watched, event);  // the key is passed on unchanged
+    return QObject::eventFilter(watched, event);
 }
 
 void CountdownOverlay::finish() {

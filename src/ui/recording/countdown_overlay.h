@@ -33,6 +33,7 @@ class CountdownBadge : public QWidget {
     int number() const { return number_; }
     // The picture of the screen behind the badge, shown through its clear parts.
     void setBackdrop(QPixmap backdrop) { backdrop_ = std::move(backdrop); }
+    const QPixmap& backdrop() const { return backdrop_; }
     // How far the entrance has run, 0…1 (tests and screenshots set it).
     void setAppeared(double progress);
     // Where the hint "Press Esc or Ctrl+Alt+R to cancel" is written, whole, in the badge.
@@ -56,8 +57,8 @@ class CountdownBadge : public QWidget {
 };
 
 // One countdown before a recording: the badge on the target's screen, centred on the
-// target, one number a second, cancelled by Escape (pressed anywhere) or by cancel().
-// Main thread; one run per object.
+// target, one number a second, cancelled by Escape (pressed anywhere; one pressed in a
+// window of ours goes no further) or by cancel(). Main thread; one run per object.
 class CountdownOverlay : public QObject {
     Q_OBJECT
   public:

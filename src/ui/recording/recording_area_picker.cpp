@@ -11,7 +11,9 @@
 #include "capture/global_hot_key.h"
 #include "capture/window_lister.h"
 #include "models/activity_log.h"
+#include "platform/x11/application_connection.h"
 #include "platform/x11/input_monitor.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "ui/kit/floating_panel.h"
 #include "ui/recording/picker_screen_view.h"
@@ -279,6 +281,13 @@ void RecordingAreaPicker::finish(std::optional<CaptureTarget> result) {
     globalKeys_.reset();
     hotKeys_.clear();
     clearPanels();
+    // What comes next pictures the screen (the countdown's backdrop): the panels must be
+    // gone from the X server first, and the server must have had its turn to put back
+    // what they covered.
+    if (xcb_connection_t* c = x11::applicationConnection()) {
+        x11::Reply<xcb_get_input_focus_reply_t> synced(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
     QMetaObject::invokeMethod(
         this, [done, result] { done(result); }, Qt::QueuedConnection);
 }

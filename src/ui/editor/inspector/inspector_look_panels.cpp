@@ -11,8 +11,8 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/settings_toggle.h"
 #include "ui/editor/inspector/slider_row.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/inspector_button.h"
-#include "ui/kit/middle_elided_label.h"
 #include "ui/kit/pickers.h"
 #include "ui/kit/settings_group.h"
 
@@ -135,7 +135,7 @@ BackgroundPanel::BackgroundPanel(EditSession& edits, const InspectorHooks& hooks
     imageRow_ = new QWidget(this);
     auto* imageLayout = new QHBoxLayout(imageRow_);
     imageLayout->setContentsMargins(0, 0, 0, 0);
-    imageName_ = new MiddleElidedLabel(imageRow_);
+    imageName_ = new ElidedLabel(Qt::ElideMiddle, imageRow_);
     imageLayout->addWidget(imageName_, 1);
     auto* change = new QPushButton(QStringLiteral("Change…"), imageRow_);
     connect(change, &QPushButton::clicked, this, &BackgroundPanel::chooseImage);

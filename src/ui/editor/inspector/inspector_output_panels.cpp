@@ -14,8 +14,8 @@
 #include "ui/editor/inspector/inspector_text.h"
 #include "ui/editor/inspector/slider_row.h"
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/inspector_button.h"
-#include "ui/kit/middle_elided_label.h"
 #include "ui/kit/pickers.h"
 #include "ui/kit/settings_group.h"
 #include "ui/kit/symbols.h"
@@ -105,7 +105,7 @@ MusicPanel::MusicPanel(EditSession& edits, const InspectorHooks& hooks, QWidget*
     auto* currentRow = new QHBoxLayout(current_);
     currentRow->setContentsMargins(0, 0, 0, 0);
     currentRow->addWidget(new SymbolView("music.note", 12, current_));
-    title_ = new MiddleElidedLabel(current_);
+    title_ = new ElidedLabel(Qt::ElideMiddle, current_);
     currentRow->addWidget(title_, 1);
     auto* remove = smallButton(QStringLiteral("Remove"), {}, current_);
     connect(remove, &QPushButton::clicked, this, [this] { edits_.removeMusic(); });

@@ -21,7 +21,7 @@ namespace vm {
 class CameraBorderPicker;
 class CameraShapePicker;
 class MenuPicker;
-class MiddleElidedLabel;
+class ElidedLabel;
 class PillButton;
 class SectionHeader;
 class SegmentedPicker;
@@ -83,7 +83,7 @@ class BackgroundPanel : public InspectorPanel {
     std::vector<SwatchButton*> gradients_, solids_, motions_;
     QWidget *noneCaption_, *gradientGrid_, *solidGrid_, *motionGrid_, *motionCaption_,
         *wallpaperCaption_, *imageRow_;
-    MiddleElidedLabel* imageName_;
+    ElidedLabel* imageName_;
     SliderRow* blur_;
 };
 
@@ -161,7 +161,7 @@ class MusicPanel : public InspectorPanel {
   private:
     const InspectorHooks& hooks_;
     QWidget* current_;
-    MiddleElidedLabel* title_;
+    ElidedLabel* title_;
     SliderRow* volume_;
     QToolButton* tracks_;
     QPushButton* credits_;
