@@ -173,10 +173,16 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
                 {"the menu of " + (button->text().isEmpty() ? button->toolTip() : button->text()),
                  menuCase(button->menu(), button)});
     }
-    // Both microphone alerts, with the keys.
-    for (bool connected : {false, true}) {
-        auto open = [this, narration, connected]() -> IsOpen {
-            emit narration->microphoneRefused(connected);
+    // Every microphone alert, with the keys.
+    using Refusal = VoiceoverRecorder::MicrophoneRefusal;
+    const std::pair<Refusal, QString> refusals[] = {
+        {Refusal::noMicrophone, "the no-microphone alert"},
+        {Refusal::soundServer, "the sound-server alert"},
+        {Refusal::accessOff, "the microphone-access alert"},
+    };
+    for (const auto& [why, name] : refusals) {
+        auto open = [this, narration, why]() -> IsOpen {
+            emit narration->microphoneRefused(why);
             QPointer<QMessageBox> alert = view().findChild<QMessageBox*>("microphoneAlert");
             if (!alert)
                 return [] { return false; };
@@ -185,8 +191,7 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
             return [alert] { return alert && alert->isVisible(); };
         };
-        cases.push_back(
-            {connected ? "the microphone-access alert" : "the no-microphone alert", open});
+        cases.push_back({name, open});
     }
     // A popover.
     cases.push_back({"the music credits popover", [this]() -> IsOpen {
