@@ -71,6 +71,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
             return false;
         if (video && pictures_.size() >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
+            account(item.pts);
             return false;
         }
         if (!video && sounds_.size() >= kMaxQueuedChunks) {
@@ -105,8 +106,10 @@ void EncodingPipeline::run() {
                 write(lock, item);
             continue;
         }
-        if (pictures_.empty() && closing_)
+        if (pictures_.empty() && closing_) {
+            holdToEnd(lock);
             return;
+        }
         if (pictures_.empty()) {
             if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
@@ -120,6 +123,7 @@ void EncodingPipeline::run() {
         // behind it wait no longer either.
         if (nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
             ++counters_.framesDropped;
+            account(item.pts);
             continue;
         }
         // A picture that comes in after a repeat of the one before it follows the repeat.
@@ -187,9 +191,31 @@ bool EncodingPipeline::write(std::unique_lock<std::mutex>& lock, const Item& ite
         failed_ = true;
         return false;
     }
-    if (item.frame)
+    if (item.frame) {
         ++counters_.framesWritten;
+        account(item.pts);
+    }
     return true;
+}
+
+void EncodingPipeline::account(double pts) {
+    // A still picture is written again every kStillRepeatSeconds; a longer span with no
+    // picture written or dropped is one the encoder could not keep up with (the repeats due
+    // in it were never written), and each picture missing from it counts as dropped.
+    if (accountedPts_ && pts > *accountedPts_) {
+        const double spans = std::floor((pts - *accountedPts_) / kStillRepeatSeconds + 1e-6);
+        counters_.framesDropped += uint64_t(std::max(spans - 1, 0.0));
+    }
+    accountedPts_ = std::max(accountedPts_.value_or(pts), pts);
+}
+
+void EncodingPipeline::holdToEnd(std::unique_lock<std::mutex>& lock) {
+    if (!endPts_ || !still_ || error_)
+        return;
+    // Written a frame before the stop, the picture's nominal duration ends at the stop.
+    const double last = *endPts_ - kFirstRepeatSeconds;
+    if (last > still_->pts + kAfterRepeatSeconds)
+        write(lock, Item{still_->frame, nullptr, 0, last, 0});
 }
 
 void EncodingPipeline::endStill() {
@@ -200,10 +226,11 @@ void EncodingPipeline::endStill() {
     wake_.notify_one();
 }
 
-Result<void> EncodingPipeline::finish() {
+Result<void> EncodingPipeline::finish(std::optional<double> endPts) {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
+        endPts_ = endPts;
     }
     wake_.notify_one();
     thread_.join();
