@@ -71,7 +71,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
             return false;
         if (video && pictures_.size() >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
-            account(item.pts);
+            account(item.pts, false);
             return false;
         }
         if (!video && sounds_.size() >= kMaxQueuedChunks) {
@@ -123,13 +123,14 @@ void EncodingPipeline::run() {
         // behind it wait no longer either.
         if (nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
             ++counters_.framesDropped;
-            account(item.pts);
+            account(item.pts, false);
             continue;
         }
         // A picture that comes in after a repeat of the one before it follows the repeat.
         if (still_)
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
         if (write(lock, item)) {
+            account(item.pts, false);
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
             if (!firstWrittenNs_)
                 firstWrittenNs_ = monotonicNanoseconds();
@@ -159,8 +160,10 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
     const double written = still_->pts - still_->takenPts;
     const double periods = std::max(1.0, std::floor((since - period - written) / period));
     Item item{still_->frame, nullptr, 0, still_->pts + periods * period, 0};
-    if (write(lock, item))
+    if (write(lock, item)) {
+        account(item.pts, true);
         still_->pts = item.pts;
+    }
 }
 
 std::optional<int64_t> EncodingPipeline::fillDueNs() const {
@@ -191,18 +194,18 @@ bool EncodingPipeline::write(std::unique_lock<std::mutex>& lock, const Item& ite
         failed_ = true;
         return false;
     }
-    if (item.frame) {
+    if (item.frame)
         ++counters_.framesWritten;
-        account(item.pts);
-    }
     return true;
 }
 
-void EncodingPipeline::account(double pts) {
-    // A still picture is written again every kStillRepeatSeconds; a longer span with no
-    // picture written or dropped is one the encoder could not keep up with (the repeats due
-    // in it were never written), and each picture missing from it counts as dropped.
-    if (accountedPts_ && pts > *accountedPts_) {
+void EncodingPipeline::account(double pts, bool repeat) {
+    // A still picture is written again every kStillRepeatSeconds; a longer span before a
+    // repeat with no picture written or dropped is one the encoder could not keep up with
+    // (the repeats due in it were never written), and each picture missing from it counts as
+    // dropped. The span before a new picture is not: a change the grabber could not take in
+    // it is counted by the grabber.
+    if (repeat && accountedPts_ && pts > *accountedPts_) {
         const double spans = std::floor((pts - *accountedPts_) / kStillRepeatSeconds + 1e-6);
         counters_.framesDropped += uint64_t(std::max(spans - 1, 0.0));
     }
@@ -214,8 +217,9 @@ void EncodingPipeline::holdToEnd(std::unique_lock<std::mutex>& lock) {
         return;
     // Written a frame before the stop, the picture's nominal duration ends at the stop.
     const double last = *endPts_ - kFirstRepeatSeconds;
-    if (last > still_->pts + kAfterRepeatSeconds)
-        write(lock, Item{still_->frame, nullptr, 0, last, 0});
+    if (last > still_->pts + kAfterRepeatSeconds &&
+        write(lock, Item{still_->frame, nullptr, 0, last, 0}))
+        account(last, true);
 }
 
 void EncodingPipeline::endStill() {

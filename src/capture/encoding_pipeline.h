@@ -95,9 +95,9 @@ class EncodingPipeline {
 
     struct Counters {
         uint64_t framesWritten = 0;  // repeats of a still picture included
-        // Pictures not written: dropped from the queue, and each kStillRepeatSeconds of the
-        // movie past the first between two pictures written or dropped (a repeat of a still
-        // picture that was due and never written: the encoder waited for a processor).
+        // Pictures not written: dropped from the queue, and each kStillRepeatSeconds past the
+        // first before a repeat of the still picture since the picture before it (a repeat
+        // that was due and never written: the encoder waited for a processor).
         uint64_t framesDropped = 0;
         uint64_t chunksDropped = 0;
         // A sound track got silence at the start because its sound did not come in time.
@@ -134,8 +134,9 @@ class EncodingPipeline {
     void fillSilence(std::unique_lock<std::mutex>& lock);
     // With the lock held: when the first fragment stops waiting for sound (monotonic ns).
     std::optional<int64_t> fillDueNs() const;
-    // With the lock held: counts the pictures missing before one at `pts`, written or dropped.
-    void account(double pts);
+    // With the lock held: notes a picture at `pts` written or dropped, and before a repeat
+    // of the still one, counts the repeats missing since the one before.
+    void account(double pts, bool repeat);
     // Once everything queued is written: the last picture again, ending at endPts_.
     void holdToEnd(std::unique_lock<std::mutex>& lock);
     // Writes with the lock let go; false (and the error kept) when the writer failed.
