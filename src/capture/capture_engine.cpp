@@ -610,7 +610,11 @@ std::optional<RecordingSession> CaptureEngine::stop() {
         writerFailed = writerFailed_;
         afterStop = framesAfterStop_;
     });
-    Result<void> finished = pipeline_->finish();
+    // The picture lasts as long as the recording, whatever the encoder had time to write.
+    std::optional<double> duration;
+    if (first)
+        duration = std::max(stopTime - nanosecondsToSeconds(*first), 0.1);
+    Result<void> finished = pipeline_->finish(duration);
     auto counters = pipeline_->counters();
     if (counters.silenceAtStart) {
         std::ostringstream line;
@@ -627,8 +631,7 @@ std::optional<RecordingSession> CaptureEngine::stop() {
     std::optional<RecordingSession> session;
     std::optional<std::string> failure;
     if (finished && !writerFailed && sessionFolder_ && first && last) {
-        double zero = nanosecondsToSeconds(*first);
-        session = save(zero, std::max(stopTime - zero, 0.1), cameraFirst);
+        session = save(nanosecondsToSeconds(*first), *duration, cameraFirst);
     } else if (!finished || writerFailed) {
         std::optional<Error> cause;
         if (!finished)

@@ -71,6 +71,7 @@ bool EncodingPipeline::offer(Item item, bool video) {
             return false;
         if (video && pictures_.size() >= frameLimit(item.frame->bgra.size())) {
             ++counters_.framesDropped;
+            account(item.pts, false);
             return false;
         }
         if (!video && sounds_.size() >= kMaxQueuedChunks) {
@@ -105,8 +106,10 @@ void EncodingPipeline::run() {
                 write(lock, item);
             continue;
         }
-        if (pictures_.empty() && closing_)
+        if (pictures_.empty() && closing_) {
+            holdToEnd(lock);
             return;
+        }
         if (pictures_.empty()) {
             if (repeats() && monotonicNanoseconds() >= repeatDueNs())
                 repeatStill(lock);
@@ -120,12 +123,14 @@ void EncodingPipeline::run() {
         // behind it wait no longer either.
         if (nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
             ++counters_.framesDropped;
+            account(item.pts, false);
             continue;
         }
         // A picture that comes in after a repeat of the one before it follows the repeat.
         if (still_)
             item.pts = std::max(item.pts, still_->pts + kAfterRepeatSeconds);
         if (write(lock, item)) {
+            account(item.pts, false);
             still_ = Still{item.frame, item.pts, item.frame->ptsNs, item.pts};
             if (!firstWrittenNs_)
                 firstWrittenNs_ = monotonicNanoseconds();
@@ -155,8 +160,10 @@ void EncodingPipeline::repeatStill(std::unique_lock<std::mutex>& lock) {
     const double written = still_->pts - still_->takenPts;
     const double periods = std::max(1.0, std::floor((since - period - written) / period));
     Item item{still_->frame, nullptr, 0, still_->pts + periods * period, 0};
-    if (write(lock, item))
+    if (write(lock, item)) {
+        account(item.pts, true);
         still_->pts = item.pts;
+    }
 }
 
 std::optional<int64_t> EncodingPipeline::fillDueNs() const {
@@ -192,6 +199,29 @@ bool EncodingPipeline::write(std::unique_lock<std::mutex>& lock, const Item& ite
     return true;
 }
 
+void EncodingPipeline::account(double pts, bool repeat) {
+    // A still picture is written again every kStillRepeatSeconds; a longer span before a
+    // repeat with no picture written or dropped is one the encoder could not keep up with
+    // (the repeats due in it were never written), and each picture missing from it counts as
+    // dropped. The span before a new picture is not: a change the grabber could not take in
+    // it is counted by the grabber.
+    if (repeat && accountedPts_ && pts > *accountedPts_) {
+        const double spans = std::floor((pts - *accountedPts_) / kStillRepeatSeconds + 1e-6);
+        counters_.framesDropped += uint64_t(std::max(spans - 1, 0.0));
+    }
+    accountedPts_ = std::max(accountedPts_.value_or(pts), pts);
+}
+
+void EncodingPipeline::holdToEnd(std::unique_lock<std::mutex>& lock) {
+    if (!endPts_ || !still_ || error_)
+        return;
+    // Written a frame before the stop, the picture's nominal duration ends at the stop.
+    const double last = *endPts_ - kFirstRepeatSeconds;
+    if (last > still_->pts + kAfterRepeatSeconds &&
+        write(lock, Item{still_->frame, nullptr, 0, last, 0}))
+        account(last, true);
+}
+
 void EncodingPipeline::endStill() {
     {
         std::lock_guard lock(mutex_);
@@ -200,10 +230,11 @@ void EncodingPipeline::endStill() {
     wake_.notify_one();
 }
 
-Result<void> EncodingPipeline::finish() {
+Result<void> EncodingPipeline::finish(std::optional<double> endPts) {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
+        endPts_ = endPts;
     }
     wake_.notify_one();
     thread_.join();

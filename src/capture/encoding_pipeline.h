@@ -83,16 +83,21 @@ class EncodingPipeline {
     // True once a write failed.
     bool failed() const { return failed_.load(); }
 
-    // The recording ends here: the last picture is not written again from now on, so the
-    // movie ends with the stop rather than with the writes that follow it.
+    // The recording ends here: the last picture is not written again on the repeats' beat
+    // from now on, so the movie ends with the stop rather than with the writes that follow it.
     void endStill();
 
     // Writes what is queued, finishes the file and joins the thread. Returns the first
-    // error of any write or of finishing. Called once.
-    Result<void> finish();
+    // error of any write or of finishing. Called once. With `endPts` (the stop's movie time),
+    // the last picture is held to it: written again, after what was queued, so that it ends
+    // there, however few repeats a busy machine let the encoder write before.
+    Result<void> finish(std::optional<double> endPts = std::nullopt);
 
     struct Counters {
         uint64_t framesWritten = 0;  // repeats of a still picture included
+        // Pictures not written: dropped from the queue, and each kStillRepeatSeconds past the
+        // first before a repeat of the still picture since the picture before it (a repeat
+        // that was due and never written: the encoder waited for a processor).
         uint64_t framesDropped = 0;
         uint64_t chunksDropped = 0;
         // A sound track got silence at the start because its sound did not come in time.
@@ -129,6 +134,11 @@ class EncodingPipeline {
     void fillSilence(std::unique_lock<std::mutex>& lock);
     // With the lock held: when the first fragment stops waiting for sound (monotonic ns).
     std::optional<int64_t> fillDueNs() const;
+    // With the lock held: notes a picture at `pts` written or dropped, and before a repeat
+    // of the still one, counts the repeats missing since the one before.
+    void account(double pts, bool repeat);
+    // Once everything queued is written: the last picture again, ending at endPts_.
+    void holdToEnd(std::unique_lock<std::mutex>& lock);
     // Writes with the lock let go; false (and the error kept) when the writer failed.
     bool write(std::unique_lock<std::mutex>& lock, const Item& item);
     // How far a picture that comes in late follows the repeat before it.
@@ -145,6 +155,9 @@ class EncodingPipeline {
     std::optional<Still> still_;
     bool silenceFilled_ = false;
     std::optional<int64_t> firstWrittenNs_;  // when the first picture was written
+    // The latest movie time of a picture written or dropped.
+    std::optional<double> accountedPts_;
+    std::optional<double> endPts_;  // the stop's movie time, once finishing
     bool stillEnded_ = false;
     std::atomic<bool> failed_{false};
     std::thread thread_;

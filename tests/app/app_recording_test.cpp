@@ -208,21 +208,39 @@ TEST(AppRecordingProcess, AQuitDuringARecordingSavesItAndLogsIt) {
         if (tray) {
             ASSERT_TRUE(tray->dockIcon()) << "the application's icon never asked for the tray";
         }
-        // The hot key is registered right after the launch line is queued.
-        testing::processFor(500ms);
+        // The hot key's grab is answered by the server before the launch line is logged.
         testing::TestDesktop desktop;
         testing::typeKey(desktop, testing::kKeyR, {testing::kControlL, testing::kAltL});
         ASSERT_TRUE(
-            processUntil([&] { return log().find("recording started") != std::string::npos; }, 30s))
+            processUntil([&] { return log().find("recording started") != std::string::npos; }, 60s))
             << log();
-        testing::processFor(1500ms);
+        // The quit comes once the recording has pictures on disk.
+        const auto recorded = [&] {
+            std::error_code error;
+            for (const auto& folder :
+                 std::filesystem::directory_iterator(home / "Videos" / "Vellomark", error)) {
+                if (std::filesystem::file_size(folder.path() / "capture.mov", error) > 0 && !error)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(processUntil(recorded, 60s)) << log();
         if (tray) {
-            // The icon's menu opens with a right click and holds Quit alone.
+            // The icon's menu opens with a right click and holds Quit alone; the keys go to
+            // it once it is on screen.
             tray->raise();
+            const std::set<xcb_window_t> shown = testing::viewableWindows(desktop);
             desktop.movePointer(testing::TrayHost::kIconSize / 2, testing::TrayHost::kIconSize / 2);
             desktop.button(3, true);
             desktop.button(3, false);
-            testing::processFor(700ms);
+            const auto menuOpened = [&] {
+                for (xcb_window_t window : testing::viewableWindows(desktop)) {
+                    if (!shown.contains(window))
+                        return true;
+                }
+                return false;
+            };
+            ASSERT_TRUE(processUntil(menuOpened, 60s)) << "the tray icon's menu never opened";
             testing::typeKey(desktop, testing::kDown);
             testing::typeKey(desktop, testing::kReturn);
         } else {

@@ -121,6 +121,35 @@ TEST(EncodingPipeline, DropsPicturesThatWaitedTooLong) {
     EXPECT_EQ(pipeline.counters().framesDropped, offered - pictures.size());
 }
 
+// A still screen while the encoder gets no processor (the machine busy): none of the
+// repeats due was written when the stop came, yet the last picture lasts to the stop's
+// moment, a frame short of it so its nominal duration ends there, and every repeat that
+// was not written is counted.
+TEST(EncodingPipeline, TheLastPictureLastsToTheStopHoweverFewRepeatsTheEncoderWrote) {
+    auto writer = std::make_unique<HeldWriter>();
+    HeldWriter& held = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    auto still = std::make_shared<ScreenFrame>(
+        ScreenFrame{16, 16, std::vector<uint8_t>(1024), monotonicNanoseconds()});
+    ASSERT_TRUE(pipeline.offerVideo(still, 0.0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held.holding() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held.holding());
+    pipeline.endStill();
+    held.release();
+    const double stop = 1.5;
+    ASSERT_TRUE(pipeline.finish(stop));
+
+    const auto pictures = held.pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures.front(), 0.0);
+    EXPECT_DOUBLE_EQ(pictures.back(), stop - EncodingPipeline::kFirstRepeatSeconds);
+    EXPECT_EQ(pipeline.counters().framesWritten, 2u);
+    // One picture per 0.1 s: 15, of which two were written.
+    EXPECT_EQ(pipeline.counters().framesDropped, 13u);
+}
+
 // Takes every call at once and notes when each picture came.
 class NotingWriter final : public CaptureMovieWriter {
   public:

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -140,6 +141,24 @@ class TestDesktop {
   private:
     std::unique_ptr<x11::Connection> connection_;
 };
+
+// The top-level windows on screen (mapped and viewable), as a window that opens is seen.
+inline std::set<xcb_window_t> viewableWindows(TestDesktop& desktop) {
+    xcb_connection_t* c = desktop.c();
+    std::set<xcb_window_t> viewable;
+    x11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, desktop.connection().root()), nullptr));
+    if (!tree)
+        return viewable;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        x11::Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            viewable.insert(children[i]);
+    }
+    return viewable;
+}
 
 // Waits (polling) up to a generous limit for a condition that the test expects to come
 // true; returns whether it did. The limit only guards against a hang.
