@@ -120,8 +120,11 @@ void EncodingPipeline::run() {
         if (error_)
             continue;
         // A picture that waited too long is dropped when its turn comes, so the pictures
-        // behind it wait no longer either.
-        if (nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
+        // behind it wait no longer either. The last one waiting is written however long it
+        // waited: the screen shows it until the next change and a still screen sends no
+        // other, so dropping it would keep an older picture in the movie from then on.
+        if (!pictures_.empty() &&
+            nanosecondsToSeconds(monotonicNanoseconds() - item.queuedAtNs) > kMaxBacklogSeconds) {
             ++counters_.framesDropped;
             account(item.pts, false);
             continue;

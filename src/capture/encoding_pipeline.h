@@ -22,9 +22,9 @@ namespace vm {
 // pictures holds up to kQueueBytes of them (at least kMinQueuedFrames), so the encoder may
 // fall behind for a moment (the machine busy elsewhere) without a frame being lost; but a
 // picture that has waited longer than kMaxBacklogSeconds when its turn comes is dropped
-// instead of written, so what a crash loses (what waits here, and the movie's open
-// fragment) stays bounded in time whatever the encoder's pace. Sound is cheap to encode and
-// a gap in it is heard: it is written as it comes, never behind waiting pictures (the
+// instead of written (unless no newer one waits behind it), so what a crash loses (what waits here,
+// and the movie's open fragment) stays bounded in time whatever the encoder's pace. Sound is cheap
+// to encode and a gap in it is heard: it is written as it comes, never behind waiting pictures (the
 // movie's muxer puts both in time order). The first writer failure stops all later writes
 // and is kept for the stop.
 //

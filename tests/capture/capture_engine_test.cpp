@@ -15,6 +15,7 @@
 #include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
+#include "capture/event_journal.h"
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
 #include "media/audio_reader.h"
@@ -148,11 +149,24 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     engine_->start(CaptureTarget::makeDisplay(*engine_->selectedDisplayID()), sound, false, true,
                    true);
     ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
-    double started = now();
     auto folder = this->folder();
+    // The first frame is taken on the grab thread after start returned, later on a busy
+    // machine; the journal has its time as soon as it is taken, and what is performed
+    // comes after it.
+    std::optional<double> firstFrame;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto journal = EventJournal::read(folder / EventJournal::kFileName);
+            firstFrame = journal ? journal->zero : std::nullopt;
+            return firstFrame.has_value();
+        },
+        std::chrono::seconds(60)))
+        << "the first frame was taken";
+    EXPECT_GE(*firstFrame, before) << "the first frame is not before the start";
     Performed done = perform(foreign, 450, 350);
     double stopAt = now();
     auto session = engine_->stop();
+    double stopped = now();
     ASSERT_TRUE(session) << engine_->lastError().value_or("");
     EXPECT_EQ(session->folderURL, folder);
     EXPECT_EQ(engine_->state().kind, CaptureEngine::StateKind::idle);
@@ -193,10 +207,10 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
     EXPECT_EQ(events->meta.pixelWidth, 1920);
     EXPECT_EQ(events->meta.pixelHeight, 1080);
     EXPECT_EQ(events->meta.scale, 1.0);
-    // From the first frame to the stop. The first frame is taken on the grab thread as start
-    // returns; a busy machine may hold that thread up for a moment.
-    EXPECT_LE(events->meta.duration, stopAt - before + 0.1);
-    EXPECT_GE(events->meta.duration, stopAt - started - 0.5);
+    // From the first frame to the stop's moment, which is read within the stop's call (a
+    // millisecond's leeway for the times' rounding).
+    EXPECT_GE(events->meta.duration, stopAt - *firstFrame - 0.001);
+    EXPECT_LE(events->meta.duration, stopped - *firstFrame + 0.001);
     EXPECT_NEAR(*info->duration, events->meta.duration, 0.5);
     ASSERT_TRUE(events->meta.cameraDelay);
     // The sampler keeps a pace of 1/120 s; on a busy machine a tick can come late, so

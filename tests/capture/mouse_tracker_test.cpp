@@ -62,7 +62,12 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
     double clickTime = now();
     test_.button(1, true);
     test_.button(1, false);
-    pause(100);
+    // Where a click was is read when it is handled: the pointer stays until it has been,
+    // however long a busy machine takes.
+    ASSERT_TRUE(
+        testing::eventually([&] { return tracker_.collectClicks(zero, now() - zero).size() == 1; },
+                            std::chrono::seconds(60)))
+        << "the click was handled";
     test_.movePointer(1500, 900);  // outside the region
     ASSERT_TRUE(sampledAt(zero, 1920, 1080)) << "outside the region is clamped to its edge";
     test_.button(3, true);
@@ -73,9 +78,19 @@ TEST_F(MouseTrackerTest, SamplesFollowThePointerAndClicksKeysAndCursorAreLogged)
     chord({kControl}, kA);
     chord({}, kReturn);
     chord({kSuper}, kLeft);
-    chord({kControl, kAlt}, kLeft);
     chord({}, kF5);
-    pause(300);
+    chord({kControl, kAlt}, kLeft);
+    // Once the last chord is in, the function key alone before it has been handled (and
+    // left out) too; and the pace is told from about a second of samples. Both waited for, not
+    // slept on.
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto keys = tracker_.collectKeystrokes(zero, now() - zero);
+            return keys && keys->size() >= 5 &&
+                   tracker_.collectSamples(zero, now() - zero).size() > 120;
+        },
+        std::chrono::seconds(60)))
+        << "the keys were handled";
     double duration = now() - zero;
     tracker_.stop();
 
@@ -187,7 +202,12 @@ TEST_F(MouseTrackerTest, ClicksOnOwnWindowsAreNotRecordedAndKeysOnlyWhenAsked) {
         pause(100);
     }
     chord({}, kA);
-    pause(150);
+    // The foreign window's click comes last, so once it is in, the clicks on our windows
+    // before it have been handled (and left out) too.
+    ASSERT_TRUE(
+        testing::eventually([&] { return !tracker_.collectClicks(zero, now() - zero).empty(); },
+                            std::chrono::seconds(60)))
+        << "the last click was handled";
     double duration = now() - zero;
     tracker_.stop();
     unregisterOwnWindow(registered);
