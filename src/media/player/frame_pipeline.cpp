@@ -107,8 +107,10 @@ FramePipeline::Counts FramePipeline::counts() const {
 
 bool FramePipeline::firstFrameReady() const {
     std::lock_guard lock(mutex_);
-    return job_.mode == Mode::play && settledJob_ != job_.id && !ready_.empty() &&
-           ready_.front().job == job_.id;
+    // Counted by what was queued, not by what still waits there: the presenting thread takes
+    // the first frame at once and holds it for the clock, and its firstReady has been and gone
+    // while nothing waited for it, so a clock told to wait for another would wait for good.
+    return job_.mode == Mode::play && settledJob_ != job_.id && turn_ > 0;
 }
 
 uint64_t FramePipeline::begin(Mode mode, std::shared_ptr<const PlayerItem> item, double time,
