@@ -22,6 +22,7 @@
 #include "platform/desktop/workspace.h"
 #include "runtime/background_pool.h"
 #include "services/thumbnail_store.h"
+#include "ui/kit/elided_label.h"
 
 namespace vm {
 
@@ -174,7 +175,8 @@ void showImportAlert(QMessageBox::Icon icon, const QString& title, const QString
 }
 
 QString quotedName(const std::filesystem::path& file) {
-    return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(file.filename().string()));
+    return QStringLiteral("\u201C%1\u201D")
+        .arg(elidedName(QString::fromStdString(file.filename().string()), QApplication::font()));
 }
 
 }  // namespace

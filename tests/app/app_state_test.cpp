@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
@@ -144,6 +145,7 @@ TEST_F(AppStateTest, AMovieCutShortIsImportedWithWhatPlaysOrRefusedWithAReason) 
 
 // The alert names the file, never its folder, in words a user reads.
 TEST(ImportFailureTextTest, SaysWhatIsWrongWithTheFileByName) {
+    ASSERT_TRUE(testing::ensureWidgetApplication());  // the name is measured in its font
     struct Case {
         const char* name;
         Error error;
@@ -172,6 +174,25 @@ TEST(ImportFailureTextTest, SaysWhatIsWrongWithTheFileByName) {
         EXPECT_EQ(importFailureText("/home/someone/Videos/clip.mov", c.error),
                   QString::fromUtf8(c.text));
     }
+}
+
+// A file name of 255 bytes is shortened in the middle inside the alert's sentence, so the
+// alert (which wraps only at spaces) never grows wider than the screen; its start and its
+// extension stay.
+TEST(ImportFailureTextTest, ALongFileNameIsShortenedInTheMiddle) {
+    ASSERT_TRUE(testing::ensureWidgetApplication());
+    const std::string stem(251, 'a');
+    const QString text = importFailureText(
+        "/home/someone/Videos/" + stem + ".mov",
+        RecordingSession::importError(RecordingSession::ImportError::noVideoTrack));
+    const qsizetype close = text.indexOf(QChar(0x201D));
+    ASSERT_GT(close, 0) << text.toStdString();
+    const QString quoted = text.left(close + 1);
+    EXPECT_TRUE(quoted.startsWith(QString::fromUtf8("\u201Caaa"))) << quoted.toStdString();
+    EXPECT_TRUE(quoted.contains(QChar(0x2026))) << quoted.toStdString();
+    EXPECT_TRUE(quoted.endsWith(QString::fromUtf8(".mov\u201D"))) << quoted.toStdString();
+    EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(quoted), 360);
+    EXPECT_TRUE(text.endsWith(" has no video in it."));
 }
 
 TEST_F(AppStateTest, TheEditorOpensOnceTheWindowActionArrivesWithinTheRetry) {

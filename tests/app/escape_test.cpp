@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +25,7 @@
 #include "app/app_state.h"
 #include "app/editor_window.h"
 #include "app_test_support.h"
+#include "capture/voiceover_recorder.h"
 #include "editor/narration_controller.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
@@ -42,19 +44,24 @@ using namespace std::chrono_literals;
 using testing::processFor;
 using testing::processUntil;
 
-// Counts the application's Escape releases: once the release of a press has come, the
-// press itself has been handled.
-class EscapeReleases : public QObject {
+// Counts the Escape presses that reached the application, one per key stroke whichever
+// window got it. A press is counted, not its release: a pop-up that closes on the press
+// gives up its keyboard grab, and the release then goes wherever the X server sends it.
+class EscapePresses : public QObject {
   public:
-    EscapeReleases() { qApp->installEventFilter(this); }
+    EscapePresses() { qApp->installEventFilter(this); }
     int count() const { return count_; }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !seen_.contains(event)) {
-            // A release travels up the parents: one count per event.
-            seen_ = {event};
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A press comes in passes (the override pass, then the press up the parents), each
+        // seen here: strokes are told apart by the server's time of them, not by the
+        // event's address, which Qt reuses for every key event.
+        if (key->key() == Qt::Key_Escape && key->timestamp() != last_) {
+            last_ = key->timestamp();
             ++count_;
         }
         return false;
@@ -62,7 +69,7 @@ class EscapeReleases : public QObject {
 
   private:
     int count_ = 0;
-    QSet<QEvent*> seen_;
+    quint64 last_ = 0;
 };
 
 QWidget* countdownBadge() {
@@ -80,7 +87,7 @@ class EscapeTest : public ::testing::Test {
             GTEST_SKIP() << "DISPLAY is not set; no X server to type on";
         ASSERT_TRUE(testing::flowApplication());
         ASSERT_TRUE(desktop_.ok());
-        releases_ = std::make_unique<EscapeReleases>();
+        presses_ = std::make_unique<EscapePresses>();
         testing::useTestSettings(dir_.path());
         QSettings settings;
         settings.setValue("askCaptureTarget", false);
@@ -100,7 +107,7 @@ class EscapeTest : public ::testing::Test {
         state_.reset();
     }
 
-    // The editor window with the recording open, active and with the keys.
+    // The editor window with the recording open, mapped and holding the keys.
     void openRecording() {
         if (!window_) {
             window_ = std::make_unique<EditorWindow>(*state_);
@@ -109,14 +116,56 @@ class EscapeTest : public ::testing::Test {
         }
         state_->setEditingSession(RecordingSession{folder_});
         ASSERT_TRUE(window_->view().isEditing());
-        window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        holdKeys(window_.get());
+    }
+    // The X server's input focus.
+    xcb_window_t xFocus() {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(desktop_.c(), xcb_get_input_focus(desktop_.c()), nullptr);
+        const xcb_window_t focus = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return focus;
+    }
+    // Gives the window the X input focus and waits until the application knows it has it.
+    // The test X server has no window manager: a window is focused only when someone says
+    // so, and the focus a window of an earlier test left (or the root, once that window
+    // went) would otherwise take the keys. The focus is set with the server's own time, so
+    // an older time stamp of the application's cannot get the request ignored.
+    void holdKeys(QWidget* window) {
+        ASSERT_TRUE(processUntil(
+            [&] { return window->isVisible() && window->windowHandle()->isExposed(); }, 60s))
+            << "the window was never mapped";
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        window->activateWindow();
+        ASSERT_TRUE(processUntil(
+            [&] {
+                if (xFocus() != id) {
+                    xcb_set_input_focus(desktop_.c(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+                    desktop_.sync();
+                }
+                return xFocus() == id && QApplication::focusWindow() == window->windowHandle();
+            },
+            60s))
+            << "the window never held the keys";
     }
     // Types Escape and waits until the application has handled it.
     void typeEscape() {
-        const int before = releases_->count();
+        const int before = presses_->count();
         testing::typeKey(desktop_, testing::kEscape);
-        ASSERT_TRUE(processUntil([&] { return releases_->count() > before; }, 30s));
+        ASSERT_TRUE(processUntil([&] { return presses_->count() > before; }, 60s))
+            << "no Escape press reached the application; the X focus is " << xFocus()
+            << ", the editor window " << window_->winId() << ", keys down " << keysDown();
+    }
+    std::string keysDown() {
+        xcb_query_keymap_reply_t* r =
+            xcb_query_keymap_reply(desktop_.c(), xcb_query_keymap(desktop_.c()), nullptr);
+        std::string down;
+        for (int code = 0; r && code < 256; ++code) {
+            if (r->keys[code / 8] & (1 << (code % 8)))
+                down += std::to_string(code) + " ";
+        }
+        std::free(r);
+        return down;
     }
     EditorView& view() { return window_->view(); }
 
@@ -126,7 +175,7 @@ class EscapeTest : public ::testing::Test {
     testing::TestDesktop desktop_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<EditorWindow> window_;
-    std::unique_ptr<EscapeReleases> releases_;
+    std::unique_ptr<EscapePresses> presses_;
 };
 
 TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
@@ -173,25 +222,40 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
                 {"the menu of " + (button->text().isEmpty() ? button->toolTip() : button->text()),
                  menuCase(button->menu(), button)});
     }
-    // Every microphone alert, with the keys.
+    // Each microphone alert, with the keys.
     using Refusal = VoiceoverRecorder::MicrophoneRefusal;
-    const std::pair<Refusal, QString> refusals[] = {
+    const std::pair<Refusal, const char*> refusals[] = {
         {Refusal::noMicrophone, "the no-microphone alert"},
         {Refusal::soundServer, "the sound-server alert"},
         {Refusal::accessOff, "the microphone-access alert"},
     };
     for (const auto& [why, name] : refusals) {
-        auto open = [this, narration, why]() -> IsOpen {
-            emit narration->microphoneRefused(why);
-            QPointer<QMessageBox> alert = view().findChild<QMessageBox*>("microphoneAlert");
-            if (!alert)
-                return [] { return false; };
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(alert));
-            alert->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
-            return [alert] { return alert && alert->isVisible(); };
-        };
-        cases.push_back({name, open});
+        cases.push_back({name, [this, narration, why = why]() -> IsOpen {
+                             emit narration->microphoneRefused(why);
+                             QPointer<QMessageBox> alert =
+                                 view().findChild<QMessageBox*>("microphoneAlert");
+                             if (!alert)
+                                 return [] { return false; };
+                             holdKeys(alert);
+                             return [alert] { return alert && alert->isVisible(); };
+                         }});
+    }
+    // A sheet (a window-modal dialog) and an alert that blocks the whole application, each
+    // with the keys.
+    for (Qt::WindowModality modality : {Qt::WindowModal, Qt::ApplicationModal}) {
+        const bool sheet = modality == Qt::WindowModal;
+        cases.push_back(
+            {sheet ? "a sheet" : "an application-modal alert", [this, modality, sheet]() -> IsOpen {
+                 QPointer<QDialog> dialog =
+                     sheet ? new QDialog(&view())
+                           : new QMessageBox(QMessageBox::Warning, "Vellomark",
+                                             "Something went wrong.", QMessageBox::Ok, &view());
+                 dialog->setAttribute(Qt::WA_DeleteOnClose);
+                 dialog->setWindowModality(modality);
+                 dialog->open();
+                 holdKeys(dialog);
+                 return [dialog] { return dialog && dialog->isVisible(); };
+             }});
     }
     // A popover.
     cases.push_back({"the music credits popover", [this]() -> IsOpen {
@@ -230,14 +294,14 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
                          const QString before = field->text();
                          field->setFocus(Qt::MouseFocusReason);
                          testing::typeKey(desktop_, 0x78);  // x
-                         EXPECT_TRUE(processUntil([&] { return field->text() != before; }));
+                         EXPECT_TRUE(processUntil([&] { return field->text() != before; }, 60s));
                          // The typing is undone: the words from before it come back.
                          return [field, before] { return field && field->text() != before; };
                      }});
     // The countdown of a recording started from the tray while the recording is open.
     cases.push_back({"the countdown", [this]() -> IsOpen {
                          state_->startRecording(std::nullopt, false);
-                         EXPECT_TRUE(processUntil([] { return countdownBadge() != nullptr; }, 30s));
+                         EXPECT_TRUE(processUntil([] { return countdownBadge() != nullptr; }, 60s));
                          return [] { return countdownBadge() != nullptr; };
                      }});
 
@@ -245,9 +309,15 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
         SCOPED_TRACE(c.name.toStdString());
         openRecording();
         IsOpen isOpen = c.open();
-        ASSERT_TRUE(processUntil(isOpen));
+        ASSERT_TRUE(processUntil(isOpen, 60s)) << "never opened";
+        // A pop-up takes the keys once it is on screen; anything else is typed into the
+        // window that holds them (the editor's, or the alert's that the case gave them to).
+        if (QWidget* popup = QApplication::activePopupWidget())
+            ASSERT_TRUE(processUntil([&] { return popup->windowHandle()->isExposed(); }, 60s));
+        else if (!QApplication::activeModalWidget())
+            holdKeys(window_.get());
         typeEscape();
-        EXPECT_TRUE(processUntil([&] { return !isOpen(); })) << "still open";
+        EXPECT_TRUE(processUntil([&] { return !isOpen(); }, 60s)) << "still open";
         EXPECT_TRUE(view().isEditing()) << "the recording was closed";
         // Nothing of the case is left to take the next press.
         ASSERT_TRUE(processUntil(
@@ -255,14 +325,15 @@ TEST_F(EscapeTest, EscapeClosesOnlyWhatIsOnTopOfTheRecording) {
                 return state_->capture().state().kind == CaptureEngine::StateKind::idle &&
                        !state_->capture().busy();
             },
-            30s));
+            60s));
     }
 
     // With nothing open, Escape leaves the recording.
     openRecording();
     state_->editorModel().edits().setSelectedTextID(std::nullopt);
+    holdKeys(window_.get());
     typeEscape();
-    EXPECT_TRUE(processUntil([&] { return !view().isEditing(); }));
+    EXPECT_TRUE(processUntil([&] { return !view().isEditing(); }, 60s));
     EXPECT_FALSE(state_->editingSession());
 }
 

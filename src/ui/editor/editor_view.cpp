@@ -41,6 +41,7 @@
 #include "ui/editor/timeline/zoom_bar.h"
 #include "ui/kit/column_wheel.h"
 #include "ui/kit/editor_colors.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/player_view.h"
 #include "ui/kit/recording_title.h"
 #include "ui/kit/screen_transition.h"
@@ -564,11 +565,11 @@ void EditorView::exportWithPanel() {
         return;
     }
     if (*found == EditorExport::Target::occupied) {
-        const auto answer =
-            QMessageBox::warning(this, QStringLiteral("Export"),
-                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                     .arg(QString::fromStdString(target.filename().string())),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto answer = QMessageBox::warning(
+            this, QStringLiteral("Export"),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                .arg(elidedName(QString::fromStdString(target.filename().string()), font())),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }

@@ -1,5 +1,6 @@
 #include "ui/kit/elided_label.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace vm {
@@ -34,6 +35,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+QString elidedName(const QString& name, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width);
 }
 
 }  // namespace vm

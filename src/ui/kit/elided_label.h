@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -26,5 +27,10 @@ class ElidedLabel : public QWidget {
     Qt::TextElideMode mode_;
     QString text_;
 };
+
+// A name inside a sentence (an alert's text), shortened in the middle to at most `width`
+// pixels of `font`: an alert wraps its text at spaces, and a name of 255 bytes without one
+// would otherwise widen the alert past the screen.
+QString elidedName(const QString& name, const QFont& font, int width = 320);
 
 }  // namespace vm

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
@@ -523,6 +524,9 @@ TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
     fs::permissions(exports, fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(exports / "locked", fs::perms::none);
     std::ofstream(exports / "demo.mp4") << "the earlier export";
+    // The longest name the file system keeps: 255 bytes with ".mp4".
+    const std::string longest(251, 'n');
+    std::ofstream(exports / (longest + ".mp4")) << "the earlier export";
     fs::create_symlink("loop.mp4", exports / "loop.mp4");
     fs::create_symlink("nowhere.mp4", exports / "gone.mp4");
     preferences_->setValue(prefs::kLastExportDir, QString::fromStdString(exports.string()));
@@ -536,6 +540,7 @@ TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
         Outcome outcome;
         QString message;  // the question or the notice
         bool unprivileged = false;
+        bool pattern = false;  // the question is a regular expression
     };
     // 90 characters of three bytes each: 274 bytes with ".mp4", past the file system's 255,
     // though a panel counting UTF-16 units lets it through.
@@ -551,6 +556,11 @@ TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
          "Export failed: Permission denied", true},
         {"existing file", "demo", Outcome::asked,
          "demo.mp4 already exists.\nDo you want to replace it?"},
+        // The name is shortened in its middle: the alert wraps only at spaces, and the whole
+        // name would widen it past the screen.
+        {"existing file of the longest name", QString::fromStdString(longest), Outcome::asked,
+         QString::fromUtf8("^n+\u2026n+\\.mp4 already exists\\.\nDo you want to replace it\\?$"),
+         false, true},
         {"new name", "fresh", Outcome::exported, ""},
     };
     const auto before = folderState(exports);
@@ -563,6 +573,7 @@ TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
         ModalScript script([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 questions << box->text();
+                EXPECT_LE(box->sizeHint().width(), 600) << "the alert grows with the name";
                 box->button(QMessageBox::No)->click();
                 return false;
             }
@@ -588,7 +599,13 @@ TEST_F(EditorViewTest, EveryExportTargetIsAskedAboutRefusedOrWritten) {
         EXPECT_TRUE(panelShown);
         switch (c.outcome) {
             case Outcome::asked:
-                EXPECT_EQ(questions, QStringList{c.message});
+                if (c.pattern) {
+                    ASSERT_EQ(questions.size(), 1);
+                    EXPECT_TRUE(QRegularExpression(c.message).match(questions.front()).hasMatch())
+                        << questions.front().toStdString();
+                } else {
+                    EXPECT_EQ(questions, QStringList{c.message});
+                }
                 EXPECT_FALSE(model.exporter().isExporting());
                 break;
             case Outcome::refused:
