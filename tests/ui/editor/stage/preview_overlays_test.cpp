@@ -390,10 +390,6 @@ TEST_F(PreviewOverlaysTest, TwentyCaptionsAtOnceAreAllDrawnAndEachTakesItsClick)
         settings.textSegments.push_back(t);
     }
     ASSERT_TRUE(apply(settings));
-    ASSERT_TRUE(runEventsUntil([&] { return player->frame() != plain; }));
-    testing::runEventsFor(0.3);
-    const QImage preview = player->frame();
-
     // The mean difference per channel from the picture without texts over a card's inner
     // half: a drawn card's dark background and white words change it by far more than a
     // compressed copy's noise.
@@ -410,6 +406,20 @@ TEST_F(PreviewOverlaysTest, TwentyCaptionsAtOnceAreAllDrawnAndEachTakesItsClick)
             }
         return sum / (3.0 * inner.width() * inner.height());
     };
+
+    // The preview is composed off the main thread: wait until the frame shown holds every card.
+    QImage preview;
+    ASSERT_TRUE(runEventsUntil([&] {
+        preview = player->frame();
+        if (preview.size() != plain.size())
+            return false;
+        for (const TextSegment& t : settings.textSegments) {
+            const std::optional<CanvasRect> card = model_->preview().textFrame(t.id);
+            if (!card || cardDifference(preview, *card) <= 20)
+                return false;
+        }
+        return true;
+    }));
 
     std::vector<CanvasRect> cards;
     for (const TextSegment& t : settings.textSegments) {
