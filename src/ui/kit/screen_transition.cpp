@@ -29,6 +29,7 @@ class SwapPicture : public QWidget {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(place);
+        host->installEventFilter(this);
     }
     void setComing(QPixmap coming) {
         coming_ = std::move(coming);
@@ -40,6 +41,18 @@ class SwapPicture : public QWidget {
     }
 
   protected:
+    // The pictures hold the screens as they looked when the swap began: after an appearance
+    // switch they would show the old appearance over the new one, so the swap ends at once.
+    // The host hears of the switch; this layer, lying over it, need not.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::PaletteChange) {
+            for (auto* running : parentWidget()->findChildren<QVariantAnimation*>(
+                     kName, Qt::FindDirectChildrenOnly))
+                running->setCurrentTime(running->duration());
+        }
+        return false;
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), parentWidget()->palette().color(parentWidget()->backgroundRole()));
@@ -103,6 +116,9 @@ void transitionScreens(QWidget* host, QWidget* leaving, double leavingScale, QWi
     QObject::connect(animation, &QVariantAnimation::valueChanged, picture,
                      [picture](const QVariant& value) { picture->setProgress(value.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, picture, [picture, animation] {
+        // Hidden at once: the deletion waits for the event loop, and until then the
+        // pictures would still lie over the live screen.
+        picture->hide();
         picture->deleteLater();
         animation->setObjectName(QString());
         animation->deleteLater();

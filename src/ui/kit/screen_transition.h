@@ -13,8 +13,9 @@ namespace vm {
 // on an opaque layer over the host that lets the pointer through; the live screen shows
 // once the swap ends. `swap` makes `coming` the shown screen; both screens are children of
 // `host`, at the same place. A swap that starts while another runs ends the earlier one
-// first, and without a host on screen the swap is plain. The animation is a child of
-// `host` named "screenTransition" while it runs. Main thread.
+// first, an appearance switch ends a running swap, and without a host on screen the swap
+// is plain. The animation is a child of `host` named "screenTransition" while it runs.
+// Main thread.
 void transitionScreens(QWidget* host, QWidget* leaving, double leavingScale, QWidget* coming,
                        double comingScale, int milliseconds, const std::function<void()>& swap);
 

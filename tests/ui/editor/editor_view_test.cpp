@@ -336,6 +336,30 @@ TEST_F(EditorViewTest, TheLibraryAndTheEditingScreenSwapWithAScaleAndAFade) {
     EXPECT_TRUE(editing->isVisible());
 }
 
+// The swap's pictures were taken in the appearance it began in: a switch while it runs ends
+// it, so no picture of the old appearance lies over the new one.
+TEST_F(EditorViewTest, AnAppearanceSwitchDuringTheSwapEndsIt) {
+    auto swap = [&] { return view_->findChild<QVariantAnimation*>("screenTransition"); };
+    for (const char* to : {"dark", "light"}) {
+        SCOPED_TRACE(to);
+        applyAppTheme(std::string(to) == "dark" ? "light" : "dark");
+        view_->setEditingSession(std::nullopt);
+        ASSERT_TRUE(runEventsUntil([&] { return swap() == nullptr; }));
+        view_->setEditingSession(recording());
+        ASSERT_NE(swap(), nullptr);
+        QCoreApplication::processEvents();
+        applyAppTheme(to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(swap(), nullptr) << "the swap ends with the switch";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view_->findChild<QWidget*>("leavingScreen"), nullptr);
+        const QImage shot = view_->grab().toImage();
+        const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+        EXPECT_EQ(corner.lightnessF() < 0.5, std::string(to) == "dark");
+    }
+    applyAppTheme("system");
+}
+
 TEST_F(EditorViewTest, TheEditingLayersTakePressesOnThePreviewButNotDuringATake) {
     PreviewStage* stage = view_->stageColumn()->stage();
     const QPoint middle = stage->rect().center();
