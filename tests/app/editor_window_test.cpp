@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QThreadPool>
+#include <QVariantAnimation>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "app_test_support.h"
 #include "fixtures/recording_fixture.h"
 #include "fixtures/temp_dir.h"
+#include "media/player/player.h"
 #include "models/edit_document.h"
 #include "runtime/background_pool.h"
 #include "support/environment_override.h"
@@ -242,6 +244,12 @@ TEST_F(EditorWindowTest, ALongNameIsShortenedAndWidensNoWindow) {
         tray->close();
 
         if (screenshots) {
+            // The pictures show the editor itself, not the swap from the library, and the
+            // sheet with its movie's first picture.
+            ASSERT_TRUE(testing::runEventsUntil([&] {
+                return !window.findChild<QVariantAnimation*>("screenTransition") &&
+                       sheet.player() && !sheet.player()->currentFrame().isNull();
+            }));
             for (const char* appearance : {"light", "dark"}) {
                 applyAppTheme(appearance);
                 QApplication::processEvents();
