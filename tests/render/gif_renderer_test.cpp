@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "export_test_support.h"
@@ -630,6 +633,48 @@ TEST_F(GifRendererTest, CancelStopsBeforeTheNextFrame) {
         EXPECT_EQ(drawn, c.framesDrawn);
         EXPECT_TRUE(reports.empty() || reports.back() < 1.0);
     }
+}
+
+// The editor cancels from its main thread while the export thread draws and a frame is
+// being reduced to its palette: the export stops, and returns once that frame's encoding
+// thread has ended, leaving no file.
+TEST_F(GifRendererTest, CancelFromAnotherThreadWhileAFrameEncodesLeavesNoThreadAndNoFile) {
+    auto built = testing::buildExport(*dir_ / "screen.mov", 3.0);
+    {
+        // Thread pools that live for the whole process start on first use; start them first.
+        GifRenderer warmUp;
+        ASSERT_TRUE(warmUp.exportGif(built.composition, built.clipMap,
+                                     testing::scalingDrawer(320, 240), 10, std::nullopt,
+                                     built.screenTransform, *dir_ / "warm.gif", {}));
+    }
+    const int before = testing::threadCount();
+    GifRenderer renderer;
+    std::atomic<bool> halfway{false};
+    std::thread canceller([&] {
+        while (!halfway) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        renderer.cancel();
+    });
+    std::vector<double> reports;
+    auto result = renderer.exportGif(
+        built.composition, built.clipMap, testing::scalingDrawer(320, 240), 10, std::nullopt,
+        built.screenTransform, *dir_ / "cancelled.gif", [&](double p) {
+            reports.push_back(p);
+            // The frame just drawn is being encoded: the cancel arrives while it is.
+            if (p >= 0.3 && !halfway) {
+                halfway = true;
+                while (!renderer.isCancelled()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        });
+    canceller.join();
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(isCancellation(result.error())) << result.error().message;
+    EXPECT_LT(reports.back(), 1.0);
+    EXPECT_EQ(testing::threadCount(), before);
+    EXPECT_FALSE(std::filesystem::exists(*dir_ / "cancelled.gif")) << "no unfinished file";
 }
 
 TEST_F(GifRendererTest, EarlierExportIsReplacedOnlyByAFinishedGif) {
