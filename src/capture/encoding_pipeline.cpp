@@ -97,8 +97,6 @@ void EncodingPipeline::run() {
         } else {
             wake_.wait(lock, woken);
         }
-        if (const auto fill = fillDueNs(); fill && monotonicNanoseconds() >= *fill)
-            fillSilence(lock);
         if (!sounds_.empty()) {
             Item item = std::move(sounds_.front());
             sounds_.pop_front();
@@ -106,6 +104,11 @@ void EncodingPipeline::run() {
                 write(lock, item);
             continue;
         }
+        // Only once the sound that came is written: on a busy machine this thread may spend
+        // longer than the wait on one picture while a track's first sound comes in behind it,
+        // and silence given first would take that sound's place.
+        if (const auto fill = fillDueNs(); fill && monotonicNanoseconds() >= *fill)
+            fillSilence(lock);
         if (pictures_.empty() && closing_) {
             holdToEnd(lock);
             return;

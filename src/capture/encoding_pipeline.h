@@ -47,9 +47,10 @@ namespace vm {
 // - the sound server may deliver its sound late (a second and more when its source works in
 //   large blocks). That sound was heard all the same and is the track's start: the first
 //   fragment waits for it. Only a track that has had no sound at all kFirstSoundWaitSeconds
-//   after the first picture was written is given silence up to the fragment's end, so the
-//   fragment closes without it (Counters::silenceAtStart); what comes later for times
-//   before that silence's end is lost.
+//   after the first picture was written, none written and none waiting here, is given
+//   silence up to the fragment's end, so the fragment closes without it
+//   (Counters::silenceAtStart); what comes later for times before that silence's end is
+//   lost.
 class EncodingPipeline {
   public:
     static constexpr size_t kQueueBytes = size_t(192) << 20;

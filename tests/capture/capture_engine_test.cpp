@@ -15,7 +15,6 @@
 #include "base/monotonic_clock.h"
 #include "capture/capture_engine.h"
 #include "capture/capture_errors.h"
-#include "capture/event_journal.h"
 #include "capture/synthetic_camera_source.h"
 #include "engine_harness.h"
 #include "media/audio_reader.h"
@@ -26,6 +25,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "support/tone_player.h"
 #include "support/x11_test_support.h"
+#include "sync_probes.h"
 
 namespace vm {
 namespace {
@@ -150,18 +150,9 @@ TEST_F(CaptureEngineTest, ADisplayRecordingLeavesACompleteFolder) {
                    true);
     ASSERT_EQ(engine_->state().kind, CaptureEngine::StateKind::recording) << *engine_->lastError();
     auto folder = this->folder();
-    // The first frame is taken on the grab thread after start returned, later on a busy
-    // machine; the journal has its time as soon as it is taken, and what is performed
-    // comes after it.
-    std::optional<double> firstFrame;
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-            auto journal = EventJournal::read(folder / EventJournal::kFileName);
-            firstFrame = journal ? journal->zero : std::nullopt;
-            return firstFrame.has_value();
-        },
-        std::chrono::seconds(60)))
-        << "the first frame was taken";
+    // What is performed comes after the first frame.
+    const std::optional<double> firstFrame = testing::awaitFirstPicture(folder);
+    ASSERT_TRUE(firstFrame) << "the first frame was taken";
     EXPECT_GE(*firstFrame, before) << "the first frame is not before the start";
     Performed done = perform(foreign, 450, 350);
     double stopAt = now();

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/monotonic_clock.h"
-#include "capture/event_journal.h"
 #include "engine_harness.h"
 #include "media/audio_reader.h"
 #include "media/movie_info.h"
@@ -30,6 +29,7 @@
 namespace vm {
 namespace {
 
+using testing::awaitFirstPicture;
 using testing::drawFlash;
 using testing::flashOnDisk;
 using testing::flashTimes;
@@ -165,18 +165,9 @@ TEST_P(CaptureFirstSound, EveryTrackHasItsSoundFromTheFirstPicture) {
         << harness.engine().lastError().value_or("");
     auto folder = harness.folder();
     auto movie = folder / RecordingSession::kCaptureMovie;
-    // The first picture is taken on the grab thread after start returned, later on a busy
-    // machine; the flash must come after it, or it would open the movie. The event journal
-    // has the first picture's time as soon as it is taken.
-    std::optional<double> firstPicture;
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-            auto journal = EventJournal::read(folder / EventJournal::kFileName);
-            firstPicture = journal ? journal->zero : std::nullopt;
-            return firstPicture.has_value();
-        },
-        std::chrono::seconds(60)))
-        << "the first picture was taken";
+    // The flash must come after the first picture, or it would open the movie.
+    const std::optional<double> firstPicture = awaitFirstPicture(folder);
+    ASSERT_TRUE(firstPicture) << "the first picture was taken";
     const int64_t flashAsked = monotonicNanoseconds();
     const int64_t flashNs = drawFlash(desktop, flash);
     // The recording runs on until the flash is in the movie on disk: grabbed, encoded and

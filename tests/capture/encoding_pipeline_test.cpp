@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -225,7 +226,8 @@ TEST(EncodingPipeline, WritesTheLastPictureAgainWhileTheScreenIsStill) {
 
 // Notes every call in order with when it came. Its first fragment closes once a number of
 // pictures were written (an encoder that hands its first picture out only after a few more
-// went in); each picture takes a while to write.
+// went in); each picture takes a while to write, and one of them, when asked, far longer
+// (the encoder kept from the processors on a busy machine).
 class FirstFragmentWriter final : public CaptureMovieWriter {
   public:
     enum class Kind { picture, sound, silence };
@@ -234,14 +236,21 @@ class FirstFragmentWriter final : public CaptureMovieWriter {
         double pts;
         int64_t atNs;
     };
-    FirstFragmentWriter(size_t picturesToClose, std::chrono::milliseconds perPicture)
-        : picturesToClose_(picturesToClose), perPicture_(perPicture) {}
+    FirstFragmentWriter(size_t picturesToClose, std::chrono::milliseconds perPicture,
+                        size_t slowPicture = 0, std::chrono::milliseconds slowFor = {})
+        : picturesToClose_(picturesToClose),
+          perPicture_(perPicture),
+          slowPicture_(slowPicture),
+          slowFor_(slowFor) {}
 
     Result<void> writeVideo(const ScreenFrame&, double pts) override {
-        std::this_thread::sleep_for(perPicture_);
+        const size_t number = ++picturesBegun_;
+        std::this_thread::sleep_for(number == slowPicture_ ? slowFor_ : perPicture_);
         note(Kind::picture, pts);
         return {};
     }
+    // How many pictures the writer began to write.
+    size_t picturesBegun() const { return picturesBegun_; }
     Result<void> writeAudio(int, const AudioChunk&, double pts) override {
         note(Kind::sound, pts);
         return {};
@@ -270,6 +279,9 @@ class FirstFragmentWriter final : public CaptureMovieWriter {
 
     const size_t picturesToClose_;
     const std::chrono::milliseconds perPicture_;
+    const size_t slowPicture_;
+    const std::chrono::milliseconds slowFor_;
+    std::atomic<size_t> picturesBegun_{0};
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
 };
@@ -376,6 +388,51 @@ TEST(EncodingPipeline, SoundGoesAheadOfWaitingPicturesAndTheFirstFragmentWaitsFo
         EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end(),
                                    [](const auto& a, const auto& b) { return a.pts < b.pts; }));
     }
+}
+
+// On a busy machine the encoder may spend longer than the first fragment's wait for sound
+// on one picture, while the sound comes in behind it: that sound came in time and is the
+// track's start. It is written before the tracks still without sound get their silence, so
+// none of it is lost to the silence.
+TEST(EncodingPipeline, SoundThatCameWhileTheEncoderWasBusyIsWrittenBeforeAnySilence) {
+    const auto slowFor = std::chrono::milliseconds(
+        std::llround(EncodingPipeline::kFirstSoundWaitSeconds * 1000) + 500);
+    auto writer =
+        std::make_unique<FirstFragmentWriter>(1000, std::chrono::milliseconds(0), 2, slowFor);
+    FirstFragmentWriter& noting = *writer;
+    EncodingPipeline pipeline(std::move(writer));
+    const int64_t takenNs = monotonicNanoseconds();
+    for (int n = 0; n < 2; ++n) {
+        auto frame = std::make_shared<ScreenFrame>(
+            ScreenFrame{16, 16, std::vector<uint8_t>(1024), takenNs + n * 16'666'667});
+        ASSERT_TRUE(pipeline.offerVideo(frame, n / 60.0));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (noting.picturesBegun() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(noting.picturesBegun(), 2u) << "the slow picture is being written";
+    auto chunk = std::make_shared<AudioChunk>(AudioChunk{std::vector<float>(960), 0});
+    ASSERT_TRUE(pipeline.offerAudio(0, chunk, 0.01));
+    // Past the slow picture and the wait for sound, which the still picture's repeats show.
+    while (callsOf(noting.calls(), FirstFragmentWriter::Kind::picture).size() < 4 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pipeline.finish());
+
+    const auto calls = noting.calls();
+    const auto first = [&](FirstFragmentWriter::Kind kind) {
+        return std::find_if(calls.begin(), calls.end(),
+                            [kind](const auto& call) { return call.kind == kind; });
+    };
+    const auto sound = first(FirstFragmentWriter::Kind::sound);
+    ASSERT_NE(sound, calls.end()) << "the sound was written";
+    const auto silence = first(FirstFragmentWriter::Kind::silence);
+    EXPECT_LT(sound - calls.begin(), silence - calls.begin()) << "the sound came before silence";
+    const auto pictures = callsOf(calls, FirstFragmentWriter::Kind::picture);
+    ASSERT_GE(pictures.size(), 2u);
+    EXPECT_GE(nanosecondsToSeconds(sound->atNs - pictures.front().atNs),
+              EncodingPipeline::kFirstSoundWaitSeconds)
+        << "the sound was written after the wait for it ended";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the sound-and-picture tests read from a recording: when a flash drawn at a known
-// moment shows in the picture, and a track's sound and its level.
+// What the sound-and-picture tests read from a recording: when its first picture was taken,
+// when a flash drawn at a known moment shows in the picture, and a track's sound and its
+// level.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,12 +16,28 @@
 #include <vector>
 
 #include "base/monotonic_clock.h"
+#include "capture/event_journal.h"
 #include "media/audio_reader.h"
 #include "media/video_decoder.h"
 #include "platform/x11/x11_connection.h"
 #include "support/x11_test_support.h"
 
 namespace vm::testing {
+
+// When the recording in `folder` took its first picture (monotonic seconds). It is taken on
+// the grab thread after the start returned, later on a busy machine, and the event journal
+// has its time as soon as it is taken. Nothing when it did not come within a minute.
+inline std::optional<double> awaitFirstPicture(const std::filesystem::path& folder) {
+    std::optional<double> first;
+    eventually(
+        [&] {
+            auto journal = EventJournal::read(folder / EventJournal::kFileName);
+            first = journal ? journal->zero : std::nullopt;
+            return first.has_value();
+        },
+        std::chrono::seconds(60));
+    return first;
+}
 
 // The brightness of a decoded picture at its centre (video-range luma).
 inline int lumaAtCentre(const media::VideoFrame& frame) {
