@@ -181,6 +181,46 @@ int64_t stepOf(AVRational timeBase) {
     return av_rescale_q(1, timeBase, AV_TIME_BASE_Q);
 }
 
+// Where a movie starts whose container counts from the programme's start but cannot say when
+// a track starts (movieStart).
+int64_t startWithoutEditLists(const AVFormatContext* input) {
+    const AVStream* picture = nullptr;
+    const AVStream* soundTrack = nullptr;
+    std::optional<SoundStart> sound;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !picture &&
+            !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            picture = s;
+        } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            auto start = soundStartOf(s);
+            if (start && (!sound || start->heard < sound->heard)) {
+                sound = start;
+                soundTrack = s;
+            }
+        }
+    }
+    if (!picture) {
+        return 0;
+    }
+    const int64_t first =
+        picture->start_time == AV_NOPTS_VALUE
+            ? 0
+            : av_rescale_q(picture->start_time, picture->time_base, AV_TIME_BASE_Q);
+    if (!sound) {
+        // Nothing to lose before a silent movie's picture.
+        return first > 0 && first < AV_TIME_BASE ? first : 0;
+    }
+    // A picture that comes after the sound by no more than the sound's start-up, give or
+    // take a step of each clock, was put there by the muxer, which moves every track
+    // alike (for a picture's reordering delay too) and so parts them by that start-up
+    // only: the movie starts with its picture, and only the start-up goes. Any later
+    // picture is late on purpose, and the movie keeps its sound from the first sample.
+    const int64_t explained =
+        sound->startUp + stepOf(picture->time_base) + stepOf(soundTrack->time_base);
+    return std::max<int64_t>(0, first - sound->heard <= explained ? first : sound->heard);
+}
+
 }  // namespace
 
 int64_t movieStart(const AVFormatContext* input) {
@@ -190,41 +230,7 @@ int64_t movieStart(const AVFormatContext* input) {
         if (std::string_view(input->iformat->name).starts_with("mov,")) {
             return 0;
         }
-        const AVStream* picture = nullptr;
-        const AVStream* soundTrack = nullptr;
-        std::optional<SoundStart> sound;
-        for (unsigned i = 0; i < input->nb_streams; ++i) {
-            const AVStream* s = input->streams[i];
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !picture &&
-                !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                picture = s;
-            } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-                auto start = soundStartOf(s);
-                if (start && (!sound || start->heard < sound->heard)) {
-                    sound = start;
-                    soundTrack = s;
-                }
-            }
-        }
-        if (!picture) {
-            return 0;
-        }
-        const int64_t first =
-            picture->start_time == AV_NOPTS_VALUE
-                ? 0
-                : av_rescale_q(picture->start_time, picture->time_base, AV_TIME_BASE_Q);
-        if (!sound) {
-            // Nothing to lose before a silent movie's picture.
-            return first > 0 && first < AV_TIME_BASE ? first : 0;
-        }
-        // A picture that comes after the sound by no more than the sound's start-up, give or
-        // take a step of each clock, was put there by the muxer, which moves every track
-        // alike (for a picture's reordering delay too) and so parts them by that start-up
-        // only: the movie starts with its picture, and only the start-up goes. Any later
-        // picture is late on purpose, and the movie keeps its sound from the first sample.
-        const int64_t explained =
-            sound->startUp + stepOf(picture->time_base) + stepOf(soundTrack->time_base);
-        return std::max<int64_t>(0, first - sound->heard <= explained ? first : sound->heard);
+        return startWithoutEditLists(input);
     }
     if (input->start_time == AV_NOPTS_VALUE) {
         return 0;

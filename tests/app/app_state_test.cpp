@@ -102,10 +102,7 @@ TEST_F(AppStateTest, FilesAreImportedOneAfterAnotherAndFailuresAreShown) {
 // whose header comes first).
 TEST_F(AppStateTest, AMovieCutShortIsImportedWithWhatPlaysOrRefusedWithAReason) {
     const auto whole = dir_ / "whole.mp4";
-    ASSERT_TRUE(testing::runFfmpeg(
-        "-f lavfi -i testsrc2=s=640x360:r=30:d=10 -f lavfi -i sine=f=440:d=10 -c:v libx264 "
-        "-preset ultrafast -g 30 -c:a aac -movflags +faststart '" +
-        whole.string() + "'"));
+    ASSERT_TRUE(testing::writeHeaderFirstMovie(whole));
     const std::string bytes = readFile(whole).value();
     ASSERT_TRUE(writeFileAtomically(dir_ / "head.mp4", bytes.substr(0, 60'000)));
     ASSERT_TRUE(writeFileAtomically(dir_ / "most.mp4", bytes.substr(0, bytes.size() * 6 / 10)));

@@ -27,7 +27,6 @@
 #include "support/appearance_switch.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
-#include "support/picture_difference.h"
 #include "ui/kit/app_theme.h"
 #include "ui/kit/pickers.h"
 #include "ui/kit/shared_badges.h"
@@ -341,10 +340,7 @@ TEST_F(RecorderMenuViewTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
             pictures.switched.save(
                 QDir(folder).filePath(dark ? "tray-switched-dark.png" : "tray-switched-light.png"));
         }
-        const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
-        EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
-            << "within " << area.x() << "," << area.y() << " " << area.width() << "×"
-            << area.height();
+        EXPECT_TRUE(testing::picturesAgree(pictures));
     }
 }
 

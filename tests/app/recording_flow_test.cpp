@@ -16,6 +16,7 @@
 #include "media/still_image.h"
 #include "media/video_decoder.h"
 #include "media/video_frame.h"
+#include "support/picture_difference.h"
 #include "ui/recording/countdown_overlay.h"
 #include "ui/recording/flow_test_support.h"
 #include "ui/recording/picker_screen_view.h"
@@ -469,10 +470,6 @@ TEST_F(RecordingFlowTest, TheFirstFramesShowTheDesktopAsTheRestDo) {
         const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + x) * 4;
         return QColor(p[2], p[1], p[0]);
     };
-    auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
-               std::abs(a.blue() - b.blue()) < 24;
-    };
     const QColor desktop(40, 150, 90), blue(0, 0, 255), orange(230, 150, 30);
     const QRect changed(96, 96, 48, 48);
     for (size_t f = 0; f < frames.size(); ++f) {
@@ -489,7 +486,7 @@ TEST_F(RecordingFlowTest, TheFirstFramesShowTheDesktopAsTheRestDo) {
                 if (c.red() > 180 && c.green() < 110 && c.blue() < 110)
                     ++redPixels;
                 const QColor expected = x < 500 ? blue : slow.contains(x, y) ? orange : desktop;
-                if (!near(c, expected) && ++wrong <= 5) {
+                if (testing::largestChannelDifference(c, expected) >= 24 && ++wrong <= 5) {
                     ADD_FAILURE() << "at " << x << "," << y << ": " << c.red() << " " << c.green()
                                   << " " << c.blue()
                                   << (badge.contains(x, y)   ? " (under the badge)"
@@ -533,9 +530,7 @@ TEST_F(RecordingFlowTest, TheCountdownShowsTheScreenWithoutThePicker) {
     for (int y = 0; y < backdrop.height(); y += 2) {
         for (int x = 0; x < backdrop.width(); x += 2) {
             const QColor c = backdrop.pixelColor(x, y);
-            if ((std::abs(c.red() - orange.red()) > 8 || std::abs(c.green() - orange.green()) > 8 ||
-                 std::abs(c.blue() - orange.blue()) > 8) &&
-                ++wrong <= 5) {
+            if (testing::largestChannelDifference(c, orange) > 8 && ++wrong <= 5) {
                 ADD_FAILURE() << "at " << x << "," << y << ": " << c.red() << " " << c.green()
                               << " " << c.blue();
             }

@@ -214,10 +214,7 @@ TEST(MovieImportTest, AFarOffPacketDoesNotLengthenTheRecording) {
 TEST(MovieImportTest, AMovieCutShortSaysHowMuchOfItPlays) {
     TempDir dir;
     const auto whole = dir / "whole.mp4";
-    ASSERT_TRUE(testing::runFfmpeg(
-        "-f lavfi -i testsrc2=s=640x360:r=30:d=10 -f lavfi -i sine=f=440:d=10 -c:v libx264 "
-        "-preset ultrafast -g 30 -c:a aac -movflags +faststart '" +
-        whole.string() + "'"));
+    ASSERT_TRUE(testing::writeHeaderFirstMovie(whole));
     const std::string bytes = readFile(whole).value();
     ASSERT_GT(bytes.size(), 600'000u);
     struct Case {

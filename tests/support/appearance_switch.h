@@ -4,15 +4,19 @@
 // appearance draws it, so a test can check that the two pictures agree: no text, symbol
 // or fill keeps the other appearance's colour after a switch.
 
+#include <gtest/gtest.h>
+
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
 
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "ui/kit/app_theme.h"
 
 namespace vm::testing {
@@ -60,6 +64,17 @@ inline AppearancePictures renderFreshAndSwitched(
     });
     QApplication::setCursorFlashTime(flashTime);
     return pictures;
+}
+
+// Whether the switched picture is the fresh one to a rounding step in every pixel; when it
+// is not, how many pixels differ and within which area.
+inline ::testing::AssertionResult picturesAgree(const AppearancePictures& pictures) {
+    const int differing = differingPixels(pictures.switched, pictures.fresh);
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    const QRect area = differingArea(pictures.switched, pictures.fresh);
+    return ::testing::AssertionFailure() << differing << " pixels differ within " << area.x() << ","
+                                         << area.y() << " " << area.width() << "×" << area.height();
 }
 
 }  // namespace vm::testing

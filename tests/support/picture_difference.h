@@ -1,11 +1,25 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vm::testing {
+
+// The largest difference between two colours in any one of red, green and blue.
+inline int largestChannelDifference(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+// The differences between two colours in red, green and blue, added up.
+inline int channelDifferenceSum(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
 
 // Calls `visit(col, row)` for each pixel of two same-sized renderings of one window that
 // differs by more than a rounding step in any channel.

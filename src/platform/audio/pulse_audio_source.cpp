@@ -44,6 +44,9 @@ class PulseAudioSource final : public AudioSource {
     void deliver(std::shared_ptr<AudioChunk> chunk);
     void streamEnded();
     int64_t waitLimitNs();
+    // How long sound held back by `latencyUs` may take to come: that latency and
+    // kStopMarginNs, within kMaxStopWaitNs.
+    static int64_t waitNsFor(pa_usec_t latencyUs);
     // Waits until the sound handed on reaches `momentNs`, the stream ends or the source's
     // latency has passed.
     void waitForSound(int64_t momentNs);
@@ -397,7 +400,11 @@ int64_t PulseAudioSource::waitLimitNs() {
         latency = 0;
     latency = std::max(latency, sourceLatencyUs_);
     pa_threaded_mainloop_unlock(loop_);
-    return std::min(int64_t(latency) * 1000 + kStopMarginNs, kMaxStopWaitNs);
+    return waitNsFor(latency);
+}
+
+int64_t PulseAudioSource::waitNsFor(pa_usec_t latencyUs) {
+    return std::min(int64_t(latencyUs) * 1000 + kStopMarginNs, kMaxStopWaitNs);
 }
 
 void PulseAudioSource::waitForSound(int64_t momentNs) {
@@ -423,9 +430,8 @@ std::optional<int64_t> PulseAudioSource::awaitFirstSound() {
         return std::nullopt;
     if (!monitor_)
         return runningSinceNs_;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::nanoseconds(std::min(
-                              int64_t(sinkLatencyUs_) * 1000 + kStopMarginNs, kMaxStopWaitNs));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitNsFor(sinkLatencyUs_));
     std::unique_lock lock(deliveredMutex_);
     delivered_.wait_until(lock, deadline,
                           [&] { return streamEnded_ || deliveredFromNs_.has_value(); });

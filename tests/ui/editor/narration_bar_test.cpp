@@ -40,6 +40,7 @@
 #include "services/thumbnail_store.h"
 #include "support/environment_override.h"
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "support/pulse_sources.h"
 #include "support/widget_app.h"
 #include "support/widget_gestures.h"
@@ -604,9 +605,7 @@ TEST_F(NarrationBarTest, TheRecordingPillsMeterSlidesToANewLevel) {
         for (int x = static_cast<int>(meter.left()); x < meter.right(); ++x) {
             const QPoint at(overlay->mapTo(stage, QPoint(x, 0)).x(), y);
             const QColor c = shot.pixelColor(at * shot.devicePixelRatio());
-            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
-                    std::abs(c.blue() - fill.blue()) <
-                60)
+            if (testing::channelDifferenceSum(c, fill) < 60)
                 slide->drawnWidth += 1;
         }
         animation->resume();

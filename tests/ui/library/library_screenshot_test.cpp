@@ -219,9 +219,7 @@ TEST_P(LibraryScreenshotTest, APreviewSheetFollowsALiveAppearanceSwitch) {
         });
     save(pictures.switched,
          dark ? "preview-sheet-switched-dark.png" : "preview-sheet-switched-light.png");
-    const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
-    EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
-        << "within " << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
+    EXPECT_TRUE(testing::picturesAgree(pictures));
 }
 
 // A phone's portrait movie, upright in a sheet sized to it, and a movie of sound alone in

@@ -19,7 +19,6 @@
 #include "platform/desktop/preferences.h"
 #include "support/appearance_switch.h"
 #include "support/event_loop.h"
-#include "support/picture_difference.h"
 #include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/settings/bug_report_dialog.h"
@@ -116,10 +115,7 @@ TEST_F(SettingsAppearanceTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
                 pictures.switched.save(QDir(folder).filePath(name));
                 pictures.fresh.save(QDir(folder).filePath("fresh-" + name));
             }
-            const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
-            EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
-                << "within " << area.x() << "," << area.y() << " " << area.width() << "×"
-                << area.height();
+            EXPECT_TRUE(testing::picturesAgree(pictures));
         }
     }
 }

@@ -17,7 +17,6 @@
 #include "platform/desktop/preferences.h"
 #include "support/appearance_switch.h"
 #include "support/event_loop.h"
-#include "support/picture_difference.h"
 #include "support/widget_app.h"
 #include "ui/kit/app_theme.h"
 #include "ui/teleprompter/teleprompter_model.h"
@@ -69,10 +68,7 @@ TEST(TeleprompterAppearanceTest, ALiveAppearanceSwitchLooksLikeAFreshStart) {
                     QString("teleprompter-%1-switched-%2.png")
                         .arg(QString(c.name).replace(' ', '-'), dark ? "dark" : "light")));
             }
-            const QRect area = testing::differingArea(pictures.switched, pictures.fresh);
-            EXPECT_EQ(testing::differingPixels(pictures.switched, pictures.fresh), 0)
-                << "within " << area.x() << "," << area.y() << " " << area.width() << "×"
-                << area.height();
+            EXPECT_TRUE(testing::picturesAgree(pictures));
         }
     }
     applyAppTheme("system");

@@ -24,6 +24,7 @@
 #include "render/frame_composer.h"
 #include "render/frame_image.h"
 #include "support/event_loop.h"
+#include "support/picture_difference.h"
 #include "support/widget_app.h"
 #include "ui/editor/stage/preview_overlays.h"
 #include "ui/editor/stage/preview_stage.h"
@@ -400,9 +401,8 @@ TEST_F(PreviewOverlaysTest, TwentyCaptionsAtOnceAreAllDrawnAndEachTakesItsClick)
         double sum = 0;
         for (int y = inner.top(); y <= inner.bottom(); ++y)
             for (int x = inner.left(); x <= inner.right(); ++x) {
-                const QColor a = frame.pixelColor(x, y), b = plain.pixelColor(x, y);
-                sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                       std::abs(a.blue() - b.blue());
+                sum +=
+                    testing::channelDifferenceSum(frame.pixelColor(x, y), plain.pixelColor(x, y));
             }
         return sum / (3.0 * inner.width() * inner.height());
     };
@@ -515,9 +515,7 @@ TEST_F(PreviewOverlaysTest, Screenshots) {
         for (int dy = -2; dy <= 3; ++dy) {
             QPoint onEdge = QPointF(highlight.center().x(), highlight.top() + dy).toPoint();
             QColor seen = shot.pixelColor(onEdge * shot.devicePixelRatio());
-            nearest = std::min(nearest, std::abs(seen.blue() - accent.blue()) +
-                                            std::abs(seen.red() - accent.red()) +
-                                            std::abs(seen.green() - accent.green()));
+            nearest = std::min(nearest, testing::channelDifferenceSum(seen, accent));
         }
         EXPECT_LT(nearest, 60) << "the accent outline crosses the highlight's top edge";
     }
