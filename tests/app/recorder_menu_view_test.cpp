@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -127,19 +128,49 @@ TEST_F(RecorderMenuViewTest, EscapeOnAnOpenDropDownClosesOnlyTheDropDown) {
     auto* countdown = view_->findChild<QComboBox*>("countdownSeconds");
     ASSERT_NE(countdown, nullptr);
     countdown->showPopup();
-    QWidget* list = countdown->view()->window();
+    // Held weakly: once closed, the list goes with the content whenever the window rebuilds
+    // (a still that arrives late asks for that).
+    QPointer<QWidget> list = countdown->view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
 
     // Through the window system, as a key press arrives: the override pass and the press.
     QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(!list || !list->isVisible());
     EXPECT_TRUE(view_->isVisible());
 
     // With nothing open above it, Escape closes the tray window.
     QTest::keyClick(view_->windowHandle(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(view_->isVisible());
+}
+
+// What changes while a drop-down's list is open (recordings come or go, a still loads late)
+// waits for the list to close: the window's content is built anew, and the list would go
+// with it from under the pointer.
+TEST_F(RecorderMenuViewTest, AnOpenDropDownStaysOpenUntilItClosesAndThenTheWindowCatchesUp) {
+    view_->popUp(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_EQ(recentRows(), 4);
+    auto* countdown = view_->findChild<QComboBox*>("countdownSeconds");
+    ASSERT_NE(countdown, nullptr);
+    countdown->showPopup();
+    QPointer<QWidget> list = countdown->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+
+    // Three of the five recordings are removed by hand meanwhile.
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::remove_all(state_->sessions()[i].folderURL);
+    state_->reloadSessions();
+    ASSERT_EQ(state_->sessions().size(), 2u);
+    EXPECT_EQ(recentRows(), 4);
+    ASSERT_FALSE(list.isNull()) << "the open list was taken away";
+    EXPECT_TRUE(list->isVisible());
+
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(view_->isVisible());
+    EXPECT_TRUE(testing::runEventsUntil([&] { return recentRows() == 2; }, 60));
+    EXPECT_TRUE(!list || !list->isVisible());
 }
 
 TEST_F(RecorderMenuViewTest, TrashingTheOpenRecordingClosesItInTheEditorFirst) {

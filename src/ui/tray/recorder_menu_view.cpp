@@ -167,7 +167,11 @@ bool RecorderMenuView::eventFilter(QObject* watched, QEvent* event) {
     // dropped if it comes in the same turn of the event loop as the list's closing.
     if (event->type() == QEvent::Hide) {
         dropDownJustClosed_ = true;
-        QTimer::singleShot(0, this, [this] { dropDownJustClosed_ = false; });
+        QTimer::singleShot(0, this, [this] {
+            dropDownJustClosed_ = false;
+            // What changed while the list was open shows now.
+            rebuildIfPending();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -198,10 +202,22 @@ void RecorderMenuView::scheduleRebuild() {
     if (rebuildPending_)
         return;
     rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    QTimer::singleShot(0, this, &RecorderMenuView::rebuildIfPending);
+}
+
+void RecorderMenuView::rebuildIfPending() {
+    // An open drop-down's list belongs to the content: built anew now, the list would vanish
+    // from under the pointer (a still loaded late is enough). Its closing asks again.
+    if (!rebuildPending_ || dropDownOpen())
+        return;
+    rebuildPending_ = false;
+    rebuild();
+}
+
+bool RecorderMenuView::dropDownOpen() const {
+    const QList<QComboBox*> dropDowns = content_->findChildren<QComboBox*>();
+    return std::any_of(dropDowns.begin(), dropDowns.end(),
+                       [](const QComboBox* dropDown) { return dropDown->view()->isVisible(); });
 }
 
 void RecorderMenuView::rebuild() {

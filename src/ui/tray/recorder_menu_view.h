@@ -72,7 +72,8 @@ class RecorderMenuView : public QWidget {
     void openRecording(const RecordingSession& session);
     void trashRecording(const RecordingSession& session);
 
-    // Rebuilds the content on a later turn of the event loop.
+    // Rebuilds the content on a later turn of the event loop, once no drop-down's list is
+    // open.
     void scheduleRebuild();
 
   protected:
@@ -87,6 +88,9 @@ class RecorderMenuView : public QWidget {
     // Keeps an Escape that closes `dropDown`'s list from closing this window too.
     void keepEscapeOf(QComboBox* dropDown);
     void rebuild();
+    // Runs a scheduled rebuild unless a drop-down's list is open.
+    void rebuildIfPending();
+    bool dropDownOpen() const;
     void addIdleControls(QVBoxLayout* column);
     void addRecordingControls(QVBoxLayout* column);
     void addRecentSection(QVBoxLayout* column);
