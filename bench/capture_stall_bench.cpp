@@ -19,7 +19,10 @@
 // over the screen (all but the strip at the top where the application's frame numbers are)
 // shaped to a thin ring, and a 400 × 300 window over the middle. The
 // same clients with nothing recording come first. With
-// `--load N`, N busy loops run on every processor throughout.
+// `--load N`, N busy loops run on every processor throughout. With `--kept-pictures`, the
+// root's children keep their own pictures (Composite, as the engine has them while it
+// grabs) through the idle and the ffmpeg tool's runs too, so the comparison leaves out what
+// the server's composing costs and tells the engine's own requests alone.
 //
 // A round trip waits for two things: the server finishing what it is doing for a recorder
 // (its hold), and a processor for the server and the prober while the recorders' threads
@@ -31,6 +34,7 @@
 // machine's other work moves the figures as much as the recorders do.
 //
 //     capture_stall_bench [--seconds N] [--rounds N] [--load N] [--whole-screen] [--apart]
+//                         [--kept-pictures]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -61,6 +65,7 @@
 #include "capture/capture_engine.h"
 #include "capture_side_by_side.h"
 #include "fixtures/frame_number_painter.h"
+#include "platform/x11/kept_window_pictures.h"
 #include "support/machine_load.h"
 #include "support/private_x_server.h"
 
@@ -77,6 +82,9 @@ void sleepUntil(int64_t ns) {
 // do not. Without it they share the recorders' as a desktop does.
 std::optional<cpu_set_t> clientCores;
 pid_t xServer = -1;
+// With `--kept-pictures`, whether the runs without the engine hold the root's children's
+// pictures as the engine does.
+bool keepPicturesForOthers = false;
 
 // How often the X server and the prober were found on the recorders' processors, looked
 // at every 5 ms while measuring: where they share them, a round trip also waits for the
@@ -393,13 +401,18 @@ struct Figures {
 // Runs the clients, lets `record` start a recorder and say its process, measures `seconds`
 // while it records, then lets `finish` stop it and return its movie.
 Figures measure(int seconds, bool ownWindow, const std::function<pid_t()>& record,
-                const std::function<std::filesystem::path()>& finish) {
+                const std::function<std::filesystem::path()>& finish, bool engine = false) {
     Helper painter(recordedApplication);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::optional<OwnWindows> own;
     if (ownWindow)
         own.emplace();
     Helper prober(probe);
+    std::unique_ptr<x11::KeptWindowPictures> kept;
+    if (keepPicturesForOthers && !engine) {
+        if (auto held = x11::KeptWindowPictures::hold())
+            kept = std::move(held.value());
+    }
     const pid_t recorder = record();
     // The recorder settles first: both start by opening their encoder.
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -459,7 +472,8 @@ Figures withEngine(const std::filesystem::path& root, int seconds, bool ownWindo
                 return {};
             }
             return movie;
-        });
+        },
+        true);
     engine.reset();
     std::filesystem::remove_all(root);
     return f;
@@ -526,6 +540,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         wholeScreen = wholeScreen || std::strcmp(argv[i], "--whole-screen") == 0;
         apart = apart || std::strcmp(argv[i], "--apart") == 0;
+        keepPicturesForOthers =
+            keepPicturesForOthers || std::strcmp(argv[i], "--kept-pictures") == 0;
     }
     if (wholeScreen)
         recordedApplication = paintWholeScreen;
@@ -546,11 +562,11 @@ int main(int argc, char** argv) {
     Load load(loops);
     std::printf(
         "1920x1080 at 60 frames a second, %d s a run, recorders on 2 processors, %s, %d busy "
-        "loops; a round trip timed every 2 ms on average\n",
+        "loops; a round trip timed every 2 ms on average%s\n",
         seconds,
         clientCores ? "the X server and its clients on the others"
                     : "the X server and its clients on any",
-        loops);
+        loops, keepPicturesForOthers ? "; pictures kept in every run" : "");
     std::printf("%-16s %-4s %9s %9s %9s %18s %17s %7s %4s %4s %6s\n", "recorder", "own",
                 "median ms", "p99 ms", "max ms", "painted / due", "kept / shown", "cpu s", "X %",
                 "pr %", "load");
